@@ -1,0 +1,93 @@
+#include "cli/cli_host.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include "core/rom_session.h"
+#include "core/text_util.h"
+
+namespace cw::cli {
+
+volatile std::sig_atomic_t gInterruptRequested = 0;
+
+bool IsErrorLine(const std::string& line) {
+  for (const char* prefix : {"ERROR", "Unpack failed", "Rar error", "Rar Extraction Error",
+                             "7zip Extraction Error"}) {
+    if (line.rfind(prefix, 0) == 0) return true;
+  }
+  return false;
+}
+
+CliHost::CliHost(std::FILE* out, std::FILE* err, bool progressOnErr)
+    : out_(out), err_(err), progressOnErr_(progressOnErr) {}
+
+void CliHost::AddLog(const std::string& line) {
+  ClearProgress();
+  std::fwrite(line.data(), 1, line.size(), out_);
+  std::fputc('\n', out_);
+  if (progressOnErr_) std::fflush(out_);
+  if (IsErrorLine(line)) errorLogged_ = true;
+}
+
+void CliHost::ShowMessage(const std::string& text) {
+  ClearProgress();
+  std::fflush(out_);
+  const std::string_view shown = CutAtNul(text);
+  std::fwrite(shown.data(), 1, shown.size(), err_);
+  std::fputc('\n', err_);
+  std::fflush(err_);
+}
+
+void CliHost::ProcessEvents() {
+  if (gInterruptRequested != 0 && !interrupted_) {
+    interrupted_ = true;
+    if (session_ != nullptr) session_->Stop();
+  }
+  DrawProgress(false);
+}
+
+void CliHost::SetStatusText(const std::string& text) {
+  status_ = text;
+  while (!status_.empty() && status_.back() == ' ') status_.pop_back();
+  DrawProgress(false);
+}
+
+void CliHost::SetProgress(ProgressBar bar, std::int64_t position, std::int64_t maximum) {
+  if (bar != ProgressBar::Total) return;
+  totalPos_ = position;
+  totalMax_ = maximum;
+}
+
+void CliHost::DrawProgress(bool force) {
+  if (!progressOnErr_ || status_.empty()) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (!force && progressShown_ && now - lastDraw_ < std::chrono::milliseconds(100)) return;
+  lastDraw_ = now;
+
+  std::string line = status_;
+  if (session_ != nullptr && session_->TrimRunning()) {
+    line = "[" + std::to_string(totalPos_ + 1) + "/" + std::to_string(totalMax_ + 1) + "] " + line;
+  }
+  winsize ws{};
+  std::size_t width = 80;
+  if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 1) width = ws.ws_col;
+  if (line.size() >= width) {
+    // Cut on a character boundary.
+    std::size_t cut = width - 1;
+    while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
+    line.resize(cut);
+  }
+  std::fputs("\r\033[K", err_);
+  std::fwrite(line.data(), 1, line.size(), err_);
+  std::fflush(err_);
+  progressShown_ = true;
+}
+
+void CliHost::ClearProgress() {
+  if (!progressShown_) return;
+  std::fputs("\r\033[K", err_);
+  std::fflush(err_);
+  progressShown_ = false;
+}
+
+}  // namespace cw::cli

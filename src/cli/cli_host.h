@@ -1,0 +1,65 @@
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <string>
+
+#include "core/run_host.h"
+
+namespace cw {
+class RomSession;
+}
+
+namespace cw::cli {
+
+// Raised by the SIGINT handler; the host turns it into the Stop command at the next pump point.
+extern volatile std::sig_atomic_t gInterruptRequested;
+
+// Shows a session on a terminal: log lines on standard output, message boxes on standard error,
+// and, when standard error is a terminal, a one-line progress display there.
+class CliHost final : public RunHost {
+ public:
+  CliHost(std::FILE* out, std::FILE* err, bool progressOnErr);
+
+  void Attach(RomSession* session) { session_ = session; }
+  bool ErrorLogged() const { return errorLogged_; }
+  bool Interrupted() const { return interrupted_; }
+  const std::array<std::string, 5>& LastCaptions() const { return captions_; }
+  // Removes the progress line, if one is shown.
+  void ClearProgress();
+
+  void AddLog(const std::string& line) override;
+  void ClearLog() override {}
+  void ShowCounters(const std::array<std::string, 5>& captions) override { captions_ = captions; }
+  void SetStatusText(const std::string& text) override;
+  void SetProgress(ProgressBar bar, std::int64_t position, std::int64_t maximum) override;
+  void ProcessEvents() override;
+  void ShowMessage(const std::string& text) override;
+  bool IsRowSelected(std::size_t) override { return true; }
+  void SetBusy(bool, bool) override {}
+  void SetRomColumnCaption(const std::string&) override {}
+  void SetRowCount(std::size_t) override {}
+
+ private:
+  void DrawProgress(bool force);
+
+  std::FILE* out_;
+  std::FILE* err_;
+  bool progressOnErr_;
+  RomSession* session_ = nullptr;
+  bool errorLogged_ = false;
+  bool interrupted_ = false;
+  bool progressShown_ = false;
+  std::array<std::string, 5> captions_;
+  std::string status_;
+  std::int64_t totalPos_ = 0;
+  std::int64_t totalMax_ = 0;
+  std::chrono::steady_clock::time_point lastDraw_{};
+};
+
+// Log lines that report a failure (the exit status then is 1).
+bool IsErrorLine(const std::string& line);
+
+}  // namespace cw::cli

@@ -1,0 +1,167 @@
+#include "cli/cli_options.h"
+
+#include <filesystem>
+
+namespace cw::cli {
+namespace {
+
+struct Flag {
+  const char* name;
+  bool CliOptions::*field;
+};
+
+constexpr Flag kFlags[] = {
+    {"--backup", &CliOptions::backup},
+    {"--overwrite", &CliOptions::overwrite},
+    {"--remove-scene-numbers", &CliOptions::removeSceneNumbers},
+    {"--skip-dsi", &CliOptions::skipDsi},
+    {"--skip-3ds-card12", &CliOptions::skip3dsCard12},
+    {"--no-archives", &CliOptions::noArchives},
+    {"--no-recursive", &CliOptions::noRecursive},
+    {"--dry-run", &CliOptions::dryRun},
+};
+
+}  // namespace
+
+std::string UsageText() {
+  return R"(Usage:
+  cartwhittler-cli trim [options] PATH...   trim the images found in PATHs
+  cartwhittler-cli list [options] PATH...   list the images found in PATHs
+  cartwhittler-cli info FILE                show the header and banner of a DS image
+  cartwhittler-cli --help | --version
+
+A PATH that is a folder is scanned for .nds, .gba, .3ds and .3dz images (and for
+.zip, .rar and .7z archives holding them); a PATH that is a file is added as it is.
+
+Options:
+  --output DIR             write trimmed copies into DIR instead of cutting the
+                           images in place (archived images are unpacked there)
+  --backup                 in place: keep a copy of each image as NAME.bak first
+  --overwrite              with --output: replace results that already exist in
+                           DIR (by default they are skipped)
+  --remove-scene-numbers   rename results "0123 - Name.nds" to "Name.nds"
+  --skip-dsi               leave DSi-enhanced DS images untrimmed
+  --skip-3ds-card12        leave 3DS images of card type 1 and 2 untrimmed
+  --no-archives            do not look inside ZIP, RAR and 7z archives
+  --no-recursive           do not scan subfolders
+  --filter TEXT            keep only images whose file name contains TEXT
+                           (letter case ignored)
+  --dry-run                decide and log as usual, but change nothing on disk
+  --help                   show this text
+  --version                show the program's version
+
+The log goes to standard output, followed (for trim) by the five counters.
+Exit status: 0 without errors, 1 when an error was logged or the run was
+stopped with Ctrl-C, 2 for a usage error.
+)";
+}
+
+std::string AbsolutePath(const std::string& path) {
+  if (path.empty() || path.front() == '/') return path;
+  std::error_code ec;
+  const std::filesystem::path abs = std::filesystem::absolute(path, ec);
+  if (ec) return path;
+  std::string out = abs.lexically_normal().string();
+  // Keep a trailing delimiter the user gave (lexically_normal keeps it; "." loses its dot).
+  return out;
+}
+
+ParseResult ParseCommandLine(const std::vector<std::string>& args) {
+  ParseResult result;
+  if (args.empty()) {
+    result.error = "missing command";
+    return result;
+  }
+  CliOptions o;
+  const std::string& cmd = args[0];
+  if (cmd == "--help" || cmd == "-h") {
+    o.command = Command::Help;
+    result.options = o;
+    return result;
+  }
+  if (cmd == "--version") {
+    o.command = Command::Version;
+    result.options = o;
+    return result;
+  }
+  if (cmd == "trim") {
+    o.command = Command::Trim;
+  } else if (cmd == "list") {
+    o.command = Command::List;
+  } else if (cmd == "info") {
+    o.command = Command::Info;
+  } else {
+    result.error = "unknown command: " + cmd;
+    return result;
+  }
+
+  bool optionsEnded = false;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (optionsEnded || a.empty() || a[0] != '-' || a == "-") {
+      o.paths.push_back(a);
+      continue;
+    }
+    if (a == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (a == "--help" || a == "-h") {
+      o.command = Command::Help;
+      result.options = o;
+      return result;
+    }
+    if (o.command == Command::Info) {
+      result.error = "unknown option for info: " + a;
+      return result;
+    }
+    bool matched = false;
+    for (const Flag& f : kFlags) {
+      if (a == f.name) {
+        o.*(f.field) = true;
+        matched = true;
+      }
+    }
+    if (matched) continue;
+
+    // Options with a value: "--name VALUE" or "--name=VALUE".
+    auto takeValue = [&](const std::string& name, std::optional<std::string>& into) {
+      if (a == name) {
+        if (i + 1 >= args.size()) {
+          result.error = "option " + name + " needs a value";
+          return true;
+        }
+        into = args[++i];
+        return true;
+      }
+      if (a.rfind(name + "=", 0) == 0) {
+        into = a.substr(name.size() + 1);
+        return true;
+      }
+      return false;
+    };
+    if (takeValue("--output", o.outputDir) || takeValue("--filter", o.filter)) {
+      if (!result.error.empty()) return result;
+      continue;
+    }
+    result.error = "unknown option: " + a;
+    return result;
+  }
+
+  if (o.paths.empty()) {
+    result.error = o.command == Command::Info ? "missing FILE" : "missing PATH";
+    return result;
+  }
+  if (o.command == Command::Info && o.paths.size() != 1) {
+    result.error = "info takes one FILE";
+    return result;
+  }
+  if (o.outputDir && o.outputDir->empty()) {
+    result.error = "option --output needs a folder";
+    return result;
+  }
+  result.options = o;
+  return result;
+}
+
+}  // namespace cw::cli

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cw::cli {
+
+enum class Command { Trim, List, Info, Help, Version };
+
+struct CliOptions {
+  Command command = Command::Help;
+  std::optional<std::string> outputDir;
+  bool backup = false;
+  bool overwrite = false;
+  bool removeSceneNumbers = false;
+  bool skipDsi = false;
+  bool skip3dsCard12 = false;
+  bool noArchives = false;
+  bool noRecursive = false;
+  std::optional<std::string> filter;
+  bool dryRun = false;
+  std::vector<std::string> paths;
+};
+
+struct ParseResult {
+  std::optional<CliOptions> options;
+  std::string error;  // set when options is empty
+};
+
+ParseResult ParseCommandLine(const std::vector<std::string>& args);
+
+// The usage text for --help and for usage errors.
+std::string UsageText();
+
+// A path as given, made absolute against the current folder when it is relative.
+std::string AbsolutePath(const std::string& path);
+
+}  // namespace cw::cli

@@ -1,0 +1,133 @@
+// cartwhittler-cli: the command-line front end over the same core as the window.
+#include <unistd.h>
+
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "archive/archive_manager.h"
+#include "cli/cli_host.h"
+#include "cli/cli_options.h"
+#include "core/file_io.h"
+#include "core/nds_header.h"
+#include "core/rom_session.h"
+#include "core/text_util.h"
+
+namespace {
+
+using cw::cli::CliOptions;
+using cw::cli::Command;
+
+extern "C" void OnInterrupt(int) {
+  if (cw::cli::gInterruptRequested != 0) {
+    // A second Ctrl-C ends the program at once.
+    std::signal(SIGINT, SIG_DFL);
+    std::raise(SIGINT);
+    return;
+  }
+  cw::cli::gInterruptRequested = 1;
+}
+
+int RunInfo(const std::string& file) {
+  const std::string path = cw::cli::AbsolutePath(file);
+  if (cw::AsciiLower(cw::ExtractFileExt(path)) != ".nds") {
+    std::fputs("Only uncompressed NDS roms supported\n", stderr);
+    return 1;
+  }
+  std::vector<std::string> lines;
+  try {
+    lines = cw::RomInfoLines(path);
+  } catch (const std::system_error& e) {
+    std::fprintf(stderr, "cartwhittler-cli: %s: %s\n", file.c_str(), e.code().message().c_str());
+    return 1;
+  }
+  for (const std::string& line : lines) {
+    const std::string_view shown = line == "\r\n" ? std::string_view() : cw::CutAtNul(line);
+    std::fwrite(shown.data(), 1, shown.size(), stdout);
+    std::fputc('\n', stdout);
+  }
+  return 0;
+}
+
+void ApplyOptions(const CliOptions& o, cw::CartwhittlerSettings& s) {
+  if (o.outputDir) {
+    s.FolderMode = 2;
+    s.WriteFolder = cw::IncludeTrailingPathDelimiter(cw::cli::AbsolutePath(*o.outputDir));
+  } else {
+    s.FolderMode = 1;
+  }
+  s.BackupRoms = o.backup;
+  s.SkipExistingRomss = !o.overwrite;
+  s.RemoveSceneNumbers = o.removeSceneNumbers;
+  s.SkipDSi = o.skipDsi;
+  s.Skip3DSCard12 = o.skip3dsCard12;
+  s.ScanInsideZips = !o.noArchives;
+  s.ScanInsideSubfolders = !o.noRecursive;
+  s.ProcessOnlySelected = false;
+}
+
+int RunScanAndTrim(const CliOptions& o) {
+  cw::cli::CliHost host(stdout, stderr, ::isatty(STDERR_FILENO) == 1);
+  cw::RomSession session(host);
+  host.Attach(&session);
+  const auto archives = cw::CreateArchiveHandler();
+  session.SetArchiveHandler(archives.get());
+  ApplyOptions(o, session.AppSettings());
+  session.SetDryRun(o.dryRun);
+
+  std::vector<std::string> paths;
+  paths.reserve(o.paths.size());
+  for (const std::string& p : o.paths) paths.push_back(cw::cli::AbsolutePath(p));
+  session.AddCommandLinePaths(paths);
+  if (o.filter) session.SetFilterText(*o.filter);
+
+  if (o.command == Command::List) {
+    host.ClearProgress();
+    for (std::size_t i = 0; i < session.RomList().size(); ++i) {
+      const auto cols = session.RowTexts(i);
+      std::printf("%s\t%s\t%s\n", cols[0].c_str(), cols[1].c_str(), cols[2].c_str());
+    }
+  } else {
+    if (!host.Interrupted()) session.TrimRun();
+    host.ClearProgress();
+    for (const std::string& caption : session.CounterCaptions()) std::printf("%s\n", caption.c_str());
+  }
+  std::fflush(stdout);
+  const bool failed = host.ErrorLogged() || host.Interrupted() || session.counters().ErrorsCount > 0;
+  return failed ? 1 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::setlocale(LC_ALL, "");
+  // A file size limit makes writes fail with an error the run reports, instead of killing us.
+  std::signal(SIGXFSZ, SIG_IGN);
+
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  const cw::cli::ParseResult parsed = cw::cli::ParseCommandLine(args);
+  if (!parsed.options) {
+    std::fprintf(stderr, "cartwhittler-cli: %s\n\n%s", parsed.error.c_str(),
+                 cw::cli::UsageText().c_str());
+    return 2;
+  }
+  const CliOptions& o = *parsed.options;
+  switch (o.command) {
+    case Command::Help:
+      std::fputs(cw::cli::UsageText().c_str(), stdout);
+      return 0;
+    case Command::Version:
+      std::puts("cartwhittler-cli " CW_VERSION);
+      return 0;
+    case Command::Info:
+      return RunInfo(o.paths.front());
+    case Command::Trim:
+    case Command::List:
+      std::signal(SIGINT, OnInterrupt);
+      return RunScanAndTrim(o);
+  }
+  return 2;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/rom_file.h"
+
+namespace cw {
+
+class RomSession;
+
+// What the session needs of the archive layer: list the images inside an archive, and unpack one
+// of them for trimming. Implementations log their own failures through the session.
+class ArchiveHandler {
+ public:
+  virtual ~ArchiveHandler() = default;
+
+  // Adds each image entry of the archive with RomSession::AddPackedRom.
+  virtual void ScanArchive(PackTypes kind, const std::string& archivePath, RomSession& session) = 0;
+
+  // Unpacks the entry `entryName` of the archive so that destFolder + entryName holds it
+  // afterwards. `destFolder` ends with '/'. Success is judged by the caller from that file.
+  virtual void ExtractRom(PackTypes kind, const std::string& archivePath,
+                          const std::string& entryName, const std::string& destFolder,
+                          std::int64_t entrySize, RomSession& session) = 0;
+};
+
+// The archive kind for a file's extension (.zip, .rar, .7z, ASCII letters folded); packNone for
+// any other.
+PackTypes PackTypeForName(const std::string& name);
+
+}  // namespace cw

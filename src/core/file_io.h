@@ -1,0 +1,93 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <system_error>
+
+namespace cw {
+
+// An open file descriptor, closed on destruction. I/O failures are thrown as std::system_error
+// whose message is the system's error text.
+class File {
+ public:
+  File() = default;
+  explicit File(int fd) : fd_(fd) {}
+  File(File&& other) noexcept : fd_(other.Release()) {}
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  ~File();
+
+  static File OpenRead(const std::string& path);
+  // An existing file, for changing its length.
+  static File OpenWrite(const std::string& path);
+
+  int fd() const { return fd_; }
+  bool IsOpen() const { return fd_ >= 0; }
+  int Release();
+  void Close();
+
+  std::int64_t Size() const;
+  // Reads up to `count` bytes at `offset`; fewer only at the end of the file.
+  std::size_t ReadAt(std::int64_t offset, void* buf, std::size_t count) const;
+  // Reads `count` bytes at `offset`; bytes past the end of the file read as zero.
+  void ReadZeroFilled(std::int64_t offset, void* buf, std::size_t count) const;
+  void WriteAll(const void* buf, std::size_t count) const;
+  void Truncate(std::int64_t length) const;
+  void Sync() const;
+
+ private:
+  int fd_ = -1;
+};
+
+// The system's text for an errno value.
+std::string ErrorText(int err);
+[[noreturn]] void ThrowErrno(int err);
+
+// The path names an existing folder (symbolic links followed). Never raises.
+bool DirectoryExistsQuiet(const std::string& path);
+// The path names an existing file (not a folder).
+bool FileExists(const std::string& path);
+// The folder part of the path is an existing folder and the path an existing file.
+bool IsPresent(const std::string& path);
+// Size of the file from its directory entry, 0 when it cannot be read.
+std::int64_t FileSizeOrZero(const std::string& path);
+// Both paths exist and name the same file or folder (device and inode).
+bool SameFileIdentity(const std::string& a, const std::string& b);
+
+// A file being written under a temporary name in its destination folder. Commit() renames it to
+// its final name (replacing a file there); without a commit the temporary file is removed.
+class TempFile {
+ public:
+  // Throws std::system_error when the file cannot be created.
+  explicit TempFile(const std::string& finalPath);
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+  ~TempFile();
+
+  const File& file() const { return file_; }
+  const std::string& path() const { return tempPath_; }
+  // Closes the file and renames it into place. Throws std::system_error on failure (the temporary
+  // file is then removed).
+  void Commit();
+  // Closes and removes the temporary file.
+  void Discard() noexcept;
+
+ private:
+  std::string finalPath_;
+  std::string tempPath_;
+  File file_;
+  bool done_ = false;
+};
+
+// Copies the whole of `source` to `dest` through a temporary file, with the source's permissions
+// and times, flushed to disk before it takes its name. Throws std::system_error on failure, leaving
+// no file behind.
+void CopyWholeFile(const std::string& source, const std::string& dest);
+
+// Copies up to `count` bytes from `in` at `offset` to the current position of `out`; returns the
+// bytes copied (fewer only at the end of the input). Uses in-kernel copying where it can.
+std::size_t CopyRange(const File& in, std::int64_t offset, const File& out, std::size_t count);
+
+}  // namespace cw

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace cw {
+
+// What a folder walk takes. Hidden entries are those whose name begins with a dot; "system"
+// entries are the special files (pipes, sockets, devices), which are never worth opening.
+struct FindFilesOptions {
+  std::string mask = "*.*";  // name pattern; "*.*" and "*" take every name
+  bool stopAtFirst = false;
+  bool recursive = true;
+  std::string extensions;  // when not empty, a name's extension must occur in this text
+  bool matchSize = false;
+  std::int64_t size = 0;
+  bool includeSystem = false;
+  bool includeHidden = true;
+  bool includeDirectories = false;
+  bool addSizes = true;
+};
+
+// Walks `folder` depth first: its own entries in listing order, then each subfolder (folders whose
+// name begins with a dot and links to folders are not entered). Appends folder + name of each
+// taken entry to `list` and, with addSizes, its size to `sizes`. `pump` runs once at the start of
+// every folder and once per entry of a folder's subfolder listing; raising `stop` meanwhile ends
+// the walk before the next subfolder.
+void FindFiles(std::vector<std::string>& list, const std::string& folder,
+               const FindFilesOptions& options, std::vector<std::int64_t>& sizes, bool& stop,
+               const std::function<void()>& pump);
+
+}  // namespace cw

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace cw {
+
+class File;
+
+// The decoded DS cartridge header. Strings hold the raw bytes as characters, NULs included.
+struct HeaderInfo {
+  std::string GameTittle;
+  std::string GameCode;
+  std::string HeadMakerCode;
+  std::uint32_t UnitCode = 0;
+  std::uint32_t DeviceCode = 0;
+  std::uint32_t CardSize = 0;
+  std::uint32_t RomVersion = 0;
+  std::uint32_t AutoStart = 0;
+  std::uint32_t ARM9Source = 0;
+  std::uint32_t ARM9Exec = 0;
+  std::uint32_t ARM9Copy = 0;
+  std::uint32_t ARM9Size = 0;
+  std::uint32_t ARM7Source = 0;
+  std::uint32_t ARM7Exec = 0;
+  std::uint32_t ARM7Copy = 0;
+  std::uint32_t ARM7Size = 0;
+  std::uint32_t FilenameOffset = 0;
+  std::uint32_t FilenameSize = 0;
+  std::uint32_t FATOffset = 0;
+  std::uint32_t FatSize = 0;
+  std::uint32_t ARM9OverlaySource = 0;
+  std::uint32_t ARM9OverlaySize = 0;
+  std::uint32_t ARM7OverlaySource = 0;
+  std::uint32_t ARM7OverlaySize = 0;
+  std::uint32_t ControlFlagsRead = 0;
+  std::uint32_t ControlFlagsInit = 0;
+  std::uint32_t IconTitles = 0;
+  std::uint32_t SecureCRC16 = 0;
+  std::uint32_t RomTimeout = 0;
+  std::uint32_t ARM9Unk = 0;
+  std::uint32_t ARM7Unk = 0;
+  std::uint32_t RomSize = 0;
+  std::uint32_t HeaderSize = 0;
+  std::uint32_t LogoCRC16 = 0;
+  std::uint32_t HeaderCRC16 = 0;
+  std::uint32_t MyHeaderCRC16 = 0;
+};
+
+// The decoded banner (icon and titles). Titles are the raw UTF-16 bytes taken one byte per
+// character, as the header strings are.
+struct BannerInfo {
+  std::uint32_t Version = 0;
+  std::uint32_t CRC16 = 0;
+  std::uint32_t MyCRC16 = 0;
+  std::string TitleJP;
+  std::string TitleEN;
+  std::string TitleFR;
+  std::string TitleGR;
+  std::string TitleIT;
+  std::string TitleSP;
+};
+
+inline constexpr std::size_t kNdsHeaderBytes = 0x160;
+inline constexpr std::size_t kNdsBannerBytes = 0x840;
+
+// CRC-16/MODBUS (reflected 0xA001, initial 0xFFFF, no final XOR).
+std::uint16_t CalcCRC16(const std::uint8_t* data, std::size_t length);
+
+HeaderInfo DecodeNDSHeader(const std::uint8_t (&bytes)[kNdsHeaderBytes]);
+BannerInfo DecodeNDSBanner(const std::uint8_t (&bytes)[kNdsBannerBytes]);
+
+// Read from an open image; bytes past the end of the file read as zero.
+HeaderInfo ReadNDSHeader(const File& file);
+BannerInfo ReadNDSBanner(const File& file, std::uint32_t offset);
+
+// The 50 lines of the header info view for a DS image, in order. Strings keep their NULs; a view
+// shows each line up to its first NUL. Line 40 is the two characters CR LF.
+std::vector<std::string> RomInfoLines(const std::string& path);
+
+}  // namespace cw

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace cw {
+
+enum class RomTypes : std::uint8_t { romNone = 0, rom3DS = 1, romNDS = 2, romGBA = 3 };
+enum class PackTypes : std::uint8_t { packNone = 0, packZIP = 1, packRAR = 2, pack7Zip = 3 };
+
+// One image found by a scan: a plain file or an entry inside an archive. A plain value; the two
+// lists of a session hold separate copies.
+struct RomFile {
+  RomTypes RomType = RomTypes::romNone;
+  PackTypes PackType = PackTypes::packNone;
+  std::string RomTypeStr;   // NDS, GBA, 3DS or 3DZ
+  std::string PackTypeStr;  // empty, or the archive's extension upper-cased without its dot
+  std::int64_t RomSize = 0;
+  bool IsPacked = false;
+  std::string PackedFile;    // full path of the archive
+  std::string FileFullPath;  // the image; for archive entries the unpacked file once unpacked
+  std::string FilePath;      // folder of the file (or of the archive), with a trailing '/'
+  std::string FileName;      // name of the file, or the entry name as the archive lists it
+  bool HasWifi = false;
+  std::uint32_t TrimSize = 0;  // length to cut to; 0 means nothing is to be written
+  std::string OutputFile;      // declared, never used
+  std::string OutputFolder;    // where the trim run writes the result, with a trailing '/'
+};
+
+// The image kind for a file name by its extension (ASCII letters folded); romNone for any other.
+RomTypes RomTypeForName(std::string_view name);
+
+}  // namespace cw

@@ -1,0 +1,292 @@
+#include "core/rom_session.h"
+
+#include <chrono>
+
+#include "core/archive_handler.h"
+#include "core/file_io.h"
+#include "core/find_files.h"
+#include "core/format_size.h"
+#include "core/text_util.h"
+#include "core/trimmers.h"
+
+namespace cw {
+namespace {
+
+std::size_t BarIndex(ProgressBar bar) { return bar == ProgressBar::Single ? 0 : 1; }
+
+// RomTypeStr / PackTypeStr: the extension upper-cased without its dot.
+std::string ExtensionTag(const std::string& name) {
+  const std::string ext = ExtractFileExt(name);
+  return ext.empty() ? std::string() : AsciiUpper(ext.substr(1));
+}
+
+}  // namespace
+
+PackTypes PackTypeForName(const std::string& name) {
+  const std::string ext = AsciiLower(ExtractFileExt(name));
+  if (ext == ".zip") return PackTypes::packZIP;
+  if (ext == ".rar") return PackTypes::packRAR;
+  if (ext == ".7z") return PackTypes::pack7Zip;
+  return PackTypes::packNone;
+}
+
+bool IsSafeEntryName(const std::string& name) {
+  if (name.empty() || name.front() == '/') return false;
+  if (name.find('\\') != std::string::npos || name.find('\0') != std::string::npos) return false;
+  if (name.size() >= 2 && name[1] == ':') return false;
+  std::size_t start = 0;
+  while (start <= name.size()) {
+    std::size_t end = name.find('/', start);
+    if (end == std::string::npos) end = name.size();
+    const std::string_view part(name.data() + start, end - start);
+    if (part == ".." || part == "." || (part.empty() && end != name.size())) return false;
+    start = end + 1;
+  }
+  return name.back() != '/';
+}
+
+RomSession::RomSession(RunHost& host) : host_(host) {}
+
+// ---- entries -------------------------------------------------------------------------------
+
+void RomSession::AddRom(const std::string& rom, std::int64_t rSize) {
+  const RomTypes type = RomTypeForName(rom);
+  if (type == RomTypes::romNone) {
+    ScanPackedFile(rom);
+    return;
+  }
+  RomFile e;
+  e.RomType = type;
+  e.RomTypeStr = ExtensionTag(rom);
+  e.PackType = PackTypes::packNone;
+  e.RomSize = rSize;
+  e.IsPacked = false;
+  e.FileFullPath = rom;
+  e.FilePath = ExtractFilePath(rom);
+  e.FileName = ExtractFileName(rom);
+  romList_.push_back(e);
+  romListBackUp_.push_back(std::move(e));
+}
+
+void RomSession::AddPackedRom(const std::string& pkFile, const std::string& rom,
+                              std::int64_t rSize, PackTypes packedType) {
+  const RomTypes type = RomTypeForName(rom);
+  if (type == RomTypes::romNone) return;
+  RomFile e;
+  e.RomType = type;
+  e.RomTypeStr = ExtensionTag(rom);
+  e.PackType = packedType;
+  e.PackTypeStr = ExtensionTag(pkFile);
+  e.RomSize = rSize;
+  e.IsPacked = true;
+  e.PackedFile = pkFile;
+  e.FilePath = ExtractFilePath(pkFile);
+  e.FileFullPath = e.FilePath + rom;
+  e.FileName = rom;
+  romList_.push_back(e);
+  romListBackUp_.push_back(std::move(e));
+}
+
+void RomSession::ScanPackedFile(const std::string& fil) {
+  if (!settings_.ScanInsideZips) return;
+  const PackTypes kind = PackTypeForName(fil);
+  if (kind != PackTypes::packNone && archives_ != nullptr) archives_->ScanArchive(kind, fil, *this);
+  host_.ProcessEvents();
+}
+
+// ---- scanning ------------------------------------------------------------------------------
+
+void RomSession::ScanFolder(const std::string& fold) {
+  FindFilesOptions options;
+  options.recursive = settings_.ScanInsideSubfolders;
+  options.extensions = ".nds.gba.3ds.3dz";
+  if (settings_.ScanInsideZips) options.extensions += ".zip.rar.7z";
+
+  std::vector<std::string> found;
+  std::vector<std::int64_t> sizes;
+  FindFiles(found, fold, options, sizes, stopFindFiles_, [this] { host_.ProcessEvents(); });
+
+  const std::string total = std::to_string(found.size());
+  host_.SetStatusText("Scanning " + total + " files..    ");
+  SetProgressMaximum(ProgressBar::Total, static_cast<std::int64_t>(found.size()));
+  for (std::size_t i = 1; i <= found.size(); ++i) {
+    if (haltRequested_) break;
+    AddRom(found[i - 1], sizes[i - 1]);
+    SetProgressPosition(ProgressBar::Total, static_cast<std::int64_t>(i));
+    host_.SetStatusText("Scanning files.. " + std::to_string(i) + "/" + total + ": " +
+                        found[i - 1] + "    ");
+  }
+  host_.SetStatusText(std::to_string(romListBackUp_.size()) + " roms in the list.    ");
+  ListShown(false);
+}
+
+void RomSession::ScanCommand(const std::string& folder) {
+  settings_.FolderScan = IncludeTrailingPathDelimiter(folder);
+  AddLog("File Scan Started.");
+  DisableStuff();
+  haltRequested_ = false;
+  ScanFolder(settings_.FolderScan);
+  ListShown(true);
+  EnableStuff();
+  AddLog("File Scan Finished.");
+  AddLog(std::to_string(romListBackUp_.size()) + " roms in the list.");
+}
+
+bool RomSession::DropFiles(const std::vector<std::string>& paths) {
+  if (busy_) return false;
+  if (paths.empty()) return true;
+  AddLog("Dragged files Scan Started.");
+  DisableStuff();
+  haltRequested_ = false;
+  for (const std::string& path : paths) {
+    if (haltRequested_) break;
+    if (DirectoryExistsQuiet(path)) {
+      ScanFolder(path);
+    } else if (IsPresent(path)) {
+      AddRom(path, FileSizeOrZero(path));
+    }
+  }
+  EnableStuff();
+  ListShown(true);
+  AddLog("Files dragged Scan Finished.");
+  AddLog(std::to_string(romListBackUp_.size()) + " roms found");
+  return true;
+}
+
+void RomSession::AddCommandLinePaths(const std::vector<std::string>& args) {
+  haltRequested_ = false;
+  for (const std::string& arg : args) {
+    DisableStuff();
+    if (haltRequested_) {
+      EnableStuff();  // a stopped start-up must not leave the window busy
+      break;
+    }
+    if (DirectoryExistsQuiet(arg)) {
+      AddLog("File Scan Started.");
+      ScanFolder(arg);
+    } else if (IsPresent(arg)) {
+      AddRom(arg, FileSizeOrZero(arg));
+    }
+    EnableStuff();
+    AddLog("Files dragged Scan Finished.");
+    AddLog(std::to_string(romListBackUp_.size()) + " roms found");
+    ListShown(true);
+  }
+}
+
+// ---- the shown list ------------------------------------------------------------------------
+
+void RomSession::SetFilterText(const std::string& text) {
+  filterText_ = text;
+  if (trimRunning_) {
+    // The run holds entries of the shown list by index; the new filter applies when it ends.
+    filterPending_ = true;
+    return;
+  }
+  ApplyFilter();
+}
+
+void RomSession::ApplyFilter() {
+  filterPending_ = false;
+  romList_.clear();
+  const std::string needle = AsciiLower(filterText_);
+  for (const RomFile& e : romListBackUp_) {
+    if (needle.empty() || AsciiLower(e.FileName).find(needle) != std::string::npos) {
+      romList_.push_back(e);
+    }
+  }
+  ListShown(true);
+}
+
+void RomSession::Clear() {
+  if (busy_) return;
+  host_.SetRowCount(0);
+  romList_.clear();
+  romListBackUp_.clear();
+  EnableStuff();
+}
+
+void RomSession::ListShown(bool resetRows) {
+  host_.SetRomColumnCaption(RomColumnCaption());
+  if (resetRows) host_.SetRowCount(romList_.size());
+}
+
+std::string RomSession::RomColumnCaption() const {
+  return "Rom File (" + std::to_string(romList_.size()) + ")";
+}
+
+std::array<std::string, 3> RomSession::RowTexts(std::size_t row) const {
+  const RomFile& e = romList_.at(row);
+  if (e.IsPacked) {
+    return {"(" + e.RomTypeStr + ") ", e.PackTypeStr + ": " + e.FileName, FormatSize(e.RomSize)};
+  }
+  return {e.RomTypeStr, e.FileName, FormatSize(e.RomSize)};
+}
+
+// ---- log, counters, state ------------------------------------------------------------------
+
+std::array<std::string, 5> RomSession::CounterCaptions() const {
+  return {
+      "Wifi games: " + std::to_string(counters_.WifiGamesCount),
+      "Errors: " + std::to_string(counters_.ErrorsCount),
+      "Files skipped: " + std::to_string(counters_.SkippedCount),
+      "Files Processed: " + std::to_string(counters_.ProcessedCount) + "/" +
+          std::to_string(romList_.size()),
+      "Total Savings: " + FormatSize(counters_.TotalSavings),
+  };
+}
+
+void RomSession::UpdateLabels() { host_.ShowCounters(CounterCaptions()); }
+
+void RomSession::CountError() {
+  ++counters_.ErrorsCount;
+  UpdateLabels();
+}
+
+void RomSession::CountSkipped() {
+  ++counters_.SkippedCount;
+  UpdateLabels();
+}
+
+void RomSession::DisableStuff() {
+  busy_ = true;
+  host_.SetBusy(true, false);
+}
+
+void RomSession::EnableStuff() {
+  busy_ = false;
+  host_.SetBusy(false, !romListBackUp_.empty());
+}
+
+void RomSession::Stop() {
+  AddLog("Halt Requested. Stopping Operations...");
+  haltRequested_ = true;
+  stopFindFiles_ = true;
+  AddLog("Operations Halted");
+}
+
+std::string RomSession::OutputFolderStatusText() const {
+  if (settings_.FolderMode != 2) return "Output folder: [Use Original rom folder]";
+  if (DirectoryExistsQuiet(settings_.WriteFolder)) return "Output folder: " + settings_.WriteFolder;
+  return "Output folder: [Not Set]";
+}
+
+void RomSession::SetProgressPosition(ProgressBar bar, std::int64_t position) {
+  progressPos_[BarIndex(bar)] = position;
+  host_.SetProgress(bar, position, progressMax_[BarIndex(bar)]);
+}
+
+void RomSession::SetProgressMaximum(ProgressBar bar, std::int64_t maximum) {
+  progressMax_[BarIndex(bar)] = maximum;
+  host_.SetProgress(bar, progressPos_[BarIndex(bar)], maximum);
+}
+
+std::int64_t RomSession::ProgressPosition(ProgressBar bar) const {
+  return progressPos_[BarIndex(bar)];
+}
+
+std::int64_t RomSession::ProgressMaximum(ProgressBar bar) const {
+  return progressMax_[BarIndex(bar)];
+}
+
+}  // namespace cw

@@ -1,0 +1,125 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/rom_file.h"
+#include "core/run_host.h"
+#include "core/settings.h"
+
+namespace cw {
+
+class ArchiveHandler;
+
+struct RunCounters {
+  std::uint32_t ProcessedCount = 0;
+  std::uint32_t WifiGamesCount = 0;
+  std::uint32_t ErrorsCount = 0;
+  std::uint32_t SkippedCount = 0;
+  std::int64_t TotalSavings = 0;
+};
+
+// The state and the commands of one program session: the two ROM lists, the options, the run
+// counters and the stop flags, and the scan, filter and trim operations over them. It talks to
+// whatever shows it (window, terminal, test) only through RunHost.
+class RomSession {
+ public:
+  explicit RomSession(RunHost& host);
+  RomSession(const RomSession&) = delete;
+  RomSession& operator=(const RomSession&) = delete;
+
+  RunHost& host() { return host_; }
+  CartwhittlerSettings& AppSettings() { return settings_; }
+  const CartwhittlerSettings& AppSettings() const { return settings_; }
+  RunCounters& counters() { return counters_; }
+  const RunCounters& counters() const { return counters_; }
+  const std::vector<RomFile>& RomList() const { return romList_; }
+  const std::vector<RomFile>& RomListBackUp() const { return romListBackUp_; }
+  bool HaltRequested() const { return haltRequested_; }
+  bool Busy() const { return busy_; }
+  bool TrimRunning() const { return trimRunning_; }
+
+  void SetArchiveHandler(ArchiveHandler* handler) { archives_ = handler; }
+  // With a dry run the trim run decides and logs as usual but changes nothing on disk.
+  void SetDryRun(bool dryRun) { dryRun_ = dryRun; }
+
+  // Entries.
+  void AddRom(const std::string& rom, std::int64_t rSize);
+  void AddPackedRom(const std::string& pkFile, const std::string& rom, std::int64_t rSize,
+                    PackTypes packedType);
+  void ScanPackedFile(const std::string& fil);
+
+  // Scanning.
+  void ScanFolder(const std::string& fold);
+  // The Scan command once the user has picked `folder`.
+  void ScanCommand(const std::string& folder);
+  // Files and folders dropped on the window; refused (false) while busy.
+  bool DropFiles(const std::vector<std::string>& paths);
+  // Folders and files named at start-up, in order.
+  void AddCommandLinePaths(const std::vector<std::string>& args);
+
+  // Trimming.
+  void TrimRun();
+  void DoRenameFile(const std::string& fil);
+
+  // The shown list.
+  void SetFilterText(const std::string& text);
+  const std::string& FilterText() const { return filterText_; }
+  void Clear();
+  std::array<std::string, 3> RowTexts(std::size_t row) const;
+  std::string RomColumnCaption() const;
+
+  // Log, counters, state.
+  void AddLog(const std::string& line) { host_.AddLog(line); }
+  void UpdateLabels();
+  std::array<std::string, 5> CounterCaptions() const;
+  void DisableStuff();
+  void EnableStuff();
+  // The Stop command.
+  void Stop();
+
+  // Output folder text of the status bar for the stored folder mode.
+  std::string OutputFolderStatusText() const;
+
+  // Progress bars: the session remembers each bar's position and maximum.
+  void SetProgressPosition(ProgressBar bar, std::int64_t position);
+  void SetProgressMaximum(ProgressBar bar, std::int64_t maximum);
+  std::int64_t ProgressPosition(ProgressBar bar) const;
+  std::int64_t ProgressMaximum(ProgressBar bar) const;
+
+  // Counter steps that also redraw the captions.
+  void CountError();
+  void CountSkipped();
+
+ private:
+  void TrimEntry(RomFile& e);
+  bool BlockCopy(const RomFile& e, const std::string& dest);
+  bool CutInPlace(const RomFile& e);
+  void ApplyFilter();
+  void ListShown(bool resetRows);
+
+  RunHost& host_;
+  ArchiveHandler* archives_ = nullptr;
+  CartwhittlerSettings settings_;
+  RunCounters counters_;
+  std::vector<RomFile> romList_;
+  std::vector<RomFile> romListBackUp_;
+  std::string filterText_;
+  bool filterPending_ = false;
+  bool haltRequested_ = false;
+  bool stopFindFiles_ = false;
+  bool busy_ = false;
+  bool trimRunning_ = false;
+  bool dryRun_ = false;
+  std::array<std::int64_t, 2> progressPos_{};
+  std::array<std::int64_t, 2> progressMax_{};
+};
+
+// A name taken from an archive that stays inside the folder it is unpacked to: relative, no ".."
+// or "." part, no backslash, drive letter or NUL.
+bool IsSafeEntryName(const std::string& name);
+
+}  // namespace cw

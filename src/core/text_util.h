@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace cw {
+
+// Bytes taken as characters of the Windows-1252 code page, returned as UTF-8. Every byte becomes
+// exactly one character; NUL bytes stay in the string.
+std::string AnsiToUtf8(std::string_view bytes);
+
+// `count` bytes of `buf` from `start`, as characters (see AnsiToUtf8).
+std::string BytesToStr(const std::uint8_t* buf, std::size_t start, std::size_t count);
+
+// Removes every character whose code is below 32, keeping the rest in order.
+std::string StripControlChars(std::string_view s);
+
+// The text up to its first NUL character, as a text box or message box shows it.
+std::string_view CutAtNul(std::string_view s);
+
+// True for a non-empty text made only of the ASCII digits 0-9.
+bool IsAllDigits(std::string_view s);
+
+// Case folding that touches only the ASCII letters.
+std::string AsciiLower(std::string_view s);
+std::string AsciiUpper(std::string_view s);
+
+// Name helpers on UTF-8 paths with '/' as the delimiter.
+// Extension of the name part, from its last dot on (dot included); empty when there is none.
+std::string ExtractFileExt(std::string_view path);
+// The part after the last delimiter.
+std::string ExtractFileName(std::string_view path);
+// The part up to and including the last delimiter (empty when there is none).
+std::string ExtractFilePath(std::string_view path);
+std::string IncludeTrailingPathDelimiter(std::string_view path);
+
+// Whole-number text of a millisecond count with two zero decimals, e.g. "1534.00".
+std::string FormatMilliseconds(std::int64_t ms);
+
+}  // namespace cw

@@ -1,0 +1,323 @@
+// The trim run: walks the shown list and writes each image cut to the length its calculator
+// decides, in place or as a copy in the output folder.
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "core/archive_handler.h"
+#include "core/file_io.h"
+#include "core/format_size.h"
+#include "core/rom_session.h"
+#include "core/text_util.h"
+#include "core/trimmers.h"
+
+namespace cw {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::int64_t MillisecondsSince(Clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+// Renames without replacing an existing file. Returns 0 or an errno value.
+int RenameNoReplace(const std::string& from, const std::string& to) {
+#ifdef SYS_renameat2
+  if (::syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 1 /*NOREPLACE*/) ==
+      0) {
+    return 0;
+  }
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+#endif
+  // File systems without the no-replace flag: a hard link fails when the target exists.
+  if (::link(from.c_str(), to.c_str()) == 0) {
+    ::unlink(from.c_str());
+    return 0;
+  }
+  if (errno == EEXIST) return errno;
+  if (::access(to.c_str(), F_OK) == 0) return EEXIST;
+  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+// Number of characters of a UTF-8 text.
+std::size_t CharCount(const std::string& s) {
+  std::size_t n = 0;
+  for (char ch : s) {
+    if ((static_cast<unsigned char>(ch) & 0xC0) != 0x80) ++n;
+  }
+  return n;
+}
+
+}  // namespace
+
+void RomSession::TrimRun() {
+  DisableStuff();
+  haltRequested_ = false;
+  trimRunning_ = true;
+
+  const std::size_t count = romList_.size();
+  const auto lastIndex = static_cast<std::int64_t>(count) - 1;
+  SetProgressPosition(ProgressBar::Total, 0);
+  SetProgressMaximum(ProgressBar::Total, lastIndex);
+  counters_ = RunCounters{};
+  UpdateLabels();
+  host_.ClearLog();
+  AddLog("Log");
+  AddLog("");
+  AddLog("");
+  const Clock::time_point start = Clock::now();
+
+  bool stopped = false;
+  for (std::size_t i = 0; i < count; ++i) {
+    SetProgressPosition(ProgressBar::Total, static_cast<std::int64_t>(i));
+    counters_.ProcessedCount = static_cast<std::uint32_t>(i);
+    host_.SetStatusText("Processing " + romList_[i].FileName + "    ");
+    host_.ProcessEvents();
+    if (haltRequested_) {
+      stopped = true;
+      break;
+    }
+    if (settings_.ProcessOnlySelected && !host_.IsRowSelected(i)) continue;
+    TrimEntry(romList_[i]);
+  }
+
+  if (stopped) {
+    EnableStuff();
+  } else {
+    const std::int64_t ms = MillisecondsSince(start);
+    host_.SetStatusText("Finished.    ");
+    SetProgressPosition(ProgressBar::Total, lastIndex);
+    counters_.ProcessedCount = static_cast<std::uint32_t>(count);
+    UpdateLabels();
+    EnableStuff();
+    AddLog("Processing Finished.");
+    AddLog("");
+    AddLog("Trimming took " + FormatMilliseconds(ms) + " mseconds.");
+  }
+  trimRunning_ = false;
+  if (filterPending_) ApplyFilter();
+}
+
+void RomSession::TrimEntry(RomFile& e) {
+  std::string scratch;
+  struct ScratchRemover {
+    std::string& path;
+    ~ScratchRemover() {
+      std::error_code ec;
+      if (!path.empty()) std::filesystem::remove_all(path, ec);
+    }
+  } removeScratch{scratch};
+
+  if (e.IsPacked) {
+    if (!IsPresent(e.PackedFile)) {
+      AddLog("ERROR: File doesn't exist: " + e.PackedFile);
+      CountError();
+      return;
+    }
+  } else if (!IsPresent(e.FileFullPath)) {
+    AddLog("ERROR(2): File doesn't exist: " + e.FileFullPath);
+    CountError();
+    return;
+  }
+
+  if (settings_.FolderMode == 2) {
+    e.OutputFolder = IncludeTrailingPathDelimiter(settings_.WriteFolder);
+    if (settings_.SkipExistingRomss && IsPresent(e.OutputFolder + e.FileName)) {
+      AddLog("SKIP: skipping file: " + e.OutputFolder + e.FileName);
+      CountSkipped();
+      return;
+    }
+  } else {
+    e.OutputFolder = IncludeTrailingPathDelimiter(e.FilePath);
+  }
+
+  if (!DirectoryExistsQuiet(e.OutputFolder)) {
+    AddLog("ERROR(3): Folder doesn't exist: " + e.OutputFolder);
+    CountError();
+    return;
+  }
+
+  if (e.IsPacked) {
+    if (!IsSafeEntryName(e.FileName)) {
+      // Unpacking it would write outside the output folder.
+      AddLog("ERROR: Unsafe name in archive, not unpacked: " + e.PackedFile + " [" + e.FileName +
+             "]");
+      CountError();
+      return;
+    }
+    std::string unpackFolder = e.OutputFolder;
+    if (dryRun_) {
+      // Nothing may change on disk: unpack into a private folder that goes away afterwards.
+      std::string pattern = std::filesystem::temp_directory_path() / "cartwhittler-XXXXXX";
+      if (::mkdtemp(pattern.data()) != nullptr) {
+        scratch = pattern;
+        unpackFolder = pattern + "/";
+      }
+    }
+    e.FileFullPath = unpackFolder + e.FileName;
+    host_.SetStatusText("Unpacking rom.. " + e.FileName + "    ");
+    if (archives_ != nullptr) {
+      archives_->ExtractRom(e.PackType, e.PackedFile, e.FileName, unpackFolder, e.RomSize, *this);
+    }
+    if (!IsPresent(e.FileFullPath)) {
+      AddLog("Unpack failed: " + e.PackedFile + " [" + e.FileName + "]");
+      CountError();
+      return;
+    }
+  }
+
+  e.TrimSize = 0;
+  switch (e.RomType) {
+    case RomTypes::rom3DS:
+      Trim3DSRom(e, *this);
+      break;
+    case RomTypes::romNDS:
+      TrimNDSRom(e, *this);
+      break;
+    case RomTypes::romGBA:
+      TrimGBARom(e, *this);
+      break;
+    case RomTypes::romNone:
+      break;
+  }
+  if (e.TrimSize == 0) return;
+
+  const std::string saved = FormatSize(e.RomSize - static_cast<std::int64_t>(e.TrimSize));
+  if (dryRun_) {
+    counters_.TotalSavings += e.RomSize - static_cast<std::int64_t>(e.TrimSize);
+    AddLog("Would trim " + saved + ": " + e.FileName);
+    UpdateLabels();
+    return;
+  }
+
+  if (!e.IsPacked && settings_.FolderMode != 2 && settings_.BackupRoms) {
+    const std::string backup = e.FileFullPath + ".bak";
+    if (IsPresent(e.FileFullPath) && !IsPresent(backup)) {
+      try {
+        CopyWholeFile(e.FileFullPath, backup);
+      } catch (const std::system_error&) {
+        AddLog("ERROR(4): Backup failed: " + backup);
+        CountError();
+        return;
+      }
+    }
+  }
+
+  const std::string dest = e.OutputFolder + e.FileName;
+  // Same place or not is a question of file identity, not of spelling: the destination is never
+  // opened for writing when it is the source itself.
+  const bool inPlace = SameFileIdentity(e.OutputFolder, ExtractFilePath(e.FileFullPath)) ||
+                       SameFileIdentity(dest, e.FileFullPath);
+  if (inPlace) {
+    if (!CutInPlace(e)) return;
+    if (settings_.RemoveSceneNumbers) DoRenameFile(e.FileFullPath);
+  } else {
+    if (!BlockCopy(e, dest)) return;
+    if (settings_.RemoveSceneNumbers) DoRenameFile(dest);
+  }
+
+  counters_.TotalSavings += e.RomSize - static_cast<std::int64_t>(e.TrimSize);
+  AddLog("Trimmed " + saved + ": " + e.FileName);
+  UpdateLabels();
+}
+
+bool RomSession::CutInPlace(const RomFile& e) {
+  try {
+    const File f = File::OpenWrite(e.FileFullPath);
+    f.Truncate(e.TrimSize);
+    return true;
+  } catch (const std::system_error& err) {
+    AddLog("ERROR: Cannot trim file: " + e.FileFullPath + ": " + err.code().message());
+    CountError();
+    return false;
+  }
+}
+
+bool RomSession::BlockCopy(const RomFile& e, const std::string& dest) {
+  File source;
+  try {
+    source = File::OpenRead(e.FileFullPath);
+  } catch (const std::system_error& err) {
+    AddLog("ERROR: Cannot access file: " + err.code().message() + ":" +
+           ExtractFileName(e.FileFullPath));
+    CountError();
+    return false;
+  }
+
+  const auto total = static_cast<std::int64_t>(e.TrimSize);
+  bool stopped = false;
+  try {
+    TempFile out(dest);
+    SetProgressPosition(ProgressBar::Single, 0);
+    SetProgressMaximum(ProgressBar::Single, total);
+    std::int64_t copied = 0;
+    Clock::time_point last = Clock::now();
+    bool lastBlock = false;
+    while (!lastBlock) {
+      if (haltRequested_) {
+        stopped = true;
+        break;
+      }
+      const std::int64_t remaining = total - copied;
+      std::size_t step = 32768;
+      if (remaining <= 32768) {
+        step = static_cast<std::size_t>(remaining);
+        lastBlock = true;
+      }
+      if (CopyRange(source, copied, out.file(), step) != step) {
+        throw std::system_error(EIO, std::generic_category(), "source ended early");
+      }
+      copied += static_cast<std::int64_t>(step);
+      if (Clock::now() - last >= std::chrono::milliseconds(100)) {
+        SetProgressPosition(ProgressBar::Single, copied);
+        host_.ProcessEvents();
+        last = Clock::now();
+      }
+    }
+    SetProgressPosition(ProgressBar::Single, total);
+    if (stopped) {
+      out.Discard();
+    } else {
+      out.Commit();
+    }
+  } catch (const std::system_error& err) {
+    AddLog("ERROR: Copy failed: " + dest + ": " + err.code().message());
+    CountError();
+    return false;
+  }
+  if (stopped) {
+    AddLog("ERROR: Copy stopped, incomplete file removed: " + dest);
+    CountError();
+    return false;
+  }
+  return true;
+}
+
+void RomSession::DoRenameFile(const std::string& fil) {
+  const std::string folder = ExtractFilePath(fil);
+  const std::string name = ExtractFileName(fil);
+  if (CharCount(name) < 10) return;
+  if (!IsAllDigits(name.substr(0, 4))) return;
+  std::string newName;
+  if (name.compare(4, 3, " - ") == 0) {
+    newName = name.substr(7);
+  } else if (name[4] == ' ') {
+    newName = name.substr(5);
+  } else {
+    return;
+  }
+  if (RenameNoReplace(folder + name, folder + newName) == 0) {
+    AddLog("Rename succesful: " + name + " -> " + newName);
+  } else {
+    AddLog("Rename FAILED: " + name + " -> " + newName);
+  }
+}
+
+}  // namespace cw

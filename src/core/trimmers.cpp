@@ -1,0 +1,238 @@
+#include "core/trimmers.h"
+
+#include <algorithm>
+#include <cstring>
+#include <system_error>
+#include <vector>
+
+#include "core/file_io.h"
+#include "core/rom_session.h"
+#include "core/text_util.h"
+
+namespace cw {
+namespace {
+
+constexpr std::int64_t kMinImageSize = 512;
+constexpr std::int64_t kMiB = 1048576;
+constexpr std::int64_t kWifiBlock = 136;
+
+std::uint32_t Word(const std::uint8_t* b, std::size_t off) {
+  return static_cast<std::uint32_t>(b[off]) | (static_cast<std::uint32_t>(b[off + 1]) << 8) |
+         (static_cast<std::uint32_t>(b[off + 2]) << 16) |
+         (static_cast<std::uint32_t>(b[off + 3]) << 24);
+}
+
+void LogAccessError(RomSession& s, const RomFile& rom, const std::system_error& e) {
+  s.AddLog("ERROR: Cannot access file: " + e.code().message() + ":" +
+           ExtractFileName(rom.FileFullPath));
+  s.CountError();
+}
+
+void LogSizeMismatch(RomSession& s, const RomFile& rom, std::int64_t size, std::uint64_t offset) {
+  s.AddLog("ERROR: File size mismatch or previously overtrimmed: " + rom.FileFullPath);
+  s.AddLog("Stream Size: " + std::to_string(size));
+  s.AddLog("TrimOffset: " + std::to_string(offset));
+  s.CountError();
+}
+
+void LogIncorrectFile(RomSession& s, const RomFile& rom) {
+  s.AddLog("ERROR: Incorrect File: " + ExtractFileName(rom.FileFullPath));
+  s.CountError();
+}
+
+void LogHomebrewWarning(RomSession& s, const RomFile& rom) {
+  s.AddLog("WARNING: File was previously trimmed incorrectly (or rom is homebrew). Proceeding to fix: " +
+           rom.FileFullPath);
+}
+
+void NdsTrimPoint(RomFile& rom, RomSession& s, const File& f) {
+  const std::int64_t size = f.Size();
+  const std::string name = ExtractFileName(rom.FileFullPath);
+  if (size == 151361 || size == 548673) {
+    s.AddLog("WARNING: POSSIBLE BRICKER: " + name);
+    s.host().ShowMessage("WARNING: POSSIBLE BRICKER DETECTED!!! CHECK LOG!");
+  }
+  if (size < kMinImageSize) {
+    LogIncorrectFile(s, rom);
+    return;
+  }
+
+  std::uint8_t header[0x214];
+  f.ReadZeroFilled(0, header, sizeof header);
+  // A DSi-enhanced image is marked by its TWL digest offset or by bit 1 of the unit code (homebrew
+  // is often built without digests). Its used size is the furthest of the two digest regions and
+  // the header's total used size including the DSi area.
+  const bool dsi = Word(header, 0x1E8) != 0 || (header[0x012] & 0x02) != 0;
+  std::uint64_t used = Word(header, 0x080);
+  if (dsi) {
+    const std::uint32_t ntrEnd = Word(header, 0x1E0) + Word(header, 0x1E4);
+    const std::uint32_t twlEnd = Word(header, 0x1E8) + Word(header, 0x1EC);
+    used = std::max({ntrEnd, twlEnd, Word(header, 0x210)});
+  }
+
+  if (dsi) {
+    if (s.AppSettings().SkipDSi) {
+      s.AddLog("SKIP: DSi rom, skipping trimming: " + rom.FileFullPath);
+      s.CountSkipped();
+      return;
+    }
+    s.AddLog("WARNING: DSi rom: " + rom.FileFullPath);
+  }
+
+  const auto u = static_cast<std::int64_t>(used);
+  if (u == 0 || u > size) {
+    LogSizeMismatch(s, rom, size, used);
+    return;
+  }
+  if (u < size && size < u + kWifiBlock) {
+    s.AddLog("ERROR: Previous trimming was wrong. Untrimmed source rom needed: " + rom.FileFullPath);
+    s.CountError();
+    return;
+  }
+  if (size == u) {
+    s.AddLog("SKIP: File already trimmed (wifi status unknown): " + rom.FileFullPath);
+    s.CountSkipped();
+    return;
+  }
+  if (size % kMiB != 0 && (dsi || size > u + kWifiBlock)) LogHomebrewWarning(s, rom);
+
+  std::uint8_t wifi[kWifiBlock];
+  f.ReadZeroFilled(u, wifi, sizeof wifi);
+  std::uint16_t sum = 0;
+  for (std::uint8_t b : wifi) sum = static_cast<std::uint16_t>(sum + b);
+  rom.HasWifi = !(sum == 34680 || sum == 0);
+
+  if (!dsi && size == u + kWifiBlock) {
+    if (rom.HasWifi) {
+      s.AddLog("SKIP: File already trimmed (WIFI data found): " + rom.FileFullPath);
+      s.CountSkipped();
+      return;
+    }
+    s.AddLog("WARNING: File was previously trimmed incorrectly (empty wifi block). Proceeding to fix: " +
+             rom.FileFullPath);
+  }
+  std::int64_t result = u;
+  if (rom.HasWifi) {
+    s.AddLog("INFO: Wifi game: " + rom.FileFullPath);
+    ++s.counters().WifiGamesCount;
+    s.UpdateLabels();
+    result += kWifiBlock;
+  }
+  if (result > 0xFFFFFFFF) {
+    // Lengths are 32-bit; a header pointing past 4 GiB would otherwise wrap to a tiny length.
+    LogSizeMismatch(s, rom, size, static_cast<std::uint64_t>(result));
+    return;
+  }
+  rom.TrimSize = static_cast<std::uint32_t>(result);
+}
+
+void CtrTrimPoint(RomFile& rom, RomSession& s, const File& f) {
+  const std::int64_t size = f.Size();
+  if (size < kMinImageSize) {
+    LogIncorrectFile(s, rom);
+    return;
+  }
+  std::uint8_t block[0x304];
+  f.ReadZeroFilled(0, block, sizeof block);
+  if (std::memcmp(block + 0x100, "NCSD", 4) != 0) {
+    s.host().ShowMessage(AnsiToUtf8(std::string_view(reinterpret_cast<char*>(block + 0x100), 4)));
+    s.AddLog("ERROR: Rom format unsupported or corrupted: " + rom.FileFullPath);
+    s.CountError();
+    return;
+  }
+  if (Word(block, 0x200) != 0xFFFFFFFF) {
+    if (s.AppSettings().Skip3DSCard12) {
+      s.AddLog("SKIP: Card1/2, skipping trimming: " + rom.FileFullPath);
+      s.CountSkipped();
+      return;
+    }
+    s.AddLog("WARNING: Card1/2 rom detected: " + rom.FileFullPath);
+    s.UpdateLabels();
+  }
+  const std::uint32_t used = Word(block, 0x300);
+  if (used == 0 || used > size) {
+    LogSizeMismatch(s, rom, size, used);
+    return;
+  }
+  if (size == used) {
+    s.AddLog("SKIP: File already trimmed: " + rom.FileFullPath);
+    s.CountSkipped();
+    return;
+  }
+  if (size % kMiB != 0) LogHomebrewWarning(s, rom);
+  rom.TrimSize = used;
+}
+
+// Length of the image up to and including its last byte that differs from `filler`, read
+// backwards in blocks so that only the filler run is read.
+std::uint32_t DataEnd(const File& f, std::uint32_t length, std::uint8_t filler) {
+  constexpr std::uint32_t kBlock = 65536;
+  std::vector<std::uint8_t> buf(kBlock);
+  std::uint32_t end = length;
+  while (end > 0) {
+    const std::uint32_t n = std::min(kBlock, end);
+    const std::uint32_t start = end - n;
+    if (f.ReadAt(start, buf.data(), n) != n) ThrowErrno(EIO);  // the file shrank meanwhile
+    for (std::uint32_t i = n; i > 0; --i) {
+      if (buf[i - 1] != filler) return start + i;
+    }
+    end = start;
+  }
+  return 0;
+}
+
+void GbaTrimPoint(RomFile& rom, RomSession& s, const File& f) {
+  const std::int64_t size = f.Size();
+  if (size < kMinImageSize) {
+    LogIncorrectFile(s, rom);
+    return;
+  }
+  if (size > 0xFFFFFFFF) {
+    s.AddLog("ERROR: File too large for a GBA rom: " + rom.FileFullPath);
+    s.CountError();
+    return;
+  }
+  const auto length = static_cast<std::uint32_t>(size);
+  std::uint8_t tail[3];
+  f.ReadZeroFilled(length - 3, tail, sizeof tail);
+  int filler = -1;
+  if (tail[0] == 0x00 && tail[1] == 0x00 && tail[2] == 0x00) filler = 0x00;
+  if (tail[0] == 0xFF && tail[1] == 0xFF && tail[2] == 0xFF) filler = 0xFF;
+  std::uint32_t dataEnd = 0;
+  if (filler >= 0) dataEnd = DataEnd(f, length, static_cast<std::uint8_t>(filler));
+
+  s.host().ProcessEvents();
+
+  if (filler < 0) {
+    s.AddLog("SKIP: File already trimmed: " + rom.FileFullPath);
+    s.CountSkipped();
+    return;
+  }
+  if (dataEnd <= 1) {
+    s.AddLog("ERROR: Previous trimming was wrong. Untrimmed source rom needed: " + rom.FileFullPath);
+    s.CountError();
+    return;
+  }
+  rom.TrimSize = dataEnd;
+}
+
+// Opens the image and runs one calculator; a file that cannot be opened or read is one error.
+template <typename Calc>
+void WithImage(RomFile& rom, RomSession& s, Calc calc) {
+  rom.TrimSize = 0;
+  try {
+    const File f = File::OpenRead(rom.FileFullPath);
+    calc(rom, s, f);
+  } catch (const std::system_error& e) {
+    rom.TrimSize = 0;
+    LogAccessError(s, rom, e);
+  }
+}
+
+}  // namespace
+
+void TrimNDSRom(RomFile& rom, RomSession& session) { WithImage(rom, session, NdsTrimPoint); }
+void Trim3DSRom(RomFile& rom, RomSession& session) { WithImage(rom, session, CtrTrimPoint); }
+void TrimGBARom(RomFile& rom, RomSession& session) { WithImage(rom, session, GbaTrimPoint); }
+
+}  // namespace cw

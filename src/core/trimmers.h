@@ -1,0 +1,16 @@
+#pragma once
+
+#include "core/rom_file.h"
+
+namespace cw {
+
+class RomSession;
+
+// The trim-point calculators. Each reads the image at rom.FileFullPath, logs what it finds through
+// the session, updates the run counters and leaves in rom.TrimSize the length to cut to, or 0
+// when nothing is to be written.
+void TrimNDSRom(RomFile& rom, RomSession& session);
+void Trim3DSRom(RomFile& rom, RomSession& session);
+void TrimGBARom(RomFile& rom, RomSession& session);
+
+}  // namespace cw
