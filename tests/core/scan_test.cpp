@@ -1,0 +1,284 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/archive_handler.h"
+#include "core/find_files.h"
+#include "core/format_size.h"
+#include "core/rom_session.h"
+#include "fake_host.h"
+#include "image_builder.h"
+#include "temp_dir.h"
+
+namespace cw {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::UnorderedElementsAre;
+
+std::vector<std::string> Names(const std::vector<RomFile>& list) {
+  std::vector<std::string> out;
+  for (const RomFile& e : list) out.push_back(e.FileName);
+  return out;
+}
+
+// Records what reaches the archive layer.
+class RecordingArchives : public ArchiveHandler {
+ public:
+  std::vector<std::string> scanned;
+  void ScanArchive(PackTypes kind, const std::string& path, RomSession& session) override {
+    scanned.push_back(path);
+    session.AddPackedRom(path, "inner.nds", 777, kind);
+  }
+  void ExtractRom(PackTypes, const std::string&, const std::string&, const std::string&,
+                  std::int64_t, RomSession&) override {}
+};
+
+class ScanTest : public ::testing::Test {
+ protected:
+  ScanTest() : session(host) { session.SetArchiveHandler(&archives); }
+
+  void Touch(const std::string& rel, std::uint64_t size = 10) {
+    fs::create_directories(fs::path(dir / rel).parent_path());
+    test::WriteImage(dir / rel, size);
+  }
+
+  test::TempDir dir;
+  test::FakeHost host;
+  RecordingArchives archives;
+  RomSession session;
+};
+
+TEST_F(ScanTest, FolderFilesComeFirstThenEachSubfolder) {
+  Touch("a.nds", 100);
+  Touch("b.NDS");
+  Touch("c.gba");
+  Touch("d.txt");
+  Touch("noext");
+  Touch("x.nd");  // passes the walk's substring test, then is ignored
+  Touch(".hidden.gba");
+  Touch("sub/e.3ds");
+  Touch(".roms/f.nds");
+  fs::create_directory_symlink(dir / "sub", dir / "linked");
+
+  session.AppSettings().ScanInsideZips = false;
+  session.ScanFolder(dir.str());
+
+  const auto names = Names(session.RomList());
+  ASSERT_EQ(names.size(), 5u);
+  EXPECT_THAT(std::vector<std::string>(names.begin(), names.begin() + 4),
+              UnorderedElementsAre("a.nds", "b.NDS", "c.gba", ".hidden.gba"));
+  EXPECT_EQ(names[4], "e.3ds");
+  EXPECT_EQ(session.RomList()[4].FileFullPath, dir / "sub/e.3ds");
+  EXPECT_EQ(session.RomList()[4].FilePath, dir / "sub/");
+  EXPECT_EQ(host.statusTexts.front(), "Scanning 6 files..    ");
+  EXPECT_EQ(host.statusTexts.back(), "5 roms in the list.    ");
+  EXPECT_EQ(host.totalMax, 6);
+  EXPECT_EQ(host.columnCaption, "Rom File (5)");
+  EXPECT_THAT(archives.scanned, IsEmpty());
+  for (const RomFile& e : session.RomList()) {
+    if (e.FileName == "a.nds") {
+      EXPECT_EQ(e.RomSize, 100);
+    }
+  }
+
+  session.AppSettings().ScanInsideSubfolders = false;
+  session.ScanFolder(dir / "");
+  EXPECT_EQ(session.RomList().size(), 9u);  // scanning again appends
+}
+
+TEST_F(ScanTest, ArchivesAreCountedAndExaminedOnlyWhenAsked) {
+  Touch("set.zip");
+  Touch("SET.RAR");
+  Touch("set.7z");
+  Touch("set.tar");
+
+  session.AppSettings().ScanInsideZips = false;
+  session.ScanFolder(dir.str());
+  EXPECT_THAT(archives.scanned, IsEmpty());
+  EXPECT_EQ(host.statusTexts.front(), "Scanning 0 files..    ");
+
+  session.AppSettings().ScanInsideZips = true;
+  host.statusTexts.clear();
+  session.ScanFolder(dir.str());
+  EXPECT_THAT(archives.scanned, UnorderedElementsAre(dir / "set.zip", dir / "SET.RAR", dir / "set.7z"));
+  EXPECT_EQ(host.statusTexts.front(), "Scanning 3 files..    ");
+  ASSERT_EQ(session.RomList().size(), 3u);
+  const RomFile& e = session.RomList()[0];
+  EXPECT_TRUE(e.IsPacked);
+  EXPECT_EQ(e.RomSize, 777);
+}
+
+TEST_F(ScanTest, StopDuringTheWalkAddsNothing) {
+  Touch("a.nds");
+  Touch("sub/b.nds");
+  host.onPump = [&](int pump) {
+    if (pump == 1) session.Stop();
+  };
+  session.ScanCommand(dir.path().string());
+  EXPECT_THAT(session.RomList(), IsEmpty());
+  EXPECT_THAT(host.log, ElementsAre("File Scan Started.", "Halt Requested. Stopping Operations...",
+                                    "Operations Halted", "File Scan Finished.", "0 roms in the list."));
+  EXPECT_FALSE(host.busy);
+}
+
+TEST_F(ScanTest, ScanCommandRemembersTheFolderAndLogs) {
+  Touch("a.nds");
+  session.ScanCommand(dir.path().string());
+  EXPECT_EQ(session.AppSettings().FolderScan, dir.str());
+  EXPECT_THAT(host.log, ElementsAre("File Scan Started.", "File Scan Finished.", "1 roms in the list."));
+  EXPECT_EQ(host.rowCount, 1u);
+  EXPECT_TRUE(host.trimEnabled);
+}
+
+TEST_F(ScanTest, MissingFolderFindsNothing) {
+  session.ScanCommand(dir / "missing");
+  EXPECT_EQ(host.statusTexts.front(), "Scanning 0 files..    ");
+  EXPECT_THAT(host.log, ElementsAre("File Scan Started.", "File Scan Finished.", "0 roms in the list."));
+  EXPECT_FALSE(host.trimEnabled);
+}
+
+TEST_F(ScanTest, DropsAreTakenOnlyWhileIdle) {
+  Touch("one/a.nds");
+  Touch("two/b.gba");
+  Touch("game.gba");
+  EXPECT_TRUE(session.DropFiles({dir / "one", dir / "two", dir / "game.gba", dir / "gone.nds"}));
+  EXPECT_THAT(Names(session.RomList()), ElementsAre("a.nds", "b.gba", "game.gba"));
+  EXPECT_THAT(host.log, ElementsAre("Dragged files Scan Started.", "Files dragged Scan Finished.",
+                                    "3 roms found"));
+
+  host.log.clear();
+  session.DisableStuff();
+  EXPECT_FALSE(session.DropFiles({dir / "game.gba"}));
+  EXPECT_THAT(host.log, IsEmpty());
+  EXPECT_EQ(session.RomList().size(), 3u);
+}
+
+TEST_F(ScanTest, CommandLinePathsEachGetTheirClosingLines) {
+  Touch("roms/a.nds");
+  Touch("b.gba");
+  session.AddCommandLinePaths({dir / "roms", dir / "b.gba", dir / "nothing"});
+  EXPECT_THAT(host.log, ElementsAre("File Scan Started.", "Files dragged Scan Finished.", "1 roms found",
+                                    "Files dragged Scan Finished.", "2 roms found",
+                                    "Files dragged Scan Finished.", "2 roms found"));
+  EXPECT_EQ(host.columnCaption, "Rom File (2)");
+  EXPECT_EQ(host.rowCount, 2u);
+  EXPECT_FALSE(host.busy);
+}
+
+TEST(FindFilesTest, OptionsOfTheWalk) {
+  test::TempDir dir;
+  test::WriteImage(dir / "a.nds", 5);
+  test::WriteImage(dir / "b.nds", 7);
+  test::WriteImage(dir / ".c.nds", 7);
+  fs::create_directory(dir / "d.nds");
+  test::WriteImage(dir / "d.nds/e.nds", 7);
+
+  auto run = [&](FindFilesOptions o) {
+    std::vector<std::string> list;
+    std::vector<std::int64_t> sizes;
+    bool stop = false;
+    FindFiles(list, dir.path().string(), o, sizes, stop, nullptr);
+    std::sort(list.begin(), list.end());
+    return list;
+  };
+  FindFilesOptions o;
+  o.matchSize = true;
+  o.size = 7;
+  EXPECT_THAT(run(o), ElementsAre(dir / ".c.nds", dir / "b.nds", dir / "d.nds/e.nds"));
+
+  o = {};
+  o.includeHidden = false;
+  o.recursive = false;
+  o.includeDirectories = true;
+  o.extensions = ".NDS";
+  EXPECT_THAT(run(o), ElementsAre(dir / "a.nds", dir / "b.nds", dir / "d.nds"));
+
+  o = {};
+  o.stopAtFirst = true;
+  EXPECT_EQ(run(o).size(), 1u);
+
+  o = {};
+  o.mask = "b*";
+  EXPECT_THAT(run(o), ElementsAre(dir / "b.nds"));
+}
+
+TEST(AddRomTest, EntriesFromPathsAndArchiveNames) {
+  test::FakeHost host;
+  RomSession session(host);
+  RecordingArchives archives;
+  session.SetArchiveHandler(&archives);
+
+  session.AddRom("/roms/Game.NDS", 10);
+  session.AddRom("/roms/x.3dz", 11);
+  session.AddRom("/roms/x.3DS", 12);
+  session.AddRom("/roms/noext", 1);
+  session.AddPackedRom("/in/Pack.7z", "Game.gba", 4194304, PackTypes::pack7Zip);
+  session.AddPackedRom("/in/Pack.7z", "readme.txt", 1, PackTypes::pack7Zip);
+
+  const auto& list = session.RomList();
+  ASSERT_EQ(list.size(), 4u);
+  EXPECT_EQ(list[0].RomType, RomTypes::romNDS);
+  EXPECT_EQ(list[0].RomTypeStr, "NDS");
+  EXPECT_EQ(list[0].FilePath, "/roms/");
+  EXPECT_EQ(list[0].FileName, "Game.NDS");
+  EXPECT_EQ(list[1].RomType, RomTypes::rom3DS);
+  EXPECT_EQ(list[1].RomTypeStr, "3DZ");
+  EXPECT_EQ(list[2].RomTypeStr, "3DS");
+  const RomFile& packed = list[3];
+  EXPECT_EQ(packed.RomType, RomTypes::romGBA);
+  EXPECT_EQ(packed.FileFullPath, "/in/Game.gba");
+  EXPECT_EQ(packed.FilePath, "/in/");
+  EXPECT_EQ(packed.PackTypeStr, "7Z");
+  EXPECT_EQ(packed.PackedFile, "/in/Pack.7z");
+  EXPECT_TRUE(packed.IsPacked);
+  EXPECT_EQ(packed.RomSize, 4194304);
+  EXPECT_EQ(session.RomListBackUp().size(), 4u);
+  // A name without a ROM extension goes to the archive check, which ignores a non-archive.
+  EXPECT_THAT(archives.scanned, IsEmpty());
+  EXPECT_EQ(host.pumps, 1);
+
+  session.AppSettings().ScanInsideZips = false;
+  session.AddRom("/roms/set.zip", 1);
+  EXPECT_THAT(archives.scanned, IsEmpty());
+  EXPECT_EQ(host.pumps, 1);
+}
+
+TEST(RomListTest, FilterRowsCaptionsAndClear) {
+  test::FakeHost host;
+  RomSession session(host);
+  session.AddRom("/r/Game (E).nds", 1536);
+  session.AddRom("/r/other.gba", 10);
+  session.AddRom("/r/NDS tools.gba", 10);
+  session.AddPackedRom("/r/Games.zip", "Game (E).nds", 1048576, PackTypes::packZIP);
+
+  EXPECT_EQ(session.RowTexts(0), (std::array<std::string, 3>{"NDS", "Game (E).nds", FormatSize(1536)}));
+  EXPECT_EQ(session.RowTexts(3)[0], "(NDS) ");
+  EXPECT_EQ(session.RowTexts(3)[1], "ZIP: Game (E).nds");
+
+  session.SetFilterText("nDs");
+  EXPECT_THAT(Names(session.RomList()), ElementsAre("Game (E).nds", "NDS tools.gba", "Game (E).nds"));
+  EXPECT_EQ(host.columnCaption, "Rom File (3)");
+  EXPECT_EQ(session.CounterCaptions()[3], "Files Processed: 0/3");
+
+  session.SetFilterText("zzz");
+  EXPECT_THAT(session.RomList(), IsEmpty());
+  EXPECT_EQ(host.columnCaption, "Rom File (0)");
+  EXPECT_EQ(session.RomListBackUp().size(), 4u);
+
+  session.SetFilterText("");
+  EXPECT_EQ(session.RomList().size(), 4u);
+
+  session.Clear();
+  EXPECT_THAT(session.RomList(), IsEmpty());
+  EXPECT_THAT(session.RomListBackUp(), IsEmpty());
+  EXPECT_EQ(host.rowCount, 0u);
+  EXPECT_EQ(host.columnCaption, "Rom File (4)");  // Clear leaves the caption
+  EXPECT_FALSE(host.trimEnabled);
+}
+
+}  // namespace
+}  // namespace cw

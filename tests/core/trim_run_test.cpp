@@ -1,0 +1,430 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <filesystem>
+#include <regex>
+
+#include "core/archive_handler.h"
+#include "core/rom_session.h"
+#include "fake_host.h"
+#include "image_builder.h"
+#include "temp_dir.h"
+
+namespace cw {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Filled;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::Not;
+
+// A GBA image of `size` bytes whose data ends at `dataEnd` (then 0xFF filler).
+void WriteGba(const std::string& path, std::uint64_t size, std::uint64_t dataEnd) {
+  test::WriteImage(path, size,
+                   {{0, Filled(static_cast<std::size_t>(dataEnd), 0x5A)},
+                    {dataEnd, Filled(static_cast<std::size_t>(size - dataEnd), 0xFF)}});
+}
+
+std::vector<std::string> FilesIn(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Raises the file size limit for the test's scope, so that writes past it fail with EFBIG.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    rlimit lim = saved_;
+    lim.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &lim);
+  }
+  ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &saved_); }
+
+ private:
+  rlimit saved_{};
+};
+
+class TrimRunTest : public ::testing::Test {
+ protected:
+  TrimRunTest() : session(host) {}
+
+  void Add(const std::string& path) { session.AddRom(path, static_cast<std::int64_t>(fs::file_size(path))); }
+
+  // The log between the three start lines and the three end lines.
+  std::vector<std::string> Body() const {
+    EXPECT_GE(host.log.size(), 3u);
+    EXPECT_EQ(host.log[0], "Log");
+    std::vector<std::string> body(host.log.begin() + 3, host.log.end());
+    if (body.size() >= 3 && body[body.size() - 3] == "Processing Finished.") body.resize(body.size() - 3);
+    return body;
+  }
+
+  test::TempDir dir;
+  test::FakeHost host;
+  RomSession session;
+};
+
+TEST_F(TrimRunTest, InPlaceCutsEachImageAndSumsTheSavings) {
+  WriteGba(dir / "a.gba", 65536, 1000);
+  test::WriteNds(dir / "b.nds", 1048576, 50000, Filled(136, 0xFF));
+  test::WriteNds(dir / "w.nds", 1048576, 60000, Filled(136, 0x42));
+  Add(dir / "a.gba");
+  Add(dir / "b.nds");
+  Add(dir / "w.nds");
+
+  session.TrimRun();
+
+  EXPECT_EQ(fs::file_size(dir / "a.gba"), 1000u);
+  EXPECT_EQ(fs::file_size(dir / "b.nds"), 50000u);
+  EXPECT_EQ(fs::file_size(dir / "w.nds"), 60136u);
+  EXPECT_THAT(Body(), ElementsAre("Trimmed 63.02 KB: a.gba", "Trimmed 975.17 KB: b.nds",
+                                  "INFO: Wifi game: " + (dir / "w.nds"), "Trimmed 965.27 KB: w.nds"));
+  ASSERT_GE(host.log.size(), 3u);
+  EXPECT_EQ(host.log[host.log.size() - 3], "Processing Finished.");
+  EXPECT_EQ(host.log[host.log.size() - 2], "");
+  EXPECT_TRUE(std::regex_match(host.log.back(), std::regex(R"(Trimming took \d+[.,]00 mseconds\.)")))
+      << host.log.back();
+  EXPECT_EQ(session.counters().TotalSavings, (65536 - 1000) + (1048576 - 50000) + (1048576 - 60136));
+  EXPECT_EQ(host.captions[0], "Wifi games: 1");
+  EXPECT_EQ(host.captions[3], "Files Processed: 3/3");
+  EXPECT_EQ(host.statusTexts.back(), "Finished.    ");
+  EXPECT_EQ(host.totalPos, 2);
+  EXPECT_FALSE(host.busy);
+  EXPECT_TRUE(host.trimEnabled);
+  // The shown entries remember the run; the found copies do not.
+  EXPECT_EQ(session.RomList()[0].TrimSize, 1000u);
+  EXPECT_EQ(session.RomListBackUp()[0].TrimSize, 0u);
+}
+
+TEST_F(TrimRunTest, OutputFolderGetsACopyOfTheFirstBytesAndTheSourceStays) {
+  fs::create_directory(dir / "out");
+  // 3 * 32768: the copy ends on a whole block.
+  test::WriteImage(dir / "a.nds", 1048576,
+                   {{0x4000, Filled(98168 - 0x4000, 0x77)},
+                    {0x80, test::Le32(98168)},
+                    {98168, Filled(136, 0x01)},
+                    {98304, Filled(5, 0x99)}});
+  Add(dir / "a.nds");
+  session.AppSettings().FolderMode = 2;
+  session.AppSettings().WriteFolder = dir / "out";
+
+  session.TrimRun();
+
+  const auto source = test::ReadBytes(dir / "a.nds");
+  const auto copy = test::ReadBytes(dir / "out/a.nds");
+  ASSERT_EQ(source.size(), 1048576u);
+  ASSERT_EQ(copy.size(), 98304u);
+  EXPECT_TRUE(std::equal(copy.begin(), copy.end(), source.begin()));
+  EXPECT_EQ(session.RomList()[0].OutputFolder, dir / "out/");
+  EXPECT_EQ(host.singlePos, 98304);
+  EXPECT_EQ(host.singleMax, 98304);
+  EXPECT_THAT(FilesIn(dir / "out"), ElementsAre("a.nds"));
+
+  // A second run finds the result and skips it; without skipping it replaces it.
+  session.TrimRun();
+  EXPECT_THAT(Body(), ElementsAre("SKIP: skipping file: " + (dir / "out/a.nds")));
+  EXPECT_EQ(host.captions[2], "Files skipped: 1");
+
+  test::WriteImage(dir / "out/a.nds", 10, {});
+  session.AppSettings().SkipExistingRomss = false;
+  session.TrimRun();
+  EXPECT_EQ(fs::file_size(dir / "out/a.nds"), 98304u);
+  EXPECT_THAT(FilesIn(dir / "out"), ElementsAre("a.nds"));
+}
+
+TEST_F(TrimRunTest, ImageInsideTheOutputFolder) {
+  WriteGba(dir / "a.gba", 4096, 100);
+  Add(dir / "a.gba");
+  session.AppSettings().FolderMode = 2;
+  session.AppSettings().WriteFolder = dir.str();
+
+  session.TrimRun();
+  EXPECT_THAT(Body(), ElementsAre("SKIP: skipping file: " + (dir / "a.gba")));
+  EXPECT_EQ(fs::file_size(dir / "a.gba"), 4096u);
+
+  session.AppSettings().SkipExistingRomss = false;
+  session.TrimRun();
+  EXPECT_THAT(Body(), ElementsAre("Trimmed 3.90 KB: a.gba"));
+  EXPECT_EQ(fs::file_size(dir / "a.gba"), 100u);
+  EXPECT_THAT(FilesIn(dir.path()), ElementsAre("a.gba"));  // cut in place, no backup
+}
+
+TEST_F(TrimRunTest, SameFolderIsDecidedByIdentityNotSpelling) {
+  fs::create_directory(dir / "roms");
+  fs::create_directory(dir / "ROMS");
+  fs::create_directory_symlink(dir / "roms", dir / "link");
+  WriteGba(dir / "roms/a.gba", 4096, 100);
+  WriteGba(dir / "roms/b.gba", 4096, 200);
+  Add(dir / "roms/a.gba");
+  session.AppSettings().FolderMode = 2;
+  session.AppSettings().SkipExistingRomss = false;
+
+  // Another folder whose name differs only in letter case: a copy, the source stays.
+  session.AppSettings().WriteFolder = dir / "ROMS";
+  session.TrimRun();
+  EXPECT_EQ(fs::file_size(dir / "roms/a.gba"), 4096u);
+  EXPECT_EQ(fs::file_size(dir / "ROMS/a.gba"), 100u);
+
+  // The same folder by another name: cut in place, nothing copied over itself.
+  session.Clear();
+  Add(dir / "roms/b.gba");
+  session.AppSettings().WriteFolder = dir / "link";
+  session.TrimRun();
+  EXPECT_EQ(fs::file_size(dir / "roms/b.gba"), 200u);
+  EXPECT_THAT(FilesIn(dir / "roms"), ElementsAre("a.gba", "b.gba"));
+}
+
+TEST_F(TrimRunTest, BackupIsMadeOnceAndKept) {
+  WriteGba(dir / "a.gba", 4096, 300);
+  Add(dir / "a.gba");
+  session.AppSettings().BackupRoms = true;
+
+  session.TrimRun();
+  EXPECT_EQ(fs::file_size(dir / "a.gba"), 300u);
+  EXPECT_EQ(fs::file_size(dir / "a.gba.bak"), 4096u);
+
+  // The image grows again (a fresh copy); the old backup stays as it was.
+  WriteGba(dir / "a.gba", 8192, 200);
+  session.TrimRun();
+  EXPECT_EQ(fs::file_size(dir / "a.gba"), 200u);
+  EXPECT_EQ(fs::file_size(dir / "a.gba.bak"), 4096u);
+  EXPECT_THAT(FilesIn(dir.path()), ElementsAre("a.gba", "a.gba.bak"));
+}
+
+TEST_F(TrimRunTest, FailedBackupLeavesNoBackupAndTheImageWhole) {
+  WriteGba(dir / "a.gba", 256 * 1024, 300);
+  Add(dir / "a.gba");
+  session.AppSettings().BackupRoms = true;
+  {
+    const FileSizeLimit limit(64 * 1024);
+    session.TrimRun();
+  }
+  EXPECT_THAT(Body(), ElementsAre("ERROR(4): Backup failed: " + (dir / "a.gba.bak")));
+  EXPECT_EQ(fs::file_size(dir / "a.gba"), 256u * 1024);
+  EXPECT_THAT(FilesIn(dir.path()), ElementsAre("a.gba"));
+  EXPECT_EQ(session.counters().ErrorsCount, 1u);
+  EXPECT_EQ(session.counters().TotalSavings, 0);
+}
+
+TEST_F(TrimRunTest, FailedCopyIsRemovedAndCountedAsAnError) {
+  fs::create_directory(dir / "out");
+  WriteGba(dir / "a.gba", 512 * 1024, 300 * 1024);
+  WriteGba(dir / "b.gba", 4096, 10);
+  Add(dir / "a.gba");
+  Add(dir / "b.gba");
+  session.AppSettings().FolderMode = 2;
+  session.AppSettings().WriteFolder = dir / "out";
+  {
+    const FileSizeLimit limit(64 * 1024);
+    session.TrimRun();
+  }
+  EXPECT_THAT(Body(), ElementsAre("ERROR: Copy failed: " + (dir / "out/a.gba") + ": File too large",
+                                  "Trimmed 3.99 KB: b.gba"));
+  EXPECT_THAT(FilesIn(dir / "out"), ElementsAre("b.gba"));
+  EXPECT_EQ(session.counters().ErrorsCount, 1u);
+  EXPECT_EQ(session.counters().TotalSavings, 4096 - 10);
+}
+
+TEST_F(TrimRunTest, StopAtAnEntryEndsTheRunAtOnce) {
+  for (const char* n : {"a.gba", "b.gba", "c.gba"}) {
+    WriteGba(dir / n, 4096, 100);
+    Add(dir / n);
+  }
+  // Pump 1 is the start of entry 0, pump 2 the GBA calculator's own, pump 3 the start of entry 1.
+  host.onPump = [&](int pump) {
+    if (pump == 3) session.Stop();
+  };
+  session.TrimRun();
+
+  EXPECT_THAT(host.log, ElementsAre("Log", "", "", "Trimmed 3.90 KB: a.gba",
+                                    "Halt Requested. Stopping Operations...", "Operations Halted"));
+  EXPECT_EQ(fs::file_size(dir / "b.gba"), 4096u);
+  EXPECT_EQ(session.counters().ProcessedCount, 1u);
+  EXPECT_FALSE(host.busy);
+  EXPECT_TRUE(session.HaltRequested());
+}
+
+// Stops the run the moment a copy starts, as a Stop click seen inside the copy loop would.
+class StopOnCopyHost : public test::FakeHost {
+ public:
+  RomSession* session = nullptr;
+  void SetProgress(ProgressBar bar, std::int64_t position, std::int64_t maximum) override {
+    FakeHost::SetProgress(bar, position, maximum);
+    if (bar == ProgressBar::Single && maximum > 0 && !session->HaltRequested()) session->Stop();
+  }
+};
+
+TEST(TrimRunStopTest, StopDuringACopyRemovesThePartialFile) {
+  test::TempDir dir;
+  StopOnCopyHost host;
+  RomSession session(host);
+  host.session = &session;
+  fs::create_directory(dir / "out");
+  WriteGba(dir / "a.gba", 1 << 20, 900000);
+  WriteGba(dir / "b.gba", 4096, 10);
+  session.AddRom(dir / "a.gba", 1 << 20);
+  session.AddRom(dir / "b.gba", 4096);
+  session.AppSettings().FolderMode = 2;
+  session.AppSettings().WriteFolder = dir / "out";
+
+  session.TrimRun();
+
+  EXPECT_THAT(host.log, ElementsAre("Log", "", "", "Halt Requested. Stopping Operations...",
+                                    "Operations Halted",
+                                    "ERROR: Copy stopped, incomplete file removed: " + (dir / "out/a.gba")));
+  EXPECT_THAT(FilesIn(dir / "out"), IsEmpty());
+  EXPECT_EQ(session.counters().ErrorsCount, 1u);
+  EXPECT_EQ(session.counters().TotalSavings, 0);
+  EXPECT_EQ(session.counters().ProcessedCount, 1u);
+}
+
+TEST_F(TrimRunTest, OnlySelectedRowsAreProcessed) {
+  for (const char* n : {"a.gba", "b.gba", "c.gba"}) {
+    WriteGba(dir / n, 4096, 100);
+    Add(dir / n);
+  }
+  session.AppSettings().ProcessOnlySelected = true;
+  session.TrimRun();
+  EXPECT_THAT(Body(), IsEmpty());
+  EXPECT_EQ(host.captions[3], "Files Processed: 3/3");
+
+  host.selectedRows = {1};
+  session.TrimRun();
+  EXPECT_THAT(Body(), ElementsAre("Trimmed 3.90 KB: b.gba"));
+  EXPECT_EQ(fs::file_size(dir / "a.gba"), 4096u);
+}
+
+TEST_F(TrimRunTest, MissingFilesAndFolders) {
+  WriteGba(dir / "a.gba", 4096, 100);
+  Add(dir / "a.gba");
+  session.AddRom(dir / "gone.nds", 4096);
+  session.AddPackedRom(dir / "gone.zip", "x.nds", 4096, PackTypes::packZIP);
+  test::WriteImage(dir / "set.zip", 100);
+  session.AddPackedRom(dir / "set.zip", "x.nds", 4096, PackTypes::packZIP);
+  session.AddPackedRom(dir / "set.zip", "../x.nds", 4096, PackTypes::packZIP);
+
+  session.TrimRun();
+  EXPECT_THAT(Body(), ElementsAre("Trimmed 3.90 KB: a.gba",
+                                  "ERROR(2): File doesn't exist: " + (dir / "gone.nds"),
+                                  "ERROR: File doesn't exist: " + (dir / "gone.zip"),
+                                  "Unpack failed: " + (dir / "set.zip") + " [x.nds]",
+                                  "ERROR: Unsafe name in archive, not unpacked: " + (dir / "set.zip") +
+                                      " [../x.nds]"));
+  EXPECT_EQ(session.counters().ErrorsCount, 4u);
+
+  session.AppSettings().FolderMode = 2;
+  session.AppSettings().WriteFolder = dir / "nowhere";
+  session.TrimRun();
+  EXPECT_THAT(Body(), Contains("ERROR(3): Folder doesn't exist: " + (dir / "nowhere/")));
+}
+
+TEST_F(TrimRunTest, EmptyListRunsOnlyTheStartAndEndLines) {
+  session.TrimRun();
+  ASSERT_EQ(host.log.size(), 6u);
+  EXPECT_EQ(host.log[3], "Processing Finished.");
+  EXPECT_EQ(host.captions[3], "Files Processed: 0/0");
+}
+
+TEST_F(TrimRunTest, FilterTypedDuringARunAppliesWhenItEnds) {
+  WriteGba(dir / "a.gba", 4096, 100);
+  WriteGba(dir / "b.gba", 4096, 100);
+  Add(dir / "a.gba");
+  Add(dir / "b.gba");
+  host.onPump = [&](int pump) {
+    if (pump == 1) session.SetFilterText("b.");
+  };
+  session.TrimRun();
+  EXPECT_THAT(Body(), ElementsAre("Trimmed 3.90 KB: a.gba", "Trimmed 3.90 KB: b.gba"));
+  ASSERT_EQ(session.RomList().size(), 1u);
+  EXPECT_EQ(session.RomList()[0].FileName, "b.gba");
+  EXPECT_EQ(session.RomList()[0].TrimSize, 0u);  // the found copy, not the run's
+  EXPECT_EQ(host.rowCount, 1u);
+}
+
+TEST_F(TrimRunTest, SceneNumberIsRemovedAfterWritingAndTheLogKeepsTheOldName) {
+  WriteGba(dir / "0123 - Some Game (E).gba", 4096, 100);
+  Add(dir / "0123 - Some Game (E).gba");
+  session.AppSettings().RemoveSceneNumbers = true;
+  session.TrimRun();
+  EXPECT_THAT(Body(), ElementsAre("Rename succesful: 0123 - Some Game (E).gba -> Some Game (E).gba",
+                                  "Trimmed 3.90 KB: 0123 - Some Game (E).gba"));
+  EXPECT_EQ(fs::file_size(dir / "Some Game (E).gba"), 100u);
+
+  // The entry still names the old file, which is gone now.
+  session.TrimRun();
+  EXPECT_THAT(Body(), ElementsAre("ERROR(2): File doesn't exist: " + (dir / "0123 - Some Game (E).gba")));
+}
+
+TEST_F(TrimRunTest, DryRunChangesNothingOnDisk) {
+  fs::create_directory(dir / "out");
+  WriteGba(dir / "a.gba", 4096, 100);
+  WriteGba(dir / "0001 b.gba", 8192, 100);
+  Add(dir / "a.gba");
+  Add(dir / "0001 b.gba");
+  session.SetDryRun(true);
+  session.AppSettings().BackupRoms = true;
+  session.AppSettings().RemoveSceneNumbers = true;
+  session.TrimRun();
+  EXPECT_THAT(Body(), ElementsAre("Would trim 3.90 KB: a.gba", "Would trim 7.90 KB: 0001 b.gba"));
+  EXPECT_EQ(session.counters().TotalSavings, 4096 - 100 + 8192 - 100);
+  EXPECT_THAT(FilesIn(dir.path()), ElementsAre("0001 b.gba", "a.gba", "out"));
+  EXPECT_EQ(fs::file_size(dir / "a.gba"), 4096u);
+
+  session.AppSettings().FolderMode = 2;
+  session.AppSettings().WriteFolder = dir / "out";
+  session.TrimRun();
+  EXPECT_THAT(FilesIn(dir / "out"), IsEmpty());
+}
+
+struct RenameCase {
+  const char* before;
+  const char* after;  // nullptr: not renamed, nothing logged
+};
+
+TEST_F(TrimRunTest, RenameRules) {
+  const RenameCase cases[] = {
+      {"0123 - Some Game (E).nds", "Some Game (E).nds"},
+      {"0123 Some Game (E).nds", "Some Game (E).nds"},
+      {"1234 a.nds", "a.nds"},
+      {"1234 - .nds", ".nds"},
+      {"1234 .nds", nullptr},
+      {"0123-Some Game.nds", nullptr},
+      {"123 - Game.nds", nullptr},
+      {"01234 - Game.nds", nullptr},
+      {"١٢٣٤ - Game.nds", nullptr},  // other digit characters do not count
+  };
+  for (const RenameCase& c : cases) {
+    host.log.clear();
+    test::WriteImage(dir / c.before, 10);
+    session.DoRenameFile(dir / c.before);
+    if (c.after == nullptr) {
+      EXPECT_THAT(host.log, IsEmpty()) << c.before;
+      EXPECT_TRUE(fs::exists(dir / c.before)) << c.before;
+    } else {
+      EXPECT_THAT(host.log, ElementsAre(std::string("Rename succesful: ") + c.before + " -> " + c.after));
+      EXPECT_TRUE(fs::exists(dir / c.after)) << c.before;
+      fs::remove(dir / c.after);
+    }
+    fs::remove(dir / c.before);
+  }
+}
+
+TEST_F(TrimRunTest, RenameNeverReplacesAFile) {
+  test::WriteImage(dir / "0123 - Game.nds", 10);
+  test::WriteImage(dir / "Game.nds", 20);
+  session.DoRenameFile(dir / "0123 - Game.nds");
+  EXPECT_THAT(host.log, ElementsAre("Rename FAILED: 0123 - Game.nds -> Game.nds"));
+  EXPECT_EQ(fs::file_size(dir / "Game.nds"), 20u);
+  EXPECT_EQ(fs::file_size(dir / "0123 - Game.nds"), 10u);
+}
+
+}  // namespace
+}  // namespace cw

@@ -1,0 +1,327 @@
+#include "core/trimmers.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/rom_session.h"
+#include "fake_host.h"
+#include "image_builder.h"
+#include "temp_dir.h"
+
+namespace cw {
+namespace {
+
+using test::Filled;
+using test::Le32;
+using test::Patch;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+
+constexpr std::uint32_t kUsed = 12000000;
+
+struct Outcome {
+  std::uint32_t trimSize;
+  std::vector<std::string> log;  // "P" stands for the image's full path, "N" for its name
+  std::uint32_t errors = 0;
+  std::uint32_t skipped = 0;
+  std::uint32_t wifi = 0;
+};
+
+class TrimPointTest : public ::testing::Test {
+ protected:
+  TrimPointTest() : session(host) {}
+
+  RomFile Entry(const std::string& name) {
+    RomFile e;
+    e.FileFullPath = dir / name;
+    e.FileName = name;
+    return e;
+  }
+
+  // Replaces a final " P" by the image's full path and a final " N" by its name.
+  static std::vector<std::string> Expand(const std::vector<std::string>& lines, const RomFile& e) {
+    std::vector<std::string> out;
+    for (std::string line : lines) {
+      const auto ends = [&](const char* tail) { return line.ends_with(tail); };
+      if (ends(" P")) line.replace(line.size() - 1, 1, e.FileFullPath);
+      if (ends(" N")) line.replace(line.size() - 1, 1, e.FileName);
+      out.push_back(line);
+    }
+    return out;
+  }
+
+  void Expect(const RomFile& e, const Outcome& want, const std::string& label) {
+    SCOPED_TRACE(label);
+    EXPECT_EQ(e.TrimSize, want.trimSize);
+    EXPECT_THAT(host.log, ElementsAreArray(Expand(want.log, e)));
+    EXPECT_EQ(session.counters().ErrorsCount, want.errors);
+    EXPECT_EQ(session.counters().SkippedCount, want.skipped);
+    EXPECT_EQ(session.counters().WifiGamesCount, want.wifi);
+  }
+
+  void Reset() {
+    host.log.clear();
+    host.messages.clear();
+    session.counters() = RunCounters{};
+  }
+
+  test::TempDir dir;
+  test::FakeHost host;
+  RomSession session;
+};
+
+const std::string kDsiWarning = "WARNING: DSi rom: P";
+const std::string kHomebrewWarning =
+    "WARNING: File was previously trimmed incorrectly (or rom is homebrew). Proceeding to fix: P";
+
+struct NdsCase {
+  const char* label;
+  std::uint64_t size;
+  std::uint32_t used;
+  std::vector<std::uint8_t> wifi;
+  std::vector<Patch> more;
+  bool skipDsi;
+  Outcome want;
+  bool hasWifi;
+};
+
+TEST_F(TrimPointTest, NdsOutcomes) {
+  std::vector<std::uint8_t> data = Filled(136, 0xFF);
+  data[5] = 0x12;
+  std::vector<std::uint8_t> half = Filled(136, 0x00);
+  for (int i = 68; i < 136; ++i) half[i] = 0xFF;  // sums to 17340: counts as data
+
+  // A DSi image: NTR region ends at 0x104000, TWL region at 0x500000.
+  const std::vector<Patch> dsi = {{0x1E0, Le32(0x4000)},
+                                  {0x1E4, Le32(0x100000)},
+                                  {0x1E8, Le32(0x200000)},
+                                  {0x1EC, Le32(0x300000)}};
+  std::vector<Patch> dsiWithWifi = dsi;
+  dsiWithWifi.push_back({0x500000, data});
+
+  const std::vector<NdsCase> cases = {
+      {"empty wifi block", 16777216, kUsed, Filled(136, 0xFF), {}, false, {kUsed, {}}, false},
+      {"wifi data", 16777216, kUsed, data, {}, false,
+       {kUsed + 136, {"INFO: Wifi game: P"}, 0, 0, 1}, true},
+      {"half 00 half FF is data", 16777216, kUsed, half, {}, false,
+       {kUsed + 136, {"INFO: Wifi game: P"}, 0, 0, 1}, true},
+      {"trimmed with wifi", kUsed + 136, kUsed, data, {}, false,
+       {0, {"SKIP: File already trimmed (WIFI data found): P"}, 0, 1}, true},
+      {"trimmed with empty wifi", kUsed + 136, kUsed, Filled(136, 0), {}, false,
+       {kUsed,
+        {"WARNING: File was previously trimmed incorrectly (empty wifi block). Proceeding to fix: P"}},
+       false},
+      {"homebrew padding", kUsed + 200, kUsed, Filled(136, 0xFF), {}, false,
+       {kUsed, {kHomebrewWarning}}, false},
+      {"ends inside wifi block", kUsed + 100, kUsed, {}, {}, false,
+       {0, {"ERROR: Previous trimming was wrong. Untrimmed source rom needed: P"}, 1}, false},
+      {"already trimmed", kUsed, kUsed, {}, {}, false,
+       {0, {"SKIP: File already trimmed (wifi status unknown): P"}, 0, 1}, false},
+      {"used size zero", 4194304, 0, {}, {}, false,
+       {0,
+        {"ERROR: File size mismatch or previously overtrimmed: P", "Stream Size: 4194304",
+         "TrimOffset: 0"},
+        1},
+       false},
+      {"used size beyond end", 4194304, 4194305, {}, {}, false,
+       {0,
+        {"ERROR: File size mismatch or previously overtrimmed: P", "Stream Size: 4194304",
+         "TrimOffset: 4194305"},
+        1},
+       false},
+      {"too small", 511, 100, {}, {}, false, {0, {"ERROR: Incorrect File: N"}, 1}, false},
+      {"dsi cut at TWL end", 0x2000000, 0x1000, {}, dsi, false, {0x500000, {kDsiWarning}}, false},
+      {"dsi skipped before size checks", 0x2000000, 0x1000, {}, dsi, true,
+       {0, {"SKIP: DSi rom, skipping trimming: P"}, 0, 1}, false},
+      {"dsi ending right after a wifi block with data", 0x500000 + 136, 0x1000, {}, dsiWithWifi,
+       false,
+       {0x500000 + 136, {kDsiWarning, kHomebrewWarning, "INFO: Wifi game: P"}, 0, 0, 1}, true},
+  };
+
+  for (const NdsCase& c : cases) {
+    Reset();
+    session.AppSettings().SkipDSi = c.skipDsi;
+    RomFile e = Entry("game.nds");
+    test::WriteNds(e.FileFullPath, c.size, c.used, c.wifi, c.more);
+    TrimNDSRom(e, session);
+    Expect(e, c.want, c.label);
+    EXPECT_EQ(e.HasWifi, c.hasWifi) << c.label;
+    EXPECT_THAT(host.messages, IsEmpty()) << c.label;
+  }
+}
+
+TEST_F(TrimPointTest, NdsBrickerSizeWarnsAndCarriesOn) {
+  RomFile e = Entry("x.nds");
+  test::WriteNds(e.FileFullPath, 151361, 100000, Filled(136, 0));
+  TrimNDSRom(e, session);
+  Expect(e, {100000, {"WARNING: POSSIBLE BRICKER: N", kHomebrewWarning}}, "bricker");
+  EXPECT_THAT(host.messages, ElementsAre("WARNING: POSSIBLE BRICKER DETECTED!!! CHECK LOG!"));
+}
+
+// Homebrew DSi images built without digests: only the unit code and the total used size at 0x210
+// say where the DSi area ends.
+TEST_F(TrimPointTest, NdsDsiWithoutDigestsKeepsItsDsiArea) {
+  const std::string fixture = std::string(CW_FIXTURES_DIR) + "/nds/GodMode9i.nds";
+  RomFile e = Entry("GodMode9i.nds");
+  std::filesystem::copy_file(fixture, e.FileFullPath);
+  TrimNDSRom(e, session);
+  Expect(e,
+         {0,
+          {kDsiWarning, "SKIP: File already trimmed (wifi status unknown): P"},
+          0,
+          1},
+         "as published");
+
+  Reset();
+  std::filesystem::resize_file(e.FileFullPath, 1048576);
+  TrimNDSRom(e, session);
+  Expect(e, {0x36600, {kDsiWarning}}, "padded to 1 MiB");
+}
+
+TEST_F(TrimPointTest, NdsWordAt0x80BeyondTheFileIsAMismatch) {
+  const std::string fixture = std::string(CW_FIXTURES_DIR) + "/nds/rockwrestler.nds";
+  RomFile e = Entry("rockwrestler.nds");
+  std::filesystem::copy_file(fixture, e.FileFullPath);
+  TrimNDSRom(e, session);
+  Expect(e,
+         {0,
+          {"ERROR: File size mismatch or previously overtrimmed: P", "Stream Size: 39433",
+           "TrimOffset: 39936"},
+          1},
+         "rockwrestler");
+}
+
+TEST_F(TrimPointTest, UnreadableImagesAreOneErrorEach) {
+  for (const char* name : {"missing.nds", "missing.3ds", "missing.gba"}) {
+    Reset();
+    RomFile e = Entry(name);
+    e.TrimSize = 77;
+    const std::string ext = std::filesystem::path(name).extension();
+    if (ext == ".nds") TrimNDSRom(e, session);
+    if (ext == ".3ds") Trim3DSRom(e, session);
+    if (ext == ".gba") TrimGBARom(e, session);
+    Expect(e, {0, {std::string("ERROR: Cannot access file: No such file or directory:") + name}, 1},
+           name);
+  }
+}
+
+struct CtrCase {
+  const char* label;
+  std::uint64_t size;
+  std::vector<Patch> patches;
+  bool skipCard12;
+  Outcome want;
+  std::vector<std::string> messages;
+};
+
+TEST_F(TrimPointTest, CtrOutcomes) {
+  const std::vector<std::uint8_t> magic = {'N', 'C', 'S', 'D'};
+  const std::uint32_t filled = 0x1234567;
+  auto image = [&](std::uint32_t used, std::uint32_t writable) {
+    return std::vector<Patch>{{0x100, magic}, {0x200, Le32(writable)}, {0x300, Le32(used)}};
+  };
+  const std::string card12Warning = "WARNING: Card1/2 rom detected: P";
+  const std::vector<CtrCase> cases = {
+      {"already trimmed", filled, image(filled, 0xFFFFFFFF), false,
+       {0, {"SKIP: File already trimmed: P"}, 0, 1}, {}},
+      {"padded to whole MiB", 0x2000000, image(filled, 0xFFFFFFFF), false, {filled, {}}, {}},
+      {"padded to odd size", 0x2000001, image(filled, 0xFFFFFFFF), false,
+       {filled, {kHomebrewWarning}}, {}},
+      {"card1/2 trimmed with warning", 0x2000000, image(filled, 0x1000), false,
+       {filled, {card12Warning}}, {}},
+      {"card1/2 skipped", 0x2000000, image(filled, 0x1000), true,
+       {0, {"SKIP: Card1/2, skipping trimming: P"}, 0, 1}, {}},
+      {"lower-case magic", 0x2000000, {{0x100, {'n', 'c', 's', 'd'}}}, false,
+       {0, {"ERROR: Rom format unsupported or corrupted: P"}, 1}, {"ncsd"}},
+      // The writable-address word reads 0 here too, which marks a Card1/2 image.
+      {"filled size past the end reads as zero", 600, {{0x100, magic}}, false,
+       {0,
+        {card12Warning, "ERROR: File size mismatch or previously overtrimmed: P", "Stream Size: 600",
+         "TrimOffset: 0"},
+        1},
+       {}},
+      {"filled size beyond the file", 0x100000, image(0x100001, 0xFFFFFFFF), false,
+       {0,
+        {"ERROR: File size mismatch or previously overtrimmed: P", "Stream Size: 1048576",
+         "TrimOffset: 1048577"},
+        1},
+       {}},
+      {"too small", 511, {}, false, {0, {"ERROR: Incorrect File: N"}, 1}, {}},
+  };
+  for (const char* name : {"game.3ds", "game.3dz"}) {
+    for (const CtrCase& c : cases) {
+      Reset();
+      session.AppSettings().Skip3DSCard12 = c.skipCard12;
+      RomFile e = Entry(name);
+      test::WriteImage(e.FileFullPath, c.size, c.patches);
+      Trim3DSRom(e, session);
+      Expect(e, c.want, std::string(name) + ": " + c.label);
+      EXPECT_EQ(host.messages, c.messages) << c.label;
+    }
+  }
+}
+
+TEST_F(TrimPointTest, CtrPublishedHomebrewIsAlreadyTrimmed) {
+  RomFile e = Entry("homebrew.3ds");
+  std::filesystem::copy_file(std::string(CW_FIXTURES_DIR) + "/3ds/homebrew.3ds", e.FileFullPath);
+  Trim3DSRom(e, session);
+  Expect(e, {0, {"SKIP: File already trimmed: P"}, 0, 1}, "homebrew.3ds");
+}
+
+struct GbaCase {
+  const char* label;
+  std::uint64_t size;
+  std::vector<Patch> patches;
+  Outcome want;
+};
+
+TEST_F(TrimPointTest, GbaOutcomes) {
+  const std::string wrong = "ERROR: Previous trimming was wrong. Untrimmed source rom needed: P";
+  const std::string trimmed = "SKIP: File already trimmed: P";
+  // A filler run longer than one read block, so the backward scan crosses block boundaries.
+  const std::vector<GbaCase> cases = {
+      {"data then 0xFF", 300000, {{0, Filled(1000, 0x11)}, {1000, Filled(299000, 0xFF)}},
+       {1000, {}}},
+      {"data then 0x00", 4096, {{0, Filled(700, 0x22)}}, {700, {}}},
+      {"0x00 data bytes go with a 0x00 filler", 4096, {{0, Filled(700, 0x22)}, {500, Filled(200, 0)}},
+       {500, {}}},
+      {"0x00 data byte kept before a 0xFF filler", 4096,
+       {{0, Filled(699, 0x22)}, {699, {0x00}}, {700, Filled(3396, 0xFF)}}, {700, {}}},
+      {"ends FF FF 00", 1024, {{0, Filled(1021, 0x33)}, {1021, {0xFF, 0xFF, 0x00}}},
+       {0, {trimmed}, 0, 1}},
+      {"only two filler bytes", 1024, {{0, Filled(1022, 0x33)}, {1022, {0xFF, 0xFF}}},
+       {0, {trimmed}, 0, 1}},
+      {"all filler", 1024, {{0, Filled(1024, 0xFF)}}, {0, {wrong}, 1}},
+      {"only the first byte differs", 1024, {{0, {0x01}}}, {0, {wrong}, 1}},
+      {"too small", 511, {}, {0, {"ERROR: Incorrect File: N"}, 1}},
+  };
+  for (const GbaCase& c : cases) {
+    Reset();
+    RomFile e = Entry("game.gba");
+    test::WriteImage(e.FileFullPath, c.size, c.patches);
+    const int pumpsBefore = host.pumps;
+    TrimGBARom(e, session);
+    Expect(e, c.want, c.label);
+    EXPECT_EQ(host.pumps - pumpsBefore, c.size < 512 ? 0 : 1) << c.label;
+  }
+}
+
+TEST_F(TrimPointTest, GbaFixturesLoseTheirZeroTail) {
+  RomFile e = Entry("arm.gba");
+  std::filesystem::copy_file(std::string(CW_FIXTURES_DIR) + "/gba/arm.gba", e.FileFullPath);
+  TrimGBARom(e, session);
+  Expect(e, {8811, {}}, "arm.gba");
+}
+
+TEST_F(TrimPointTest, GbaOf4GiBOrMoreIsRefused) {
+  RomFile e = Entry("huge.gba");
+  test::WriteImage(e.FileFullPath, 0x100000000ULL, {{0, {0x01, 0x02}}});
+  TrimGBARom(e, session);
+  Expect(e, {0, {"ERROR: File too large for a GBA rom: P"}, 1}, "4 GiB");
+}
+
+}  // namespace
+}  // namespace cw

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace cw::test {
+
+// Bytes to place at an offset of an image.
+struct Patch {
+  std::uint64_t offset;
+  std::vector<std::uint8_t> bytes;
+};
+
+inline std::vector<std::uint8_t> Le32(std::uint32_t v) {
+  return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
+          static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
+}
+
+inline std::vector<std::uint8_t> Filled(std::size_t n, std::uint8_t value) {
+  return std::vector<std::uint8_t>(n, value);
+}
+
+// Writes a file of `size` bytes: zeros (a sparse file where the file system allows) with the
+// patches written over them.
+inline void WriteImage(const std::string& path, std::uint64_t size,
+                       const std::vector<Patch>& patches = {}) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) throw std::runtime_error("cannot create " + path);
+  bool ok = ::ftruncate(fd, static_cast<off_t>(size)) == 0;
+  for (const Patch& p : patches) {
+    ok = ok && ::pwrite(fd, p.bytes.data(), p.bytes.size(), static_cast<off_t>(p.offset)) ==
+                   static_cast<ssize_t>(p.bytes.size());
+  }
+  ::close(fd);
+  if (!ok) throw std::runtime_error("cannot write " + path);
+}
+
+// A DS image of `size` bytes whose header states `used` bytes, with `wifi` at the used size.
+inline void WriteNds(const std::string& path, std::uint64_t size, std::uint32_t used,
+                     std::vector<std::uint8_t> wifi = {}, std::vector<Patch> more = {}) {
+  more.push_back({0x80, Le32(used)});
+  if (!wifi.empty()) more.push_back({used, std::move(wifi)});
+  WriteImage(path, size, more);
+}
+
+}  // namespace cw::test
