@@ -104,6 +104,8 @@ int RunScanAndTrim(const CliOptions& o) {
 
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
+  // One line at a time, so that a log followed through a pipe (tee, a pager) is current.
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   // A file size limit makes writes fail with an error the run reports, instead of killing us.
   std::signal(SIGXFSZ, SIG_IGN);
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -30,6 +31,7 @@ inline std::vector<std::uint8_t> Filled(std::size_t n, std::uint8_t value) {
 // patches written over them.
 inline void WriteImage(const std::string& path, std::uint64_t size,
                        const std::vector<Patch>& patches = {}) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (fd < 0) throw std::runtime_error("cannot create " + path);
   bool ok = ::ftruncate(fd, static_cast<off_t>(size)) == 0;

@@ -1,0 +1,66 @@
+#include "cli/cli_host.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "cli/cli_options.h"
+#include "core/rom_session.h"
+
+namespace cw::cli {
+namespace {
+
+std::string Contents(std::FILE* f) {
+  std::fflush(f);
+  std::rewind(f);
+  std::string s;
+  char buf[4096];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+  return s;
+}
+
+TEST(CliHost, InterruptBecomesTheStopCommandAtAPumpPoint) {
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  CliHost host(out, err, false);
+  RomSession session(host);
+  host.Attach(&session);
+
+  host.ProcessEvents();
+  EXPECT_FALSE(session.HaltRequested());
+  gInterruptRequested = 1;
+  host.ProcessEvents();
+  host.ProcessEvents();
+  gInterruptRequested = 0;
+  EXPECT_TRUE(session.HaltRequested());
+  EXPECT_TRUE(host.Interrupted());
+  EXPECT_EQ(Contents(out), "Halt Requested. Stopping Operations...\nOperations Halted\n");
+
+  host.ShowMessage(std::string("ab\0cd", 5));
+  EXPECT_EQ(Contents(err), "ab\n");
+  std::fclose(out);
+  std::fclose(err);
+}
+
+TEST(CliHost, ErrorLines) {
+  for (const char* line : {"ERROR: x", "ERROR(2): x", "Unpack failed: a [b]", "Rar error: a: b",
+                           "Rar Extraction Error: a -> b", "7zip Extraction Error: a -> b"}) {
+    EXPECT_TRUE(IsErrorLine(line)) << line;
+  }
+  for (const char* line : {"SKIP: x", "WARNING: x", "Trimmed 1 Bytes: x", "", "Errors: 0"}) {
+    EXPECT_FALSE(IsErrorLine(line)) << line;
+  }
+}
+
+TEST(CliOptions, ValuesInBothSpellings) {
+  auto r = ParseCommandLine({"trim", "--output=/o", "--filter", "x", "--", "--weird-name.nds"});
+  ASSERT_TRUE(r.options) << r.error;
+  EXPECT_EQ(r.options->outputDir, "/o");
+  EXPECT_EQ(r.options->filter, "x");
+  EXPECT_THAT(r.options->paths, ::testing::ElementsAre("--weird-name.nds"));
+}
+
+}  // namespace
+}  // namespace cw::cli

@@ -1,0 +1,197 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+
+#include "image_builder.h"
+#include "run_process.h"
+#include "temp_dir.h"
+
+namespace cw {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Filled;
+using ::testing::AllOf;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+
+test::ProcessResult Cli(const std::vector<std::string>& args,
+                        const std::function<void(const std::string&, pid_t)>& onOutput = {}) {
+  return test::RunProcess(CW_CLI_PATH, args, {"LC_ALL=C"}, onOutput);
+}
+
+void WriteGba(const std::string& path, std::uint64_t size, std::uint64_t dataEnd) {
+  test::WriteImage(path, size,
+                   {{0, Filled(static_cast<std::size_t>(dataEnd), 0x5A)},
+                    {dataEnd, Filled(static_cast<std::size_t>(size - dataEnd), 0xFF)}});
+}
+
+const std::regex kDuration(R"(Trimming took \d+\.00 mseconds\.)");
+
+TEST(Cli, UsageErrorsExitWithTwo) {
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {}, {"trim"}, {"frobnicate", "x"}, {"trim", "--bogus", "x"}, {"trim", "--output"},
+           {"info"}, {"info", "a.nds", "b.nds"}}) {
+    const auto r = Cli(args);
+    EXPECT_EQ(r.exitCode, 2) << ::testing::PrintToString(args);
+    EXPECT_THAT(r.err, HasSubstr("Usage:"));
+    EXPECT_THAT(r.out, IsEmpty());
+  }
+  const auto help = Cli({"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  for (const char* option : {"--output DIR", "--backup", "--overwrite", "--remove-scene-numbers",
+                             "--skip-dsi", "--skip-3ds-card12", "--no-archives", "--no-recursive",
+                             "--filter TEXT", "--dry-run"}) {
+    EXPECT_THAT(help.out, HasSubstr(option));
+  }
+  EXPECT_EQ(Cli({"--version"}).out, "cartwhittler-cli 3.11\n");
+}
+
+TEST(Cli, TrimInPlacePrintsTheLogAndTheCounters) {
+  test::TempDir dir;
+  WriteGba(dir / "roms/a.gba", 4096, 100);
+  const auto r = Cli({"trim", dir / "roms"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  auto lines = r.OutLines();
+  ASSERT_EQ(lines.size(), 15u) << r.out;
+  EXPECT_TRUE(std::regex_match(lines[9], kDuration)) << lines[9];
+  lines[9] = "duration";
+  EXPECT_THAT(lines, ElementsAre("File Scan Started.", "Files dragged Scan Finished.", "1 roms found",
+                                 "Log", "", "", "Trimmed 3.90 KB: a.gba", "Processing Finished.", "",
+                                 "duration", "Wifi games: 0", "Errors: 0", "Files skipped: 0",
+                                 "Files Processed: 1/1", "Total Savings: 3.90 KB"));
+  EXPECT_EQ(fs::file_size(dir / "roms/a.gba"), 100u);
+  EXPECT_THAT(r.err, IsEmpty());  // no progress display when standard error is no terminal
+}
+
+TEST(Cli, OutputFolderBackupsRenamesAndOverwrite) {
+  test::TempDir dir;
+  fs::create_directories(dir / "out");
+  WriteGba(dir / "in/0042 - Game.gba", 8192, 1000);
+  WriteGba(dir / "in/sub/b.gba", 8192, 2000);
+
+  auto r = Cli({"trim", "--output", dir / "out", "--remove-scene-numbers", "--no-recursive",
+                dir / "in"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_THAT(r.OutLines(), Contains("Rename succesful: 0042 - Game.gba -> Game.gba"));
+  EXPECT_EQ(fs::file_size(dir / "out/Game.gba"), 1000u);
+  EXPECT_EQ(fs::file_size(dir / "in/0042 - Game.gba"), 8192u);
+  EXPECT_FALSE(fs::exists(dir / "out/b.gba"));
+
+  // The renamed result is not found under the entry's name, so a second run writes it again;
+  // the skip applies to b.gba, which keeps its name.
+  r = Cli({"trim", "--output", dir / "out", dir / "in/sub/b.gba"});
+  r = Cli({"trim", "--output", dir / "out", dir / "in/sub/b.gba"});
+  EXPECT_THAT(r.OutLines(), Contains("SKIP: skipping file: " + (dir / "out/b.gba")));
+  EXPECT_THAT(r.OutLines(), Contains("Files skipped: 1"));
+  EXPECT_EQ(r.exitCode, 0);
+  r = Cli({"trim", "--output", dir / "out", "--overwrite", dir / "in/sub/b.gba"});
+  EXPECT_THAT(r.OutLines(), Contains("Trimmed 6.04 KB: b.gba"));
+
+  r = Cli({"trim", "--backup", dir / "in/sub/b.gba"});
+  EXPECT_EQ(fs::file_size(dir / "in/sub/b.gba"), 2000u);
+  EXPECT_EQ(fs::file_size(dir / "in/sub/b.gba.bak"), 8192u);
+}
+
+TEST(Cli, DryRunFilterAndList) {
+  test::TempDir dir;
+  WriteGba(dir / "a.gba", 4096, 100);
+  WriteGba(dir / "b.gba", 8192, 100);
+  test::WriteNds(dir / "c.nds", 1048576, 5000, Filled(136, 0));
+
+  auto r = Cli({"list", dir.str()});
+  EXPECT_EQ(r.exitCode, 0);
+  const auto lines = r.OutLines();
+  ASSERT_EQ(lines.size(), 6u);
+  std::vector<std::string> rows(lines.begin() + 3, lines.end());
+  std::sort(rows.begin(), rows.end());
+  EXPECT_THAT(rows, ElementsAre("GBA\ta.gba\t4.00 KB", "GBA\tb.gba\t8.00 KB", "NDS\tc.nds\t1.00 MB"));
+
+  r = Cli({"list", "--filter", "B.G", dir.str()});
+  EXPECT_EQ(r.OutLines().back(), "GBA\tb.gba\t8.00 KB");
+  EXPECT_EQ(r.OutLines().size(), 4u);
+
+  r = Cli({"trim", "--dry-run", "--filter", ".gba", dir.str()});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_THAT(r.OutLines(), AllOf(Contains("Would trim 3.90 KB: a.gba"), Contains("Would trim 7.90 KB: b.gba"),
+                                  Contains("Total Savings: 11.80 KB"), Contains("Files Processed: 2/2")));
+  EXPECT_EQ(fs::file_size(dir / "a.gba"), 4096u);
+  EXPECT_EQ(fs::file_size(dir / "b.gba"), 8192u);
+}
+
+TEST(Cli, ErrorsAndMessageBoxes) {
+  test::TempDir dir;
+  test::WriteNds(dir / "bricker.nds", 151361, 5000, Filled(136, 0));
+  test::WriteImage(dir / "bad.3ds", 4096, {{0x100, {'n', 'c', 's', 'd'}}});
+  const auto r = Cli({"trim", dir / "bricker.nds", dir / "bad.3ds"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_THAT(r.ErrLines(), ElementsAre("WARNING: POSSIBLE BRICKER DETECTED!!! CHECK LOG!", "ncsd"));
+  EXPECT_THAT(r.OutLines(), AllOf(Contains("WARNING: POSSIBLE BRICKER: bricker.nds"),
+                                  Contains("ERROR: Rom format unsupported or corrupted: " + (dir / "bad.3ds")),
+                                  Contains("Errors: 1")));
+}
+
+TEST(Cli, RelativePathsAreTakenFromTheCurrentFolder) {
+  test::TempDir dir;
+  WriteGba(dir / "a.gba", 4096, 100);
+  const auto r = test::RunProcess("/bin/sh", {"-c", "cd '" + dir.str() + "' && exec '" CW_CLI_PATH "' list a.gba"},
+                                  {"LC_ALL=C"});
+  EXPECT_THAT(r.OutLines(), Contains("GBA\ta.gba\t4.00 KB"));
+}
+
+TEST(Cli, InfoShowsTheHeaderOfAPlainDsImageOnly) {
+  const std::string fixtures = CW_FIXTURES_DIR;
+  auto r = Cli({"info", fixtures + "/nds/GodMode9i.nds"});
+  EXPECT_EQ(r.exitCode, 0);
+  const auto lines = r.OutLines();
+  ASSERT_EQ(lines.size(), 50u);
+  EXPECT_EQ(lines[0], "GodMode9i.nds");
+  EXPECT_EQ(lines[39], "");
+  EXPECT_EQ(lines[40], "Banner Info");
+  EXPECT_THAT(r.out, Not(HasSubstr(std::string(1, '\0'))));
+
+  r = Cli({"info", fixtures + "/gba/arm.gba"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "Only uncompressed NDS roms supported\n");
+
+  r = Cli({"info", "/nonexistent/x.nds"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_THAT(r.err, HasSubstr("No such file or directory"));
+}
+
+// Ctrl-C is the Stop command: the run ends at its next stop test, no partial copy stays behind.
+TEST(Cli, InterruptStopsTheRun) {
+  test::TempDir dir;
+  fs::create_directory(dir / "out");
+  constexpr int kImages = 300;
+  for (int i = 0; i < kImages; ++i) {
+    // Sparse 8 MiB images whose last data byte sits just before a three-byte filler.
+    test::WriteImage(dir / ("in/" + std::to_string(i) + ".gba"), 8 << 20, {{(8 << 20) - 4, {0x01}}});
+  }
+  bool sent = false;
+  const auto r = Cli({"trim", "--output", dir / "out", dir / "in"}, [&](const std::string& out, pid_t pid) {
+    if (!sent && out.find("\nLog\n") != std::string::npos) {
+      ::kill(pid, SIGINT);
+      sent = true;
+    }
+  });
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_THAT(r.OutLines(), AllOf(Contains("Halt Requested. Stopping Operations..."),
+                                  Contains("Operations Halted"), Not(Contains("Processing Finished."))));
+  EXPECT_THAT(r.OutLines().back(), HasSubstr("Total Savings: "));
+  int copies = 0;
+  for (const auto& e : fs::directory_iterator(dir / "out")) {
+    EXPECT_EQ(e.path().filename().string().find(".cwpart-"), std::string::npos);
+    EXPECT_EQ(fs::file_size(e.path()), (8u << 20) - 3);
+    ++copies;
+  }
+  EXPECT_LT(copies, kImages);
+}
+
+}  // namespace
+}  // namespace cw
