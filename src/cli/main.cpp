@@ -86,10 +86,12 @@ int RunScanAndTrim(const CliOptions& o) {
 
   if (o.command == Command::List) {
     host.ClearProgress();
+    std::string rows;
     for (std::size_t i = 0; i < session.RomList().size(); ++i) {
       const auto cols = session.RowTexts(i);
-      std::printf("%s\t%s\t%s\n", cols[0].c_str(), cols[1].c_str(), cols[2].c_str());
+      rows.append(cols[0]).append("\t").append(cols[1]).append("\t").append(cols[2]).append("\n");
     }
+    std::fwrite(rows.data(), 1, rows.size(), stdout);
   } else {
     if (!host.Interrupted()) session.TrimRun();
     host.ClearProgress();
