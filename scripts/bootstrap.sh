@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libarchive-dev zlib1g-dev
   libgtest-dev libgmock-dev
-  zip unzip p7zip-full libarchive-tools xvfb xauth python3
+  zip unzip p7zip-full libarchive-tools xvfb xauth python3 locales
 )
 
 missing=()

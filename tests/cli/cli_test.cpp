@@ -136,6 +136,17 @@ TEST(Cli, ErrorsAndMessageBoxes) {
                                   Contains("Errors: 1")));
 }
 
+TEST(Cli, DecimalSeparatorFollowsTheLocale) {
+  test::TempDir dir;
+  const auto made = test::RunProcess("/usr/bin/localedef", {"-i", "de_DE", "-f", "UTF-8", dir / "de_DE.UTF-8"});
+  if (made.exitCode != 0) GTEST_SKIP() << "cannot build a German locale here: " << made.err;
+  WriteGba(dir / "roms/a.gba", 4096, 100);
+  const auto r = test::RunProcess(CW_CLI_PATH, {"trim", dir / "roms"},
+                                  {"LOCPATH=" + dir.path().string(), "LC_ALL=de_DE.UTF-8"});
+  EXPECT_THAT(r.OutLines(), AllOf(Contains("Trimmed 3,90 KB: a.gba"), Contains("Total Savings: 3,90 KB")));
+  EXPECT_TRUE(std::regex_match(r.OutLines().at(9), std::regex(R"(Trimming took \d+,00 mseconds\.)")));
+}
+
 TEST(Cli, RelativePathsAreTakenFromTheCurrentFolder) {
   test::TempDir dir;
   WriteGba(dir / "a.gba", 4096, 100);
