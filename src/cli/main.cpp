@@ -45,9 +45,10 @@ int RunInfo(const std::string& file) {
     return 1;
   }
   for (const std::string& line : lines) {
-    const std::string_view shown = line == "\r\n" ? std::string_view() : cw::CutAtNul(line);
-    std::fwrite(shown.data(), 1, shown.size(), stdout);
-    std::fputc('\n', stdout);
+    // The line between header and banner is a bare line break; every other line shows up to its
+    // first NUL, as a text box would.
+    const std::string shown(line == "\r\n" ? std::string_view() : cw::CutAtNul(line));
+    std::printf("%s\n", shown.c_str());
   }
   return 0;
 }
