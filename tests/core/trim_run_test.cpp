@@ -1,6 +1,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
@@ -231,6 +235,61 @@ TEST_F(TrimRunTest, FailedCopyIsRemovedAndCountedAsAnError) {
   EXPECT_THAT(FilesIn(dir / "out"), ElementsAre("b.gba"));
   EXPECT_EQ(session.counters().ErrorsCount, 1u);
   EXPECT_EQ(session.counters().TotalSavings, 4096 - 10);
+}
+
+// Makes a file unwritable for the test's scope: read-only, and immutable when running as root
+// (whom permission bits do not stop). `ok` is false when neither can be arranged.
+class Unwritable {
+ public:
+  explicit Unwritable(const std::string& path) : path_(path) {
+    fs::permissions(path_, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    if (::geteuid() != 0) {
+      ok = true;
+      return;
+    }
+    const int fd = ::open(path_.c_str(), O_RDONLY);
+    int flags = 0;
+    ok = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+         (flags |= FS_IMMUTABLE_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+    if (fd >= 0) ::close(fd);
+    immutable_ = ok;
+  }
+  ~Unwritable() {
+    if (immutable_) {
+      const int fd = ::open(path_.c_str(), O_RDONLY);
+      int flags = 0;
+      if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+        flags &= ~FS_IMMUTABLE_FL;
+        ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+      }
+      if (fd >= 0) ::close(fd);
+    }
+    fs::permissions(path_, fs::perms::owner_all);
+  }
+  bool ok = false;
+
+ private:
+  std::string path_;
+  bool immutable_ = false;
+};
+
+TEST_F(TrimRunTest, ImageThatCannotBeCutIsOneErrorAndTheRunGoesOn) {
+  WriteGba(dir / "a.gba", 4096, 100);
+  WriteGba(dir / "b.gba", 4096, 200);
+  Add(dir / "a.gba");
+  Add(dir / "b.gba");
+  {
+    const Unwritable guard(dir / "a.gba");
+    if (!guard.ok) GTEST_SKIP() << "cannot make a file unwritable here";
+    session.TrimRun();
+  }
+  const auto body = Body();
+  ASSERT_EQ(body.size(), 2u);
+  EXPECT_EQ(body[0].rfind("ERROR: Cannot trim file: " + (dir / "a.gba") + ": ", 0), 0u) << body[0];
+  EXPECT_EQ(body[1], "Trimmed 3.80 KB: b.gba");
+  EXPECT_EQ(fs::file_size(dir / "a.gba"), 4096u);
+  EXPECT_EQ(session.counters().ErrorsCount, 1u);
+  EXPECT_FALSE(host.busy);
 }
 
 TEST_F(TrimRunTest, StopAtAnEntryEndsTheRunAtOnce) {
