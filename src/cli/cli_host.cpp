@@ -19,10 +19,14 @@ bool IsErrorLine(const std::string& line) {
 }
 
 CliHost::CliHost(std::FILE* out, std::FILE* err, bool progressOnErr)
-    : out_(out), err_(err), progressOnErr_(progressOnErr) {}
+    : out_(out),
+      err_(err),
+      progressOnErr_(progressOnErr),
+      sharedTerminal_(progressOnErr && ::isatty(::fileno(out)) == 1) {}
 
 void CliHost::AddLog(const std::string& line) {
-  ClearProgress();
+  // The progress line only needs to make way when both streams share the terminal.
+  if (sharedTerminal_) ClearProgress();
   std::fwrite(line.data(), 1, line.size(), out_);
   std::fputc('\n', out_);
   if (progressOnErr_) std::fflush(out_);
@@ -61,7 +65,7 @@ void CliHost::SetProgress(ProgressBar bar, std::int64_t position, std::int64_t m
 void CliHost::DrawProgress(bool force) {
   if (!progressOnErr_ || status_.empty()) return;
   const auto now = std::chrono::steady_clock::now();
-  if (!force && progressShown_ && now - lastDraw_ < std::chrono::milliseconds(100)) return;
+  if (!force && now - lastDraw_ < std::chrono::milliseconds(100)) return;
   lastDraw_ = now;
 
   std::string line = status_;

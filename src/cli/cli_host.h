@@ -48,6 +48,7 @@ class CliHost final : public RunHost {
   std::FILE* out_;
   std::FILE* err_;
   bool progressOnErr_;
+  bool sharedTerminal_;
   RomSession* session_ = nullptr;
   bool errorLogged_ = false;
   bool interrupted_ = false;
