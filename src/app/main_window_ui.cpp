@@ -33,7 +33,8 @@ QMainWindow, #centralWidget { background: #ffffff; }
 #vpnlTop QToolButton {
   border: 1px solid transparent; border-radius: 5px; padding: 3px 7px; color: #1f2a36;
 }
-#vpnlTop QToolButton:hover, #vpnlTop QToolButton:focus { background: #e4ecf7; border-color: #bccde4; }
+#vpnlTop QToolButton:focus { border-color: #9dbde8; }
+#vpnlTop QToolButton:hover { background: #e4ecf7; border-color: #bccde4; }
 #vpnlTop QToolButton:pressed, #vpnlTop QToolButton:open { background: #d2dff0; }
 #vpnlTop QToolButton:disabled { color: #a0a8b2; }
 #vpnlTop QToolButton::menu-indicator { subcontrol-position: right center; right: 4px; }
