@@ -27,7 +27,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double Ms(Clock::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
 
 // Milliseconds since the process was started by the kernel.
 double MsSinceProcessStart() {
@@ -35,7 +37,8 @@ double MsSinceProcessStart() {
   std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
   // Field 22 (starttime, in clock ticks since boot) follows the ")" that ends the command name.
   std::size_t pos = text.rfind(')');
-  for (int field = 2; field < 22 && pos != std::string::npos; ++field) pos = text.find(' ', pos + 1);
+  for (int field = 2; field < 22 && pos != std::string::npos; ++field)
+    pos = text.find(' ', pos + 1);
   const double startTicks = std::stod(text.substr(pos + 1));
   timespec now{};
   clock_gettime(CLOCK_BOOTTIME, &now);
@@ -83,7 +86,7 @@ Stats Summarize(std::vector<double> v) {
 // Keystroke sequences: typing a word letter by letter, a text that matches nothing, and
 // clearing the field (the whole list comes back).
 const std::vector<std::string> kKeystrokes = {"p", "pu", "puz", "puzz", "puzzl", "puzzle",
-                                              "",  "(e",  "(eu", "zzzq", "",      ".nds"};
+                                              "",  "(e", "(eu", "zzzq", "",      ".nds"};
 
 int Filter(int argc, char** argv) {
   const std::vector<std::string> names = ReadNames(argv[2]);

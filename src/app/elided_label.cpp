@@ -20,7 +20,9 @@ QSize ElidedLabel::sizeHint() const {
   return {fontMetrics().horizontalAdvance(text_), fontMetrics().height() + 4};
 }
 
-QSize ElidedLabel::minimumSizeHint() const { return {0, fontMetrics().height() + 4}; }
+QSize ElidedLabel::minimumSizeHint() const {
+  return {0, fontMetrics().height() + 4};
+}
 
 void ElidedLabel::paintEvent(QPaintEvent* event) {
   QFrame::paintEvent(event);

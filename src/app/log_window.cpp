@@ -15,10 +15,9 @@
 namespace cw::app {
 
 LogWindow::LogWindow(const QStringList& lines, Dialogs& dialogs, QWidget* parent)
-    : QDialog(parent,
-              Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                  Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint |
-                  Qt::WindowStaysOnTopHint),
+    : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint |
+                          Qt::WindowStaysOnTopHint),
       lines_(lines),
       dialogs_(dialogs) {
   setObjectName(QStringLiteral("LogWindow"));
@@ -57,8 +56,9 @@ void LogWindow::resizeEvent(QResizeEvent* event) {
 }
 
 void LogWindow::ShowLogButtonClick() {
-  const std::optional<QString> chosen = dialogs_.SaveFileName(
-      this, QStringLiteral("Save Log"), QStringLiteral("Text Files (*.txt)"), QStringLiteral("txt"));
+  const std::optional<QString> chosen =
+      dialogs_.SaveFileName(this, QStringLiteral("Save Log"), QStringLiteral("Text Files (*.txt)"),
+                            QStringLiteral("txt"));
   if (!chosen) return;
   const std::string path = WithDefaultExtension(PathFromQt(*chosen), ".txt");
   std::vector<std::string> lines;
@@ -67,8 +67,9 @@ void LogWindow::ShowLogButtonClick() {
   try {
     SaveLogFile(path, lines);
   } catch (const std::system_error& e) {
-    dialogs_.ShowMessage(this, QStringLiteral("Cannot create file \"%1\". %2")
-                                   .arg(PathToQt(path), QString::fromLocal8Bit(e.code().message())));
+    dialogs_.ShowMessage(this,
+                         QStringLiteral("Cannot create file \"%1\". %2")
+                             .arg(PathToQt(path), QString::fromLocal8Bit(e.code().message())));
   }
 }
 

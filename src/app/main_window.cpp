@@ -182,11 +182,17 @@ void MainWindow::ButtonScanClick() {
   session_.ScanCommand(PathFromQt(*folder));
 }
 
-void MainWindow::ButtonTrimClick() { session_.TrimRun(); }
+void MainWindow::ButtonTrimClick() {
+  session_.TrimRun();
+}
 
-void MainWindow::ButtonStopClick() { session_.Stop(); }
+void MainWindow::ButtonStopClick() {
+  session_.Stop();
+}
 
-void MainWindow::ButtonClearClick() { session_.Clear(); }
+void MainWindow::ButtonClearClick() {
+  session_.Clear();
+}
 
 void MainWindow::ButtonLogsClick() {
   auto* window = new LogWindow(LogLines(), *dialogs_, this);
@@ -198,9 +204,13 @@ void MainWindow::Edit1Change(const QString& text) {
   session_.SetFilterText(FromQt(text));
 }
 
-void MainWindow::Edit1RightButtonClick() { ui_.Edit1->clear(); }
+void MainWindow::Edit1RightButtonClick() {
+  ui_.Edit1->clear();
+}
 
-void MainWindow::ProcessOnlySelectedRomsClick(bool checked) { ApplySelectionMode(checked); }
+void MainWindow::ProcessOnlySelectedRomsClick(bool checked) {
+  ApplySelectionMode(checked);
+}
 
 void MainWindow::ApplySelectionMode(bool multiple) {
   QTableView* list = ui_.ListView1;
@@ -256,9 +266,8 @@ void MainWindow::dropEvent(QDropEvent* event) {
   event->acceptProposedAction();
   // The scan runs once the drop has been answered, so the program the files came from is not
   // kept waiting for it.
-  QTimer::singleShot(0, this, [this, paths = LocalPaths(event->mimeData())] {
-    session_.DropFiles(paths);
-  });
+  QTimer::singleShot(0, this,
+                     [this, paths = LocalPaths(event->mimeData())] { session_.DropFiles(paths); });
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -52,7 +52,9 @@ void MainWindow::ShowCounters(const std::array<std::string, 5>& captions) {
   for (std::size_t i = 0; i < labels.size(); ++i) labels[i]->setText(ToQt(captions[i]));
 }
 
-void MainWindow::SetStatusText(const std::string& text) { ui_.StatusPanel1->setText(ToQt(text)); }
+void MainWindow::SetStatusText(const std::string& text) {
+  ui_.StatusPanel1->setText(ToQt(text));
+}
 
 void MainWindow::SetProgress(ProgressBar bar, std::int64_t position, std::int64_t maximum) {
   QProgressBar* shown = bar == ProgressBar::Single ? ui_.SingleProgress : ui_.TotalProgress;
@@ -70,9 +72,13 @@ void MainWindow::SetProgress(ProgressBar bar, std::int64_t position, std::int64_
   shown->setValue(int(clamped >> shift));
 }
 
-void MainWindow::ProcessEvents() { QCoreApplication::processEvents(); }
+void MainWindow::ProcessEvents() {
+  QCoreApplication::processEvents();
+}
 
-void MainWindow::ShowMessage(const std::string& text) { dialogs_->ShowMessage(this, ToQt(text)); }
+void MainWindow::ShowMessage(const std::string& text) {
+  dialogs_->ShowMessage(this, ToQt(text));
+}
 
 bool MainWindow::IsRowSelected(std::size_t row) {
   if (row > std::size_t(INT_MAX)) return false;
@@ -97,6 +103,8 @@ void MainWindow::SetRomColumnCaption(const std::string& caption) {
   model_->SetRomColumnCaption(ToQt(caption));
 }
 
-void MainWindow::SetRowCount(std::size_t count) { model_->SetRowCount(count); }
+void MainWindow::SetRowCount(std::size_t count) {
+  model_->SetRowCount(count);
+}
 
 }  // namespace cw::app

@@ -142,8 +142,8 @@ void MainWindowUi::Setup(QMainWindow* window) {
   ButtonRomsList = TopButton(vpnlTop, "ButtonRomsList", "Roms List", "database-network");
   ButtonTrim->setEnabled(false);
   ButtonStop->setEnabled(false);
-  for (QToolButton* b : {ButtonScan, ButtonTrim, ButtonStop, ButtonClear, ButtonLogs,
-                         ButtonRomsList}) {
+  for (QToolButton* b :
+       {ButtonScan, ButtonTrim, ButtonStop, ButtonClear, ButtonLogs, ButtonRomsList}) {
     bar->addWidget(b);
   }
   bar->addStretch(1);
@@ -220,9 +220,10 @@ void MainWindowUi::Setup(QMainWindow* window) {
   counters->addStretch(1);
   auto* countersBox = new QWidget(XiPanel1);
   countersBox->setLayout(counters);
-  countersBox->setFixedWidth(QFontMetrics(countersBox->font())
-                                 .horizontalAdvance(QStringLiteral("Files Processed: 100000/100000")) +
-                             12);
+  countersBox->setFixedWidth(
+      QFontMetrics(countersBox->font())
+          .horizontalAdvance(QStringLiteral("Files Processed: 100000/100000")) +
+      12);
   panel->addWidget(countersBox);
 
   // The home page link and the two pictures, present when the build names their addresses.

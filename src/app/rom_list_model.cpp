@@ -23,9 +23,13 @@ void RomListModel::SetRomColumnCaption(const QString& caption) {
   emit headerDataChanged(Qt::Horizontal, FileColumn, FileColumn);
 }
 
-int RomListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
+int RomListModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : rows_;
+}
 
-int RomListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 3; }
+int RomListModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : 3;
+}
 
 QVariant RomListModel::data(const QModelIndex& index, int role) const {
   const auto row = std::size_t(index.row());

@@ -76,6 +76,8 @@ inline void MakeGbaImage(const std::string& path, std::size_t size, std::size_t 
   WriteBytes(path, bytes);
 }
 
-inline QString Q(const std::string& s) { return QString::fromStdString(s); }
+inline QString Q(const std::string& s) {
+  return QString::fromStdString(s);
+}
 
 }  // namespace cw::test

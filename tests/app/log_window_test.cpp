@@ -43,7 +43,8 @@ void LogWindowTest::logBoxKeepsEveryLineAsWritten() {
   w.AddLog("one");
   w.AddLog("");
   w.AddLog("t\xC3\xA4st \xE2\x82\xAC");
-  QCOMPARE(w.LogLines(), QStringList({"", "one", "", QString::fromUtf8("t\xC3\xA4st \xE2\x82\xAC")}));
+  QCOMPARE(w.LogLines(),
+           QStringList({"", "one", "", QString::fromUtf8("t\xC3\xA4st \xE2\x82\xAC")}));
   w.ClearLog();
   QVERIFY(w.LogLines().isEmpty());
   w.AddLog("Log");
@@ -97,7 +98,8 @@ void LogWindowTest::saveWritesCrLfLinesInTheEightBitCodePage() {
   dialogs.saveAnswers = {Q(dir / "run")};
   window.ShowLogButtonClick();
   QCOMPARE(dialogs.saveFilters, QStringList({"Text Files (*.txt)|txt"}));
-  QCOMPARE(FileText(dir / "run.txt"), std::string("Log\r\n\r\nTrimmed 1.50 KB: caf\xE9 \x80.nds\r\n??\r\n"));
+  QCOMPARE(FileText(dir / "run.txt"),
+           std::string("Log\r\n\r\nTrimmed 1.50 KB: caf\xE9 \x80.nds\r\n??\r\n"));
   QVERIFY(!std::filesystem::exists(dir / "run"));
 
   // A name with its own extension is kept.
@@ -118,7 +120,8 @@ void LogWindowTest::saveCancelledOrFailing() {
   dialogs.saveAnswers = {Q(dir / "no/such/folder/log.txt")};
   window.ShowLogButtonClick();
   QCOMPARE(dialogs.messages.size(), 1);
-  QVERIFY(dialogs.messages[0].startsWith("Cannot create file \"" + Q(dir / "no/such/folder/log.txt")));
+  QVERIFY(
+      dialogs.messages[0].startsWith("Cannot create file \"" + Q(dir / "no/such/folder/log.txt")));
   QCOMPARE(window.lines(), QStringList({"line"}));
 }
 

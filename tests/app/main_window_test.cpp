@@ -79,7 +79,9 @@ void DropUrls(MainWindow& w, const QList<QUrl>& urls, bool expectAccepted) {
   QCOMPARE(drop.isAccepted(), expectAccepted);
 }
 
-QUrl FileUrl(const std::string& path) { return QUrl::fromLocalFile(Q(path)); }
+QUrl FileUrl(const std::string& path) {
+  return QUrl::fromLocalFile(Q(path));
+}
 
 }  // namespace
 
@@ -115,9 +117,9 @@ void MainWindowTest::startsIdleWithItsTexts() {
   QCOMPARE(win.Caption(), QStringLiteral("Rom File"));
   QCOMPARE(win.ui.Edit1->placeholderText(), QStringLiteral("Filter (select)"));
   QCOMPARE(win.ui.Edit1->toolTip(), QStringLiteral("Only filtered roms will be processed"));
-  const QStringList buttons = {win.ui.ButtonScan->text(), win.ui.ButtonTrim->text(),
-                               win.ui.ButtonStop->text(), win.ui.ButtonClear->text(),
-                               win.ui.ButtonLogs->text(), win.ui.ButtonRomsList->text(),
+  const QStringList buttons = {win.ui.ButtonScan->text(),     win.ui.ButtonTrim->text(),
+                               win.ui.ButtonStop->text(),     win.ui.ButtonClear->text(),
+                               win.ui.ButtonLogs->text(),     win.ui.ButtonRomsList->text(),
                                win.ui.ButtonSettings->text(), win.ui.ButtonAbout->text()};
   QCOMPARE(buttons, QStringList({"Scan Folders", "Trim", "Stop", "Clear", "Logs", "Roms List",
                                  "Settings", "Help"}));
@@ -151,7 +153,8 @@ void MainWindowTest::startUpWithFolderAndFileArguments() {
   QStringList firstThree = {win.Cell(0, 1), win.Cell(1, 1), win.Cell(2, 1)};
   firstThree.sort();
   QCOMPARE(firstThree, QStringList({"a.nds", "b.GBA", "c.3ds"}));
-  QCOMPARE(win.Cell(2, 1), QStringLiteral("c.3ds"));  // the subfolder comes after the folder's files
+  QCOMPARE(win.Cell(2, 1),
+           QStringLiteral("c.3ds"));  // the subfolder comes after the folder's files
 }
 
 void MainWindowTest::scanCommandUsesThePickerAndRemembersTheFolder() {
@@ -211,7 +214,8 @@ void MainWindowTest::filterClearButtonAndProcessedCount() {
   QCOMPARE(win.Rows(), 40);
   QCOMPARE(win.Caption(), QStringLiteral("Rom File (40)"));
   const auto& backup = win.w.session().RomListBackUp();
-  for (int row = 0; row < 40; ++row) QCOMPARE(win.Cell(row, 1), Q(backup[std::size_t(row)].FileName));
+  for (int row = 0; row < 40; ++row)
+    QCOMPARE(win.Cell(row, 1), Q(backup[std::size_t(row)].FileName));
   // The filter does not redraw the counters.
   QCOMPARE(win.Counters()[3], QStringLiteral("Files Processed: 10/10"));
 }
@@ -232,7 +236,8 @@ void MainWindowTest::filterTypedDuringARunAppliesWhenItEnds() {
   QCOMPARE(shownDuringRun, std::size_t(3));
   QCOMPARE(rowsDuringRun, 3);
   int incorrect = 0;
-  for (const QString& line : win.w.LogLines()) incorrect += line.startsWith(QStringLiteral("ERROR: Incorrect File:"));
+  for (const QString& line : win.w.LogLines())
+    incorrect += line.startsWith(QStringLiteral("ERROR: Incorrect File:"));
   QCOMPARE(incorrect, 3);  // the run walked the list it started with
   QCOMPARE(win.Rows(), 0);
   QCOMPARE(win.Caption(), QStringLiteral("Rom File (0)"));
@@ -300,13 +305,13 @@ void MainWindowTest::optionsMenuCaptionsChecksAndRecord() {
     checks += a->isChecked() ? QLatin1Char('x') : QLatin1Char('.');
     enabled += a->isEnabled() ? QLatin1Char('e') : QLatin1Char('g');
   }
-  QCOMPARE(captions, QStringList({"Scan inside Zip/Rar/7zip", "Scan inside subfolders",
-                                  "Check for brickers/virus", "Process only selected roms", "-",
-                                  "[x] Use original rom folder *", "[x] Set output folder **",
-                                  "* Backup original files (x.nds.bak)", "** Skip existing roms",
-                                  "Remove scene numbers", "-", "Skip DSi roms",
-                                  "Skip 3DS Card1/2 roms", "Patch GBA SRam", "-",
-                                  "Check for new version on startup"}));
+  QCOMPARE(captions,
+           QStringList({"Scan inside Zip/Rar/7zip", "Scan inside subfolders",
+                        "Check for brickers/virus", "Process only selected roms", "-",
+                        "[x] Use original rom folder *", "[x] Set output folder **",
+                        "* Backup original files (x.nds.bak)", "** Skip existing roms",
+                        "Remove scene numbers", "-", "Skip DSi roms", "Skip 3DS Card1/2 roms",
+                        "Patch GBA SRam", "-", "Check for new version on startup"}));
   QCOMPARE(checks, QStringLiteral("xxx.x..x....x"));
   QCOMPARE(enabled, QStringLiteral("eegeeeeeeeege"));
 
@@ -482,11 +487,10 @@ void MainWindowTest::stopFromInsideARun() {
   });
   win.Click(win.ui.ButtonTrim);
 
-  QCOMPARE(win.w.LogLines(), QStringList({"Log", "", "",
-                                          "ERROR(2): File doesn't exist: " + win.Path(0),
-                                          "ERROR(2): File doesn't exist: " + win.Path(1),
-                                          "Halt Requested. Stopping Operations...",
-                                          "Operations Halted"}));
+  QCOMPARE(win.w.LogLines(),
+           QStringList({"Log", "", "", "ERROR(2): File doesn't exist: " + win.Path(0),
+                        "ERROR(2): File doesn't exist: " + win.Path(1),
+                        "Halt Requested. Stopping Operations...", "Operations Halted"}));
   QCOMPARE(win.CommandStates(), kIdleWithEntries);
   QVERIFY(win.w.cursor().shape() != Qt::WaitCursor);
   QCOMPARE(win.ui.StatusPanel1->text(), third);  // no "Finished." after a stop

@@ -16,12 +16,12 @@ TEST(LogFile, Windows1252Encoding) {
     const char* ansi;
   } cases[] = {
       {"plain ASCII", "plain ASCII"},
-      {"caf\xC3\xA9 \xC3\xBF", "caf\xE9 \xFF"},                        // Latin-1 range
-      {"\xE2\x82\xAC \xE2\x84\xA2 \xC5\xB8", "\x80 \x99 \x9F"},        // the 0x80-0x9F table
-      {"\xC2\x81\xC2\x9D", "\x81\x9D"},                               // undefined slots round-trip
-      {"\xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x8E\xAE", "?? ?"},           // not in the code page
-      {"bad \xFF\xC3 end", "bad ?? end"},                              // invalid UTF-8
-      {"\xE0\x80\xAF", "???"},                                         // overlong form
+      {"caf\xC3\xA9 \xC3\xBF", "caf\xE9 \xFF"},                  // Latin-1 range
+      {"\xE2\x82\xAC \xE2\x84\xA2 \xC5\xB8", "\x80 \x99 \x9F"},  // the 0x80-0x9F table
+      {"\xC2\x81\xC2\x9D", "\x81\x9D"},                          // undefined slots round-trip
+      {"\xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x8E\xAE", "?? ?"},     // not in the code page
+      {"bad \xFF\xC3 end", "bad ?? end"},                        // invalid UTF-8
+      {"\xE0\x80\xAF", "???"},                                   // overlong form
   };
   for (const auto& c : cases) EXPECT_EQ(Utf8ToAnsi(c.utf8), c.ansi) << c.utf8;
   EXPECT_EQ(Utf8ToAnsi(std::string("a\0b", 3)), std::string("a\0b", 3));

@@ -105,7 +105,8 @@ int main(int argc, char** argv) {
   window.ui().ListView1->selectRow(1);
   window.ui().ListView1->setFocus();
   // No pointer is over the window in the picture.
-  for (QWidget* child : window.findChildren<QWidget*>()) child->setAttribute(Qt::WA_UnderMouse, false);
+  for (QWidget* child : window.findChildren<QWidget*>())
+    child->setAttribute(Qt::WA_UnderMouse, false);
   window.ui().SingleProgress->setValue(window.ui().SingleProgress->maximum());
 
   for (int i = 0; i < 5; ++i) QApplication::processEvents();
