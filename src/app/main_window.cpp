@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
+#include <algorithm>
 
 #include "app/dialogs.h"
 #include "app/elided_label.h"
@@ -272,8 +273,12 @@ void MainWindow::dropEvent(QDropEvent* event) {
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   if (watched == ui_.PopupMenu3 && event->type() == QEvent::Show) {
-    const QPoint corner = ui_.ButtonAbout->mapToGlobal(
+    QPoint corner = ui_.ButtonAbout->mapToGlobal(
         QPoint(ui_.ButtonAbout->width() - ui_.PopupMenu3->width(), ui_.ButtonAbout->height()));
+    if (const QScreen* screen = ui_.ButtonAbout->screen()) {
+      const QRect area = screen->availableGeometry();
+      corner.setX(std::clamp(corner.x(), area.left(), area.right() + 1 - ui_.PopupMenu3->width()));
+    }
     ui_.PopupMenu3->move(corner);
   } else if (event->type() == QEvent::MouseButtonRelease) {
     const char* address = watched == ui_.Label6   ? kHomePageAddress

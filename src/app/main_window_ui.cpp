@@ -31,7 +31,7 @@ QMainWindow, #centralWidget { background: #ffffff; }
   border: none; border-bottom: 1px solid #d6dbe2;
 }
 #vpnlTop QToolButton {
-  border: 1px solid transparent; border-radius: 5px; padding: 3px 7px; color: #1f2a36;
+  border: 1px solid transparent; border-radius: 5px; padding: 3px 5px; color: #1f2a36;
 }
 #vpnlTop QToolButton:focus { border-color: #9dbde8; }
 #vpnlTop QToolButton:hover { background: #e4ecf7; border-color: #bccde4; }
@@ -152,7 +152,10 @@ void MainWindowUi::Setup(QMainWindow* window) {
   Edit1->setObjectName(QStringLiteral("Edit1"));
   Edit1->setPlaceholderText(QStringLiteral("Filter (select)"));
   Edit1->setToolTip(QStringLiteral("Only filtered roms will be processed"));
-  Edit1->setFixedWidth(190);
+  // Wide enough for a name, narrow enough to let the window shrink on small screens.
+  Edit1->setMinimumWidth(110);
+  Edit1->setMaximumWidth(220);
+  Edit1->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   Edit1ClearButton = Edit1->addAction(GlyphIcon("edit-clear"), QLineEdit::TrailingPosition);
   Edit1ClearButton->setObjectName(QStringLiteral("Edit1ClearButton"));
   Edit1ClearButton->setToolTip(QStringLiteral("Clear the filter"));

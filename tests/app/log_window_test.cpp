@@ -8,6 +8,7 @@
 
 #include "app/log_window.h"
 #include "app/main_window.h"
+#include "app/main_window_ui.h"
 #include "app_test_support.h"
 
 using cw::app::LogWindow;
@@ -30,6 +31,7 @@ class LogWindowTest : public QObject {
   Q_OBJECT
 
  private Q_SLOTS:
+  void initTestCase() { cw::app::ApplyProgramStyle(); }
   void logBoxKeepsEveryLineAsWritten();
   void logWindowShowsASnapshot();
   void saveWritesCrLfLinesInTheEightBitCodePage();

@@ -10,12 +10,14 @@
 #include <QRegularExpression>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <filesystem>
 
 #include "app/elided_label.h"
 #include "app/main_window.h"
+#include "app/main_window_ui.h"
 #include "app/options_menu.h"
 #include "app_test_support.h"
 #include "core/format_size.h"
@@ -89,8 +91,10 @@ class MainWindowTest : public QObject {
   Q_OBJECT
 
  private Q_SLOTS:
+  void initTestCase() { cw::app::ApplyProgramStyle(); }
   void startsIdleWithItsTexts();
   void startUpWithFolderAndFileArguments();
+  void menusOpenAlignedToTheirButtons();
   void scanCommandUsesThePickerAndRemembersTheFolder();
   void filterClearButtonAndProcessedCount();
   void filterTypedDuringARunAppliesWhenItEnds();
@@ -155,6 +159,32 @@ void MainWindowTest::startUpWithFolderAndFileArguments() {
   QCOMPARE(firstThree, QStringList({"a.nds", "b.GBA", "c.3ds"}));
   QCOMPARE(win.Cell(2, 1),
            QStringLiteral("c.3ds"));  // the subfolder comes after the folder's files
+}
+
+void MainWindowTest::menusOpenAlignedToTheirButtons() {
+  // A small font keeps the whole window on the small test screen, so that only our placement
+  // decides where the menu goes.
+  const QFont normal = QApplication::font();
+  QFont small = normal;
+  small.setPointSize(7);
+  QApplication::setFont(small);
+  {
+    Window win;
+    win.w.resize(780, 500);
+    QToolButton* help = win.ui.ButtonAbout;
+    QTRY_VERIFY(help->mapTo(&win.w, QPoint(help->width(), 0)).x() <= 780);
+    QRect menuRect;
+    QTimer::singleShot(0, [&] {
+      menuRect = help->menu()->geometry();
+      help->menu()->close();
+    });
+    help->showMenu();
+    const QRect buttonRect(help->mapToGlobal(QPoint(0, 0)), help->size());
+    QCOMPARE(menuRect.top(), buttonRect.bottom() + 1);
+    QCOMPARE(menuRect.right(), buttonRect.right());  // Help opens aligned to its right edge
+    QCOMPARE(win.ui.ButtonSettings->popupMode(), QToolButton::InstantPopup);
+  }
+  QApplication::setFont(normal);
 }
 
 void MainWindowTest::scanCommandUsesThePickerAndRemembersTheFolder() {
