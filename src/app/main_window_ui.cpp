@@ -160,7 +160,7 @@ void MainWindowUi::Setup(QMainWindow* window) {
   Edit1ClearButton->setObjectName(QStringLiteral("Edit1ClearButton"));
   Edit1ClearButton->setToolTip(QStringLiteral("Clear the filter"));
   Edit1ClearButton->setVisible(false);
-  bar->addWidget(Edit1);
+  bar->addWidget(Edit1, 10);  // takes its full width before the stretch gets any
   bar->addSpacing(4);
 
   ButtonSettings = TopButton(vpnlTop, "ButtonSettings", "Settings", "gear");
