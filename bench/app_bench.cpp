@@ -1,0 +1,178 @@
+// Window benchmarks (run through bench/app_bench.sh):
+//   app_bench filter NAMES_FILE   the filter over the names listed in NAMES_FILE, one a line, as
+//                                 typed into the window's filter field (core rebuild + list
+//                                 repaint) and in the core alone
+//   app_bench startup             process start to the main window shown and painted
+//   app_bench startup-empty       the same for an empty Qt window (the toolkit's own floor)
+#include <time.h>
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTest>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/main_window.h"
+#include "app/main_window_ui.h"
+#include "core/rom_session.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Ms(Clock::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
+
+// Milliseconds since the process was started by the kernel.
+double MsSinceProcessStart() {
+  std::ifstream stat("/proc/self/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  // Field 22 (starttime, in clock ticks since boot) follows the ")" that ends the command name.
+  std::size_t pos = text.rfind(')');
+  for (int field = 2; field < 22 && pos != std::string::npos; ++field)
+    pos = text.find(' ', pos + 1);
+  const double startTicks = std::stod(text.substr(pos + 1));
+  timespec now{};
+  clock_gettime(CLOCK_BOOTTIME, &now);
+  const double nowMs = double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
+  return nowMs - startTicks * 1000.0 / double(sysconf(_SC_CLK_TCK));
+}
+
+class NullHost : public cw::RunHost {
+ public:
+  void AddLog(const std::string&) override {}
+  void ClearLog() override {}
+  void ShowCounters(const std::array<std::string, 5>&) override {}
+  void SetStatusText(const std::string&) override {}
+  void SetProgress(cw::ProgressBar, std::int64_t, std::int64_t) override {}
+  void ProcessEvents() override {}
+  void ShowMessage(const std::string&) override {}
+  bool IsRowSelected(std::size_t) override { return false; }
+  void SetBusy(bool, bool) override {}
+  void SetRomColumnCaption(const std::string&) override {}
+  void SetRowCount(std::size_t) override {}
+};
+
+std::vector<std::string> ReadNames(const char* file) {
+  std::vector<std::string> names;
+  std::ifstream in(file);
+  for (std::string line; std::getline(in, line);) names.push_back(line);
+  return names;
+}
+
+void AddAll(cw::RomSession& session, const std::vector<std::string>& names) {
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    session.AddRom("/roms/" + names[i], std::int64_t(8 + i % 500) * 1048576);
+  }
+}
+
+struct Stats {
+  double median, max;
+};
+
+Stats Summarize(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return {v[v.size() / 2], v.back()};
+}
+
+// Keystroke sequences: typing a word letter by letter, a text that matches nothing, and
+// clearing the field (the whole list comes back).
+const std::vector<std::string> kKeystrokes = {"p", "pu", "puz", "puzz", "puzzl", "puzzle",
+                                              "",  "(e", "(eu", "zzzq", "",      ".nds"};
+
+int Filter(int argc, char** argv) {
+  const std::vector<std::string> names = ReadNames(argv[2]);
+  std::vector<double> core;
+  {
+    NullHost host;
+    cw::RomSession session(host);
+    AddAll(session, names);
+    for (int round = 0; round < 3; ++round) {
+      for (const std::string& text : kKeystrokes) {
+        const auto t0 = Clock::now();
+        session.SetFilterText(text);
+        core.push_back(Ms(Clock::now() - t0));
+      }
+    }
+  }
+
+  QApplication app(argc, argv);
+  cw::app::ApplyProgramStyle();
+  cw::app::MainWindow window;
+  window.FormCreate({});
+  AddAll(window.session(), names);
+  window.SetRowCount(window.session().RomList().size());
+  window.resize(940, 620);
+  window.show();
+  if (!QTest::qWaitForWindowExposed(&window)) return 1;
+  QApplication::processEvents();
+
+  // Scroll to the middle, so that rows far from the start are drawn too.
+  QTableView* list = window.ui().ListView1;
+  auto t0 = Clock::now();
+  list->scrollTo(list->model()->index(int(names.size() / 2), 0));
+  list->viewport()->repaint();
+  const double scroll = Ms(Clock::now() - t0);
+
+  std::vector<double> typed;
+  for (int round = 0; round < 3; ++round) {
+    for (const std::string& text : kKeystrokes) {
+      t0 = Clock::now();
+      window.ui().Edit1->setText(QString::fromStdString(text));
+      list->viewport()->repaint();
+      QApplication::processEvents();
+      typed.push_back(Ms(Clock::now() - t0));
+    }
+  }
+  const Stats c = Summarize(core);
+  const Stats t = Summarize(typed);
+  std::printf("entries %zu\n", names.size());
+  std::printf("filter core only       median %7.2f ms  max %7.2f ms\n", c.median, c.max);
+  std::printf("filter keystroke+paint median %7.2f ms  max %7.2f ms\n", t.median, t.max);
+  std::printf("jump to middle + paint        %7.2f ms\n", scroll);
+  return 0;
+}
+
+int Startup(int argc, char** argv, bool empty) {
+  const auto t0 = Clock::now();
+  QApplication app(argc, argv);
+  QWidget* shown = nullptr;
+  std::unique_ptr<cw::app::MainWindow> window;
+  QWidget plain;
+  if (empty) {
+    plain.resize(940, 620);
+    shown = &plain;
+  } else {
+    cw::app::ApplyProgramStyle();
+    window = std::make_unique<cw::app::MainWindow>();
+    window->FormCreate({});
+    window->resize(940, 620);
+    shown = window.get();
+  }
+  shown->show();
+  if (!QTest::qWaitForWindowExposed(shown)) return 1;
+  shown->repaint();
+  std::printf("%s main-to-shown %.1f ms  process-start-to-shown %.1f ms\n",
+              empty ? "empty-window" : "cartwhittler", Ms(Clock::now() - t0),
+              MsSinceProcessStart());
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string mode = argc > 1 ? argv[1] : "";
+  if (mode == "filter" && argc > 2) return Filter(argc, argv);
+  if (mode == "startup") return Startup(argc, argv, false);
+  if (mode == "startup-empty") return Startup(argc, argv, true);
+  std::fputs("usage: app_bench filter NAMES_FILE | startup | startup-empty\n", stderr);
+  return 2;
+}

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Window benchmarks: the filter over 100,000 entries (beside grep on the same names), and the time
+# from process start to the shown main window (beside an empty Qt window). Run after a build:
+#   bench/app_bench.sh [BUILD_DIR]
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${1:-${CW_BUILD_DIR:-$root/build}}"
+bench="$build/bench/app_bench"
+cmake --build "$build" --target app_bench >/dev/null
+export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+# 100,000 made-up release names in the usual shape.
+python3 - "$work/names.txt" <<'PY'
+import random, sys
+random.seed(7)
+words = ["Puzzle", "Quest", "Racer", "Garden", "Star", "Tower", "Kart", "Dragon", "Ninja", "Farm",
+         "Party", "Legend", "Pocket", "Rally", "Ocean", "Castle", "Robo", "Pixel", "Moon", "Hero"]
+regions = ["(Europe)", "(USA)", "(Japan)", "(Europe) (En,Fr,De)", "(Korea)"]
+exts = [".nds"] * 6 + [".gba"] * 3 + [".3ds"]
+with open(sys.argv[1], "w") as f:
+    for i in range(100000):
+        name = " ".join(random.sample(words, random.randint(2, 4)))
+        f.write(f"{i % 10000:04d} - {name} {random.choice(regions)}{random.choice(exts)}\n")
+PY
+
+echo "== filter, 100000 entries ($QT_QPA_PLATFORM)"
+"$bench" filter "$work/names.txt" 2>/dev/null
+for needle in puzzle zzzq; do
+  start=$(date +%s%N)
+  grep -i -F -c "$needle" "$work/names.txt" >/dev/null || true
+  end=$(date +%s%N)
+  printf 'grep -i -F -c %-8s         %7.2f ms (process included)\n' "$needle" \
+    "$(awk -v ns="$((end - start))" 'BEGIN { printf "%.2f", ns / 1e6 }')"
+done
+
+echo "== start-up to shown window, 5 runs each ($QT_QPA_PLATFORM)"
+for mode in startup-empty startup; do
+  for _ in 1 2 3 4 5; do "$bench" "$mode" 2>/dev/null; done
+done

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+class QWidget;
+
+namespace cw::app {
+
+// The modal questions the windows ask: message boxes, the folder picker and the save dialog. The
+// windows go through this class so that tests can answer them without a blocking dialog.
+class Dialogs {
+ public:
+  virtual ~Dialogs() = default;
+
+  virtual void ShowMessage(QWidget* parent, const QString& text);
+  // The chosen folder (without a trailing delimiter, except for the root), or nothing when the
+  // user cancels. The picker opens at `startFolder`.
+  virtual std::optional<QString> PickFolder(QWidget* parent, const QString& title,
+                                            const QString& startFolder, bool allowNewFolder);
+  // The file name to save to, or nothing when the user cancels. An existing file is replaced
+  // without asking.
+  virtual std::optional<QString> SaveFileName(QWidget* parent, const QString& title,
+                                              const QString& filter, const QString& defaultSuffix);
+
+  // The instance the windows use unless told otherwise.
+  static Dialogs& Default();
+};
+
+}  // namespace cw::app

@@ -1,0 +1,76 @@
+#include "app/log_window.h"
+
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <system_error>
+#include <vector>
+
+#include "app/dialogs.h"
+#include "app/icons.h"
+#include "app/text_convert.h"
+#include "core/log_file.h"
+
+namespace cw::app {
+
+LogWindow::LogWindow(const QStringList& lines, Dialogs& dialogs, QWidget* parent)
+    : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint |
+                          Qt::WindowStaysOnTopHint),
+      lines_(lines),
+      dialogs_(dialogs) {
+  setObjectName(QStringLiteral("LogWindow"));
+  setWindowTitle(QStringLiteral("LogWindow"));
+  setAttribute(Qt::WA_DeleteOnClose);
+  resize(693, 459);
+
+  Memo1 = new QPlainTextEdit(this);
+  Memo1->setObjectName(QStringLiteral("Memo1"));
+  Memo1->setReadOnly(true);
+  Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  Memo1->setFrameShape(QFrame::NoFrame);
+  Memo1->setPlainText(lines_.join(QLatin1Char('\n')));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(Memo1);
+
+  // A small button over the top right corner of the text, clear of its scroll bar.
+  ShowLogButton = new QToolButton(this);
+  ShowLogButton->setObjectName(QStringLiteral("ShowLogButton"));
+  ShowLogButton->setIcon(GlyphIcon("document-save"));
+  ShowLogButton->setIconSize(QSize(18, 18));
+  ShowLogButton->setAutoRaise(true);
+  ShowLogButton->setCursor(Qt::PointingHandCursor);
+  ShowLogButton->setToolTip(QStringLiteral("Save Log"));
+  ShowLogButton->setFixedSize(26, 26);
+  connect(ShowLogButton, &QToolButton::clicked, this, &LogWindow::ShowLogButtonClick);
+}
+
+void LogWindow::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  const int scrollWidth = Memo1->verticalScrollBar()->sizeHint().width();
+  ShowLogButton->move(width() - scrollWidth - ShowLogButton->width() - 8, 8);
+  ShowLogButton->raise();
+}
+
+void LogWindow::ShowLogButtonClick() {
+  const std::optional<QString> chosen =
+      dialogs_.SaveFileName(this, QStringLiteral("Save Log"), QStringLiteral("Text Files (*.txt)"),
+                            QStringLiteral("txt"));
+  if (!chosen) return;
+  const std::string path = WithDefaultExtension(PathFromQt(*chosen), ".txt");
+  std::vector<std::string> lines;
+  lines.reserve(std::size_t(lines_.size()));
+  for (const QString& line : lines_) lines.push_back(FromQt(line));
+  try {
+    SaveLogFile(path, lines);
+  } catch (const std::system_error& e) {
+    dialogs_.ShowMessage(this,
+                         QStringLiteral("Cannot create file \"%1\". %2")
+                             .arg(PathToQt(path), QString::fromLocal8Bit(e.code().message())));
+  }
+}
+
+}  // namespace cw::app

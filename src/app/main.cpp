@@ -1,0 +1,52 @@
+// cartwhittler: the desktop program.
+#include <QApplication>
+#include <QScreen>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/icons.h"
+#include "app/main_window.h"
+#include "app/main_window_ui.h"
+
+namespace {
+
+bool IsSet(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && value[0] != '\0';
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Without a display Qt would abort with a message about platform plugins; say what to do.
+  if (!IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY") && !IsSet("QT_QPA_PLATFORM")) {
+    std::fputs(
+        "cartwhittler: no graphical display found (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
+        "To trim or list images from a terminal, use the command-line program:\n"
+        "  cartwhittler-cli --help\n",
+        stderr);
+    return 1;
+  }
+
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("cartwhittler"));
+  QApplication::setApplicationVersion(QStringLiteral(CW_VERSION));
+  QApplication::setApplicationDisplayName(cw::app::ProgramTitle());
+  QGuiApplication::setDesktopFileName(QStringLiteral("cartwhittler"));
+  QApplication::setWindowIcon(cw::app::ProgramIcon());
+  cw::app::ApplyProgramStyle();
+
+  cw::app::MainWindow window;
+  // Qt has taken its own options out of argv; the rest are folders and files.
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  window.FormCreate(args);
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    QRect frame = window.frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    window.move(frame.topLeft());
+  }
+  window.show();
+  return QApplication::exec();
+}

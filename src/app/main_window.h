@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QStringList>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/main_window_ui.h"
+#include "core/rom_session.h"
+#include "core/run_host.h"
+
+class QMimeData;
+
+namespace cw {
+class ArchiveHandler;
+}
+
+namespace cw::app {
+
+class Dialogs;
+class OptionsMenu;
+class RomListModel;
+class WindowDragger;
+
+// The program's main window. It turns widget events into session commands and shows what the
+// session reports through the host interface; the scanning, filtering and trimming are the
+// session's.
+class MainWindow : public QMainWindow, public RunHost {
+  Q_OBJECT
+
+ public:
+  explicit MainWindow(QWidget* parent = nullptr);
+  ~MainWindow() override;
+
+  // The creation step, run before the window is first shown: the options, the output-folder
+  // text, and the folders and files named on the command line.
+  void FormCreate(const std::vector<std::string>& args);
+
+  RomSession& session() { return session_; }
+  const RomSession& session() const { return session_; }
+  OptionsMenu& options() { return *options_; }
+  const MainWindowUi& ui() const { return ui_; }
+  // Where message boxes and pickers go (tests answer them).
+  void SetDialogs(Dialogs& dialogs) { dialogs_ = &dialogs; }
+  // The lines of the log box, including text the user typed into it.
+  QStringList LogLines() const;
+
+  // The commands.
+  void ButtonScanClick();
+  void ButtonTrimClick();
+  void ButtonStopClick();
+  void ButtonClearClick();
+  void ButtonLogsClick();
+  void Edit1Change(const QString& text);
+  void Edit1RightButtonClick();
+  void ProcessOnlySelectedRomsClick(bool checked);
+  void ModeWriteUseOriginalFolderClick();
+  void ModeWriteUseFolderClick();
+
+  // RunHost.
+  void AddLog(const std::string& line) override;
+  void ClearLog() override;
+  void ShowCounters(const std::array<std::string, 5>& captions) override;
+  void SetStatusText(const std::string& text) override;
+  void SetProgress(ProgressBar bar, std::int64_t position, std::int64_t maximum) override;
+  void ProcessEvents() override;
+  void ShowMessage(const std::string& text) override;
+  bool IsRowSelected(std::size_t row) override;
+  void SetBusy(bool busy, bool trimEnabled) override;
+  void SetRomColumnCaption(const std::string& caption) override;
+  void SetRowCount(std::size_t count) override;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void ConnectCommands();
+  void SetUpLinks();
+  void LoadSettings();
+  void SaveSettings();
+  void FormClose();
+  void ApplySelectionMode(bool multiple);
+  bool AcceptsDrop(const QMimeData* mime) const;
+
+  MainWindowUi ui_;
+  std::unique_ptr<ArchiveHandler> archives_;
+  RomSession session_;
+  RomListModel* model_ = nullptr;
+  OptionsMenu* options_ = nullptr;
+  WindowDragger* dragger_ = nullptr;
+  Dialogs* dialogs_;
+  bool logHasLines_ = false;
+  bool closePending_ = false;
+};
+
+// "Cartwhittler v3.11 - 3DS/NDS/GBA rom trimmer"
+QString ProgramTitle();
+
+}  // namespace cw::app

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <array>
+
+class QAction;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMainWindow;
+class QMenu;
+class QPlainTextEdit;
+class QProgressBar;
+class QSplitter;
+class QTableView;
+class QToolButton;
+class QWidget;
+
+namespace cw::app {
+
+class ElidedLabel;
+
+// The widgets of the main window, built in one place. Every widget carries its role as its
+// object name (ButtonTrim, Edit1, LabelWifi, ...).
+struct MainWindowUi {
+  // Top bar.
+  QFrame* vpnlTop = nullptr;
+  QToolButton* ButtonScan = nullptr;
+  QToolButton* ButtonTrim = nullptr;
+  QToolButton* ButtonStop = nullptr;
+  QToolButton* ButtonClear = nullptr;
+  QToolButton* ButtonLogs = nullptr;
+  QToolButton* ButtonRomsList = nullptr;
+  QLineEdit* Edit1 = nullptr;
+  QAction* Edit1ClearButton = nullptr;
+  QToolButton* ButtonSettings = nullptr;
+  QToolButton* ButtonAbout = nullptr;
+
+  // The list and its context menu.
+  QSplitter* splitter = nullptr;
+  QTableView* ListView1 = nullptr;
+  QMenu* PopupMenu1 = nullptr;
+  QAction* RomInfo1 = nullptr;
+
+  // Counters panel.
+  QFrame* XiPanel1 = nullptr;
+  QLabel* LabelWifi = nullptr;
+  QLabel* LabelErrors = nullptr;
+  QLabel* LabelSkipped = nullptr;
+  QLabel* LabelComplete = nullptr;
+  QLabel* LabelSavings = nullptr;
+  QPlainTextEdit* Memo1 = nullptr;
+  QLabel* Label6 = nullptr;
+  QLabel* Image1 = nullptr;
+  QLabel* Image2 = nullptr;
+
+  QProgressBar* SingleProgress = nullptr;
+  QProgressBar* TotalProgress = nullptr;
+
+  // Status bar: panel 0 the output folder, panel 1 the activity.
+  ElidedLabel* StatusPanel0 = nullptr;
+  ElidedLabel* StatusPanel1 = nullptr;
+
+  // Help menu.
+  QMenu* PopupMenu3 = nullptr;
+  QAction* Checkforupdates1 = nullptr;
+  QAction* RomInfoNds = nullptr;
+  QAction* About1 = nullptr;
+
+  // The five counter labels in the order their captions come.
+  std::array<QLabel*, 5> CounterLabels() const {
+    return {LabelWifi, LabelErrors, LabelSkipped, LabelComplete, LabelSavings};
+  }
+
+  void Setup(QMainWindow* window);
+};
+
+// The style of the whole program: a light, flat look over the Fusion style.
+void ApplyProgramStyle();
+
+}  // namespace cw::app

@@ -1,0 +1,93 @@
+#include "app/options_menu.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QMenu>
+
+#include "core/settings.h"
+
+namespace cw::app {
+
+OptionsMenu::OptionsMenu(CartwhittlerSettings& settings, QWidget* parent)
+    : QObject(parent), settings_(settings), menu_(new QMenu(parent)) {
+  menu_->setObjectName(QStringLiteral("PopupMenu2"));
+  ScanInsideZipRar7z =
+      AddOption("ScanInsideZipRar7z", "Scan inside Zip/Rar/7zip", settings_.ScanInsideZips);
+  ScanRecursive =
+      AddOption("ScanRecursive", "Scan inside subfolders", settings_.ScanInsideSubfolders);
+  // The check it names is always made.
+  CheckforBrickersVirus = AddFixed("CheckforBrickersVirus", "Check for brickers/virus", true);
+  ProcessOnlySelectedRoms = AddOption("ProcessOnlySelectedRoms", "Process only selected roms",
+                                      settings_.ProcessOnlySelected);
+  connect(ProcessOnlySelectedRoms, &QAction::triggered, this,
+          &OptionsMenu::processOnlySelectedClicked);
+  menu_->addSeparator();
+
+  auto* folderModes = new QActionGroup(this);
+  folderModes->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
+  ModeWriteUseOriginalFolder = menu_->addAction(QStringLiteral("[x] Use original rom folder *"));
+  ModeWriteUseFolder = menu_->addAction(QStringLiteral("[x] Set output folder **"));
+  ModeWriteUseOriginalFolder->setObjectName(QStringLiteral("ModeWriteUseOriginalFolder"));
+  ModeWriteUseFolder->setObjectName(QStringLiteral("ModeWriteUseFolder"));
+  for (QAction* mode : {ModeWriteUseOriginalFolder, ModeWriteUseFolder}) {
+    mode->setCheckable(true);
+    folderModes->addAction(mode);
+  }
+  ModeWriteUseOriginalFolder->setChecked(true);
+  // Clicking the checked item keeps it checked and runs its handler again.
+  connect(ModeWriteUseOriginalFolder, &QAction::triggered, this,
+          &OptionsMenu::useOriginalFolderClicked);
+  connect(ModeWriteUseFolder, &QAction::triggered, this, &OptionsMenu::useOutputFolderClicked);
+
+  BackupRomFiles =
+      AddOption("BackupRomFiles", "* Backup original files (x.nds.bak)", settings_.BackupRoms);
+  SkipExistingRoms =
+      AddOption("SkipExistingRoms", "** Skip existing roms", settings_.SkipExistingRomss);
+  RemoveFileSceneNumbers =
+      AddOption("RemoveFileSceneNumbers", "Remove scene numbers", settings_.RemoveSceneNumbers);
+  menu_->addSeparator();
+  SkipDSiRoms = AddOption("SkipDSiRoms", "Skip DSi roms", settings_.SkipDSi);
+  Skip3DSCard12roms1 =
+      AddOption("Skip3DSCard12roms1", "Skip 3DS Card1/2 roms", settings_.Skip3DSCard12);
+  PatchGBASRAm1 = AddFixed("PatchGBASRAm1", "Patch GBA SRam", false);
+  menu_->addSeparator();
+  CheckforNewVersion = AddOption("CheckforNewVersion", "Check for new version on startup",
+                                 settings_.CheckVersionOnStart);
+}
+
+QAction* OptionsMenu::AddOption(const char* name, const char* caption, bool& field) {
+  QAction* action = menu_->addAction(QString::fromLatin1(caption));
+  action->setObjectName(QString::fromLatin1(name));
+  action->setCheckable(true);
+  action->setChecked(field);
+  connect(action, &QAction::toggled, this, [&field](bool checked) { field = checked; });
+  return action;
+}
+
+QAction* OptionsMenu::AddFixed(const char* name, const char* caption, bool checked) {
+  QAction* action = menu_->addAction(QString::fromLatin1(caption));
+  action->setObjectName(QString::fromLatin1(name));
+  action->setCheckable(true);
+  action->setChecked(checked);
+  action->setEnabled(false);
+  return action;
+}
+
+void OptionsMenu::ShowSettings() {
+  ScanInsideZipRar7z->setChecked(settings_.ScanInsideZips);
+  ScanRecursive->setChecked(settings_.ScanInsideSubfolders);
+  ProcessOnlySelectedRoms->setChecked(settings_.ProcessOnlySelected);
+  BackupRomFiles->setChecked(settings_.BackupRoms);
+  SkipExistingRoms->setChecked(settings_.SkipExistingRomss);
+  RemoveFileSceneNumbers->setChecked(settings_.RemoveSceneNumbers);
+  SkipDSiRoms->setChecked(settings_.SkipDSi);
+  Skip3DSCard12roms1->setChecked(settings_.Skip3DSCard12);
+  CheckforNewVersion->setChecked(settings_.CheckVersionOnStart);
+  CheckFolderMode(settings_.FolderMode == 2);
+}
+
+void OptionsMenu::CheckFolderMode(bool outputFolder) {
+  (outputFolder ? ModeWriteUseFolder : ModeWriteUseOriginalFolder)->setChecked(true);
+}
+
+}  // namespace cw::app

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QObject>
+
+class QAction;
+class QMenu;
+class QWidget;
+
+namespace cw {
+struct CartwhittlerSettings;
+}
+
+namespace cw::app {
+
+// The options menu of the Settings button. Its check marks are the working values of the scan
+// and trim options: each click writes the new check mark into the options record, which is what
+// the session reads. The two output modes form a radio pair whose clicks the window handles.
+class OptionsMenu : public QObject {
+  Q_OBJECT
+
+ public:
+  OptionsMenu(CartwhittlerSettings& settings, QWidget* parent);
+
+  QMenu* menu() const { return menu_; }
+  // Sets every check mark from the options record (the record as loaded at start-up).
+  void ShowSettings();
+  // Checks one item of the radio pair (unchecking the other) without running its handler.
+  void CheckFolderMode(bool outputFolder);
+
+  QAction* ScanInsideZipRar7z;
+  QAction* ScanRecursive;
+  QAction* CheckforBrickersVirus;
+  QAction* ProcessOnlySelectedRoms;
+  QAction* ModeWriteUseOriginalFolder;
+  QAction* ModeWriteUseFolder;
+  QAction* BackupRomFiles;
+  QAction* SkipExistingRoms;
+  QAction* RemoveFileSceneNumbers;
+  QAction* SkipDSiRoms;
+  QAction* Skip3DSCard12roms1;
+  QAction* PatchGBASRAm1;
+  QAction* CheckforNewVersion;
+
+ signals:
+  void processOnlySelectedClicked(bool checked);
+  void useOriginalFolderClicked();
+  void useOutputFolderClicked();
+
+ private:
+  QAction* AddOption(const char* name, const char* caption, bool& field);
+  QAction* AddFixed(const char* name, const char* caption, bool checked);
+
+  CartwhittlerSettings& settings_;
+  QMenu* menu_;
+};
+
+}  // namespace cw::app

@@ -1,0 +1,117 @@
+// Draws the main window with a sample list after a trim run and saves it as a PNG:
+//   cw_screenshot OUTPUT.png
+// The sample images are sparse files in a temporary folder, made up on the spot.
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QItemSelectionModel>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QTableView>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/main_window.h"
+#include "app/main_window_ui.h"
+
+namespace {
+
+constexpr std::int64_t kMiB = 1048576;
+
+void PutWord(int fd, off_t offset, std::uint32_t value) {
+  unsigned char b[4];
+  for (int i = 0; i < 4; ++i) b[i] = static_cast<unsigned char>(value >> (8 * i));
+  if (::pwrite(fd, b, 4, offset) != 4) std::perror("pwrite");
+}
+
+// A file of `size` bytes, all zero but for what `fill` writes.
+template <typename Fill>
+void MakeImage(const std::string& path, std::int64_t size, Fill fill) {
+  const int fd = ::open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
+  if (fd < 0) return;
+  if (::ftruncate(fd, size) != 0) std::perror("ftruncate");
+  fill(fd);
+  ::close(fd);
+}
+
+void MakeNds(const std::string& path, std::int64_t size, std::uint32_t used, bool wifi) {
+  MakeImage(path, size, [&](int fd) {
+    PutWord(fd, 0x80, used);
+    if (::pwrite(fd, "data", 4, used - 4) != 4) std::perror("pwrite");
+    if (wifi) PutWord(fd, used + 8, 0x01020304);
+  });
+}
+
+void MakeGba(const std::string& path, std::int64_t size, std::uint32_t used) {
+  MakeImage(path, size, [&](int fd) {
+    if (::pwrite(fd, "data", 4, used - 4) != 4) std::perror("pwrite");
+  });
+}
+
+void Make3ds(const std::string& path, std::int64_t size, std::uint32_t used) {
+  MakeImage(path, size, [&](int fd) {
+    if (::pwrite(fd, "NCSD", 4, 0x100) != 4) std::perror("pwrite");
+    PutWord(fd, 0x200, 0xFFFFFFFF);
+    PutWord(fd, 0x300, used);
+  });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fputs("usage: cw_screenshot OUTPUT.png\n", stderr);
+    return 2;
+  }
+  const std::string output = std::filesystem::absolute(argv[1]).string();
+  std::string folder = (std::filesystem::temp_directory_path() / "cw-shot-XXXXXX").string();
+  if (::mkdtemp(folder.data()) == nullptr) return 1;
+  const std::string roms = folder + "/Handheld library";
+  std::filesystem::create_directories(roms + "/Puzzle");
+
+  MakeNds(roms + "/0001 - Moonlit Garden (Europe).nds", 64 * kMiB, 41'203'712, false);
+  MakeNds(roms + "/0002 - Pixel Rally DS (USA).nds", 128 * kMiB, 97'452'032, true);
+  MakeNds(roms + "/0003 - Lantern Quest (Japan).nds", 32 * kMiB, 18'874'368, false);
+  MakeNds(roms + "/0004 - Robo Rumble Racers (USA).nds", 256 * kMiB, 161'480'704, true);
+  MakeNds(roms + "/0005 - Harbor Lights (Europe) (En,Fr,De).nds", 64 * kMiB, 52'428'800, false);
+  MakeGba(roms + "/Star Courier Advance (Europe).gba", 16 * kMiB, 9'437'184);
+  MakeGba(roms + "/Tiny Tower Builder (USA).gba", 8 * kMiB, 5'767'168);
+  Make3ds(roms + "/Skyward Orchard 3D (Europe).3ds", 512 * kMiB, 287'309'824);
+  MakeNds(roms + "/Puzzle/Puzzle Parlor DS (USA).nds", 16 * kMiB, 11'010'048, false);
+  MakeGba(roms + "/Puzzle/Block Drop Deluxe (Japan).gba", 4 * kMiB, 2'621'440);
+
+  QApplication app(argc, argv);
+  QApplication::setApplicationDisplayName(cw::app::ProgramTitle());
+  cw::app::ApplyProgramStyle();
+  cw::app::MainWindow window;
+  window.FormCreate({});
+  window.resize(940, 620);
+  window.show();
+
+  cw::RomSession& session = window.session();
+  session.ScanCommand(roms);
+  window.ButtonTrimClick();
+  // Two entries inside archives, listed after the run.
+  session.AddPackedRom(roms + "/Collection.zip", "Comet Catchers (Europe).nds", 33'554'432,
+                       cw::PackTypes::packZIP);
+  session.AddPackedRom(roms + "/Extras.7z", "Rail Tycoon Pocket (USA).gba", 8'388'608,
+                       cw::PackTypes::pack7Zip);
+  window.SetRowCount(session.RomList().size());
+  window.SetRomColumnCaption(session.RomColumnCaption());
+  window.ui().ListView1->selectRow(1);
+  window.ui().ListView1->setFocus();
+  // No pointer is over the window in the picture.
+  for (QWidget* child : window.findChildren<QWidget*>())
+    child->setAttribute(Qt::WA_UnderMouse, false);
+  window.ui().SingleProgress->setValue(window.ui().SingleProgress->maximum());
+
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  const bool saved = window.grab().save(QString::fromStdString(output), "PNG");
+  std::filesystem::remove_all(folder);
+  std::printf("%s %s\n", saved ? "wrote" : "could not write", output.c_str());
+  return saved ? 0 : 1;
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cw {
+
+// UTF-8 text as Windows-1252 bytes, the 8-bit code page saved logs are written in. Characters the
+// code page lacks, and bytes that are not valid UTF-8, become '?'.
+std::string Utf8ToAnsi(std::string_view utf8);
+
+// The bytes of a saved log: each line in Windows-1252, followed by CR LF.
+std::string LogFileBytes(const std::vector<std::string>& lines);
+
+// `path` with `extension` (".txt") appended when its file name has no extension of its own.
+std::string WithDefaultExtension(const std::string& path, const std::string& extension);
+
+// Writes the log to `path`, replacing a file of that name. The file is written under a temporary
+// name and takes its name only when complete. Throws std::system_error on failure.
+void SaveLogFile(const std::string& path, const std::vector<std::string>& lines);
+
+}  // namespace cw

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "app/dialogs.h"
+#include "support/temp_dir.h"
+
+namespace cw::test {
+
+// Answers the windows' modal questions from queues and records what was asked.
+class FakeDialogs : public app::Dialogs {
+ public:
+  struct PickerCall {
+    QString title;
+    QString startFolder;
+    bool allowNewFolder;
+  };
+
+  QStringList messages;
+  std::vector<PickerCall> pickerCalls;
+  // Answers in order; a null string, or no answer left, cancels.
+  QStringList folderAnswers;
+  QStringList saveAnswers;
+  QStringList saveFilters;
+
+  void ShowMessage(QWidget*, const QString& text) override { messages.append(text); }
+  std::optional<QString> PickFolder(QWidget*, const QString& title, const QString& startFolder,
+                                    bool allowNewFolder) override {
+    pickerCalls.push_back({title, startFolder, allowNewFolder});
+    return Next(folderAnswers);
+  }
+  std::optional<QString> SaveFileName(QWidget*, const QString&, const QString& filter,
+                                      const QString& defaultSuffix) override {
+    saveFilters.append(filter + QLatin1Char('|') + defaultSuffix);
+    return Next(saveAnswers);
+  }
+
+ private:
+  static std::optional<QString> Next(QStringList& answers) {
+    if (answers.isEmpty()) return std::nullopt;
+    const QString answer = answers.takeFirst();
+    if (answer.isNull()) return std::nullopt;
+    return answer;
+  }
+};
+
+// Runs `step` each time pending events are let through (at the session's pump points) until it
+// returns true.
+class PumpHook {
+ public:
+  explicit PumpHook(std::function<bool()> step) : step_(std::move(step)) {
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      if (step_()) timer_.stop();
+    });
+    timer_.start(0);
+  }
+
+ private:
+  std::function<bool()> step_;
+  QTimer timer_;
+};
+
+inline void TouchFile(const std::string& path, std::size_t size = 0) {
+  WriteBytes(path, std::vector<std::uint8_t>(size, 0x11));
+}
+
+// A GBA image of `size` bytes whose data ends at `used`, padded with 0xFF.
+inline void MakeGbaImage(const std::string& path, std::size_t size, std::size_t used) {
+  std::vector<std::uint8_t> bytes(size, 0xFF);
+  for (std::size_t i = 0; i < used; ++i) bytes[i] = static_cast<std::uint8_t>(i % 251);
+  WriteBytes(path, bytes);
+}
+
+inline QString Q(const std::string& s) {
+  return QString::fromStdString(s);
+}
+
+}  // namespace cw::test

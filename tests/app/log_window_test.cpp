@@ -1,0 +1,131 @@
+// The activity log box and the log window: lines as logged, the window's snapshot, and saving.
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <filesystem>
+
+#include "app/log_window.h"
+#include "app/main_window.h"
+#include "app/main_window_ui.h"
+#include "app_test_support.h"
+
+using cw::app::LogWindow;
+using cw::app::MainWindow;
+using cw::test::FakeDialogs;
+using cw::test::Q;
+using cw::test::ReadBytes;
+using cw::test::TempDir;
+
+namespace {
+
+std::string FileText(const std::string& path) {
+  const std::vector<std::uint8_t> bytes = ReadBytes(path);
+  return {bytes.begin(), bytes.end()};
+}
+
+}  // namespace
+
+class LogWindowTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void initTestCase() { cw::app::ApplyProgramStyle(); }
+  void logBoxKeepsEveryLineAsWritten();
+  void logWindowShowsASnapshot();
+  void saveWritesCrLfLinesInTheEightBitCodePage();
+  void saveCancelledOrFailing();
+};
+
+void LogWindowTest::logBoxKeepsEveryLineAsWritten() {
+  MainWindow w;
+  w.FormCreate({});
+  w.AddLog("");  // an empty first line is a line too
+  w.AddLog("one");
+  w.AddLog("");
+  w.AddLog("t\xC3\xA4st \xE2\x82\xAC");
+  QCOMPARE(w.LogLines(),
+           QStringList({"", "one", "", QString::fromUtf8("t\xC3\xA4st \xE2\x82\xAC")}));
+  w.ClearLog();
+  QVERIFY(w.LogLines().isEmpty());
+  w.AddLog("Log");
+  QCOMPARE(w.LogLines(), QStringList({"Log"}));
+}
+
+void LogWindowTest::logWindowShowsASnapshot() {
+  FakeDialogs dialogs;
+  MainWindow w;
+  w.SetDialogs(dialogs);
+  w.FormCreate({});
+  w.show();
+  w.AddLog("first");
+  w.AddLog("");
+  // What the user types into the log box is part of the log.
+  auto* box = w.findChild<QPlainTextEdit*>(QStringLiteral("Memo1"));
+  QVERIFY(box != nullptr && !box->isReadOnly());
+  box->moveCursor(QTextCursor::End);
+  QTest::keyClicks(box, QStringLiteral("typed note"));
+
+  QStringList shown;
+  QString title;
+  bool readOnly = false;
+  bool onTop = false;
+  QTimer::singleShot(0, [&] {
+    auto* window = qobject_cast<LogWindow*>(QApplication::activeModalWidget());
+    QVERIFY(window != nullptr);
+    title = window->windowTitle();
+    onTop = window->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    auto* memo = window->findChild<QPlainTextEdit*>(QStringLiteral("Memo1"));
+    readOnly = memo->isReadOnly();
+    w.AddLog("logged while open");  // not part of the snapshot
+    shown = memo->toPlainText().split(QLatin1Char('\n'));
+    window->close();
+  });
+  QTest::mouseClick(w.findChild<QToolButton*>(QStringLiteral("ButtonLogs")), Qt::LeftButton);
+  QCOMPARE(title, QStringLiteral("LogWindow"));
+  QVERIFY(readOnly);
+  QVERIFY(onTop);
+  QCOMPARE(shown, QStringList({"first", "typed note"}));
+  QCOMPARE(w.LogLines().last(), QStringLiteral("logged while open"));
+}
+
+void LogWindowTest::saveWritesCrLfLinesInTheEightBitCodePage() {
+  TempDir dir;
+  FakeDialogs dialogs;
+  const QStringList lines = {"Log", "", "Trimmed 1.50 KB: caf\u00e9 \u20ac.nds", "\u65e5\u672c"};
+  LogWindow window(lines, dialogs);
+  // No extension: ".txt" is added; an existing file of that name is replaced.
+  cw::test::WriteBytes(dir / "run.txt", std::vector<std::uint8_t>(100, 'x'));
+  dialogs.saveAnswers = {Q(dir / "run")};
+  window.ShowLogButtonClick();
+  QCOMPARE(dialogs.saveFilters, QStringList({"Text Files (*.txt)|txt"}));
+  QCOMPARE(FileText(dir / "run.txt"),
+           std::string("Log\r\n\r\nTrimmed 1.50 KB: caf\xE9 \x80.nds\r\n??\r\n"));
+  QVERIFY(!std::filesystem::exists(dir / "run"));
+
+  // A name with its own extension is kept.
+  dialogs.saveAnswers = {Q(dir / "run.log")};
+  window.ShowLogButtonClick();
+  QVERIFY(std::filesystem::exists(dir / "run.log"));
+  QVERIFY(dialogs.messages.isEmpty());
+}
+
+void LogWindowTest::saveCancelledOrFailing() {
+  TempDir dir;
+  FakeDialogs dialogs;
+  LogWindow window({"line"}, dialogs);
+  window.ShowLogButtonClick();  // cancelled
+  QVERIFY(std::filesystem::is_empty(dir.path()));
+  QVERIFY(dialogs.messages.isEmpty());
+
+  dialogs.saveAnswers = {Q(dir / "no/such/folder/log.txt")};
+  window.ShowLogButtonClick();
+  QCOMPARE(dialogs.messages.size(), 1);
+  QVERIFY(
+      dialogs.messages[0].startsWith("Cannot create file \"" + Q(dir / "no/such/folder/log.txt")));
+  QCOMPARE(window.lines(), QStringList({"line"}));
+}
+
+QTEST_MAIN(LogWindowTest)
+#include "log_window_test.moc"
