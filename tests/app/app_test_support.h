@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/dialogs.h"
-#include "support/temp_dir.h"
+#include "temp_dir.h"
 
 namespace cw::test {
 

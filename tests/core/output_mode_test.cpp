@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "core/rom_session.h"
-#include "support/fake_host.h"
-#include "support/temp_dir.h"
+#include "fake_host.h"
+#include "temp_dir.h"
 
 namespace cw {
 namespace {
