@@ -1,6 +1,5 @@
 #include "cli/cli_options.h"
 
-#include <filesystem>
 
 namespace cw::cli {
 namespace {
@@ -54,16 +53,6 @@ The log goes to standard output, followed (for trim) by the five counters.
 Exit status: 0 without errors, 1 when an error was logged or the run was
 stopped with Ctrl-C, 2 for a usage error.
 )";
-}
-
-std::string AbsolutePath(const std::string& path) {
-  if (path.empty() || path.front() == '/') return path;
-  std::error_code ec;
-  const std::filesystem::path abs = std::filesystem::absolute(path, ec);
-  if (ec) return path;
-  std::string out = abs.lexically_normal().string();
-  // Keep a trailing delimiter the user gave (lexically_normal keeps it; "." loses its dot).
-  return out;
 }
 
 ParseResult ParseCommandLine(const std::vector<std::string>& args) {

@@ -33,7 +33,4 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args);
 // The usage text for --help and for usage errors.
 std::string UsageText();
 
-// A path as given, made absolute against the current folder when it is relative.
-std::string AbsolutePath(const std::string& path);
-
 }  // namespace cw::cli

@@ -32,7 +32,7 @@ extern "C" void OnInterrupt(int) {
 }
 
 int RunInfo(const std::string& file) {
-  const std::string path = cw::cli::AbsolutePath(file);
+  const std::string path = cw::AbsolutePath(file);
   if (cw::AsciiLower(cw::ExtractFileExt(path)) != ".nds") {
     std::fputs("Only uncompressed NDS roms supported\n", stderr);
     return 1;
@@ -56,7 +56,7 @@ int RunInfo(const std::string& file) {
 void ApplyOptions(const CliOptions& o, cw::CartwhittlerSettings& s) {
   if (o.outputDir) {
     s.FolderMode = 2;
-    s.WriteFolder = cw::IncludeTrailingPathDelimiter(cw::cli::AbsolutePath(*o.outputDir));
+    s.WriteFolder = cw::IncludeTrailingPathDelimiter(cw::AbsolutePath(*o.outputDir));
   } else {
     s.FolderMode = 1;
   }
@@ -79,10 +79,7 @@ int RunScanAndTrim(const CliOptions& o) {
   ApplyOptions(o, session.AppSettings());
   session.SetDryRun(o.dryRun);
 
-  std::vector<std::string> paths;
-  paths.reserve(o.paths.size());
-  for (const std::string& p : o.paths) paths.push_back(cw::cli::AbsolutePath(p));
-  session.AddCommandLinePaths(paths);
+  session.AddCommandLinePaths(o.paths);
   if (o.filter) session.SetFilterText(*o.filter);
 
   if (o.command == Command::List) {

@@ -53,6 +53,9 @@ bool FileExists(const std::string& path);
 bool IsPresent(const std::string& path);
 // Size of the file from its directory entry, 0 when it cannot be read.
 std::int64_t FileSizeOrZero(const std::string& path);
+// A path as given, made absolute against the current folder when it is relative ("." and ".."
+// parts resolved by spelling, links left alone).
+std::string AbsolutePath(const std::string& path);
 // Both paths exist and name the same file or folder (device and inode).
 bool SameFileIdentity(const std::string& a, const std::string& b);
 

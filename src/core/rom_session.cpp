@@ -157,7 +157,9 @@ bool RomSession::DropFiles(const std::vector<std::string>& paths) {
 
 void RomSession::AddCommandLinePaths(const std::vector<std::string>& args) {
   haltRequested_ = false;
-  for (const std::string& arg : args) {
+  for (const std::string& given : args) {
+    // A name relative to the folder the program was started in (a shell's "game.nds").
+    const std::string arg = AbsolutePath(given);
     DisableStuff();
     if (haltRequested_) {
       EnableStuff();  // a stopped start-up must not leave the window busy
