@@ -69,9 +69,14 @@ void TLibXML2::LoadFromFile(const std::string& path) {
   if (!IsPresent(path)) return;
   std::string bytes;
   try {
+    // Read to the end rather than trusting the size, which some files do not report.
     const File f = File::OpenRead(path);
-    bytes.resize(static_cast<std::size_t>(f.Size()));
-    bytes.resize(f.ReadAt(0, bytes.data(), bytes.size()));
+    bytes.reserve(static_cast<std::size_t>(f.Size()));
+    char block[65536];
+    std::size_t got = 0;
+    while ((got = f.ReadAt(static_cast<std::int64_t>(bytes.size()), block, sizeof block)) > 0) {
+      bytes.append(block, got);
+    }
   } catch (const std::system_error& e) {
     throw std::runtime_error("Cannot open file \"" + path + "\". " + e.code().message());
   }
