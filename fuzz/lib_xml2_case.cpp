@@ -68,10 +68,10 @@ void RunLibXml2Case(const std::uint8_t* data, std::size_t size) {
   TLibXML2 xml;
   switch (flags % 3) {
     case 0:
-      xml.LoadFromStream(doc, TextEncoding::Ansi);
+      xml.LoadFromStream(std::string(doc), TextEncoding::Ansi);
       break;
     case 1:
-      xml.LoadFromStream(doc, TextEncoding::Utf8);
+      xml.LoadFromStream(std::string(doc), TextEncoding::Utf8);
       break;
     default: {
       // What loading a file does with the same bytes.
@@ -102,7 +102,7 @@ void RunLibXml2Case(const std::uint8_t* data, std::size_t size) {
 
   (void)SettingsFromText(doc);
   TLibXML2 db;
-  db.LoadFromStream(doc, TextEncoding::Ansi);
+  db.LoadFromStream(std::string(doc), TextEncoding::Ansi);
   RomDbList list(ReadRomDatabase(db).entries);
   list.SetFilter(item);
   for (std::size_t i = 0; i < list.RowCount(); ++i) (void)list.RowTexts(i);

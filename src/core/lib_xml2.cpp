@@ -21,6 +21,13 @@ void EraseFirst(std::string& s, std::string_view what) {
   if (at != std::string::npos) s.erase(at, what.size());
 }
 
+// Plain ASCII reads the same in every encoding the loaders take (the built-in list is ASCII).
+bool IsAscii(std::string_view s) {
+  unsigned char any = 0;
+  for (char c : s) any |= static_cast<unsigned char>(c);
+  return any < 0x80;
+}
+
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -83,8 +90,12 @@ void TLibXML2::LoadFromFile(const std::string& path) {
   data_ = NormalizeLineEnds(DecodeTextWithBom(bytes));
 }
 
-void TLibXML2::LoadFromStream(std::string_view bytes, TextEncoding encoding) {
-  data_ = encoding == TextEncoding::Ansi ? AnsiToUtf8(bytes) : SanitizeUtf8(bytes);
+void TLibXML2::LoadFromStream(std::string bytes, TextEncoding encoding) {
+  if (IsAscii(bytes)) {
+    data_ = std::move(bytes);
+  } else {
+    data_ = encoding == TextEncoding::Ansi ? AnsiToUtf8(bytes) : SanitizeUtf8(bytes);
+  }
 }
 
 std::string TLibXML2::LoadFromRegistry(UserStore& store, const std::string& userNode,
@@ -135,8 +146,15 @@ std::string TLibXML2::GetNodeData(std::int64_t n) const {
 
 bool TLibXML2::LoadNode(std::int64_t itm) {
   if (itm < 1 || itm > static_cast<std::int64_t>(nodes_)) return false;
-  nodeData_ = GetNodeData(itm);
-  nodeDataLower_ = AsciiLower(nodeData_);
+  // Reuse the buffers: a database load visits thousands of nodes.
+  const auto k = static_cast<std::size_t>(itm - 1);
+  const std::size_t start = nodeLocsStart_[k];
+  const std::size_t end = nodeLocsEnd_[k];
+  nodeData_.assign(data_, start, end > start ? end - start : 0);
+  nodeDataLower_.assign(nodeData_);
+  for (char& c : nodeDataLower_) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
   return true;
 }
 

@@ -32,8 +32,9 @@ class TLibXML2 {
   // else Windows-1252. A missing file (or folder) gives an empty document. Throws
   // std::runtime_error with the system's reason when the file exists but cannot be read.
   void LoadFromFile(const std::string& path);
-  // The bytes decoded as given; no byte-order-mark detection, no line-end change.
-  void LoadFromStream(std::string_view bytes, TextEncoding encoding);
+  // The bytes decoded as given; no byte-order-mark detection, no line-end change. Plain ASCII
+  // is taken over as it is.
+  void LoadFromStream(std::string bytes, TextEncoding encoding);
   // The string value `xmlName` under the key `userNode` of the store (empty when missing). A store
   // failure is not thrown: the document keeps what it held and the failure's text is returned
   // for the caller to show. The result is empty on success.

@@ -29,6 +29,7 @@ std::string InflateZlib(std::string_view z) {
   const std::unique_ptr<z_stream, InflateEnd> guard(&stream);
 
   std::string out;
+  out.reserve(std::min<std::size_t>(z.size() * 8, std::size_t{1} << 30));  // text packs ~1:7
   char block[kInflateBlock];
   std::size_t pos = 0;
   int rc = Z_OK;

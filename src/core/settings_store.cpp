@@ -63,7 +63,7 @@ std::string SettingsText(const CartwhittlerSettings& settings) {
 
 CartwhittlerSettings SettingsFromText(std::string_view text) {
   TLibXML2 xml;
-  xml.LoadFromStream(text, TextEncoding::Utf8);
+  xml.LoadFromStream(std::string(text), TextEncoding::Utf8);
   return SettingsFromDocument(xml);
 }
 
