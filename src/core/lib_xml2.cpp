@@ -85,7 +85,7 @@ void TLibXML2::LoadFromFile(const std::string& path) {
       bytes.append(block, got);
     }
   } catch (const std::system_error& e) {
-    throw std::runtime_error("Cannot open file \"" + path + "\". " + e.code().message());
+    throw std::runtime_error("Cannot read file \"" + path + "\". " + e.code().message());
   }
   data_ = NormalizeLineEnds(DecodeTextWithBom(bytes));
 }

@@ -64,9 +64,8 @@ std::string RomsDbCaption(std::size_t count) {
 }
 
 std::string RomListMissingText(const std::string& programFolder) {
-  return std::string("This build carries no ROM list. Save the ADVANsCEne DS list as ") +
-         kRomListFileName + " in " + IncludeTrailingPathDelimiter(programFolder) +
-         " and open the list again.";
+  return "This build carries no ROM list. Save the ADVANsCEne DS list as " +
+         RomListOverridePath(programFolder) + " and open the list again.";
 }
 
 RomDatabase ReadRomDatabase(TLibXML2& xml) {
@@ -115,6 +114,10 @@ RomDatabase LoadRomDatabase(const std::string& programFolder, std::string_view e
   } catch (const std::exception& e) {
     RomDatabase failed;
     failed.error = e.what();
+    return failed;
+  } catch (...) {
+    RomDatabase failed;
+    failed.error = "The ROM list could not be read";
     return failed;
   }
 }
