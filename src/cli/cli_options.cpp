@@ -27,10 +27,19 @@ std::string UsageText() {
   cartwhittler-cli trim [options] PATH...   trim the images found in PATHs
   cartwhittler-cli list [options] PATH...   list the images found in PATHs
   cartwhittler-cli info FILE                show the header and banner of a DS image
+  cartwhittler-cli romdb [FILTER]           list the DS releases of the ROM database
   cartwhittler-cli --help | --version
 
 A PATH that is a folder is scanned for .nds, .gba, .3ds and .3dz images (and for
 .zip, .rar and .7z archives holding them); a PATH that is a file is added as it is.
+
+romdb prints the database window's caption and list version, then one line per
+release with its seven columns separated by tabs: number, title, size,
+publisher, genre, wifi, dump date. With FILTER only the releases whose title,
+publisher or genre contains it (letters A-Z in any case) are listed; a FILTER
+that starts with "-" goes after "--". The list is ADVANsCEne_NDScrc.xml in the
+program's folder when there is one, else the built-in copy; the exit status is
+1 when it cannot be read.
 
 Options:
   --output DIR             write trimmed copies into DIR instead of cutting the
@@ -79,6 +88,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     o.command = Command::List;
   } else if (cmd == "info") {
     o.command = Command::Info;
+  } else if (cmd == "romdb") {
+    o.command = Command::RomDb;
   } else {
     result.error = "unknown command: " + cmd;
     return result;
@@ -100,8 +111,9 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
       result.options = o;
       return result;
     }
-    if (o.command == Command::Info) {
-      result.error = "unknown option for info: " + a;
+    if (o.command == Command::Info || o.command == Command::RomDb) {
+      result.error = std::string("unknown option for ") +
+                     (o.command == Command::Info ? "info" : "romdb") + ": " + a;
       return result;
     }
     bool matched = false;
@@ -137,6 +149,16 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     return result;
   }
 
+  if (o.command == Command::RomDb) {
+    if (o.paths.size() > 1) {
+      result.error = "romdb takes at most one FILTER";
+      return result;
+    }
+    if (!o.paths.empty()) o.filter = o.paths.front();
+    o.paths.clear();
+    result.options = o;
+    return result;
+  }
   if (o.paths.empty()) {
     result.error = o.command == Command::Info ? "missing FILE" : "missing PATH";
     return result;

@@ -6,7 +6,7 @@
 
 namespace cw::cli {
 
-enum class Command { Trim, List, Info, Help, Version };
+enum class Command { Trim, List, Info, RomDb, Help, Version };
 
 struct CliOptions {
   Command command = Command::Help;
@@ -18,7 +18,7 @@ struct CliOptions {
   bool skip3dsCard12 = false;
   bool noArchives = false;
   bool noRecursive = false;
-  std::optional<std::string> filter;
+  std::optional<std::string> filter;  // --filter TEXT, or the FILTER of romdb
   bool dryRun = false;
   std::vector<std::string> paths;
 };

@@ -4,6 +4,7 @@
 #include <clocale>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "cli/cli_options.h"
 #include "core/file_io.h"
 #include "core/nds_header.h"
+#include "core/rom_db.h"
 #include "core/rom_session.h"
 #include "core/text_util.h"
 
@@ -51,6 +53,39 @@ int RunInfo(const std::string& file) {
     std::printf("%s\n", shown.c_str());
   }
   return 0;
+}
+
+// The folder the program runs from, where a newer ROM list may be placed.
+std::string ProgramFolder() {
+  std::error_code ec;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string() : exe.parent_path().string();
+}
+
+void PrintLine(const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fputc('\n', stdout);
+}
+
+// What the database window shows: its caption, the list version, then the rows under the filter.
+int RunRomDb(const std::string& filter) {
+  const std::string folder = ProgramFolder();
+  const cw::RomDatabase db = cw::LoadRomDatabase(folder);
+  if (!db.error.empty()) std::fprintf(stderr, "cartwhittler-cli: %s\n", db.error.c_str());
+  if (db.noListAvailable) std::fprintf(stderr, "%s\n", cw::RomListMissingText(folder).c_str());
+  PrintLine(db.caption);
+  PrintLine(db.label);
+  cw::RomDbList list(db.entries);
+  list.SetFilter(filter);
+  std::string line;
+  for (std::size_t i = 0; i < list.RowCount(); ++i) {
+    const auto cells = list.RowTexts(i);
+    line = cells[0];
+    for (std::size_t c = 1; c < cells.size(); ++c) line.append("\t").append(cells[c]);
+    PrintLine(line);
+  }
+  std::fflush(stdout);
+  return db.error.empty() ? 0 : 1;
 }
 
 void ApplyOptions(const CliOptions& o, cw::CartwhittlerSettings& s) {
@@ -126,6 +161,8 @@ int main(int argc, char** argv) {
       return 0;
     case Command::Info:
       return RunInfo(o.paths.front());
+    case Command::RomDb:
+      return RunRomDb(o.filter.value_or(std::string()));
     case Command::Trim:
     case Command::List:
       std::signal(SIGINT, OnInterrupt);

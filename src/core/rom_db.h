@@ -1,0 +1,113 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cw {
+
+class TLibXML2;
+
+// One release of the ADVANsCEne DS list.
+struct NDSRomDBType {
+  std::uint16_t ImageNumber = 0;  // low 16 bits of "imageNumber"
+  std::string Title;
+  std::uint32_t RomSize = 0;  // bytes
+  std::string Publisher;
+  std::string Genre;
+  std::string Wifi;      // as stored: "Yes", "No", "yes"
+  std::string DumpDate;  // as stored, year-month-day
+
+  bool operator==(const NDSRomDBType&) const = default;
+};
+
+// The file beside the program that replaces the built-in list.
+inline constexpr char kRomListFileName[] = "ADVANsCEne_NDScrc.xml";
+// The database window's captions before a list is loaded.
+inline constexpr char kRomsDbDesignCaption[] = "RomsDB";
+inline constexpr char kRomListLabelDesignCaption[] = "Rom list by ADVANsCEne ver. 1940";
+
+// What opening the database window loads.
+struct RomDatabase {
+  std::vector<NDSRomDBType> entries;               // every release, in list order
+  std::string caption = kRomsDbDesignCaption;      // the window's caption
+  std::string label = kRomListLabelDesignCaption;  // the caption of Label1
+  // Set when the list could not be read (damaged built-in data, an unreadable override file):
+  // the text for an error box. The window then opens empty with its design captions.
+  std::string error;
+  bool fromOverrideFile = false;  // the list came from the file beside the program
+  // No file beside the program and this build carries no list: the window shows
+  // RomListMissingText so the user knows where to put one.
+  bool noListAvailable = false;
+};
+
+// The built-in list as a zlib stream; empty in a build made without the list.
+std::string_view EmbeddedRomListZ();
+
+// Inflates a zlib stream (32 KiB at a time). Throws std::runtime_error with zlib's message when
+// the data is damaged or ends early.
+std::string InflateZlib(std::string_view z);
+
+// The path of the override file in the program's folder.
+std::string RomListOverridePath(const std::string& programFolder);
+
+// Loads the list as the database window does when it opens: the override file in
+// `programFolder` when it exists, else the built-in list. Never throws; failures are in `error`.
+RomDatabase LoadRomDatabase(const std::string& programFolder);
+// The same with the given compressed data standing in for the built-in list.
+RomDatabase LoadRomDatabase(const std::string& programFolder, std::string_view embeddedZ);
+
+// Reads the configuration's datVersion and every game from a loaded document into captions and
+// entries.
+RomDatabase ReadRomDatabase(TLibXML2& xml);
+
+// "RomsDB: <count> roms."
+std::string RomsDbCaption(std::size_t count);
+// What the window says when there is no list at all.
+std::string RomListMissingText(const std::string& programFolder);
+
+// The database table's columns, left to right; width 0 means the toolkit's default width.
+struct RomDbColumn {
+  const char* title;
+  int width;
+};
+inline constexpr std::array<RomDbColumn, 7> kRomDbColumns = {{{"Rom #", 0},
+                                                              {"Title", 280},
+                                                              {"Size", 65},
+                                                              {"Publisher", 125},
+                                                              {"Genre", 125},
+                                                              {"Wifi", 35},
+                                                              {"Date", 80}}};
+
+// The image number with at least four digits: 0042, 7589, 12345.
+std::string RomNumberText(std::uint16_t imageNumber);
+// The seven cell texts of a row.
+std::array<std::string, 7> RomDbRowTexts(const NDSRomDBType& entry);
+
+// The window's list: every entry, and the rows shown under the current filter.
+class RomDbList {
+ public:
+  RomDbList() = default;
+  // All entries are shown.
+  explicit RomDbList(std::vector<NDSRomDBType> entries);
+
+  // Shows the entries whose title, publisher or genre contains the text, compared with A-Z
+  // folded (nothing else folds, nothing is trimmed); an empty text shows every entry. The order
+  // stays the list's.
+  void SetFilter(std::string_view filterText);
+
+  std::size_t RowCount() const { return shown_.size(); }
+  const NDSRomDBType& Row(std::size_t n) const { return all_[shown_[n]]; }
+  std::array<std::string, 7> RowTexts(std::size_t n) const { return RomDbRowTexts(Row(n)); }
+  const std::vector<NDSRomDBType>& All() const { return all_; }
+
+ private:
+  std::vector<NDSRomDBType> all_;
+  std::vector<std::string> folded_;  // title, publisher, genre of each entry with A-Z folded
+  std::vector<std::size_t> shown_;
+};
+
+}  // namespace cw

@@ -1,0 +1,277 @@
+#include "core/rom_db.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "core/format_size.h"
+#include "core/lib_xml2.h"
+#include "temp_dir.h"
+
+namespace cw {
+namespace {
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+  test::WriteBytes(path, std::vector<std::uint8_t>(text.begin(), text.end()));
+}
+
+std::string Compress(const std::string& raw) {
+  uLongf size = compressBound(static_cast<uLong>(raw.size()));
+  std::string out(size, '\0');
+  compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(raw.data()),
+            static_cast<uLong>(raw.size()), 9);
+  out.resize(size);
+  return out;
+}
+
+// The text between <tag> and </tag> in `block`, found with the exact spelling.
+std::string Between(const std::string& block, const std::string& tag) {
+  const std::string open = "<" + tag + ">";
+  const std::size_t at = block.find(open);
+  if (at == std::string::npos) return {};
+  const std::size_t from = at + open.size();
+  return block.substr(from, block.find("</" + tag + ">", from) - from);
+}
+
+// The entries of the list file read the plain way, to check the loader against.
+std::vector<NDSRomDBType> EntriesOf(const std::string& text) {
+  std::vector<NDSRomDBType> out;
+  for (std::size_t at = text.find("<game>"); at != std::string::npos;
+       at = text.find("<game>", at + 1)) {
+    const std::string block = text.substr(at, text.find("</game>", at) - at);
+    NDSRomDBType e;
+    e.ImageNumber = static_cast<std::uint16_t>(std::stoul(Between(block, "imageNumber")));
+    e.Title = Between(block, "title");
+    e.RomSize = static_cast<std::uint32_t>(std::stoul(Between(block, "romSize")));
+    e.Publisher = Between(block, "publisher");
+    e.Genre = Between(block, "genre");
+    e.Wifi = Between(block, "wifi");
+    e.DumpDate = Between(block, "dumpdate");
+    out.push_back(e);
+  }
+  return out;
+}
+
+// A folder without an override file.
+class RomDbTest : public ::testing::Test {
+ protected:
+  test::TempDir dir_;
+};
+
+TEST_F(RomDbTest, BuiltInListIsTheListTheBuildUsed) {
+  const RomDatabase db = LoadRomDatabase(dir_.path().string());
+  EXPECT_EQ(db.error, "");
+  EXPECT_FALSE(db.fromOverrideFile);
+  if (!CW_ROMLIST_EMBEDDED) {
+    EXPECT_TRUE(db.noListAvailable);
+    EXPECT_TRUE(db.entries.empty());
+    EXPECT_EQ(db.caption, "RomsDB: 0 roms.");
+    EXPECT_EQ(db.label, "Rom list by ADVANsCEne ver. 1940");
+    EXPECT_NE(RomListMissingText(dir_.str()).find(dir_.str() + "ADVANsCEne_NDScrc.xml"),
+              std::string::npos);
+    return;
+  }
+  const std::string text = ReadText(CW_ROMLIST_XML);
+  const std::vector<NDSRomDBType> expected = EntriesOf(text);
+  ASSERT_FALSE(expected.empty());
+  EXPECT_FALSE(db.noListAvailable);
+  EXPECT_EQ(db.caption, "RomsDB: " + std::to_string(expected.size()) + " roms.");
+  EXPECT_EQ(db.label, "Rom list by ADVANsCEne ver. " + Between(text, "datVersion"));
+  ASSERT_EQ(db.entries.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    ASSERT_EQ(db.entries[i], expected[i]) << "entry " << i << ": " << expected[i].Title;
+  }
+  // The built-in copy is the file's bytes.
+  EXPECT_EQ(InflateZlib(EmbeddedRomListZ()), text);
+}
+
+const char kSmallList[] =
+    "<?xml version=\"1.0\"?>\n<dat>\n\t<configuration>\n"
+    "\t\t<datName>Test</datName>\n\t\t<datVersion>9876</datVersion>\n\t</configuration>\n"
+    "\t<games>\n"
+    "\t\t<game>\n\t\t\t<imageNumber>65578</imageNumber>\n"
+    "\t\t\t<title>Yoshi Touch &amp; Go</title>\n\t\t\t<saveType>None</saveType>\n"
+    "\t\t\t<romSize>16777216</romSize>\n\t\t\t<publisher>Nintendo</publisher>\n"
+    "\t\t\t<files>\n\t\t\t\t<romCRC extension=\".nds\">C2FB5233</romCRC>\n\t\t\t</files>\n"
+    "\t\t\t<genre>Puzzle</genre>\n\t\t\t<dumpdate>2005-03-08</dumpdate>\n"
+    "\t\t\t<wifi>yes</wifi>\n\t\t</game>\n"
+    "\t\t<game>\n\t\t\t<imageNumber>7</imageNumber>\n\t\t\t<title>TITLE</title>\n"
+    "\t\t</game>\n"
+    "\t</games>\n</dat>\n";
+
+TEST_F(RomDbTest, OverrideFileReplacesTheBuiltInList) {
+  WriteText(dir_ / "ADVANsCEne_NDScrc.xml", kSmallList);
+  const RomDatabase db = LoadRomDatabase(dir_.path().string());
+  EXPECT_EQ(db.error, "");
+  EXPECT_TRUE(db.fromOverrideFile);
+  EXPECT_EQ(db.caption, "RomsDB: 2 roms.");
+  EXPECT_EQ(db.label, "Rom list by ADVANsCEne ver. 9876");
+  ASSERT_EQ(db.entries.size(), 2u);
+  const NDSRomDBType first{
+      42, "Yoshi Touch &amp; Go", 16777216, "Nintendo", "Puzzle", "yes", "2005-03-08"};
+  EXPECT_EQ(db.entries[0], first);
+  const NDSRomDBType second{7, "TITLE", 0, "", "", "", ""};
+  EXPECT_EQ(db.entries[1], second);
+}
+
+struct EncodingCase {
+  const char* name;
+  std::string bytes;  // the title as saved
+  std::string title;  // as shown (UTF-8)
+};
+
+TEST_F(RomDbTest, OverrideFileEncodings) {
+  const std::string utf16le("\xFF\xFEP\0\xE9\0", 6);
+  const EncodingCase cases[] = {
+      {"UTF-8 with BOM", "\xEF\xBB\xBFPok\xC3\xA9mon", "Pok\xC3\xA9mon"},
+      {"UTF-8 without BOM shows its bytes as ANSI", "Pok\xC3\xA9mon", "Pok\xC3\x83\xC2\xA9mon"},
+      {"ANSI", "Pok\xE9mon", "Pok\xC3\xA9mon"},
+  };
+  for (const EncodingCase& c : cases) {
+    const bool bom = c.bytes.rfind("\xEF\xBB\xBF", 0) == 0;
+    const std::string body = bom ? c.bytes.substr(3) : c.bytes;
+    WriteText(dir_ / "ADVANsCEne_NDScrc.xml", std::string(bom ? "\xEF\xBB\xBF" : "") +
+                                                  "<game><title>" + body + "</title></game>\r\n");
+    const RomDatabase db = LoadRomDatabase(dir_.path().string());
+    ASSERT_EQ(db.entries.size(), 1u) << c.name;
+    EXPECT_EQ(db.entries[0].Title, c.title) << c.name;
+  }
+  // UTF-16 with its byte-order mark.
+  std::string wide("\xFF\xFE", 2);
+  for (char ch : std::string("<game><title>P\xE9</title></game>")) {
+    wide += ch;
+    wide += '\0';
+  }
+  WriteText(dir_ / "ADVANsCEne_NDScrc.xml", wide);
+  const RomDatabase db = LoadRomDatabase(dir_.path().string());
+  ASSERT_EQ(db.entries.size(), 1u);
+  EXPECT_EQ(db.entries[0].Title, "P\xC3\xA9");
+}
+
+TEST_F(RomDbTest, OverrideWithoutNodes) {
+  WriteText(dir_ / "ADVANsCEne_NDScrc.xml", "<dat><configuration></configuration></dat>");
+  RomDatabase db = LoadRomDatabase(dir_.path().string());
+  EXPECT_EQ(db.caption, "RomsDB: 0 roms.");
+  EXPECT_EQ(db.label, "Rom list by ADVANsCEne ver. ");
+  EXPECT_TRUE(db.entries.empty());
+
+  WriteText(dir_ / "ADVANsCEne_NDScrc.xml", "<game><title>A</title></game>");
+  db = LoadRomDatabase(dir_.path().string());
+  EXPECT_EQ(db.caption, "RomsDB: 1 roms.");
+  EXPECT_EQ(db.label, "Rom list by ADVANsCEne ver. 1940");
+}
+
+TEST_F(RomDbTest, UnreadableOverrideOrDamagedDataOpensEmpty) {
+  std::filesystem::create_symlink("/proc/self/clear_refs", dir_ / "ADVANsCEne_NDScrc.xml");
+  RomDatabase db = LoadRomDatabase(dir_.path().string());
+  EXPECT_NE(db.error, "");
+  EXPECT_EQ(db.caption, "RomsDB");
+  EXPECT_EQ(db.label, "Rom list by ADVANsCEne ver. 1940");
+  EXPECT_TRUE(db.entries.empty());
+
+  test::TempDir empty;
+  const std::string z = Compress(kSmallList);
+  for (const std::string& bad : {std::string("not zlib data"), z.substr(0, z.size() / 2),
+                                 z.substr(0, z.size() - 4) + "\1\2\3\4"}) {
+    db = LoadRomDatabase(empty.path().string(), bad);
+    EXPECT_NE(db.error, "");
+    EXPECT_EQ(db.caption, "RomsDB");
+    EXPECT_TRUE(db.entries.empty());
+  }
+  EXPECT_EQ(LoadRomDatabase(empty.path().string(), z).entries.size(), 2u);
+}
+
+TEST_F(RomDbTest, OverrideThatIsAFolderIsIgnored) {
+  std::filesystem::create_directory(dir_ / "ADVANsCEne_NDScrc.xml");
+  const RomDatabase db = LoadRomDatabase(dir_.path().string(), Compress(kSmallList));
+  EXPECT_FALSE(db.fromOverrideFile);
+  EXPECT_EQ(db.entries.size(), 2u);
+}
+
+TEST_F(RomDbTest, BuildWithoutAListSaysSo) {
+  const RomDatabase db = LoadRomDatabase(dir_.path().string(), {});
+  EXPECT_EQ(db.error, "");
+  EXPECT_TRUE(db.noListAvailable);
+  EXPECT_EQ(db.caption, "RomsDB: 0 roms.");
+  EXPECT_EQ(db.label, "Rom list by ADVANsCEne ver. 1940");
+}
+
+TEST(InflateZlib, ManyBlocks) {
+  std::string raw;
+  for (int i = 0; i < 50000; ++i) raw += std::to_string(i * 7919 % 10007) + ",";
+  ASSERT_GT(raw.size(), 4u * 32768);
+  EXPECT_EQ(InflateZlib(Compress(raw)), raw);
+  EXPECT_EQ(InflateZlib(Compress("")), "");
+  EXPECT_THROW(InflateZlib(""), std::runtime_error);
+  try {
+    InflateZlib("\x78\x9C\xFF\xFF");
+    FAIL();
+  } catch (const std::runtime_error& e) {
+    EXPECT_STRNE(e.what(), "");
+  }
+}
+
+TEST(RomDbRows, NumberPaddingAndCells) {
+  const std::pair<std::uint16_t, const char*> numbers[] = {
+      {0, "0000"}, {1, "0001"}, {42, "0042"}, {7589, "7589"}, {12345, "12345"}, {65535, "65535"}};
+  for (const auto& [n, text] : numbers) EXPECT_EQ(RomNumberText(n), text);
+
+  const NDSRomDBType e{42, "T", 16777216, "P", "G", "No", "2005-03-08"};
+  const std::array<std::string, 7> cells{
+      "0042", "T", "16" + DecimalSeparator() + "00 MB", "P", "G", "No", "2005-03-08"};
+  EXPECT_EQ(RomDbRowTexts(e), cells);
+  EXPECT_EQ(RomDbRowTexts(NDSRomDBType{})[2], "0 Bytes");
+  EXPECT_EQ(RomsDbCaption(7256), "RomsDB: 7256 roms.");
+}
+
+std::vector<std::string> ShownTitles(const RomDbList& list) {
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < list.RowCount(); ++i) out.push_back(list.Row(i).Title);
+  return out;
+}
+
+TEST(RomDbList, Filter) {
+  RomDbList list({
+      {1, "Super Mario 64 DS", 0, "Nintendo", "Platform", "No", ""},
+      {2, "Puzzle League", 0, "Nintendo", "Puzzle", "No", ""},
+      {3, "\xC3\x89lite Beat Agents", 0, "Nintendo", "Music", "No", ""},
+      {4, "Pok\xC3\xA9mon Dash", 0, "The Pokemon Company", "Racing", "Yes", ""},
+      {5, "Zoo Keeper", 0, "Success", "Puzzle", "No", ""},
+  });
+  const std::vector<std::string> all = ShownTitles(list);
+  ASSERT_EQ(all.size(), 5u);
+
+  const std::pair<const char*, std::vector<std::string>> cases[] = {
+      {"mario", {"Super Mario 64 DS"}},
+      {"PUZZLE", {"Puzzle League", "Zoo Keeper"}},  // title, and genre only
+      {"pokemon", {"Pok\xC3\xA9mon Dash"}},         // through the publisher
+      {"succ", {"Zoo Keeper"}},
+      {"\xC3\xA9lite", {}},  // letters beyond A-Z are compared as typed
+      {"\xC3\x89lite", {"\xC3\x89lite Beat Agents"}},
+      {" dash", {"Pok\xC3\xA9mon Dash"}},  // blanks take part
+      {"dash ", {}},
+      {"zzz", {}},
+      {"", all},
+  };
+  for (const auto& [filter, titles] : cases) {
+    list.SetFilter(filter);
+    EXPECT_EQ(ShownTitles(list), titles) << '"' << filter << '"';
+  }
+  list.SetFilter("zzz");
+  list.SetFilter("");
+  EXPECT_EQ(ShownTitles(list), all);
+  EXPECT_EQ(list.RowTexts(4)[0], "0005");
+}
+
+}  // namespace
+}  // namespace cw
