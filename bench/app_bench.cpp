@@ -22,6 +22,7 @@
 #include "app/main_window.h"
 #include "app/main_window_ui.h"
 #include "core/rom_session.h"
+#include "core/user_store.h"
 
 namespace {
 
@@ -107,6 +108,8 @@ int Filter(int argc, char** argv) {
   QApplication app(argc, argv);
   cw::app::ApplyProgramStyle();
   cw::app::MainWindow window;
+  cw::MemoryUserStore store;
+  window.SetUserStore(store);
   window.FormCreate({});
   AddAll(window.session(), names);
   window.SetRowCount(window.session().RomList().size());
@@ -146,6 +149,7 @@ int Startup(int argc, char** argv, bool empty) {
   QApplication app(argc, argv);
   QWidget* shown = nullptr;
   std::unique_ptr<cw::app::MainWindow> window;
+  cw::MemoryUserStore store;  // the default options, whatever the user has stored
   QWidget plain;
   if (empty) {
     plain.resize(940, 620);
@@ -153,6 +157,7 @@ int Startup(int argc, char** argv, bool empty) {
   } else {
     cw::app::ApplyProgramStyle();
     window = std::make_unique<cw::app::MainWindow>();
+    window->SetUserStore(store);
     window->FormCreate({});
     window->resize(940, 620);
     shown = window.get();

@@ -1,8 +1,10 @@
 #include "app/dialogs.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QUrl>
 
 namespace cw::app {
 
@@ -34,6 +36,10 @@ std::optional<QString> Dialogs::SaveFileName(QWidget* parent, const QString& tit
   dialog.setOption(QFileDialog::DontConfirmOverwrite);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return dialog.selectedFiles().constFirst();
+}
+
+void Dialogs::ShellOpen(const QString& address) {
+  QDesktopServices::openUrl(QUrl(address));
 }
 
 Dialogs& Dialogs::Default() {

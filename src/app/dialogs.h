@@ -7,8 +7,9 @@ class QWidget;
 
 namespace cw::app {
 
-// The modal questions the windows ask: message boxes, the folder picker and the save dialog. The
-// windows go through this class so that tests can answer them without a blocking dialog.
+// The modal questions the windows ask (message boxes, the folder picker, the save dialog) and the
+// hand-over of web addresses to the browser. The windows go through this class so that tests can
+// answer them without a blocking dialog or a browser.
 class Dialogs {
  public:
   virtual ~Dialogs() = default;
@@ -22,6 +23,9 @@ class Dialogs {
   // without asking.
   virtual std::optional<QString> SaveFileName(QWidget* parent, const QString& title,
                                               const QString& filter, const QString& defaultSuffix);
+
+  // Opens a web address with the desktop's default action; whether that works is not reported.
+  virtual void ShellOpen(const QString& address);
 
   // The instance the windows use unless told otherwise.
   static Dialogs& Default();

@@ -1,6 +1,7 @@
 // cartwhittler: the desktop program.
 #include <QApplication>
 #include <QScreen>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -48,5 +49,8 @@ int main(int argc, char** argv) {
     window.move(frame.topLeft());
   }
   window.show();
+  // The start-up update check runs first thing in the event loop, once the window is up; it
+  // keeps the window responsive while it waits, and closing the window ends it.
+  QTimer::singleShot(0, &window, &cw::app::MainWindow::CheckVersionOnStartUp);
   return QApplication::exec();
 }

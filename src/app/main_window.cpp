@@ -2,38 +2,45 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QDesktopServices>
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
 #include <QScreen>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <algorithm>
+#include <exception>
 
+#include "app/about_window.h"
+#include "app/build_settings.h"
 #include "app/dialogs.h"
 #include "app/elided_label.h"
 #include "app/icons.h"
 #include "app/log_window.h"
 #include "app/options_menu.h"
+#include "app/qsettings_user_store.h"
+#include "app/rom_db_window.h"
+#include "app/rom_info_window.h"
 #include "app/rom_list_model.h"
 #include "app/text_convert.h"
+#include "app/version_fetch.h"
 #include "app/window_dragger.h"
 #include "archive/archive_manager.h"
+#include "core/nds_header.h"
 #include "core/output_mode.h"
+#include "core/rom_info.h"
+#include "core/settings_store.h"
+#include "core/update_check.h"
 
 namespace cw::app {
 namespace {
-
-// Web addresses are settings of the build; an empty one leaves its link out.
-constexpr char kHomePageAddress[] = CW_HOME_PAGE_ADDRESS;
-constexpr char kHomePageHintAddress[] = CW_HOME_PAGE_HINT_ADDRESS;
-constexpr char kDonationPageAddress[] = CW_DONATION_PAGE_ADDRESS;
-constexpr char kPartnerPageAddress[] = CW_PARTNER_PAGE_ADDRESS;
 
 std::vector<std::string> LocalPaths(const QMimeData* mime) {
   std::vector<std::string> paths;
@@ -105,30 +112,29 @@ void MainWindow::ConnectCommands() {
   connect(ui_.ListView1, &QTableView::customContextMenuRequested, this, [this](QPoint pos) {
     ui_.PopupMenu1->popup(ui_.ListView1->viewport()->mapToGlobal(pos));
   });
-
-  // The database, header info, update check and About windows are not part of this build yet.
-  for (QAction* later : {ui_.Checkforupdates1, ui_.RomInfoNds, ui_.About1, ui_.RomInfo1}) {
-    later->setEnabled(false);
-  }
-  ui_.ButtonRomsList->setEnabled(false);
+  connect(ui_.ButtonRomsList, &QToolButton::clicked, this, &MainWindow::ButtonRomsListClick);
+  connect(ui_.Checkforupdates1, &QAction::triggered, this, &MainWindow::Checkforupdates1Click);
+  connect(ui_.RomInfoNds, &QAction::triggered, this, &MainWindow::RomInfo1Click);
+  connect(ui_.RomInfo1, &QAction::triggered, this, &MainWindow::RomInfo1Click);
+  connect(ui_.About1, &QAction::triggered, this, &MainWindow::About1Click);
 }
 
 void MainWindow::SetUpLinks() {
-  if (kHomePageAddress[0] != '\0') {
-    ui_.Label6->setText(QString::fromUtf8(kHomePageAddress));
-    if (kHomePageHintAddress[0] != '\0') {
-      ui_.Label6->setToolTip(QStringLiteral("Visit ") + QString::fromUtf8(kHomePageHintAddress));
+  if (!HomePageAddress().isEmpty()) {
+    ui_.Label6->setText(HomePageAddress());
+    if (!HomePageHintAddress().isEmpty()) {
+      ui_.Label6->setToolTip(QStringLiteral("Visit ") + HomePageHintAddress());
     }
     ui_.Label6->installEventFilter(this);
     ui_.Label6->show();
   }
-  if (kDonationPageAddress[0] != '\0') {
+  if (!DonationPageAddress().isEmpty()) {
     ui_.Image1->setPixmap(QIcon(QStringLiteral(":/icons/donate.svg")).pixmap(QSize(62, 31)));
     ui_.Image1->setToolTip(QStringLiteral("Please donate to help support this application"));
     ui_.Image1->installEventFilter(this);
     ui_.Image1->show();
   }
-  if (kPartnerPageAddress[0] != '\0') {
+  if (!PartnerPageAddress().isEmpty()) {
     ui_.Image2->setPixmap(QIcon(QStringLiteral(":/icons/partner.svg")).pixmap(QSize(87, 70)));
     ui_.Image2->installEventFilter(this);
     ui_.Image2->show();
@@ -146,18 +152,37 @@ void MainWindow::FormCreate(const std::vector<std::string>& args) {
   session_.AddCommandLinePaths(args);
 }
 
+UserStore& MainWindow::Store() {
+  if (store_ == nullptr) {
+    ownStore_ = std::make_unique<QSettingsUserStore>();
+    store_ = ownStore_.get();
+  }
+  return *store_;
+}
+
 void MainWindow::LoadSettings() {
-  // The options come from their defaults until a settings store fills the record here.
+  const LoadedSettings loaded = cw::LoadSettings(Store());
+  // A store that cannot be read is reported, and the program starts with the defaults.
+  if (!loaded.error.empty()) dialogs_->ShowMessage(this, ToQt(loaded.error));
+  session_.AppSettings() = loaded.settings;
   options_->ShowSettings();
 }
 
 void MainWindow::SaveSettings() {
-  // The check marks are already in the options record; a settings store writes it out here.
+  // The nine options are stored as their menu items show them.
+  CartwhittlerSettings settings = session_.AppSettings();
+  options_->CopyChecksTo(settings);
+  cw::SaveSettings(Store(), settings);
 }
 
 void MainWindow::FormClose() {
   session_.Clear();
-  SaveSettings();
+  try {
+    SaveSettings();
+  } catch (const std::exception& e) {
+    // The window closes all the same; the user learns that the options were not kept.
+    dialogs_->ShowMessage(this, ToQt(e.what()));
+  }
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -244,6 +269,78 @@ void MainWindow::ModeWriteUseFolderClick() {
   ui_.StatusPanel0->setText(ToQt(choice.statusText));
 }
 
+// ---- the other windows and the update check --------------------------------------------------
+
+void MainWindow::ButtonRomsListClick() {
+  auto* window =
+      new RomDbWindow(PathFromQt(QCoreApplication::applicationDirPath()), *dialogs_, this);
+  window->show();
+}
+
+std::optional<std::size_t> MainWindow::ItemIndex() const {
+  const QItemSelectionModel* selection = ui_.ListView1->selectionModel();
+  std::optional<std::size_t> first;
+  if (selection == nullptr) return first;
+  for (const QModelIndex& row : selection->selectedRows()) {
+    if (!first || std::size_t(row.row()) < *first) first = std::size_t(row.row());
+  }
+  return first;
+}
+
+void MainWindow::RomInfo1Click() {
+  if (model_->rowCount() == 0) return;
+  const RomInfoRequest request = RomInfoFor(session_.RomList(), ItemIndex());
+  if (request.action == RomInfoRequest::Action::kRefuse) {
+    dialogs_->ShowMessage(this, QString::fromLatin1(kOnlyUncompressedNdsRoms));
+    return;
+  }
+  if (request.action != RomInfoRequest::Action::kShow) return;
+  std::vector<std::string> lines;
+  try {
+    lines = RomInfoLines(request.path);
+  } catch (const std::exception& e) {
+    dialogs_->ShowMessage(this, ToQt(e.what()));
+    return;
+  }
+  auto* window = new RomInfoWindow(request.path, lines, this);
+  window->show();
+}
+
+void MainWindow::About1Click() {
+  auto* window = new AboutWindow(*dialogs_, this);
+  window->exec();
+}
+
+void MainWindow::Checkforupdates1Click() {
+  AddLog(kCheckingForNewVersion);
+  const std::string url = UpdateCheckUrl(FromQt(UpdateCheckHost()));
+  if (url.empty()) {
+    // A build without an update host has nobody to ask.
+    AddLog(kCouldNotCheckForNewVersion);
+    return;
+  }
+  if (network_ == nullptr) {
+    network_ = new QNetworkAccessManager(this);
+    network_->setProxy(QNetworkProxy::NoProxy);
+  }
+  const VersionFetch fetched = FetchVersion(*network_, QUrl(ToQt(url)));
+  if (fetched.abandoned) return;
+  if (!fetched.error.isEmpty()) {
+    dialogs_->ShowMessage(this, fetched.error);
+    return;
+  }
+  const VersionReply reply = ReadVersionReply(
+      std::string_view(fetched.body.constData(), std::size_t(fetched.body.size())));
+  if (!reply.logLine.empty()) AddLog(reply.logLine);
+  if (!reply.message.empty()) dialogs_->ShowMessage(this, ToQt(reply.message));
+  if (reply.openHomePage && !HomePageAddress().isEmpty()) dialogs_->ShellOpen(HomePageAddress());
+}
+
+void MainWindow::CheckVersionOnStartUp() {
+  if (!session_.AppSettings().CheckVersionOnStart || UpdateCheckHost().isEmpty()) return;
+  Checkforupdates1Click();
+}
+
 // ---- dropped files ---------------------------------------------------------------------------
 
 bool MainWindow::AcceptsDrop(const QMimeData* mime) const {
@@ -281,11 +378,11 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     }
     ui_.PopupMenu3->move(corner);
   } else if (event->type() == QEvent::MouseButtonRelease) {
-    const char* address = watched == ui_.Label6   ? kHomePageAddress
-                          : watched == ui_.Image1 ? kDonationPageAddress
-                          : watched == ui_.Image2 ? kPartnerPageAddress
-                                                  : nullptr;
-    if (address != nullptr) QDesktopServices::openUrl(QUrl(QString::fromUtf8(address)));
+    const QString address = watched == ui_.Label6   ? HomePageAddress()
+                            : watched == ui_.Image1 ? DonationPageAddress()
+                            : watched == ui_.Image2 ? PartnerPageAddress()
+                                                    : QString();
+    if (!address.isEmpty()) dialogs_->ShellOpen(address);
   }
   return QMainWindow::eventFilter(watched, event);
 }

@@ -2,7 +2,9 @@
 
 #include <QMainWindow>
 #include <QStringList>
+#include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,10 +13,12 @@
 #include "core/run_host.h"
 
 class QMimeData;
+class QNetworkAccessManager;
 
 namespace cw {
 class ArchiveHandler;
-}
+class UserStore;
+}  // namespace cw
 
 namespace cw::app {
 
@@ -43,6 +47,9 @@ class MainWindow : public QMainWindow, public RunHost {
   const MainWindowUi& ui() const { return ui_; }
   // Where message boxes and pickers go (tests answer them).
   void SetDialogs(Dialogs& dialogs) { dialogs_ = &dialogs; }
+  // Where the options are kept between runs; without one, the user's own store (QSettings).
+  // Set before FormCreate.
+  void SetUserStore(UserStore& store) { store_ = &store; }
   // The lines of the log box, including text the user typed into it.
   QStringList LogLines() const;
 
@@ -57,6 +64,13 @@ class MainWindow : public QMainWindow, public RunHost {
   void ProcessOnlySelectedRomsClick(bool checked);
   void ModeWriteUseOriginalFolderClick();
   void ModeWriteUseFolderClick();
+  void ButtonRomsListClick();
+  void Checkforupdates1Click();
+  void RomInfo1Click();
+  void About1Click();
+  // The update check of the program's start, once the window is shown: runs when the option
+  // "Check for new version on startup" is on and the build names an update host.
+  void CheckVersionOnStartUp();
 
   // RunHost.
   void AddLog(const std::string& line) override;
@@ -83,6 +97,9 @@ class MainWindow : public QMainWindow, public RunHost {
   void SetUpLinks();
   void LoadSettings();
   void SaveSettings();
+  UserStore& Store();
+  // The list's item index: the first selected row, if any.
+  std::optional<std::size_t> ItemIndex() const;
   void FormClose();
   void ApplySelectionMode(bool multiple);
   bool AcceptsDrop(const QMimeData* mime) const;
@@ -94,6 +111,9 @@ class MainWindow : public QMainWindow, public RunHost {
   OptionsMenu* options_ = nullptr;
   WindowDragger* dragger_ = nullptr;
   Dialogs* dialogs_;
+  UserStore* store_ = nullptr;
+  std::unique_ptr<UserStore> ownStore_;
+  QNetworkAccessManager* network_ = nullptr;
   bool logHasLines_ = false;
   bool closePending_ = false;
 };

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <string>
+#include <utility>
 
 namespace cw {
 
@@ -36,6 +38,23 @@ class FileUserStore final : public UserStore {
 
  private:
   std::filesystem::path root_;
+};
+
+// Values held in memory only: a session whose options are neither read from nor kept for the
+// user (tests, benchmarks, pictures of the window).
+class MemoryUserStore final : public UserStore {
+ public:
+  std::string ReadString(const std::string& keyPath, const std::string& valueName) override {
+    const auto it = values_.find({keyPath, valueName});
+    return it == values_.end() ? std::string() : it->second;
+  }
+  void WriteString(const std::string& keyPath, const std::string& valueName,
+                   const std::string& value) override {
+    values_[{keyPath, valueName}] = value;
+  }
+
+ private:
+  std::map<std::pair<std::string, std::string>, std::string> values_;
 };
 
 }  // namespace cw

@@ -27,6 +27,8 @@ class FakeDialogs : public app::Dialogs {
   QStringList folderAnswers;
   QStringList saveAnswers;
   QStringList saveFilters;
+  // Web addresses handed to the browser.
+  QStringList opened;
 
   void ShowMessage(QWidget*, const QString& text) override { messages.append(text); }
   std::optional<QString> PickFolder(QWidget*, const QString& title, const QString& startFolder,
@@ -39,6 +41,7 @@ class FakeDialogs : public app::Dialogs {
     saveFilters.append(filter + QLatin1Char('|') + defaultSuffix);
     return Next(saveAnswers);
   }
+  void ShellOpen(const QString& address) override { opened.append(address); }
 
  private:
   static std::optional<QString> Next(QStringList& answers) {

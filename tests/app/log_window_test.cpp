@@ -10,6 +10,7 @@
 #include "app/main_window.h"
 #include "app/main_window_ui.h"
 #include "app_test_support.h"
+#include "core/user_store.h"
 
 using cw::app::LogWindow;
 using cw::app::MainWindow;
@@ -39,7 +40,9 @@ class LogWindowTest : public QObject {
 };
 
 void LogWindowTest::logBoxKeepsEveryLineAsWritten() {
+  cw::MemoryUserStore store;
   MainWindow w;
+  w.SetUserStore(store);
   w.FormCreate({});
   w.AddLog("");  // an empty first line is a line too
   w.AddLog("one");
@@ -55,8 +58,10 @@ void LogWindowTest::logBoxKeepsEveryLineAsWritten() {
 
 void LogWindowTest::logWindowShowsASnapshot() {
   FakeDialogs dialogs;
+  cw::MemoryUserStore store;
   MainWindow w;
   w.SetDialogs(dialogs);
+  w.SetUserStore(store);
   w.FormCreate({});
   w.show();
   w.AddLog("first");

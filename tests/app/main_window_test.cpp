@@ -21,6 +21,7 @@
 #include "app/options_menu.h"
 #include "app_test_support.h"
 #include "core/format_size.h"
+#include "core/user_store.h"
 
 using cw::app::MainWindow;
 using cw::test::FakeDialogs;
@@ -35,11 +36,13 @@ namespace {
 // A shown main window whose dialogs are answered by the test.
 struct Window {
   FakeDialogs dialogs;
+  cw::MemoryUserStore store;
   MainWindow w;
   const cw::app::MainWindowUi& ui = w.ui();
 
   explicit Window(const std::vector<std::string>& args = {}) {
     w.SetDialogs(dialogs);
+    w.SetUserStore(store);
     w.FormCreate(args);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));

@@ -17,6 +17,7 @@
 
 #include "app/main_window.h"
 #include "app/main_window_ui.h"
+#include "core/user_store.h"
 
 namespace {
 
@@ -88,6 +89,9 @@ int main(int argc, char** argv) {
   QApplication::setApplicationDisplayName(cw::app::ProgramTitle());
   cw::app::ApplyProgramStyle();
   cw::app::MainWindow window;
+  // The picture shows the default options, whatever the user has stored.
+  cw::MemoryUserStore store;
+  window.SetUserStore(store);
   window.FormCreate({});
   window.resize(940, 620);
   window.show();

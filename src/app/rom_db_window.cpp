@@ -1,0 +1,149 @@
+#include "app/rom_db_window.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "app/dialogs.h"
+#include "app/icons.h"
+#include "app/text_convert.h"
+
+namespace cw::app {
+namespace {
+
+constexpr char kStyleSheet[] = R"(
+#vpnlTop {
+  background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #7d8793, stop:1 #555e69);
+  border: none;
+}
+#vpnlTop QLabel { color: #ffffff; background: transparent; }
+)";
+
+}  // namespace
+
+// ---- model -----------------------------------------------------------------------------------
+
+RomDbModel::RomDbModel(RomDbList& list, QObject* parent)
+    : QAbstractTableModel(parent), list_(list) {}
+
+void RomDbModel::SetFilter(const QString& text) {
+  beginResetModel();
+  list_.SetFilter(FromQt(text));
+  endResetModel();
+}
+
+int RomDbModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : int(list_.RowCount());
+}
+
+int RomDbModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : int(kRomDbColumns.size());
+}
+
+QVariant RomDbModel::data(const QModelIndex& index, int role) const {
+  if (role != Qt::DisplayRole || !index.isValid() || std::size_t(index.row()) >= list_.RowCount()) {
+    return {};
+  }
+  return ToQt(list_.RowTexts(std::size_t(index.row()))[std::size_t(index.column())]);
+}
+
+QVariant RomDbModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (role != Qt::DisplayRole || orientation != Qt::Horizontal || section < 0 ||
+      std::size_t(section) >= kRomDbColumns.size()) {
+    return {};
+  }
+  return QString::fromLatin1(kRomDbColumns[std::size_t(section)].title);
+}
+
+// ---- window ----------------------------------------------------------------------------------
+
+RomDbWindow::RomDbWindow(const std::string& programFolder, Dialogs& dialogs, QWidget* parent)
+    : RomDbWindow(programFolder, EmbeddedRomListZ(), dialogs, parent) {}
+
+RomDbWindow::RomDbWindow(const std::string& programFolder, std::string_view embeddedZ,
+                         Dialogs& dialogs, QWidget* parent)
+    : QWidget(parent, Qt::Window) {
+  setObjectName(QStringLiteral("RomsDB"));
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowTitle(QString::fromLatin1(kRomsDbDesignCaption));
+  setStyleSheet(QString::fromLatin1(kStyleSheet));
+  resize(786, 425);
+
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  auto* top = new QFrame(this);
+  top->setObjectName(QStringLiteral("vpnlTop"));
+  auto* bar = new QHBoxLayout(top);
+  bar->setContentsMargins(4, 3, 4, 3);
+  bar->setSpacing(8);
+  Edit1 = new QLineEdit(top);
+  Edit1->setObjectName(QStringLiteral("Edit1"));
+  Edit1->setPlaceholderText(QStringLiteral("Filter by title/publisher/genre"));
+  Edit1->setFixedWidth(169);
+  Edit1ClearButton = Edit1->addAction(GlyphIcon("cross-button"), QLineEdit::TrailingPosition);
+  Edit1ClearButton->setObjectName(QStringLiteral("Edit1ClearButton"));
+  Label1 = new QLabel(QString::fromLatin1(kRomListLabelDesignCaption), top);
+  Label1->setObjectName(QStringLiteral("Label1"));
+  bar->addWidget(Edit1);
+  bar->addWidget(Label1, 1);
+  column->addWidget(top);
+
+  ListMissing = new QLabel(this);
+  ListMissing->setObjectName(QStringLiteral("ListMissing"));
+  ListMissing->setWordWrap(true);
+  ListMissing->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  ListMissing->setContentsMargins(8, 8, 8, 8);
+  ListMissing->hide();
+  column->addWidget(ListMissing);
+
+  ListView1 = new QTableView(this);
+  ListView1->setObjectName(QStringLiteral("ListView1"));
+  ListView1->setShowGrid(true);
+  ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+  ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
+  ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  ListView1->setFrameShape(QFrame::NoFrame);
+  ListView1->setWordWrap(false);
+  ListView1->setCornerButtonEnabled(false);
+  ListView1->verticalHeader()->hide();
+  // Fixed row heights let the view place any row without measuring the ones above it.
+  ListView1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  ListView1->verticalHeader()->setDefaultSectionSize(ListView1->fontMetrics().height() + 6);
+  ListView1->horizontalHeader()->setHighlightSections(false);
+  column->addWidget(ListView1, 1);
+
+  RomDatabase db = LoadRomDatabase(programFolder, embeddedZ);
+  list_ = RomDbList(std::move(db.entries));
+  model_ = new RomDbModel(list_, this);
+  ListView1->setModel(model_);
+  for (std::size_t i = 0; i < kRomDbColumns.size(); ++i) {
+    if (kRomDbColumns[i].width > 0) {
+      ListView1->horizontalHeader()->resizeSection(int(i), kRomDbColumns[i].width);
+    }
+  }
+  setWindowTitle(ToQt(db.caption));
+  Label1->setText(ToQt(db.label));
+  if (db.noListAvailable) {
+    ListMissing->setText(ToQt(RomListMissingText(programFolder)));
+    ListMissing->show();
+  }
+
+  connect(Edit1, &QLineEdit::textChanged, this, &RomDbWindow::Edit1Change);
+  connect(Edit1ClearButton, &QAction::triggered, this, &RomDbWindow::Edit1RightButtonClick);
+  if (!db.error.empty()) dialogs.ShowMessage(parent, ToQt(db.error));
+}
+
+void RomDbWindow::Edit1Change(const QString& text) {
+  model_->SetFilter(text);
+}
+
+void RomDbWindow::Edit1RightButtonClick() {
+  Edit1->clear();
+}
+
+}  // namespace cw::app

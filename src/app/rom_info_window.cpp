@@ -1,0 +1,47 @@
+#include "app/rom_info_window.h"
+
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+#include "app/text_convert.h"
+#include "core/text_util.h"
+
+namespace cw::app {
+
+RomInfoWindow::RomInfoWindow(const std::string& fil, const std::vector<std::string>& lines,
+                             QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint),
+      fil_(fil) {
+  setObjectName(QStringLiteral("RomInfo"));
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowTitle(QStringLiteral("Rom Header Info: ") + PathToQt(ExtractFileName(fil)));
+  setFixedSize(323, 684);
+
+  Memo1 = new QPlainTextEdit(this);
+  Memo1->setObjectName(QStringLiteral("Memo1"));
+  Memo1->setReadOnly(true);
+  Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(Memo1);
+
+  QStringList shown;
+  shown.reserve(qsizetype(lines.size()));
+  for (const std::string& line : lines) {
+    // A text box shows a line up to its first NUL; the CR LF line between the header and the
+    // banner shows as one blank line.
+    const std::string_view text = CutAtNul(line);
+    shown.append(text == "\r\n" ? QString() : ToQt(std::string(text)));
+  }
+  Memo1->setPlainText(shown.join(QLatin1Char('\n')));
+}
+
+QStringList RomInfoWindow::ShownLines() const {
+  return Memo1->toPlainText().split(QLatin1Char('\n'));
+}
+
+}  // namespace cw::app

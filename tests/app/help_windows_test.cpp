@@ -1,0 +1,232 @@
+// The header info window (Rom Info in the Help menu and the list's context menu) and the About
+// window.
+#include <QAction>
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTableView>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTextCursor>
+#include <QTimer>
+#include <filesystem>
+
+#include "app/about_window.h"
+#include "app/main_window.h"
+#include "app/main_window_ui.h"
+#include "app/rom_info_window.h"
+#include "app_test_support.h"
+#include "core/user_store.h"
+
+using cw::app::MainWindow;
+using cw::app::RomInfoWindow;
+using cw::test::FakeDialogs;
+using cw::test::Q;
+using cw::test::TempDir;
+
+namespace {
+
+const std::string kGodMode9i = std::string(CW_FIXTURES_DIR) + "/nds/GodMode9i.nds";
+
+// The header and banner of the fixture, decoded by hand from its bytes.
+const QStringList kGodMode9iLines = {
+    "GodMode9i.nds",
+    "---------------------------------",
+    "",
+    "Game Tittle: HOMEBREW",
+    "Game Code: ####",
+    "Game Head Marker Code: ",
+    "Unit Code: 2",
+    "Device Code: 0",
+    "Card Size: 1",
+    "Rom Version: 0",
+    "Auto Start: 0",
+    "ARM9 Source: 16384",
+    "ARM9 Exec: 33572864",
+    "ARM9 Copy: 33570816",
+    "ARM9 Size: 186496",
+    "ARM7 Source: 203264",
+    "ARM7 Exec: 37224448",
+    "ARM7 Copy: 37224448",
+    "ARM7 Size: 9344",
+    "Filename Offset: 212992",
+    "Filename Size: 9",
+    "Fat Offset: 213504",
+    "Fat Size: 0",
+    "ARM9 Overlay Source: 0",
+    "ARM9 Overlay Size: 0",
+    "ARM7 Overlay Source: 0",
+    "ARM7 Overlay Size: 0",
+    "Control Flas Read: 5791744",
+    "Control Flags Init: 1575160",
+    "Icon and Titles: 213504",
+    "Secure CRC16: 37514",
+    "Rom Timeout: 1310",
+    "ARM9 Unk: 0",
+    "ARM7 Unk: 0",
+    "Rom Size: 215616",
+    "Header Size: 16384",
+    "Logo CRC16: 53078",
+    "Header CRC16: 3093",
+    "Real Header CRC16: 3093",
+    "",
+    "Banner Info",
+    "-----------",
+    "Version: 1",
+    "Banner CRC16: 42406",
+    "Japanese Title: GodMode9iRocket Robz",
+    "English Title: GodMode9iRocket Robz",
+    "French Title: GodMode9iRocket Robz",
+    "German Title: GodMode9iRocket Robz",
+    "Italian Title: GodMode9iRocket Robz",
+    "Spanish Title: GodMode9iRocket Robz",
+};
+
+struct Window {
+  FakeDialogs dialogs;
+  cw::MemoryUserStore store;
+  MainWindow w;
+
+  explicit Window(const std::vector<std::string>& args = {}) {
+    w.SetDialogs(dialogs);
+    w.SetUserStore(store);
+    w.FormCreate(args);
+    w.show();
+  }
+  // Selects the row of the entry with that file name; -1 clears the selection.
+  void Select(const std::string& name) {
+    QTableView* list = w.ui().ListView1;
+    list->clearSelection();
+    const auto& roms = w.session().RomList();
+    for (std::size_t i = 0; i < roms.size(); ++i) {
+      if (roms[i].FileName == name) list->selectRow(int(i));
+    }
+  }
+  QList<RomInfoWindow*> InfoWindows() const { return w.findChildren<RomInfoWindow*>(); }
+};
+
+// Presses and releases the left button over the text at `position` of the browser's document.
+void ClickText(QTextBrowser* browser, int position) {
+  QTextCursor cursor(browser->document());
+  cursor.setPosition(position);
+  const QPoint at = browser->cursorRect(cursor).center() + QPoint(2, 0);
+  QTest::mouseClick(browser->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+}
+
+}  // namespace
+
+class HelpWindowsTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void initTestCase() { cw::app::ApplyProgramStyle(); }
+  void romInfoShowsTheHeaderOfTheSelectedImage();
+  void romInfoRefusesWhatIsNoPlainDsImage();
+  void aboutShowsTheCreditsWithLinks();
+};
+
+void HelpWindowsTest::romInfoShowsTheHeaderOfTheSelectedImage() {
+  TempDir dir;
+  const std::string gone = dir / "gone.nds";
+  std::filesystem::copy_file(kGodMode9i, gone);
+  Window win({kGodMode9i, gone});
+  std::filesystem::remove(gone);
+  QCOMPARE(win.w.session().RomList().size(), std::size_t(2));
+
+  // Without a selected row nothing happens.
+  win.w.RomInfo1Click();
+  QVERIFY(win.InfoWindows().isEmpty());
+  QVERIFY(win.dialogs.messages.isEmpty());
+
+  // An image that is gone since the scan: nothing either.
+  win.Select("gone.nds");
+  win.w.ui().RomInfoNds->trigger();
+  QVERIFY(win.InfoWindows().isEmpty());
+  QVERIFY(win.dialogs.messages.isEmpty());
+
+  // From the Help menu and from the list's context menu: a window each, with the same text.
+  win.Select("GodMode9i.nds");
+  win.w.ui().RomInfoNds->trigger();
+  win.w.ui().RomInfo1->trigger();
+  const QList<RomInfoWindow*> windows = win.InfoWindows();
+  QCOMPARE(windows.size(), 2);
+  QVERIFY(win.dialogs.messages.isEmpty());
+  for (RomInfoWindow* info : windows) {
+    QVERIFY(info->isVisible());
+    QCOMPARE(info->windowModality(), Qt::NonModal);
+    QCOMPARE(info->windowTitle(), QStringLiteral("Rom Header Info: GodMode9i.nds"));
+    QCOMPARE(info->ShownLines().size(), 50);
+    QCOMPARE(info->ShownLines(), kGodMode9iLines);
+    QVERIFY(info->Memo1->isReadOnly());
+    QCOMPARE(info->size(), QSize(323, 684));
+  }
+  QPointer<RomInfoWindow> closed(windows[0]);
+  windows[0]->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QVERIFY(closed.isNull());
+}
+
+void HelpWindowsTest::romInfoRefusesWhatIsNoPlainDsImage() {
+  TempDir dir;
+  const std::string gba = dir / "game.gba";
+  cw::test::MakeGbaImage(gba, 1024, 100);
+  Window win({gba, std::string(CW_FIXTURES_DIR) + "/3ds/homebrew.3ds"});
+  // A DS image inside an archive.
+  win.w.session().AddPackedRom(dir / "set.zip", "packed.nds", 4096, cw::PackTypes::packZIP);
+  win.w.SetRowCount(win.w.session().RomList().size());
+
+  for (const char* name : {"game.gba", "homebrew.3ds", "packed.nds"}) {
+    win.dialogs.messages.clear();
+    win.Select(name);
+    win.w.ui().RomInfoNds->trigger();
+    QCOMPARE(win.dialogs.messages, QStringList({"Only uncompressed NDS roms supported"}));
+    QVERIFY(win.InfoWindows().isEmpty());
+  }
+}
+
+void HelpWindowsTest::aboutShowsTheCreditsWithLinks() {
+  qputenv("CW_HOME_PAGE_ADDRESS", "https://home.example/cartwhittler");
+  Window win;
+  QStringList seen;
+  bool checked = false;
+  // The window is modal: look at it from inside its own event loop.
+  QTimer::singleShot(0, [&] {
+    auto* about = qobject_cast<cw::app::AboutWindow*>(QApplication::activeModalWidget());
+    if (about == nullptr) return;
+    QTextBrowser* text = about->RichEditURL1;
+    seen.append(about->windowTitle());
+    seen.append(text->toPlainText().split(QLatin1Char('\n')));
+    QVERIFY(text->isReadOnly());
+
+    const QString plain = text->toPlainText();
+    // Ordinary text, such as the file name, opens nothing.
+    ClickText(text, int(plain.indexOf(QStringLiteral("NDScrc.xml"))));
+    QCOMPARE(win.dialogs.opened, QStringList());
+    // The home page address does.
+    ClickText(text, int(plain.indexOf(QStringLiteral("home.example"))));
+    QCOMPARE(win.dialogs.opened, QStringList({"https://home.example/cartwhittler"}));
+    ClickText(text, int(plain.indexOf(QStringLiteral("libarchive.org"))));
+    QCOMPARE(win.dialogs.opened.size(), 2);
+    checked = true;
+    about->close();
+  });
+  win.w.ui().About1->trigger();
+  qunsetenv("CW_HOME_PAGE_ADDRESS");
+  QVERIFY(checked);
+  QCOMPARE(seen.value(0), QStringLiteral("About Cartwhittler v3"));
+  QCOMPARE(seen.value(1), QStringLiteral("Website: https://home.example/cartwhittler"));
+  QCOMPARE(seen.value(2), QString());
+  QCOMPARE(seen.value(3), QStringLiteral("Roms DB made by ADVANsCEne. To provide your own updated "
+                                         "list, place ADVANsCEne_NDScrc.xml "));
+  QCOMPARE(seen.value(4), QStringLiteral("in the app folder."));
+  const QString credits = seen.mid(5).join(QLatin1Char('\n'));
+  for (const char* name : {"Qt", "libarchive", "zlib", "ADVANsCEne"}) {
+    QVERIFY2(credits.contains(QLatin1String(name)), name);
+  }
+  // Closed, it is gone.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QVERIFY(win.w.findChildren<cw::app::AboutWindow*>().isEmpty());
+}
+
+QTEST_MAIN(HelpWindowsTest)
+#include "help_windows_test.moc"

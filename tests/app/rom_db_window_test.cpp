@@ -1,0 +1,231 @@
+// The ROM database window: opened from "Roms List", its captions and rows for the list the build
+// used, an override file beside the program, a build without a list, and filtering.
+#include <QAction>
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+#include <fstream>
+#include <iterator>
+
+#include "app/main_window.h"
+#include "app/main_window_ui.h"
+#include "app/rom_db_window.h"
+#include "app_test_support.h"
+#include "core/user_store.h"
+
+using cw::app::RomDbWindow;
+using cw::test::FakeDialogs;
+using cw::test::Q;
+using cw::test::TempDir;
+
+namespace {
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The text between <tag> and </tag> in `block`, spelled exactly.
+std::string Between(const std::string& block, const std::string& tag) {
+  const std::string open = "<" + tag + ">";
+  const std::size_t at = block.find(open);
+  if (at == std::string::npos) return {};
+  const std::size_t from = at + open.size();
+  return block.substr(from, block.find("</" + tag + ">", from) - from);
+}
+
+// The game blocks of a list file, read the plain way.
+std::vector<std::string> GameBlocks(const std::string& text) {
+  std::vector<std::string> blocks;
+  for (std::size_t at = text.find("<game>"); at != std::string::npos;
+       at = text.find("<game>", at + 1)) {
+    blocks.push_back(text.substr(at, text.find("</game>", at) - at));
+  }
+  return blocks;
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s) {
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  }
+  return s;
+}
+
+int Rows(const RomDbWindow& w) {
+  return w.ListView1->model()->rowCount();
+}
+QString Cell(const RomDbWindow& w, int row, int column) {
+  return w.ListView1->model()->index(row, column).data().toString();
+}
+
+const char kSmallList[] =
+    "<?xml version=\"1.0\"?>\r\n<dat>\r\n<configuration>\r\n<datVersion>9876</datVersion>\r\n"
+    "</configuration>\r\n<games>\r\n"
+    "<game><imageNumber>42</imageNumber><title>Moonlit Garden</title><romSize>67108864</romSize>"
+    "<publisher>Lantern Soft</publisher><genre>Puzzle</genre><wifi>No</wifi>"
+    "<dumpdate>2007-05-01</dumpdate></game>\r\n"
+    "<game><imageNumber>12345</imageNumber><title>Rally &amp; Friends</title>"
+    "<romSize>1024</romSize><publisher>Garden Games</publisher><genre>Racing</genre>"
+    "<wifi>yes</wifi><dumpdate>2009-11-30</dumpdate></game>\r\n"
+    "<game><imageNumber>7</imageNumber><title>Star Courier</title><romSize>33554432</romSize>"
+    "<publisher>Pixel</publisher><genre>Action</genre><wifi>Yes</wifi>"
+    "<dumpdate>2008-01-02</dumpdate></game>\r\n"
+    "</games>\r\n</dat>\r\n";
+
+}  // namespace
+
+class RomDbWindowTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void initTestCase() { cw::app::ApplyProgramStyle(); }
+  void romsListOpensTheListTheBuildUsed();
+  void overrideFileRowsAndFilter();
+  void buildWithoutAListSaysWhereToPutOne();
+  void damagedListIsReportedAndTheWindowOpensEmpty();
+};
+
+void RomDbWindowTest::romsListOpensTheListTheBuildUsed() {
+  FakeDialogs dialogs;
+  cw::MemoryUserStore store;
+  cw::app::MainWindow main;
+  main.SetDialogs(dialogs);
+  main.SetUserStore(store);
+  main.FormCreate({});
+  main.show();
+  QVERIFY(main.ui().ButtonRomsList->isEnabled());
+  // Each click opens another window, and neither blocks the main window.
+  QTest::mouseClick(main.ui().ButtonRomsList, Qt::LeftButton);
+  QTest::mouseClick(main.ui().ButtonRomsList, Qt::LeftButton);
+  const QList<RomDbWindow*> windows = main.findChildren<RomDbWindow*>();
+  QCOMPARE(windows.size(), 2);
+  QVERIFY(dialogs.messages.isEmpty());
+  RomDbWindow& a = *windows[0];
+  RomDbWindow& b = *windows[1];
+  QVERIFY(a.isVisible() && b.isVisible());
+  QCOMPARE(a.windowModality(), Qt::NonModal);
+  QVERIFY(a.isWindow());
+
+  QStringList headers;
+  for (int c = 0; c < a.ListView1->model()->columnCount(); ++c) {
+    headers.append(a.ListView1->model()->headerData(c, Qt::Horizontal).toString());
+  }
+  QCOMPARE(headers, QStringList({"Rom #", "Title", "Size", "Publisher", "Genre", "Wifi", "Date"}));
+  QCOMPARE(a.Edit1->placeholderText(), QStringLiteral("Filter by title/publisher/genre"));
+
+  if (!CW_ROMLIST_EMBEDDED) {
+    QCOMPARE(a.windowTitle(), QStringLiteral("RomsDB: 0 roms."));
+    QVERIFY(a.ListMissing->isVisible());
+    return;
+  }
+  QVERIFY(!a.ListMissing->isVisible());
+  const std::string text = ReadText(CW_ROMLIST_XML);
+  const std::vector<std::string> games = GameBlocks(text);
+  QVERIFY(!games.empty());
+  QCOMPARE(a.windowTitle(), Q("RomsDB: " + std::to_string(games.size()) + " roms."));
+  QCOMPARE(a.Label1->text(), Q("Rom list by ADVANsCEne ver. " + Between(text, "datVersion")));
+  QCOMPARE(Rows(a), int(games.size()));
+  const std::string& last = games.back();
+  const int lastRow = Rows(a) - 1;
+  QCOMPARE(Cell(a, lastRow, 1), Q(Between(last, "title")));
+  QCOMPARE(Cell(a, lastRow, 3), Q(Between(last, "publisher")));
+  QCOMPARE(Cell(a, lastRow, 6), Q(Between(last, "dumpdate")));
+  const unsigned number = unsigned(std::stoul(Between(last, "imageNumber"))) % 65536;
+  QCOMPARE(Cell(a, lastRow, 0), QString::number(number).rightJustified(4, QLatin1Char('0')));
+
+  // One keystroke filters the whole list; the other window is left as it was.
+  QTest::keyClick(a.Edit1, 'p');
+  QTest::keyClick(a.Edit1, 'u');
+  int matching = 0;
+  for (const std::string& g : games) {
+    if (Lower(Between(g, "title") + "\n" + Between(g, "publisher") + "\n" + Between(g, "genre"))
+            .find("pu") != std::string::npos) {
+      ++matching;
+    }
+  }
+  QVERIFY(matching > 0 && matching < int(games.size()));
+  QCOMPARE(Rows(a), matching);
+  QCOMPARE(Rows(b), int(games.size()));
+  a.Edit1ClearButton->trigger();
+  QCOMPARE(a.Edit1->text(), QString());
+  QCOMPARE(Rows(a), int(games.size()));
+
+  // Closing a window frees it.
+  QPointer<RomDbWindow> closed(&a);
+  a.close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QVERIFY(closed.isNull());
+  QCOMPARE(main.findChildren<RomDbWindow*>().size(), 1);
+}
+
+void RomDbWindowTest::overrideFileRowsAndFilter() {
+  TempDir dir;
+  std::ofstream(dir / "ADVANsCEne_NDScrc.xml", std::ios::binary) << kSmallList;
+  FakeDialogs dialogs;
+  RomDbWindow w(dir.path().string(), "", dialogs);
+  w.show();
+  QVERIFY(dialogs.messages.isEmpty());
+  QVERIFY(!w.ListMissing->isVisible());
+  QCOMPARE(w.windowTitle(), QStringLiteral("RomsDB: 3 roms."));
+  QCOMPARE(w.Label1->text(), QStringLiteral("Rom list by ADVANsCEne ver. 9876"));
+  QCOMPARE(Rows(w), 3);
+  const QStringList first = {"0042", "Moonlit Garden", "64.00 MB", "Lantern Soft", "Puzzle",
+                             "No",   "2007-05-01"};
+  for (int c = 0; c < 7; ++c) QCOMPARE(Cell(w, 0, c), first[c]);
+  QCOMPARE(Cell(w, 1, 0), QStringLiteral("12345"));
+  QCOMPARE(Cell(w, 1, 1), QStringLiteral("Rally &amp; Friends"));  // entities stay as stored
+  QCOMPARE(Cell(w, 2, 0), QStringLiteral("0007"));
+
+  struct Case {
+    QString filter;
+    QStringList titles;
+  };
+  const Case cases[] = {
+      {"GARDEN", {"Moonlit Garden", "Rally &amp; Friends"}},  // title, then publisher
+      {"puzz", {"Moonlit Garden"}},                           // genre only
+      {"nothing like it", {}},
+      {" courier", {"Star Courier"}},  // blanks take part
+      {"  courier", {}},
+      {"", {"Moonlit Garden", "Rally &amp; Friends", "Star Courier"}},
+  };
+  for (const Case& c : cases) {
+    w.Edit1->setText(c.filter);
+    QStringList titles;
+    for (int r = 0; r < Rows(w); ++r) titles.append(Cell(w, r, 1));
+    QCOMPARE(titles, c.titles);
+  }
+}
+
+void RomDbWindowTest::buildWithoutAListSaysWhereToPutOne() {
+  TempDir dir;
+  FakeDialogs dialogs;
+  RomDbWindow w(dir.path().string(), "", dialogs);
+  w.show();
+  QVERIFY(dialogs.messages.isEmpty());
+  QCOMPARE(w.windowTitle(), QStringLiteral("RomsDB: 0 roms."));
+  QCOMPARE(w.Label1->text(), QStringLiteral("Rom list by ADVANsCEne ver. 1940"));
+  QCOMPARE(Rows(w), 0);
+  QVERIFY(w.ListMissing->isVisible());
+  QVERIFY2(w.ListMissing->text().contains(Q(dir / "ADVANsCEne_NDScrc.xml")),
+           qPrintable(w.ListMissing->text()));
+}
+
+void RomDbWindowTest::damagedListIsReportedAndTheWindowOpensEmpty() {
+  TempDir dir;
+  FakeDialogs dialogs;
+  RomDbWindow w(dir.path().string(), "this is no zlib stream", dialogs);
+  w.show();
+  QCOMPARE(dialogs.messages.size(), 1);
+  QCOMPARE(w.windowTitle(), QStringLiteral("RomsDB"));
+  QCOMPARE(w.Label1->text(), QStringLiteral("Rom list by ADVANsCEne ver. 1940"));
+  QCOMPARE(Rows(w), 0);
+  QVERIFY(!w.ListMissing->isVisible());
+}
+
+QTEST_MAIN(RomDbWindowTest)
+#include "rom_db_window_test.moc"
