@@ -4,6 +4,9 @@
 //                                 repaint) and in the core alone
 //   app_bench startup             process start to the main window shown and painted
 //   app_bench startup-empty       the same for an empty Qt window (the toolkit's own floor)
+//   app_bench romdb               opening the ROM database window (inflate, parse, fill, show
+//                                 and paint) and filter keystrokes typed into it, for the list
+//                                 the build embedded and for that list three times over
 #include <time.h>
 
 #include <QAbstractItemView>
@@ -19,8 +22,13 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
+#include "app/dialogs.h"
 #include "app/main_window.h"
 #include "app/main_window_ui.h"
+#include "app/rom_db_window.h"
+#include "core/rom_db.h"
 #include "core/rom_session.h"
 #include "core/user_store.h"
 
@@ -171,6 +179,84 @@ int Startup(int argc, char** argv, bool empty) {
   return 0;
 }
 
+std::string Compress(const std::string& raw) {
+  uLongf size = compressBound(static_cast<uLong>(raw.size()));
+  std::string out(size, '\0');
+  compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(raw.data()),
+            static_cast<uLong>(raw.size()), 9);
+  out.resize(size);
+  return out;
+}
+
+// The list with its games repeated `times` times (the newest lists are about three times as
+// long as the one the build carries).
+std::string Repeated(const std::string& text, int times) {
+  const std::size_t from = text.find("<game>");
+  const std::size_t to = text.rfind("</game>") + 7;
+  if (from == std::string::npos || to < from) return text;
+  std::string games = text.substr(from, to - from);
+  std::string out = text.substr(0, to);
+  for (int i = 1; i < times; ++i) out += "\r\n" + games;
+  return out + text.substr(to);
+}
+
+void RomDbWindowRuns(const char* label, const std::string& z, const std::string& folder) {
+  cw::app::Dialogs dialogs;
+  std::vector<double> load, open;
+  for (int run = 0; run < 7; ++run) {
+    auto t0 = Clock::now();
+    const cw::RomDatabase db = cw::LoadRomDatabase(folder, z);
+    load.push_back(Ms(Clock::now() - t0));
+
+    t0 = Clock::now();
+    cw::app::RomDbWindow window(folder, z, dialogs);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) return;
+    window.repaint();
+    open.push_back(Ms(Clock::now() - t0));
+  }
+  cw::app::RomDbWindow window(folder, z, dialogs);
+  window.show();
+  if (!QTest::qWaitForWindowExposed(&window)) return;
+  const int rows = window.ListView1->model()->rowCount();
+  QTableView* list = window.ListView1;
+  std::vector<double> typed;
+  const std::vector<std::string> keys = {"m", "ma", "mar", "mari", "mario", "", "zzzq", ""};
+  for (int round = 0; round < 3; ++round) {
+    for (const std::string& text : keys) {
+      const auto t0 = Clock::now();
+      window.Edit1->setText(QString::fromStdString(text));
+      list->viewport()->repaint();
+      QApplication::processEvents();
+      typed.push_back(Ms(Clock::now() - t0));
+    }
+  }
+  const Stats l = Summarize(load);
+  const Stats o = Summarize(open);
+  const Stats t = Summarize(typed);
+  std::printf("%s: %d entries, %zu bytes compressed\n", label, rows, z.size());
+  std::printf("  load in the core (inflate + parse)      median %7.2f ms  max %7.2f ms\n", l.median,
+              l.max);
+  std::printf("  open window (load + fill + show + paint) median %7.2f ms  max %7.2f ms\n",
+              o.median, o.max);
+  std::printf("  filter keystroke + repaint              median %7.2f ms  max %7.2f ms\n", t.median,
+              t.max);
+}
+
+int RomDb(int argc, char** argv) {
+  QApplication app(argc, argv);
+  cw::app::ApplyProgramStyle();
+  const std::string text = cw::InflateZlib(cw::EmbeddedRomListZ());
+  if (text.empty()) {
+    std::fputs("this build carries no ROM list\n", stderr);
+    return 1;
+  }
+  const std::string folder = "/nonexistent-bench-folder";  // no override file
+  RomDbWindowRuns("built-in list", std::string(cw::EmbeddedRomListZ()), folder);
+  RomDbWindowRuns("list x3", Compress(Repeated(text, 3)), folder);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -178,6 +264,7 @@ int main(int argc, char** argv) {
   if (mode == "filter" && argc > 2) return Filter(argc, argv);
   if (mode == "startup") return Startup(argc, argv, false);
   if (mode == "startup-empty") return Startup(argc, argv, true);
-  std::fputs("usage: app_bench filter NAMES_FILE | startup | startup-empty\n", stderr);
+  if (mode == "romdb") return RomDb(argc, argv);
+  std::fputs("usage: app_bench filter NAMES_FILE | startup | startup-empty | romdb\n", stderr);
   return 2;
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Window benchmarks: the filter over 100,000 entries (beside grep on the same names), and the time
-# from process start to the shown main window (beside an empty Qt window). Run after a build:
+# Window benchmarks: the filter over 100,000 entries (beside grep on the same names), the time
+# from process start to the shown main window (beside an empty Qt window), and opening and
+# filtering the ROM database window (beside gzip and grep on the same list). Run after a build:
 #   bench/app_bench.sh [BUILD_DIR]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -39,3 +40,17 @@ echo "== start-up to shown window, 5 runs each ($QT_QPA_PLATFORM)"
 for mode in startup-empty startup; do
   for _ in 1 2 3 4 5; do "$bench" "$mode" 2>/dev/null; done
 done
+
+echo "== ROM database window ($QT_QPA_PLATFORM)"
+"$bench" romdb 2>/dev/null || echo "(no ROM list in this build)"
+list="${CW_ROMLIST_XML:-$root/../shared/romlist/ADVANsCEne_NDScrc.xml}"
+if [ -f "$list" ]; then
+  gzip -9 -c "$list" >"$work/list.gz"
+  for cmd in "gzip -dc $work/list.gz" "grep -c -i mario $list"; do
+    start=$(date +%s%N)
+    for _ in 1 2 3 4 5; do $cmd >/dev/null || true; done
+    end=$(date +%s%N)
+    printf '%-40s %7.2f ms per run (process included)\n' "${cmd//$work\//}" \
+      "$(awk -v ns="$((end - start))" 'BEGIN { printf "%.2f", ns / 5e6 }')"
+  done
+fi

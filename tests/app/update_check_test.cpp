@@ -99,6 +99,7 @@ class UpdateCheckTest : public QObject {
   void replies();
   void requestAsksTheEndpoint();
   void windowStaysResponsiveWhileWaiting();
+  void quittingWhileWaitingEndsTheCheck();
   void startUpCheckFollowsTheOption();
   void buildWithoutHostSendsNothing();
 };
@@ -208,6 +209,30 @@ void UpdateCheckTest::windowStaysResponsiveWhileWaiting() {
   QVERIFY(typedWhileWaiting);
   QCOMPARE(win.w.LogLines(),
            QStringList({"Checking for new version..", "You have the latest version"}));
+}
+
+void UpdateCheckTest::quittingWhileWaitingEndsTheCheck() {
+  VersionServer server;
+  server.replies = {VersionServer::Reply("200 OK", "312")};
+  server.holdReplies = true;
+  qputenv("CW_UPDATE_CHECK_HOST", server.Address().toUtf8());
+  Window win;
+  // The program is told to quit (its last window closed) while the check waits.
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (server.requests.isEmpty()) return;
+    poll.stop();
+    QCoreApplication::exit(0);
+  });
+  poll.start(5);
+  win.w.Checkforupdates1Click();
+  QCOMPARE(win.w.LogLines(), QStringList({"Checking for new version.."}));
+  QVERIFY(win.dialogs.messages.isEmpty());
+  server.Release();
+  // Let event loops run again for the tests that follow: the application's own loop clears the
+  // quit request when it ends.
+  QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+  QCoreApplication::exec();
 }
 
 void UpdateCheckTest::startUpCheckFollowsTheOption() {
