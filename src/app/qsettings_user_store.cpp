@@ -13,6 +13,12 @@ std::string StoreName(const QSettings& settings) {
   return FromQt(settings.fileName());
 }
 
+// Why the store failed, after its name.
+std::string Reason(const QSettings& settings) {
+  return settings.status() == QSettings::FormatError ? " (the file is damaged)"
+                                                     : " (access denied)";
+}
+
 }  // namespace
 
 QSettingsUserStore::Place QSettingsUserStore::Open(const std::string& keyPath,
@@ -40,7 +46,8 @@ std::string QSettingsUserStore::ReadString(const std::string& keyPath,
   const Place place = Open(keyPath, valueName);
   const QVariant stored = place.settings->value(place.key);
   if (place.settings->status() != QSettings::NoError) {
-    throw std::runtime_error("Cannot read the settings from " + StoreName(*place.settings));
+    throw std::runtime_error("Cannot read the settings from " + StoreName(*place.settings) +
+                             Reason(*place.settings));
   }
   if (!stored.isValid()) return {};
   if (stored.typeId() != QMetaType::QString) {
@@ -56,7 +63,8 @@ void QSettingsUserStore::WriteString(const std::string& keyPath, const std::stri
   place.settings->setValue(place.key, ToQt(value));
   place.settings->sync();
   if (place.settings->status() != QSettings::NoError) {
-    throw std::runtime_error("Cannot write the settings to " + StoreName(*place.settings));
+    throw std::runtime_error("Cannot write the settings to " + StoreName(*place.settings) +
+                             Reason(*place.settings));
   }
 }
 

@@ -72,6 +72,7 @@ class SettingsTest : public QObject {
   void defaultStoreLivesInTheUserConfigFolder();
   void valueThatIsNotTextIsAnError();
   void firstRunDefaultsSavedAtCloseRestoredAtNextStart();
+  void brokenStoredValueGivesAMessageAndTheDefaults_data();
   void brokenStoredValueGivesAMessageAndTheDefaults();
   void failedSaveIsReportedAndTheWindowStillCloses();
 
@@ -189,19 +190,30 @@ void SettingsTest::firstRunDefaultsSavedAtCloseRestoredAtNextStart() {
   QCOMPARE(StoredText(file), Lines(cw::SettingsText(expected)));
 }
 
+void SettingsTest::brokenStoredValueGivesAMessageAndTheDefaults_data() {
+  QTest::addColumn<QByteArray>("file");  // the settings file as stored
+  QTest::addColumn<QString>("says");     // part of the message
+  QTest::newRow("value is a list")
+      << QByteArray(
+             "[Software]\nCartwhittler3\\Settings=<AppSettings>, <FolderMode>2</FolderMode>\n")
+      << QStringLiteral("\"Settings\"");
+  QTest::newRow("damaged file") << QByteArray("[Software\nCartwhittler3\\Settings=x\n")
+                                << QStringLiteral("damaged");
+}
+
 void SettingsTest::brokenStoredValueGivesAMessageAndTheDefaults() {
+  QFETCH(QByteArray, file);
+  QFETCH(QString, says);
   TempDir dir;
-  const QString file = Q(dir / "settings.conf");
-  QSettings(file, QSettings::IniFormat)
-      .setValue(QLatin1String(kSettingsKey), QStringList({"<AppSettings>", "broken"}));
+  const QString ini = Q(dir / "settings.conf");
+  cw::test::WriteBytes(dir / "settings.conf", std::vector<std::uint8_t>(file.begin(), file.end()));
   const std::string roms = dir / "roms";
   cw::test::MakeGbaImage(roms + "/a.gba", 1024, 100);
-  QSettingsUserStore store(file);
+  QSettingsUserStore store(ini);
 
   Started w(store, {roms});
   QCOMPARE(w.dialogs.messages.size(), 1);
-  QVERIFY2(w.dialogs.messages[0].contains(QStringLiteral("Settings")),
-           qPrintable(w.dialogs.messages[0]));
+  QVERIFY2(w.dialogs.messages[0].contains(says), qPrintable(w.dialogs.messages[0]));
   QCOMPARE(w.Checks(), kDefaultChecks);
   QCOMPARE(w.w.session().AppSettings(), CartwhittlerSettings());
   // Start-up went on: the output-folder text and the command-line folder.
@@ -211,7 +223,8 @@ void SettingsTest::brokenStoredValueGivesAMessageAndTheDefaults() {
            QStringList({"File Scan Started.", "Files dragged Scan Finished.", "1 roms found"}));
   // Closing replaces the broken value with a good one.
   QVERIFY(w.w.close());
-  QCOMPARE(StoredText(file), Lines(cw::SettingsText(CartwhittlerSettings())));
+  QCOMPARE(w.dialogs.messages.size(), 1);
+  QCOMPARE(StoredText(ini), Lines(cw::SettingsText(CartwhittlerSettings())));
 }
 
 void SettingsTest::failedSaveIsReportedAndTheWindowStillCloses() {
