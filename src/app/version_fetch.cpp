@@ -15,6 +15,8 @@ namespace {
 // Time without any data moving on the connection before the request gives up.
 constexpr int kTransferTimeoutMs = 5000 * 1000;
 constexpr int kMaxRedirects = 5;
+// The answer is a build number; a server sending more than this is not answering the question.
+constexpr qint64 kMaxReplyBytes = 64 * 1024;
 
 struct LaterDelete {
   void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
@@ -34,6 +36,14 @@ VersionFetch FetchVersion(QNetworkAccessManager& network, const QUrl& url) {
   request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
 
   const std::unique_ptr<QNetworkReply, LaterDelete> reply(network.get(request));
+  bool tooLarge = false;
+  QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(),
+                   [&tooLarge, r = reply.get()](qint64 received, qint64) {
+                     if (received > kMaxReplyBytes && !tooLarge) {
+                       tooLarge = true;
+                       r->abort();
+                     }
+                   });
   if (!reply->isFinished()) {
     QEventLoop wait;
     QObject::connect(reply.get(), &QNetworkReply::finished, &wait, &QEventLoop::quit);
@@ -45,6 +55,8 @@ VersionFetch FetchVersion(QNetworkAccessManager& network, const QUrl& url) {
     reply->disconnect();
     reply->abort();
     result.abandoned = true;
+  } else if (tooLarge) {
+    result.error = QStringLiteral("The reply of the update server is too large");
   } else if (reply->error() != QNetworkReply::NoError) {
     result.error = reply->errorString();
   } else {

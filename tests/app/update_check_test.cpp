@@ -141,6 +141,8 @@ void UpdateCheckTest::replies_data() {
                               << QStringList{checking} << newer << true;
   QTest::newRow("endless redirects")
       << Replies{redirect} << QStringList{checking} << QStringLiteral("~redirect") << false;
+  QTest::newRow("oversized") << Replies{VersionServer::Reply("200 OK", QByteArray(200000, '3'))}
+                             << QStringList{checking} << QStringLiteral("~too large") << false;
   QTest::newRow("refused") << Replies{} << QStringList{checking}
                            << QStringLiteral("~Connection refused") << false;
 }
