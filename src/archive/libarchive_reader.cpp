@@ -58,7 +58,8 @@ int LibArchiveReader::Next(archive_entry*& entry) {
   return r;
 }
 
-int LibArchiveReader::CopyData(const File& out, const std::function<void(std::size_t)>& onBlock) {
+int LibArchiveReader::CopyData(const File& out,
+                               const std::function<void(const void*, std::size_t)>& onBlock) {
   std::int64_t end = 0;
   for (;;) {
     const void* buf = nullptr;
@@ -66,11 +67,12 @@ int LibArchiveReader::CopyData(const File& out, const std::function<void(std::si
     la_int64_t offset = 0;
     const int r = archive_read_data_block(a_, &buf, &size, &offset);
     if (r == ARCHIVE_EOF) break;
-    if (r < ARCHIVE_WARN) return r;
+    // A warning here is a damaged entry (7z reports its CRC errors so).
+    if (r != ARCHIVE_OK) return r;
     if (offset != end && ::lseek(out.fd(), offset, SEEK_SET) < 0) ThrowErrno(errno);
     out.WriteAll(buf, size);
     end = std::max<std::int64_t>(end, offset + static_cast<std::int64_t>(size));
-    if (onBlock && size > 0) onBlock(size);
+    if (onBlock && size > 0) onBlock(buf, size);
   }
   // A hole at the end of a sparse entry.
   if (::lseek(out.fd(), 0, SEEK_END) < end) out.Truncate(end);

@@ -33,10 +33,10 @@ class LibArchiveReader {
   // ARCHIVE_OK (or ARCHIVE_WARN) with `entry` set, ARCHIVE_EOF, or a failure code.
   int Next(archive_entry*& entry);
 
-  // Copies the current entry's data to the current position of `out`, calling `onBlock` with the
-  // size of every block written. Returns ARCHIVE_OK or the libarchive failure code; failures to
-  // write are thrown as std::system_error.
-  int CopyData(const File& out, const std::function<void(std::size_t)>& onBlock);
+  // Copies the current entry's data to the current position of `out`, calling `onBlock` with
+  // every block written. Returns ARCHIVE_OK or the libarchive failure (or warning) code;
+  // failures to write are thrown as std::system_error.
+  int CopyData(const File& out, const std::function<void(const void*, std::size_t)>& onBlock);
 
   // The archive format libarchive recognised (0 while none).
   int Format() const;

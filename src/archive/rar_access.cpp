@@ -2,6 +2,7 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cctype>
@@ -75,6 +76,49 @@ bool ReadVint(const unsigned char* p, std::size_t size, std::size_t& pos, std::u
     const unsigned char b = p[pos++];
     value |= static_cast<std::uint64_t>(b & 0x7F) << shift;
     if ((b & 0x80) == 0) return true;
+  }
+  return false;
+}
+
+// The CRC of a stored (not compressed) RAR 4 entry whose headers libarchive began reading at
+// `headerPos`; false for a compressed entry or a header that cannot be read.
+bool Rar4StoredEntryCrc(const std::string& archivePath, std::int64_t headerPos, std::uint32_t& crc) {
+  static constexpr unsigned char kSignature[7] = {'R', 'a', 'r', '!', 0x1A, 0x07, 0x00};
+  constexpr unsigned char kFileHeader = 0x74;
+  constexpr unsigned char kStore = 0x30;
+  const auto get16 = [](const unsigned char* p) { return static_cast<unsigned>(p[0] | (p[1] << 8)); };
+  const auto get32 = [](const unsigned char* p) {
+    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+  };
+  try {
+    const File f = File::OpenRead(archivePath);
+    std::int64_t pos = headerPos;
+    unsigned char h[26];
+    if (f.ReadAt(pos, h, sizeof kSignature) == sizeof kSignature &&
+        std::memcmp(h, kSignature, sizeof kSignature) == 0) {
+      pos += static_cast<std::int64_t>(sizeof kSignature);
+    }
+    // Blocks before the file header: the main header, comments and other service blocks.
+    for (int block = 0; block < 1024; ++block) {
+      const std::size_t got = f.ReadAt(pos, h, sizeof h);
+      if (got < 7) return false;
+      const unsigned flags = get16(h + 3);
+      const unsigned size = get16(h + 5);
+      if (size < 7) return false;
+      if (h[2] == kFileHeader) {
+        if (got < sizeof h) return false;
+        crc = get32(h + 16);
+        return h[25] == kStore;
+      }
+      std::int64_t dataSize = 0;
+      if ((flags & 0x8000) != 0) {
+        if (got < 11) return false;
+        dataSize = get32(h + 7);
+      }
+      pos += size + dataSize;
+    }
+  } catch (const std::system_error&) {
   }
   return false;
 }
@@ -177,15 +221,22 @@ bool RarExtractFile(const std::string& archivePath, const std::string& entryName
     } catch (const std::system_error&) {
       throw RarException(RarProcessErrorText(ERAR_ECREATE));
     }
+    // libarchive checks the CRC of what it decompresses, but not of stored RAR 4 data.
+    std::uint32_t storedCrc = 0;
+    const bool checkCrc = reader.Format() == ARCHIVE_FORMAT_RAR &&
+                          Rar4StoredEntryCrc(archivePath, reader.HeaderPosition(), storedCrc);
+    uLong crc = crc32(0, nullptr, 0);
     int result = ARCHIVE_OK;
     try {
-      result = reader.CopyData(out->file(), [&](std::size_t n) {
+      result = reader.CopyData(out->file(), [&](const void* data, std::size_t n) {
+        if (checkCrc) crc = crc32_z(crc, static_cast<const Bytef*>(data), n);
         if (progress) progress(static_cast<std::int64_t>(n));
       });
     } catch (const std::system_error&) {
       throw RarException(RarProcessErrorText(ERAR_EWRITE));
     }
     if (result != ARCHIVE_OK) throw RarException(RarProcessErrorText(CodeFor(reader, Stage::Data)));
+    if (checkCrc && crc != storedCrc) throw RarException(RarProcessErrorText(ERAR_BAD_DATA));
     ApplyEntryMetadata(entry, out->file());
     try {
       out->Commit();

@@ -109,7 +109,7 @@ int TSevenZip::Extract(int index, const std::string& target) {
   try {
     TempFile out(target);
     std::int64_t done = 0;
-    const int r = reader.CopyData(out.file(), [&](std::size_t n) {
+    const int r = reader.CopyData(out.file(), [&](const void*, std::size_t n) {
       done += static_cast<std::int64_t>(n);
       if (OnProgress) OnProgress(done);
     });
