@@ -79,6 +79,17 @@ int LibArchiveReader::CopyData(const File& out,
   return ARCHIVE_OK;
 }
 
+int LibArchiveReader::DiscardData() {
+  for (;;) {
+    const void* buf = nullptr;
+    std::size_t size = 0;
+    la_int64_t offset = 0;
+    const int r = archive_read_data_block(a_, &buf, &size, &offset);
+    if (r == ARCHIVE_EOF) return ARCHIVE_OK;
+    if (r != ARCHIVE_OK) return r;
+  }
+}
+
 int LibArchiveReader::Format() const { return archive_format(a_); }
 
 int LibArchiveReader::ErrorNumber() const { return archive_errno(a_); }

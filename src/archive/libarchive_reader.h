@@ -38,6 +38,9 @@ class LibArchiveReader {
   // failures to write are thrown as std::system_error.
   int CopyData(const File& out, const std::function<void(const void*, std::size_t)>& onBlock);
 
+  // Reads the current entry's data and throws it away. ARCHIVE_OK or the failure code.
+  int DiscardData();
+
   // The archive format libarchive recognised (0 while none).
   int Format() const;
   int ErrorNumber() const;

@@ -92,11 +92,23 @@ int TSevenZip::GetIndexByBaseName(const std::string& name) {
 }
 
 int TSevenZip::Extract(int index, const std::string& target) {
+  bool started = false;
+  const int result = ExtractItem(index, target, false, started);
+  // libarchive 3.6 can fail to read an item of a solid block after skipping items whose sizes add
+  // up to a multiple of 64 KiB ("Truncated 7-Zip file body"); reading those items instead of
+  // skipping them avoids it.
+  if (result == kFailed && !started) return ExtractItem(index, target, true, started);
+  return result;
+}
+
+int TSevenZip::ExtractItem(int index, const std::string& target, bool readPreceding,
+                           bool& started) {
   if (index < 0) return kCannotExtract;
   LibArchiveReader reader(ArchiveFamily::SevenZip);
   if (reader.Open(SZFileName) != ARCHIVE_OK) return kCannotExtract;
   archive_entry* entry = nullptr;
   for (int i = 0; i <= index; ++i) {
+    if (readPreceding && i > 0 && reader.DiscardData() != ARCHIVE_OK) return kFailed;
     const int r = reader.Next(entry);
     if (r == ARCHIVE_EOF) return kCannotExtract;
     if (r < ARCHIVE_WARN) return i == 0 ? kCannotExtract : kFailed;
@@ -105,11 +117,12 @@ int TSevenZip::Extract(int index, const std::string& target) {
   if (archive_entry_is_data_encrypted(entry) != 0) return kEncrypted;
 
   const std::int64_t size = EntrySize(entry);
-  if (size > 0 && OnPreProgress) OnPreProgress(size);
+  if (size > 0 && OnPreProgress && !readPreceding) OnPreProgress(size);
   try {
     TempFile out(target);
     std::int64_t done = 0;
     const int r = reader.CopyData(out.file(), [&](const void*, std::size_t n) {
+      started = true;
       done += static_cast<std::int64_t>(n);
       if (OnProgress) OnProgress(done);
     });
@@ -117,6 +130,7 @@ int TSevenZip::Extract(int index, const std::string& target) {
     ApplyEntryMetadata(entry, out.file());
     out.Commit();
   } catch (const std::system_error&) {
+    started = true;  // a write failure would only repeat
     return kFailed;
   }
   return 0;

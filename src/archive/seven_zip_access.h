@@ -43,6 +43,9 @@ class TSevenZip {
   // Unpacks item `index` into `target` through a temporary file, replacing a file there; 0 when
   // done, else one of the results above.
   int Extract(int index, const std::string& target);
+
+ private:
+  int ExtractItem(int index, const std::string& target, bool readPreceding, bool& started);
 };
 
 }  // namespace cw

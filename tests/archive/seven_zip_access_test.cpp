@@ -134,7 +134,11 @@ TEST_F(SevenZipTest, ExtractsReplacingAnExistingFileAndReportsProgress) {
   ASSERT_FALSE(positions.empty());
   EXPECT_EQ(positions.back(), static_cast<std::int64_t>(big.size()));
   EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
-  EXPECT_THAT(OutContents(), ElementsAre("big.nds"));
+  // Either item follows the other in one solid block; big.nds is a multiple of 64 KiB long, which
+  // libarchive 3.6 stumbles over when it skips the item.
+  ASSERT_EQ(sz.Extract(sz.GetIndexByBaseName("small.gba"), out + "/small.gba"), 0);
+  EXPECT_EQ(test::ReadBytes(out + "/small.gba"), Bytes(100, 7));
+  EXPECT_THAT(OutContents(), UnorderedElementsAre("big.nds", "small.gba"));
 }
 
 TEST_F(SevenZipTest, EncryptedDamagedAndLinkItemsLeaveNoFile) {
