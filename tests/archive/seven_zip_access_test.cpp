@@ -122,7 +122,8 @@ TEST_F(SevenZipTest, FindsItemsByWholePathOrByNameWithoutFolders) {
 
 TEST_F(SevenZipTest, ExtractsReplacingAnExistingFileAndReportsProgress) {
   const Bytes big = test::NoiseBytes(5 << 20);
-  sz.SZFileName = Make("e.7z", {{"sub/big.nds", big}, {"small.gba", Bytes(100, 7)}});
+  const Bytes other = test::NoiseBytes(1 << 20, 99);
+  sz.SZFileName = Make("e.7z", {{"sub/big.nds", big}, {"other.nds", other}});
   test::WriteBytes(out + "/big.nds", Bytes(3, 3));
   std::int64_t maximum = 0;
   std::vector<std::int64_t> positions;
@@ -134,11 +135,11 @@ TEST_F(SevenZipTest, ExtractsReplacingAnExistingFileAndReportsProgress) {
   ASSERT_FALSE(positions.empty());
   EXPECT_EQ(positions.back(), static_cast<std::int64_t>(big.size()));
   EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
-  // Either item follows the other in one solid block; big.nds is a multiple of 64 KiB long, which
-  // libarchive 3.6 stumbles over when it skips the item.
-  ASSERT_EQ(sz.Extract(sz.GetIndexByBaseName("small.gba"), out + "/small.gba"), 0);
-  EXPECT_EQ(test::ReadBytes(out + "/small.gba"), Bytes(100, 7));
-  EXPECT_THAT(OutContents(), UnorderedElementsAre("big.nds", "small.gba"));
+  // One item follows the other in a solid block, and both are multiples of 64 KiB long, which
+  // libarchive 3.6 stumbles over when it skips such an item.
+  ASSERT_EQ(sz.Extract(sz.GetIndexByBaseName("other.nds"), out + "/other.nds"), 0);
+  EXPECT_EQ(test::ReadBytes(out + "/other.nds"), other);
+  EXPECT_THAT(OutContents(), UnorderedElementsAre("big.nds", "other.nds"));
 }
 
 TEST_F(SevenZipTest, EncryptedDamagedAndLinkItemsLeaveNoFile) {
