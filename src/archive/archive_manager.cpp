@@ -256,6 +256,8 @@ void ArchiveManager::Extract7zRom(const std::string& archivePath, const std::str
   FinishExtraction(session);
 }
 
-std::unique_ptr<ArchiveHandler> CreateArchiveHandler() { return std::make_unique<ArchiveManager>(); }
+std::unique_ptr<ArchiveHandler> CreateArchiveHandler() {
+  return std::make_unique<ArchiveManager>();
+}
 
 }  // namespace cw

@@ -90,16 +90,22 @@ int LibArchiveReader::DiscardData() {
   }
 }
 
-int LibArchiveReader::Format() const { return archive_format(a_); }
+int LibArchiveReader::Format() const {
+  return archive_format(a_);
+}
 
-int LibArchiveReader::ErrorNumber() const { return archive_errno(a_); }
+int LibArchiveReader::ErrorNumber() const {
+  return archive_errno(a_);
+}
 
 std::string LibArchiveReader::ErrorString() const {
   const char* s = archive_error_string(a_);
   return s != nullptr ? std::string(s) : std::string();
 }
 
-std::int64_t LibArchiveReader::HeaderPosition() const { return archive_read_header_position(a_); }
+std::int64_t LibArchiveReader::HeaderPosition() const {
+  return archive_read_header_position(a_);
+}
 
 std::string EntryPath(archive_entry* entry) {
   const char* s = archive_entry_pathname_utf8(entry);
@@ -129,8 +135,8 @@ std::int64_t EntrySize(archive_entry* entry) {
 
 void ApplyEntryMetadata(archive_entry* entry, const File& out) {
   if (archive_entry_mtime_is_set(entry) == 0) return;
-  const struct timespec times[2] = {
-      {0, UTIME_OMIT}, {archive_entry_mtime(entry), archive_entry_mtime_nsec(entry)}};
+  const struct timespec times[2] = {{0, UTIME_OMIT},
+                                    {archive_entry_mtime(entry), archive_entry_mtime_nsec(entry)}};
   ::futimens(out.fd(), times);
 }
 

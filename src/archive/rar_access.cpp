@@ -82,11 +82,14 @@ bool ReadVint(const unsigned char* p, std::size_t size, std::size_t& pos, std::u
 
 // The CRC of a stored (not compressed) RAR 4 entry whose headers libarchive began reading at
 // `headerPos`; false for a compressed entry or a header that cannot be read.
-bool Rar4StoredEntryCrc(const std::string& archivePath, std::int64_t headerPos, std::uint32_t& crc) {
+bool Rar4StoredEntryCrc(const std::string& archivePath, std::int64_t headerPos,
+                        std::uint32_t& crc) {
   static constexpr unsigned char kSignature[7] = {'R', 'a', 'r', '!', 0x1A, 0x07, 0x00};
   constexpr unsigned char kFileHeader = 0x74;
   constexpr unsigned char kStore = 0x30;
-  const auto get16 = [](const unsigned char* p) { return static_cast<unsigned>(p[0] | (p[1] << 8)); };
+  const auto get16 = [](const unsigned char* p) {
+    return static_cast<unsigned>(p[0] | (p[1] << 8));
+  };
   const auto get32 = [](const unsigned char* p) {
     return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
            (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);

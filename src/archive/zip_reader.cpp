@@ -268,7 +268,9 @@ bool TKAZip::FindEndOfCentralDir(std::int64_t size) {
   const std::int64_t tailStart = std::max<std::int64_t>(0, size - 66582);
   std::vector<unsigned char> tail(static_cast<std::size_t>(size - tailStart));
   if (FZipStream.ReadAt(tailStart, tail.data(), tail.size()) != tail.size()) return false;
-  const auto at = [&](std::int64_t pos) { return &tail[static_cast<std::size_t>(pos - tailStart)]; };
+  const auto at = [&](std::int64_t pos) {
+    return &tail[static_cast<std::size_t>(pos - tailStart)];
+  };
 
   for (const Window& w : windows) {
     const std::int64_t low = std::max<std::int64_t>(w.low, 0);
@@ -409,8 +411,8 @@ void TKAZip::AddEntry(const TCentralDirectoryFile& record) {
   e.FIsFolder = (record.ExternalFileAttributes & 0x10) != 0;
   if (record.CompressionMethod == 8 || record.CompressionMethod == 9) {
     static constexpr TZipCompressionType kByFlags[4] = {
-        TZipCompressionType::ctNormal, TZipCompressionType::ctMaximum,
-        TZipCompressionType::ctFast, TZipCompressionType::ctSuperFast};
+        TZipCompressionType::ctNormal, TZipCompressionType::ctMaximum, TZipCompressionType::ctFast,
+        TZipCompressionType::ctSuperFast};
     e.FCompressionType = kByFlags[(record.GeneralPurposeBitFlag >> 1) & 3];
   } else {
     e.FCompressionType = TZipCompressionType::ctUnknown;
@@ -482,7 +484,8 @@ void TKAZip::CopyStored(const TKAZipEntriesEntry& entry, std::int64_t dataPos, c
     done += static_cast<std::int64_t>(got);
     if (got < want) break;
   }
-  if (done < size) throw ZipError("Read error: the archive ends inside " + GetUnicodeFilename(entry));
+  if (done < size)
+    throw ZipError("Read error: the archive ends inside " + GetUnicodeFilename(entry));
 }
 
 bool TKAZip::Inflate(const TKAZipEntriesEntry& entry, std::int64_t dataPos, const File& out) {
@@ -498,8 +501,8 @@ bool TKAZip::Inflate(const TKAZipEntriesEntry& entry, std::int64_t dataPos, cons
     if (s.zs.avail_in == 0) {
       if (inLeft == 0) break;
       if (OnDecompressFile) OnDecompressFile(produced, expected);
-      const auto want =
-          static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(in.size()), inLeft));
+      const auto want = static_cast<std::size_t>(
+          std::min<std::int64_t>(static_cast<std::int64_t>(in.size()), inLeft));
       const std::size_t got = FZipStream.ReadAt(inPos, in.data(), want);
       if (got == 0) break;  // the archive is cut off
       inPos += static_cast<std::int64_t>(got);
@@ -514,7 +517,8 @@ bool TKAZip::Inflate(const TKAZipEntriesEntry& entry, std::int64_t dataPos, cons
       throw ZipError(ZlibErrorText(s.zs, ret));
     }
     const std::size_t have = buf.size() - s.zs.avail_out;
-    if (produced + static_cast<std::int64_t>(have) > expected) return false;  // longer than recorded
+    if (produced + static_cast<std::int64_t>(have) > expected)
+      return false;  // longer than recorded
     out.WriteAll(buf.data(), have);
     produced += static_cast<std::int64_t>(have);
     if (ret == Z_STREAM_END) break;

@@ -25,11 +25,12 @@ inline void Put32(Bytes& b, std::uint32_t v) {
   Put16(b, v & 0xFFFF);
   Put16(b, v >> 16);
 }
-inline void PutText(Bytes& b, const std::string& s) { b.insert(b.end(), s.begin(), s.end()); }
+inline void PutText(Bytes& b, const std::string& s) {
+  b.insert(b.end(), s.begin(), s.end());
+}
 
 inline std::uint32_t Crc32(const Bytes& data) {
-  return static_cast<std::uint32_t>(
-      crc32(0, data.data(), static_cast<uInt>(data.size())));
+  return static_cast<std::uint32_t>(crc32(0, data.data(), static_cast<uInt>(data.size())));
 }
 
 inline Bytes RawDeflate(const Bytes& data) {
@@ -71,8 +72,8 @@ struct ZipItem {
         descriptor(descriptor_),
         recordedSize(recordedSize_) {}
 
-  std::string name;  // the stored name bytes
-  Bytes data;        // the entry's content
+  std::string name;      // the stored name bytes
+  Bytes data;            // the entry's content
   std::uint16_t method;  // 8 deflates; any other method stores `data` as it is
   std::uint16_t flags;
   std::uint32_t externalAttributes;
@@ -200,7 +201,9 @@ inline Bytes BuildStoredRar(const std::vector<RarItem>& items) {
 }
 
 // Runs a shell command; returns its exit status.
-inline int Run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
+inline int Run(const std::string& command) {
+  return std::system((command + " >/dev/null 2>&1").c_str());
+}
 
 inline std::string Quote(const std::string& s) {
   std::string q = "'";

@@ -124,9 +124,9 @@ TEST_P(ArchiveManagerTest, ScanListsTheImageEntriesWithTheirSizes) {
                                            {".nds", Bytes(10, 5)}});
   session.ScanFolder(in);
   const std::vector<std::string> expected[] = {
-      {"game.NDS", "sub/b.gba"},        // ZIP: whole names; ".nds" is too short
-      {"game.NDS", "b.gba", ".nds"},    // RAR: names without folders
-      {"game.NDS", "b.gba", ".nds"}};   // 7z: the same
+      {"game.NDS", "sub/b.gba"},       // ZIP: whole names; ".nds" is too short
+      {"game.NDS", "b.gba", ".nds"},   // RAR: names without folders
+      {"game.NDS", "b.gba", ".nds"}};  // 7z: the same
   const auto& names = expected[static_cast<int>(GetParam())];
   if (GetParam() == Kind::SevenZip) {
     EXPECT_THAT(ListedNames(), UnorderedElementsAreArray(names));  // 7z orders items itself
@@ -210,10 +210,9 @@ TEST_P(ArchiveManagerTest, EncryptedEntriesFailWithOneLineAndNoFile) {
   session.ScanFolder(in);
   ASSERT_EQ(session.RomList().size(), 1u);
   session.TrimRun();
-  const std::string lines[] = {
-      "Zip error: " + archive + ": Cannot process this file: secret.nds ",
-      "Rar error: " + archive + ": Encrypted file: secret.nds",
-      "7zip Extraction Error: " + archive + " -> secret.nds"};
+  const std::string lines[] = {"Zip error: " + archive + ": Cannot process this file: secret.nds ",
+                               "Rar error: " + archive + ": Encrypted file: secret.nds",
+                               "7zip Extraction Error: " + archive + " -> secret.nds"};
   EXPECT_THAT(host.log, Contains(lines[static_cast<int>(GetParam())]));
   EXPECT_THAT(host.log, Contains("Unpack failed: " + archive + " [secret.nds]"));
   EXPECT_EQ(session.counters().ErrorsCount, 1u);
@@ -226,7 +225,8 @@ TEST_P(ArchiveManagerTest, EntryGoneSinceTheScanIsReported) {
   Make("gone", {{"other.gba", Bytes(600, 1)}});
   session.TrimRun();
   std::vector<std::string> expected;
-  if (GetParam() == Kind::Rar) expected.push_back("Rar Extraction Error: " + archive + " -> first.gba");
+  if (GetParam() == Kind::Rar)
+    expected.push_back("Rar Extraction Error: " + archive + " -> first.gba");
   if (GetParam() == Kind::SevenZip) {
     expected.push_back("7zip Extraction Error: " + archive + " -> first.gba");
   }

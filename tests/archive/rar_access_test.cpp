@@ -11,13 +11,15 @@
 namespace cw {
 namespace {
 
-using test::Bytes;
 using test::BuildStoredRar;
+using test::Bytes;
 using test::RarItem;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-std::string Fixture(const std::string& name) { return std::string(CW_FIXTURES_DIR) + "/rar/" + name; }
+std::string Fixture(const std::string& name) {
+  return std::string(CW_FIXTURES_DIR) + "/rar/" + name;
+}
 
 class RarAccessTest : public ::testing::Test {
  protected:
@@ -61,10 +63,9 @@ class RarAccessTest : public ::testing::Test {
 };
 
 TEST_F(RarAccessTest, ListsNamesWithOrWithoutTheirFoldersAndSizes) {
-  const std::string path =
-      Write("a.rar", BuildStoredRar({{"roms/a.nds", Bytes(3000, 1)},
-                                     {"game.NDS", Bytes(10, 2)},
-                                     {"roms", {}, 3, 040755, false, true}}));
+  const std::string path = Write("a.rar", BuildStoredRar({{"roms/a.nds", Bytes(3000, 1)},
+                                                          {"game.NDS", Bytes(10, 2)},
+                                                          {"roms", {}, 3, 040755, false, true}}));
   std::vector<std::string> names;
   fSizesArray sizes;
   RarListFiles(path, names, sizes, false);
@@ -84,8 +85,10 @@ TEST_F(RarAccessTest, RealArchivesListAsFarAsTheLibraryReadsThem) {
     std::vector<std::string> first;  // the first names listed
     std::string error;
   } cases[] = {
-      {"rar3-subdirs.rar", {"sub/dir2/file2.txt", "sub/with space/long fn.txt",
-                            "sub/\xC3\xBC\xC8\xB5\xC4\xA9\xC3\xB6\xE1\xB8\x8B\xC3\xA8/file.txt"}, ""},
+      {"rar3-subdirs.rar",
+       {"sub/dir2/file2.txt", "sub/with space/long fn.txt",
+        "sub/\xC3\xBC\xC8\xB5\xC4\xA9\xC3\xB6\xE1\xB8\x8B\xC3\xA8/file.txt"},
+       ""},
       {"rar5-subdirs.rar", {"sub/dir2/file2.txt"}, ""},
       {"rar5-dups.rar", {"stest1.txt", "stest2.txt"}, ""},
       {"rar3-readonly-win.rar", {"ro_dir/ro_file.txt", "ro_dir"}, ""},
@@ -94,7 +97,9 @@ TEST_F(RarAccessTest, RealArchivesListAsFarAsTheLibraryReadsThem) {
       {"unicode.rar",
        {"\xD1\x83\xD0\xB8\xD0\xB8\xD0\xBE\xD0\xBE\xD1\x82\xD0\xB8\xD0\xB2\xD0\xBB.txt"},
        "raised: Unknown archive format"},
-      {"rar15-comment.rar", {}, "raised: " + Fixture("rar15-comment.rar") + ": archive header broken"},
+      {"rar15-comment.rar",
+       {},
+       "raised: " + Fixture("rar15-comment.rar") + ": archive header broken"},
       // Encrypted headers: the interface's code for a missing password has no text.
       {"rar5-hpsw.rar", {}, "raised: "},
       {"rar3-comment-hpsw.rar", {}, "raised: "},
@@ -124,9 +129,9 @@ TEST_F(RarAccessTest, ArchivesThatCannotBeOpenedCarryTheirTexts) {
 
 TEST_F(RarAccessTest, ExtractsTheFirstEntryWithTheNameWithoutFolders) {
   const Bytes a1 = test::NoiseBytes(3 << 20, 1);
-  const std::string path = Write("a.rar", BuildStoredRar({{"roms/a.nds", a1},
-                                                          {"other/a.nds", Bytes(50, 2)},
-                                                          {"b.gba", Bytes(70, 3)}}));
+  const std::string path = Write(
+      "a.rar",
+      BuildStoredRar({{"roms/a.nds", a1}, {"other/a.nds", Bytes(50, 2)}, {"b.gba", Bytes(70, 3)}}));
   test::WriteBytes(out + "/a.nds", Bytes(10, 9));
   std::int64_t reported = 0;
   EXPECT_TRUE(RarExtractFile(path, "a.nds", out, "", [&](std::int64_t n) { reported += n; }));
@@ -160,10 +165,10 @@ TEST_F(RarAccessTest, EncryptedEntriesAreNeverWritten) {
 }
 
 TEST_F(RarAccessTest, LinksAndHostileNamesNeverWriteOutsideTheFolder) {
-  const std::string built = Write(
-      "h.rar", BuildStoredRar({{"game.nds", test::Bytes{'/', 'e', 't', 'c'}, 3, 0120777},
-                               {"../../evil.nds", Bytes(20, 5)},
-                               {"..\\..\\win.nds", Bytes(30, 6), 2, 0x20}}));
+  const std::string built =
+      Write("h.rar", BuildStoredRar({{"game.nds", test::Bytes{'/', 'e', 't', 'c'}, 3, 0120777},
+                                     {"../../evil.nds", Bytes(20, 5)},
+                                     {"..\\..\\win.nds", Bytes(30, 6), 2, 0x20}}));
   EXPECT_FALSE(RarExtractFile(built, "game.nds", out, ""));  // a link is not a file
   EXPECT_TRUE(RarExtractFile(built, "evil.nds", out, ""));
   EXPECT_TRUE(RarExtractFile(built, "win.nds", out, ""));

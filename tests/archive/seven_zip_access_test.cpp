@@ -17,7 +17,9 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::UnorderedElementsAre;
 
-std::string Fixture(const std::string& name) { return std::string(CW_FIXTURES_DIR) + "/7z/" + name; }
+std::string Fixture(const std::string& name) {
+  return std::string(CW_FIXTURES_DIR) + "/7z/" + name;
+}
 
 class SevenZipTest : public ::testing::Test {
  protected:

@@ -12,12 +12,14 @@
 namespace cw {
 namespace {
 
-using test::Bytes;
 using test::BuildZip;
+using test::Bytes;
 using test::ZipItem;
 using ::testing::ElementsAre;
 
-Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+Bytes Text(const std::string& s) {
+  return Bytes(s.begin(), s.end());
+}
 
 class ZipReaderTest : public ::testing::Test {
  protected:
@@ -69,12 +71,12 @@ TEST(Utf8NamesTest, IllFormedBytesBecomeReplacementCharacters) {
     std::string stored, shown;
   } cases[] = {
       {"caf\xC3\xA9.nds", "caf\xC3\xA9.nds"},
-      {"caf\xE9.nds", "caf" + r + ".nds"},             // Latin-1 byte
-      {"\xFF\xFE.nds", r + r + ".nds"},                // never valid
-      {"\xE3\x81.nds", r + ".nds"},                    // cut-off sequence: one replacement
-      {"\xC0\xAF.nds", r + r + ".nds"},                // overlong
-      {"\xED\xA0\x80.nds", r + r + r + ".nds"},        // surrogate
-      {"\xF4\x90\x80\x80", r + r + r + r},             // above U+10FFFF
+      {"caf\xE9.nds", "caf" + r + ".nds"},               // Latin-1 byte
+      {"\xFF\xFE.nds", r + r + ".nds"},                  // never valid
+      {"\xE3\x81.nds", r + ".nds"},                      // cut-off sequence: one replacement
+      {"\xC0\xAF.nds", r + r + ".nds"},                  // overlong
+      {"\xED\xA0\x80.nds", r + r + r + ".nds"},          // surrogate
+      {"\xF4\x90\x80\x80", r + r + r + r},               // above U+10FFFF
       {"\xF0\x9F\x8E\xAE.gba", "\xF0\x9F\x8E\xAE.gba"},  // four-byte character
       {std::string("a\0b", 3), std::string("a\0b", 3)},
   };
@@ -88,12 +90,12 @@ TEST_F(ZipReaderTest, EndRecordIsSearchedOnlyWithinItsWindows) {
     std::size_t fileSize, commentLength;
     bool found;
   } cases[] = {
-      {200, 80, true},      // small files are searched whole
-      {600, 256, true},     // record at size - 278
-      {600, 257, false},    // one byte further back, beyond the 256-byte window
-      {2000, 1280, true},   // record at size - 1302
-      {2000, 1281, false},  // beyond the 1 KiB window
-      {70000, 65535, true}, // the longest comment, in an archive of 64 KiB and more
+      {200, 80, true},       // small files are searched whole
+      {600, 256, true},      // record at size - 278
+      {600, 257, false},     // one byte further back, beyond the 256-byte window
+      {2000, 1280, true},    // record at size - 1302
+      {2000, 1281, false},   // beyond the 1 KiB window
+      {70000, 65535, true},  // the longest comment, in an archive of 64 KiB and more
   };
   for (const auto& c : cases) {
     const std::size_t dataSize = c.fileSize - 108 - c.commentLength;
@@ -132,7 +134,9 @@ TEST_F(ZipReaderTest, CutOffArchiveListsEntriesWhoseLocalHeaderIsComplete) {
   EXPECT_THAT(Names(), ElementsAre("one.nds", "two.gba", "three.3ds"));
   EXPECT_EQ(zip.Entries()[1].SizeUncompressed(), 3000u);  // from its data descriptor
 
-  zip.OnOverwriteFile = [](std::string&, TOverwriteAction& a) { a = TOverwriteAction::oaOverwrite; };
+  zip.OnOverwriteFile = [](std::string&, TOverwriteAction& a) {
+    a = TOverwriteAction::oaOverwrite;
+  };
   ASSERT_TRUE(zip.SaveToFile(zip.Entries()[1], dir / "two.gba"));
   EXPECT_EQ(test::ReadBytes(dir / "two.gba"), Bytes(3000, 0xFF));
 }
@@ -168,9 +172,10 @@ TEST_F(ZipReaderTest, RealArchiveListsAndUnpacks) {
 
 TEST_F(ZipReaderTest, UnpacksStoredDeflatedAndEmptyEntriesReplacingExistingFiles) {
   const Bytes big = test::NoiseBytes(3 << 20);
-  const std::string path = Write(
-      "a.zip", BuildZip({{"big.nds", big}, {"stored.gba", Bytes(2500000, 0xFF), 0},
-                         {"empty.nds", {}, 0}, {"ro.gba", Bytes(64, 3), 8, 0, 0x21}}));
+  const std::string path = Write("a.zip", BuildZip({{"big.nds", big},
+                                                    {"stored.gba", Bytes(2500000, 0xFF), 0},
+                                                    {"empty.nds", {}, 0},
+                                                    {"ro.gba", Bytes(64, 3), 8, 0, 0x21}}));
   const std::string out = dir / "out";
   std::filesystem::create_directory(out);
   test::WriteBytes(out + "/big.nds", Text("old contents"));
@@ -214,14 +219,13 @@ TEST_F(ZipReaderTest, RefusedAndBrokenEntriesLeaveNoFile) {
   ZipItem corrupt{"corrupt.nds", test::NoiseBytes(5000)};
   corrupt.packed = test::RawDeflate(corrupt.data);
   (*corrupt.packed)[0] = 0xFF;  // an invalid block type
-  const std::string path = Write(
-      "bad.zip",
-      BuildZip({{"secret.nds", Bytes(100, 1), 8, 0x01},         // encrypted
-                {"m9.nds", Bytes(100, 2), 9},                   // Deflate64
-                {"longer.nds", Bytes(5000, 3), 8, 0, 0x20, false, 4000},
-                {"shorter.nds", Bytes(5000, 4), 8, 0, 0x20, false, 6000},
-                {"stored.nds", Bytes(100, 5), 0, 0, 0x20, false, 200},
-                corrupt}));
+  const std::string path =
+      Write("bad.zip", BuildZip({{"secret.nds", Bytes(100, 1), 8, 0x01},  // encrypted
+                                 {"m9.nds", Bytes(100, 2), 9},            // Deflate64
+                                 {"longer.nds", Bytes(5000, 3), 8, 0, 0x20, false, 4000},
+                                 {"shorter.nds", Bytes(5000, 4), 8, 0, 0x20, false, 6000},
+                                 {"stored.nds", Bytes(100, 5), 0, 0, 0x20, false, 200},
+                                 corrupt}));
   const std::string out = dir / "out";
   std::filesystem::create_directory(out);
   zip.OverwriteAction = TOverwriteAction::oaOverwriteAll;
@@ -238,8 +242,8 @@ TEST_F(ZipReaderTest, RefusedAndBrokenEntriesLeaveNoFile) {
   };
   refused(0, "Cannot process this file: secret.nds ");
   refused(1, "Cannot process this file: m9.nds ");
-  EXPECT_FALSE(zip.SaveToFile(e[2], out + "/x.nds"));  // inflates to more than recorded
-  EXPECT_FALSE(zip.SaveToFile(e[3], out + "/x.nds"));  // inflates to less than recorded
+  EXPECT_FALSE(zip.SaveToFile(e[2], out + "/x.nds"));            // inflates to more than recorded
+  EXPECT_FALSE(zip.SaveToFile(e[3], out + "/x.nds"));            // inflates to less than recorded
   EXPECT_THROW(zip.SaveToFile(e[4], out + "/x.nds"), ZipError);  // stored data too short
   EXPECT_THROW(zip.SaveToFile(e[5], out + "/x.nds"), ZipError);  // zlib reports an error
   EXPECT_TRUE(FolderContents(out).empty());
