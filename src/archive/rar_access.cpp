@@ -2,7 +2,6 @@
 
 #include <archive.h>
 #include <archive_entry.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cctype>
@@ -11,6 +10,7 @@
 #include <memory>
 #include <system_error>
 
+#include "archive/crc32.h"
 #include "archive/libarchive_reader.h"
 #include "core/file_io.h"
 #include "core/text_util.h"
@@ -228,11 +228,11 @@ bool RarExtractFile(const std::string& archivePath, const std::string& entryName
     std::uint32_t storedCrc = 0;
     const bool checkCrc = reader.Format() == ARCHIVE_FORMAT_RAR &&
                           Rar4StoredEntryCrc(archivePath, reader.HeaderPosition(), storedCrc);
-    uLong crc = crc32(0, nullptr, 0);
+    std::uint32_t crc = 0;
     int result = ARCHIVE_OK;
     try {
       result = reader.CopyData(out->file(), [&](const void* data, std::size_t n) {
-        if (checkCrc) crc = crc32_z(crc, static_cast<const Bytef*>(data), n);
+        if (checkCrc) crc = Crc32Update(crc, data, n);
         if (progress) progress(static_cast<std::int64_t>(n));
       });
     } catch (const std::system_error&) {
