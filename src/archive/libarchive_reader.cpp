@@ -48,6 +48,12 @@ LibArchiveReader::~LibArchiveReader() {
 }
 
 int LibArchiveReader::Open(const std::string& path) {
+  // A pipe or device is no archive (and opening a pipe would wait for a writer).
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+    archive_set_error(a_, EILSEQ, "Not a regular file");
+    return ARCHIVE_FATAL;
+  }
   return archive_read_open_filename(a_, path.c_str(), kReadBlock);
 }
 

@@ -214,6 +214,8 @@ void TKAZip::Open(const std::string& fileName) {
     }
     ThrowErrno(errno);
   }
+  // A pipe or device named .zip is no archive (and opening a pipe would wait for a writer).
+  if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return;
   // The archive is only ever read.
   FZipStream = File::OpenRead(fileName);
   ReadOnly = ::access(fileName.c_str(), W_OK) != 0;

@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "archive_builders.h"
@@ -296,6 +298,11 @@ TEST_F(ZipFoldersTest, ArchivesThatCannotBeReadAddNothing) {
   test::WriteBytes(in + "/bad.zip", Bytes(300, 'x'));
   test::WriteBytes(in + "/bad.7z", Bytes(300, 'x'));
   session.ScanFolder(in);
+  // Pipes (a scan skips them, a drop does not) are not opened, which would wait for a writer.
+  for (const char* name : {"pipe.zip", "pipe.7z"}) {
+    ASSERT_EQ(::mkfifo((dir / name).c_str(), 0600), 0);
+    session.AddRom(dir / name, 0);
+  }
   EXPECT_THAT(session.RomList(), IsEmpty());
   // Only the RAR access reports it.
   EXPECT_THAT(host.log, ElementsAre("Rar error: " + rar + ": " + rar + " is not RAR archive"));
