@@ -238,10 +238,13 @@ TEST_P(ArchiveManagerTest, EntryGoneSinceTheScanIsReported) {
   EXPECT_EQ(session.counters().ErrorsCount, 1u);
 }
 
+const char* const kKindNames[] = {"Zip", "Rar", "SevenZip"};
+
 std::string KindName(const ::testing::TestParamInfo<Kind>& kind) {
-  static const char* const kNames[] = {"Zip", "Rar", "SevenZip"};
-  return kNames[static_cast<int>(kind.param)];
+  return kKindNames[static_cast<int>(kind.param)];
 }
+
+void PrintTo(Kind kind, std::ostream* os) { *os << kKindNames[static_cast<int>(kind)]; }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ArchiveManagerTest,
                          ::testing::Values(Kind::Zip, Kind::Rar, Kind::SevenZip), KindName);
