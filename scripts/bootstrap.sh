@@ -8,6 +8,7 @@ packages=(
   libarchive-dev zlib1g-dev
   libgtest-dev libgmock-dev
   zip unzip p7zip-full libarchive-tools xvfb xauth python3 locales
+  time
 )
 
 missing=()

@@ -1,13 +1,57 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "archive/seven_zip_access.h"
+#include "archive/zip_reader.h"
 #include "core/archive_handler.h"
 
 namespace cw {
 
 // The archive layer the programs plug into their session: listing and unpacking of images inside
-// ZIP, RAR and 7z archives.
+// ZIP, RAR and 7z archives, with the progress of an unpack shown on the session's single-file bar.
+class ArchiveManager final : public ArchiveHandler {
+ public:
+  ArchiveManager();
+
+  void ScanArchive(PackTypes kind, const std::string& archivePath, RomSession& session) override;
+  void ExtractRom(PackTypes kind, const std::string& archivePath, const std::string& entryName,
+                  const std::string& destFolder, std::int64_t entrySize,
+                  RomSession& session) override;
+
+  void ScanZipFile(const std::string& archivePath, RomSession& session);
+  void ScanRarFile(const std::string& archivePath, RomSession& session);
+  void Scan7zFile(const std::string& archivePath, RomSession& session);
+  void ExtractZipRom(const std::string& archivePath, const std::string& entryName,
+                     const std::string& destFolder, std::int64_t entrySize, RomSession& session);
+  void ExtractRarRom(const std::string& archivePath, const std::string& entryName,
+                     const std::string& destFolder, std::int64_t entrySize, RomSession& session);
+  void Extract7zRom(const std::string& archivePath, const std::string& entryName,
+                    const std::string& destFolder, std::int64_t entrySize, RomSession& session);
+
+ private:
+  void StartExtraction(RomSession& session, std::int64_t entrySize);
+  void FinishExtraction(RomSession& session);
+  // Moves the bar to `position` (bytes unpacked so far) once per MiB.
+  void ProgressRuleA(RomSession& session, std::int64_t position);
+  // Adds `bytes` (just unpacked) and moves the bar once a MiB has gathered.
+  void ProgressRuleB(RomSession& session, std::int64_t bytes);
+
+  TKAZip ZipArchive;
+  TSevenZip SevenZipArchive;
+  std::int64_t ProgressMark = 0;
+};
+
+// Creates the folders of `relativeName` (its part before the last '/') under `base`, one at a time,
+// refusing any part that exists as anything but a real folder (a link could lead outside `base`).
+// Returns the folders it created, outermost first. Throws std::system_error.
+std::vector<std::string> CreateSubfolders(const std::string& base, const std::string& relativeName);
+// Removes the folders CreateSubfolders made, when they are still empty.
+void RemoveCreatedFolders(const std::vector<std::string>& created) noexcept;
+
 std::unique_ptr<ArchiveHandler> CreateArchiveHandler();
 
 }  // namespace cw

@@ -1,0 +1,101 @@
+#include "archive/crc32.h"
+
+#include <zlib.h>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace cw {
+namespace {
+
+std::uint32_t ZlibCrc(std::uint32_t crc, const unsigned char* p, std::size_t n) {
+  return static_cast<std::uint32_t>(crc32_z(crc, p, n));
+}
+
+#if defined(__x86_64__)
+
+// x^n mod P for the CRC-32 polynomial P, bit k holding the coefficient of x^k.
+std::uint32_t XPowModP(unsigned n) {
+  std::uint32_t r = 1;
+  for (unsigned i = 0; i < n; ++i) {
+    const bool carry = (r & 0x80000000u) != 0;
+    r <<= 1;
+    if (carry) r ^= 0x04C11DB7u;
+  }
+  return r;
+}
+
+// The multiplier that moves a 64-bit half of a bit-reflected 128-bit block by x^e: the CRC works
+// on bit-reflected data, and a carry-less product of reflected operands comes out one bit short.
+std::int64_t FoldConstant(unsigned e) {
+  const std::uint32_t v = XPowModP(e - 32);
+  std::uint32_t reflected = 0;
+  for (int i = 0; i < 32; ++i) {
+    if ((v >> i) & 1u) reflected |= 1u << (31 - i);
+  }
+  return static_cast<std::int64_t>(static_cast<std::uint64_t>(reflected) << 1);
+}
+
+__attribute__((target("sse2,pclmul"))) __m128i Fold(__m128i x, __m128i k, __m128i data) {
+  // The block's first eight bytes hold its high-order coefficients.
+  return _mm_xor_si128(
+      _mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x00), _mm_clmulepi64_si128(x, k, 0x11)), data);
+}
+
+__attribute__((target("sse2,pclmul"))) std::uint32_t ClmulCrc(std::uint32_t crc,
+                                                              const unsigned char* p,
+                                                              std::size_t n) {
+  // Blocks are folded forward by 512 bits (four at a time), then by 128 bits, onto the last block,
+  // whose CRC (followed by the leftover bytes) is the CRC of the whole.
+  static const __m128i kBy512 = _mm_set_epi64x(FoldConstant(512), FoldConstant(576));
+  static const __m128i kBy128 = _mm_set_epi64x(FoldConstant(128), FoldConstant(192));
+  const auto load = [](const unsigned char* q) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+  };
+  __m128i x0 = _mm_xor_si128(load(p), _mm_cvtsi32_si128(static_cast<int>(~crc)));
+  __m128i x1 = load(p + 16);
+  __m128i x2 = load(p + 32);
+  __m128i x3 = load(p + 48);
+  p += 64;
+  n -= 64;
+  while (n >= 64) {
+    x0 = Fold(x0, kBy512, load(p));
+    x1 = Fold(x1, kBy512, load(p + 16));
+    x2 = Fold(x2, kBy512, load(p + 32));
+    x3 = Fold(x3, kBy512, load(p + 48));
+    p += 64;
+    n -= 64;
+  }
+  x1 = Fold(x0, kBy128, x1);
+  x2 = Fold(x1, kBy128, x2);
+  x3 = Fold(x2, kBy128, x3);
+  while (n >= 16) {
+    x3 = Fold(x3, kBy128, load(p));
+    p += 16;
+    n -= 16;
+  }
+  unsigned char last[16];
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(last), x3);
+  // The initial value is already in the data; continue from a zero state.
+  return ZlibCrc(ZlibCrc(0xFFFFFFFFu, last, sizeof last), p, n);
+}
+
+bool HasClmul() {
+  static const bool has = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse2");
+  return has;
+}
+
+#endif
+
+}  // namespace
+
+std::uint32_t Crc32Update(std::uint32_t crc, const void* data, std::size_t size) {
+  const auto* p = static_cast<const unsigned char*>(data);
+#if defined(__x86_64__)
+  if (size >= 256 && HasClmul()) return ClmulCrc(crc, p, size);
+#endif
+  return ZlibCrc(crc, p, size);
+}
+
+}  // namespace cw

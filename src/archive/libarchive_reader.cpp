@@ -1,0 +1,149 @@
+#include "archive/libarchive_reader.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <new>
+
+namespace cw {
+namespace {
+
+locale_t Utf8Locale() {
+  static const locale_t loc = [] {
+    for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"}) {
+      const locale_t l = ::newlocale(LC_CTYPE_MASK, name, nullptr);
+      if (l != nullptr) return l;
+    }
+    return static_cast<locale_t>(nullptr);
+  }();
+  return loc;
+}
+
+constexpr std::size_t kReadBlock = 1 << 20;
+
+}  // namespace
+
+LibArchiveReader::LibArchiveReader(ArchiveFamily family) {
+  if (const locale_t utf8 = Utf8Locale(); utf8 != nullptr) previousLocale_ = ::uselocale(utf8);
+  a_ = archive_read_new();
+  if (a_ == nullptr) {
+    if (previousLocale_ != nullptr) ::uselocale(previousLocale_);
+    throw std::bad_alloc();
+  }
+  if (family == ArchiveFamily::Rar) {
+    archive_read_support_format_rar(a_);
+    archive_read_support_format_rar5(a_);
+  } else {
+    archive_read_support_format_7zip(a_);
+  }
+}
+
+LibArchiveReader::~LibArchiveReader() {
+  archive_read_free(a_);
+  if (previousLocale_ != nullptr) ::uselocale(previousLocale_);
+}
+
+int LibArchiveReader::Open(const std::string& path) {
+  // A pipe or device is no archive (and opening a pipe would wait for a writer).
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+    archive_set_error(a_, EILSEQ, "Not a regular file");
+    return ARCHIVE_FATAL;
+  }
+  return archive_read_open_filename(a_, path.c_str(), kReadBlock);
+}
+
+int LibArchiveReader::Next(archive_entry*& entry) {
+  int r = archive_read_next_header(a_, &entry);
+  // Retries are libarchive's own business (a header it wants read again).
+  while (r == ARCHIVE_RETRY) r = archive_read_next_header(a_, &entry);
+  return r;
+}
+
+int LibArchiveReader::CopyData(const File& out,
+                               const std::function<void(const void*, std::size_t)>& onBlock) {
+  std::int64_t end = 0;
+  for (;;) {
+    const void* buf = nullptr;
+    std::size_t size = 0;
+    la_int64_t offset = 0;
+    const int r = archive_read_data_block(a_, &buf, &size, &offset);
+    if (r == ARCHIVE_EOF) break;
+    // A warning here is a damaged entry (7z reports its CRC errors so).
+    if (r != ARCHIVE_OK) return r;
+    if (offset != end && ::lseek(out.fd(), offset, SEEK_SET) < 0) ThrowErrno(errno);
+    out.WriteAll(buf, size);
+    end = std::max<std::int64_t>(end, offset + static_cast<std::int64_t>(size));
+    if (onBlock && size > 0) onBlock(buf, size);
+  }
+  // A hole at the end of a sparse entry.
+  if (::lseek(out.fd(), 0, SEEK_END) < end) out.Truncate(end);
+  return ARCHIVE_OK;
+}
+
+int LibArchiveReader::DiscardData() {
+  for (;;) {
+    const void* buf = nullptr;
+    std::size_t size = 0;
+    la_int64_t offset = 0;
+    const int r = archive_read_data_block(a_, &buf, &size, &offset);
+    if (r == ARCHIVE_EOF) return ARCHIVE_OK;
+    if (r != ARCHIVE_OK) return r;
+  }
+}
+
+int LibArchiveReader::Format() const {
+  return archive_format(a_);
+}
+
+int LibArchiveReader::ErrorNumber() const {
+  return archive_errno(a_);
+}
+
+std::string LibArchiveReader::ErrorString() const {
+  const char* s = archive_error_string(a_);
+  return s != nullptr ? std::string(s) : std::string();
+}
+
+std::int64_t LibArchiveReader::HeaderPosition() const {
+  return archive_read_header_position(a_);
+}
+
+std::string EntryPath(archive_entry* entry) {
+  const char* s = archive_entry_pathname_utf8(entry);
+  if (s == nullptr) s = archive_entry_pathname(entry);
+  return s != nullptr ? std::string(s) : std::string();
+}
+
+std::string BaseName(std::string_view path) {
+  const auto pos = path.find_last_of("/\\");
+  return std::string(pos == std::string_view::npos ? path : path.substr(pos + 1));
+}
+
+bool IsPlainFile(archive_entry* entry) {
+  const auto type = archive_entry_filetype(entry);
+  // 7z items stored without attributes have no type at all.
+  if (type != AE_IFREG && type != 0) return false;
+  if (archive_entry_hardlink(entry) != nullptr || archive_entry_symlink(entry) != nullptr) {
+    return false;
+  }
+  // A RAR5 entry that copies another one has no size and no data of its own.
+  return archive_entry_size_is_set(entry) != 0;
+}
+
+std::int64_t EntrySize(archive_entry* entry) {
+  return archive_entry_size_is_set(entry) != 0 ? archive_entry_size(entry) : 0;
+}
+
+void ApplyEntryMetadata(archive_entry* entry, const File& out) {
+  if (archive_entry_mtime_is_set(entry) == 0) return;
+  const struct timespec times[2] = {{0, UTIME_OMIT},
+                                    {archive_entry_mtime(entry), archive_entry_mtime_nsec(entry)}};
+  ::futimens(out.fd(), times);
+}
+
+}  // namespace cw

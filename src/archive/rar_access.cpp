@@ -1,0 +1,306 @@
+#include "archive/rar_access.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <system_error>
+
+#include "archive/crc32.h"
+#include "archive/libarchive_reader.h"
+#include "core/file_io.h"
+#include "core/text_util.h"
+
+namespace cw {
+namespace {
+
+// Where in the work a libarchive failure happened: libarchive reads the archive header together
+// with the first entry header, so a failure before any entry counts as one of opening.
+enum class Stage { Open, Header, Data };
+
+bool Mentions(const std::string& text, const char* word) {
+  return AsciiLower(text).find(word) != std::string::npos;
+}
+
+int CodeFor(const LibArchiveReader& r, Stage stage) {
+  const int err = r.ErrorNumber();
+  const std::string msg = r.ErrorString();
+  if (err == ENOMEM) return ERAR_NO_MEMORY;
+  switch (stage) {
+    case Stage::Open:
+      if (r.Format() == 0) {
+        // A system error number means the file itself could not be opened or read. libarchive
+        // reports a format it does not know as EILSEQ, its other failures as -1 or EINVAL.
+        const bool formatError = err == 0 || err == EILSEQ || err == -1 || err == EINVAL;
+        return formatError ? ERAR_BAD_ARCHIVE : ERAR_EOPEN;
+      }
+      if (Mentions(msg, "encrypt")) return ERAR_MISSING_PASSWORD;
+      return ERAR_BAD_DATA;
+    case Stage::Header:
+      if (Mentions(msg, "encrypt") || Mentions(msg, "unavailable") ||
+          Mentions(msg, "unsupported") || Mentions(msg, "not supported")) {
+        return ERAR_UNKNOWN_FORMAT;
+      }
+      return ERAR_BAD_DATA;
+    case Stage::Data:
+      if (Mentions(msg, "truncated") || Mentions(msg, "premature") ||
+          Mentions(msg, "too small block")) {
+        return ERAR_EREAD;
+      }
+      if (Mentions(msg, "unavailable") || Mentions(msg, "unsupported") ||
+          Mentions(msg, "not supported") || Mentions(msg, "unknown")) {
+        return ERAR_UNKNOWN_FORMAT;
+      }
+      return ERAR_BAD_DATA;
+  }
+  return ERAR_UNKNOWN;
+}
+
+[[noreturn]] void ThrowOpenError(const LibArchiveReader& r, const std::string& archivePath) {
+  throw RarException(RarOpenErrorText(CodeFor(r, Stage::Open), archivePath));
+}
+
+[[noreturn]] void ThrowHeaderError(const LibArchiveReader& r) {
+  const int code = CodeFor(r, Stage::Header);
+  throw RarException(code == ERAR_BAD_DATA ? "File header broken" : RarProcessErrorText(code));
+}
+
+// RAR5 numbers: seven bits a byte, low bits first, high bit set on all but the last byte.
+bool ReadVint(const unsigned char* p, std::size_t size, std::size_t& pos, std::uint64_t& value) {
+  value = 0;
+  for (int shift = 0; shift < 64 && pos < size; shift += 7) {
+    const unsigned char b = p[pos++];
+    value |= static_cast<std::uint64_t>(b & 0x7F) << shift;
+    if ((b & 0x80) == 0) return true;
+  }
+  return false;
+}
+
+// The CRC of a stored (not compressed) RAR 4 entry whose headers libarchive began reading at
+// `headerPos`; false for a compressed entry or a header that cannot be read.
+bool Rar4StoredEntryCrc(const std::string& archivePath, std::int64_t headerPos,
+                        std::uint32_t& crc) {
+  static constexpr unsigned char kSignature[7] = {'R', 'a', 'r', '!', 0x1A, 0x07, 0x00};
+  constexpr unsigned char kFileHeader = 0x74;
+  constexpr unsigned char kStore = 0x30;
+  const auto get16 = [](const unsigned char* p) {
+    return static_cast<unsigned>(p[0] | (p[1] << 8));
+  };
+  const auto get32 = [](const unsigned char* p) {
+    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+  };
+  try {
+    const File f = File::OpenRead(archivePath);
+    std::int64_t pos = headerPos;
+    unsigned char h[26];
+    if (f.ReadAt(pos, h, sizeof kSignature) == sizeof kSignature &&
+        std::memcmp(h, kSignature, sizeof kSignature) == 0) {
+      pos += static_cast<std::int64_t>(sizeof kSignature);
+    }
+    // Blocks before the file header: the main header, comments and other service blocks.
+    for (int block = 0; block < 1024; ++block) {
+      const std::size_t got = f.ReadAt(pos, h, sizeof h);
+      if (got < 7) return false;
+      const unsigned flags = get16(h + 3);
+      const unsigned size = get16(h + 5);
+      if (size < 7) return false;
+      if (h[2] == kFileHeader) {
+        if (got < sizeof h) return false;
+        crc = get32(h + 16);
+        return h[25] == kStore;
+      }
+      std::int64_t dataSize = 0;
+      if ((flags & 0x8000) != 0) {
+        if (got < 11) return false;
+        dataSize = get32(h + 7);
+      }
+      pos += size + dataSize;
+    }
+  } catch (const std::system_error&) {
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string RarOpenErrorText(int code, const std::string& archivePath) {
+  switch (code) {
+    case ERAR_NO_MEMORY:
+      return "Not enough memory";
+    case ERAR_BAD_DATA:
+      return archivePath + ": archive header broken";
+    case ERAR_BAD_ARCHIVE:
+      return archivePath + " is not RAR archive";
+    case ERAR_EOPEN:
+      return "Cannot open " + archivePath;
+    case ERAR_UNKNOWN:
+      return "Unknown error";
+    default:
+      return {};
+  }
+}
+
+std::string RarProcessErrorText(int code) {
+  switch (code) {
+    case ERAR_BAD_DATA:
+      return "CRC error";
+    case ERAR_BAD_ARCHIVE:
+      return "Bad volume";
+    case ERAR_UNKNOWN_FORMAT:
+      return "Unknown archive format";
+    case ERAR_EOPEN:
+      return "Volume open error";
+    case ERAR_ECREATE:
+      return "File create error";
+    case ERAR_ECLOSE:
+      return "File close error";
+    case ERAR_EREAD:
+      return "Read error";
+    case ERAR_EWRITE:
+      return "Write error";
+    case ERAR_UNKNOWN:
+      return "Unknown error";
+    default:
+      return {};
+  }
+}
+
+void RarListFiles(const std::string& archivePath, std::vector<std::string>& list,
+                  fSizesArray& sizes, bool namesOnly) {
+  LibArchiveReader reader(ArchiveFamily::Rar);
+  if (reader.Open(archivePath) != ARCHIVE_OK) ThrowOpenError(reader, archivePath);
+  // libarchive does not hand out archive or file comments, so an archive with a comment is listed
+  // like any other.
+  bool first = true;
+  for (;;) {
+    archive_entry* entry = nullptr;
+    const int r = reader.Next(entry);
+    if (r == ARCHIVE_EOF) return;
+    if (r < ARCHIVE_WARN) {
+      if (first) ThrowOpenError(reader, archivePath);
+      ThrowHeaderError(reader);
+    }
+    first = false;
+    const std::string path = EntryPath(entry);
+    list.push_back(namesOnly ? BaseName(path) : path);
+    sizes.push_back(EntrySize(entry));
+  }
+}
+
+bool RarExtractFile(const std::string& archivePath, const std::string& entryName,
+                    const std::string& destFolder, const std::string& destName,
+                    const RarProgressHook& progress) {
+  LibArchiveReader reader(ArchiveFamily::Rar);
+  if (reader.Open(archivePath) != ARCHIVE_OK) ThrowOpenError(reader, archivePath);
+  bool first = true;
+  for (;;) {
+    archive_entry* entry = nullptr;
+    const int r = reader.Next(entry);
+    if (r == ARCHIVE_EOF) return false;
+    if (r < ARCHIVE_WARN) {
+      if (first) ThrowOpenError(reader, archivePath);
+      ThrowHeaderError(reader);
+    }
+    first = false;
+    if (BaseName(EntryPath(entry)) != entryName || !IsPlainFile(entry)) continue;
+
+    if (archive_entry_is_data_encrypted(entry) != 0 ||
+        (reader.Format() == ARCHIVE_FORMAT_RAR_V5 &&
+         Rar5EntryIsEncrypted(archivePath, reader.HeaderPosition()))) {
+      // No password is ever given; the data would come out undecoded.
+      throw RarException("Encrypted file: " + entryName);
+    }
+
+    const std::string target =
+        IncludeTrailingPathDelimiter(destFolder) + (destName.empty() ? entryName : destName);
+    std::unique_ptr<TempFile> out;
+    try {
+      out = std::make_unique<TempFile>(target);
+    } catch (const std::system_error&) {
+      throw RarException(RarProcessErrorText(ERAR_ECREATE));
+    }
+    // libarchive checks the CRC of what it decompresses, but not of stored RAR 4 data.
+    std::uint32_t storedCrc = 0;
+    const bool checkCrc = reader.Format() == ARCHIVE_FORMAT_RAR &&
+                          Rar4StoredEntryCrc(archivePath, reader.HeaderPosition(), storedCrc);
+    std::uint32_t crc = 0;
+    int result = ARCHIVE_OK;
+    try {
+      result = reader.CopyData(out->file(), [&](const void* data, std::size_t n) {
+        if (checkCrc) crc = Crc32Update(crc, data, n);
+        if (progress) progress(static_cast<std::int64_t>(n));
+      });
+    } catch (const std::system_error&) {
+      throw RarException(RarProcessErrorText(ERAR_EWRITE));
+    }
+    if (result != ARCHIVE_OK) throw RarException(RarProcessErrorText(CodeFor(reader, Stage::Data)));
+    if (checkCrc && crc != storedCrc) throw RarException(RarProcessErrorText(ERAR_BAD_DATA));
+    ApplyEntryMetadata(entry, out->file());
+    try {
+      out->Commit();
+    } catch (const std::system_error&) {
+      throw RarException(RarProcessErrorText(ERAR_ECLOSE));
+    }
+    return true;
+  }
+}
+
+bool Rar5EntryIsEncrypted(const std::string& archivePath, std::int64_t headerPos) {
+  static constexpr unsigned char kSignature[8] = {'R', 'a', 'r', '!', 0x1A, 0x07, 0x01, 0x00};
+  constexpr std::uint64_t kFileHeader = 2;
+  constexpr std::uint64_t kEncryptionRecord = 1;
+  try {
+    const File f = File::OpenRead(archivePath);
+    std::int64_t pos = headerPos;
+    unsigned char sig[sizeof kSignature];
+    if (f.ReadAt(pos, sig, sizeof sig) == sizeof sig &&
+        std::memcmp(sig, kSignature, sizeof sig) == 0) {
+      pos += static_cast<std::int64_t>(sizeof sig);
+    }
+    // Blocks before the file header: the main header, comments and other service headers.
+    for (int block = 0; block < 1024; ++block) {
+      unsigned char lead[7];  // CRC32, then the header size in at most three bytes
+      const std::size_t got = f.ReadAt(pos, lead, sizeof lead);
+      std::size_t at = 4;
+      std::uint64_t headerSize = 0;
+      if (got < 5 || !ReadVint(lead, got, at, headerSize)) return false;
+      if (headerSize == 0 || headerSize > (2u << 20)) return false;
+      std::vector<unsigned char> h(static_cast<std::size_t>(headerSize));
+      if (f.ReadAt(pos + static_cast<std::int64_t>(at), h.data(), h.size()) != h.size()) {
+        return false;
+      }
+      std::size_t i = 0;
+      std::uint64_t type = 0, flags = 0, extraSize = 0, dataSize = 0;
+      if (!ReadVint(h.data(), h.size(), i, type) || !ReadVint(h.data(), h.size(), i, flags)) {
+        return false;
+      }
+      if ((flags & 1) != 0 && !ReadVint(h.data(), h.size(), i, extraSize)) return false;
+      if ((flags & 2) != 0 && !ReadVint(h.data(), h.size(), i, dataSize)) return false;
+      if (type == kFileHeader) {
+        // The extra area closes the header: records of (size, type, data).
+        if (extraSize > h.size()) return false;
+        std::size_t j = h.size() - static_cast<std::size_t>(extraSize);
+        while (j < h.size()) {
+          std::uint64_t recordSize = 0, recordType = 0;
+          if (!ReadVint(h.data(), h.size(), j, recordSize)) return false;
+          const std::size_t recordStart = j;
+          if (!ReadVint(h.data(), h.size(), j, recordType)) return false;
+          if (recordType == kEncryptionRecord) return true;
+          if (recordSize > h.size() - recordStart) return false;
+          j = recordStart + static_cast<std::size_t>(recordSize);
+        }
+        return false;
+      }
+      pos += static_cast<std::int64_t>(at + h.size() + dataSize);
+    }
+  } catch (const std::system_error&) {
+  }
+  return false;
+}
+
+}  // namespace cw

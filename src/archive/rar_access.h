@@ -1,0 +1,62 @@
+#pragma once
+
+// RAR access: list the entries of a RAR archive and unpack one of them by name. Failures are
+// raised as RarException with the texts of the UnRAR interface's error codes, which libarchive's
+// reports are mapped onto.
+
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace cw {
+
+class RarException : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+using fSizesArray = std::vector<std::int64_t>;
+// Told the number of bytes just unpacked.
+using RarProgressHook = std::function<void(std::int64_t bytes)>;
+
+// The error codes of the UnRAR interface, which the texts below are keyed by.
+enum RarErrorCode : int {
+  ERAR_END_ARCHIVE = 10,
+  ERAR_NO_MEMORY = 11,
+  ERAR_BAD_DATA = 12,
+  ERAR_BAD_ARCHIVE = 13,
+  ERAR_UNKNOWN_FORMAT = 14,
+  ERAR_EOPEN = 15,
+  ERAR_ECREATE = 16,
+  ERAR_ECLOSE = 17,
+  ERAR_EREAD = 18,
+  ERAR_EWRITE = 19,
+  ERAR_SMALL_BUF = 20,
+  ERAR_UNKNOWN = 21,
+  ERAR_MISSING_PASSWORD = 22,
+};
+
+// Text for a failure to open the archive (empty for codes without one).
+std::string RarOpenErrorText(int code, const std::string& archivePath);
+// Text for a failure to read or unpack an entry (empty for codes without one).
+std::string RarProcessErrorText(int code);
+
+// Appends the name and unpacked size of every entry, in archive order; with `namesOnly` each name
+// without its folders. Entries listed before an error stay in the lists.
+void RarListFiles(const std::string& archivePath, std::vector<std::string>& list,
+                  fSizesArray& sizes, bool namesOnly);
+
+// Unpacks the first entry whose name without folders equals `entryName` (letter case included)
+// into destFolder + (destName, or entryName when empty), replacing a file there. Returns false
+// when the archive holds no such file. Folders, links and encrypted entries are never written.
+bool RarExtractFile(const std::string& archivePath, const std::string& entryName,
+                    const std::string& destFolder, const std::string& destName,
+                    const RarProgressHook& progress = {});
+
+// Whether the RAR5 file header that libarchive began reading at `headerPos` carries an encryption
+// record (libarchive 3.6 passes over it and would hand out the still encrypted data).
+bool Rar5EntryIsEncrypted(const std::string& archivePath, std::int64_t headerPos);
+
+}  // namespace cw

@@ -1,0 +1,51 @@
+#pragma once
+
+// 7z access: list the items of a 7z archive, find one by name and unpack it into a file.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace cw {
+
+// One item as a listing reports it.
+struct SevenZipItem {
+  std::string Filename;  // the whole path inside the archive, without a trailing '/'
+  int Fileindex = 0;
+  std::int64_t FileSizeU = 0;  // unpacked size
+  bool IsFolder = false;
+};
+
+class TSevenZip {
+ public:
+  // Results of Extract besides 0 (done).
+  static constexpr int kCannotExtract = -1;  // archive unreadable, or no such file item
+  static constexpr int kEncrypted = 1;       // the item's data is encrypted (no password is given)
+  static constexpr int kFailed = 2;          // the data could not be unpacked or written
+
+  std::string SZFileName;
+  // One call per item, in archive order.
+  std::function<void(const SevenZipItem& item)> OnListfile;
+  // The total size an extraction is about to unpack (only when above 0).
+  std::function<void(std::int64_t maxProgress)> OnPreProgress;
+  // Bytes unpacked so far in this extraction.
+  std::function<void(std::int64_t filePosFile)> OnProgress;
+
+  // Reports every item of SZFileName; returns their number, or -1 when the archive cannot be
+  // opened (nothing is reported then).
+  int List();
+  // Index of the first item whose whole path equals `path` without regard to (ASCII) letter case;
+  // -1 when none does.
+  int GetIndexByFilename(const std::string& path);
+  // Index of the first file item whose name without folders equals `name`; failing that, of the
+  // first that equals it without regard to (ASCII) letter case; -1 when none does.
+  int GetIndexByBaseName(const std::string& name);
+  // Unpacks item `index` into `target` through a temporary file, replacing a file there; 0 when
+  // done, else one of the results above.
+  int Extract(int index, const std::string& target);
+
+ private:
+  int ExtractItem(int index, const std::string& target, bool readPreceding, bool& started);
+};
+
+}  // namespace cw

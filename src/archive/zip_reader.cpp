@@ -1,0 +1,532 @@
+#include "archive/zip_reader.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+namespace cw {
+namespace {
+
+constexpr std::uint32_t kLocalSignature = 0x04034B50;
+constexpr std::uint32_t kEndSignature = 0x06054B50;
+constexpr std::uint32_t kDescriptorSignature = 0x08074B50;
+constexpr std::size_t kEndRecordSize = 22;
+constexpr std::size_t kCentralFixedSize = 46;
+constexpr std::size_t kLocalFixedSize = 30;
+constexpr std::size_t kInflateInputBlock = 64 * 1024;
+constexpr std::size_t kInflateOutputBlock = 512 * 1024;
+constexpr std::size_t kStoredBlock = 1024 * 1024;
+
+std::uint16_t Get16(const unsigned char* p) {
+  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+std::uint32_t Get32(const unsigned char* p) {
+  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+// Sequential reads through a buffer; the central directory of a big archive is thousands of small
+// records.
+class BufferedReader {
+ public:
+  BufferedReader(const File& file, std::int64_t pos) : file_(file), pos_(pos) {}
+
+  // Reads exactly `count` bytes; false when the file ends first.
+  bool Read(void* out, std::size_t count) {
+    auto* dst = static_cast<unsigned char*>(out);
+    while (count > 0) {
+      if (start_ == end_) {
+        start_ = 0;
+        end_ = file_.ReadAt(pos_, buf_.data(), buf_.size());
+        pos_ += static_cast<std::int64_t>(end_);
+        if (end_ == 0) return false;
+      }
+      const std::size_t n = std::min(count, end_ - start_);
+      std::memcpy(dst, buf_.data() + start_, n);
+      start_ += n;
+      dst += n;
+      count -= n;
+    }
+    return true;
+  }
+
+  bool ReadString(std::string& out, std::size_t count) {
+    out.resize(count);
+    return Read(out.data(), count);
+  }
+
+ private:
+  const File& file_;
+  std::int64_t pos_;
+  std::vector<unsigned char> buf_ = std::vector<unsigned char>(256 * 1024);
+  std::size_t start_ = 0;
+  std::size_t end_ = 0;
+};
+
+bool ReadLocalHeader(const File& file, std::int64_t pos, TLocalFile& local) {
+  unsigned char h[kLocalFixedSize];
+  if (file.ReadAt(pos, h, sizeof h) != sizeof h) return false;
+  local.LocalFileHeaderSignature = Get32(h);
+  if (local.LocalFileHeaderSignature != kLocalSignature) return false;
+  local.VersionNeededToExtract = Get16(h + 4);
+  local.GeneralPurposeBitFlag = Get16(h + 6);
+  local.CompressionMethod = Get16(h + 8);
+  local.LastModFileTimeDate = Get32(h + 10);
+  local.Crc32 = Get32(h + 14);
+  local.CompressedSize = Get32(h + 18);
+  local.UncompressedSize = Get32(h + 22);
+  local.FilenameLength = Get16(h + 26);
+  local.ExtraFieldLength = Get16(h + 28);
+  return true;
+}
+
+struct InflateStream {
+  z_stream zs{};
+  InflateStream() {
+    // Raw deflate: the entry's data carries no zlib header or trailer.
+    if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) throw std::bad_alloc();
+  }
+  ~InflateStream() { inflateEnd(&zs); }
+  InflateStream(const InflateStream&) = delete;
+  InflateStream& operator=(const InflateStream&) = delete;
+};
+
+std::string ZlibErrorText(const z_stream& zs, int ret) {
+  return zs.msg != nullptr ? std::string(zs.msg) : std::string(zError(ret));
+}
+
+// Where the deflated data of an entry without recorded sizes ends, found by inflating it.
+// Returns false when the data is cut off or corrupt.
+bool MeasureDeflated(const File& file, std::int64_t dataPos, std::uint32_t& compressed,
+                     std::uint32_t& uncompressed) {
+  InflateStream s;
+  std::vector<unsigned char> in(kInflateInputBlock);
+  std::vector<unsigned char> out(kInflateOutputBlock);
+  std::int64_t pos = dataPos;
+  for (;;) {
+    if (s.zs.avail_in == 0) {
+      const std::size_t got = file.ReadAt(pos, in.data(), in.size());
+      if (got == 0) return false;
+      pos += static_cast<std::int64_t>(got);
+      s.zs.next_in = in.data();
+      s.zs.avail_in = static_cast<uInt>(got);
+    }
+    s.zs.next_out = out.data();
+    s.zs.avail_out = static_cast<uInt>(out.size());
+    const int ret = inflate(&s.zs, Z_NO_FLUSH);
+    if (ret == Z_STREAM_END) break;
+    if (ret != Z_OK && ret != Z_BUF_ERROR) return false;
+    if (ret == Z_BUF_ERROR && s.zs.avail_in != 0) return false;
+    if (s.zs.total_in > 0xFFFFFFFFu || s.zs.total_out > 0xFFFFFFFFu) return false;
+  }
+  if (s.zs.total_in > 0xFFFFFFFFu || s.zs.total_out > 0xFFFFFFFFu) return false;
+  compressed = static_cast<std::uint32_t>(s.zs.total_in);
+  uncompressed = static_cast<std::uint32_t>(s.zs.total_out);
+  return true;
+}
+
+// Stored data without recorded sizes ends at a data descriptor whose compressed size equals the
+// distance from the data's start.
+bool FindStoredEnd(const File& file, std::int64_t dataPos, std::uint32_t& size) {
+  std::vector<unsigned char> buf(kStoredBlock + 12);
+  std::int64_t pos = dataPos;
+  for (;;) {
+    const std::size_t got = file.ReadAt(pos, buf.data(), buf.size());
+    if (got < 12) return false;
+    for (std::size_t i = 0; i + 12 <= got; ++i) {
+      if (Get32(&buf[i]) != kDescriptorSignature) continue;
+      const std::int64_t at = pos + static_cast<std::int64_t>(i);
+      if (at - dataPos > 0xFFFFFFFF) return false;
+      if (Get32(&buf[i + 8]) == static_cast<std::uint32_t>(at - dataPos)) {
+        size = static_cast<std::uint32_t>(at - dataPos);
+        return true;
+      }
+    }
+    pos += static_cast<std::int64_t>(got - 11);
+  }
+}
+
+}  // namespace
+
+std::string DecodeUtf8Replacing(std::string_view bytes) {
+  static constexpr char kReplacement[] = "\xEF\xBF\xBD";
+  std::string out;
+  out.reserve(bytes.size());
+  const std::size_t n = bytes.size();
+  std::size_t i = 0;
+  while (i < n) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    if (b < 0x80) {
+      out += static_cast<char>(b);
+      ++i;
+      continue;
+    }
+    // Length and the allowed range of the second byte, by the lead byte (Unicode table 3-7).
+    std::size_t len = 0;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF) {
+      len = 2;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      len = 3;
+      if (b == 0xE0) lo = 0xA0;
+      if (b == 0xED) hi = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      len = 4;
+      if (b == 0xF0) lo = 0x90;
+      if (b == 0xF4) hi = 0x8F;
+    }
+    if (len == 0) {
+      out += kReplacement;
+      ++i;
+      continue;
+    }
+    std::size_t k = 1;
+    while (k < len && i + k < n) {
+      const auto c = static_cast<unsigned char>(bytes[i + k]);
+      const unsigned char min = k == 1 ? lo : 0x80;
+      const unsigned char max = k == 1 ? hi : 0xBF;
+      if (c < min || c > max) break;
+      ++k;
+    }
+    if (k == len) {
+      out.append(bytes.substr(i, len));
+    } else {
+      out += kReplacement;
+    }
+    i += k;
+  }
+  return out;
+}
+
+void TKAZip::Open(const std::string& fileName) {
+  Close();
+  struct stat st {};
+  if (::stat(fileName.c_str(), &st) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) {
+      throw ZipError("File \"" + fileName + "\" not found!");
+    }
+    ThrowErrno(errno);
+  }
+  // A pipe or device named .zip is no archive (and opening a pipe would wait for a writer).
+  if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return;
+  // The archive is only ever read.
+  FZipStream = File::OpenRead(fileName);
+  ReadOnly = ::access(fileName.c_str(), W_OK) != 0;
+  FIsZipFile = Parse();
+  if (!FIsZipFile) {
+    Close();
+    return;
+  }
+  FFileName = fileName;
+}
+
+void TKAZip::Close() {
+  FEntries.clear();
+  FZipStream.Close();
+  FIsZipFile = false;
+  ReadOnly = false;
+  FFileName.clear();
+  FEndOfCentralDirPos = -1;
+  FZipCommentPos = -1;
+  FLocalHeaderNumFiles = 0;
+}
+
+std::string TKAZip::GetUnicodeFilename(const TKAZipEntriesEntry& entry) const {
+  return DecodeUtf8Replacing(entry.FCentralDirectoryFile.FileName);
+}
+
+bool TKAZip::Parse() {
+  FEntries.clear();
+  const std::int64_t size = FZipStream.Size();
+  if (FindEndOfCentralDir(size)) {
+    if (ReadCentralDirectory()) return true;
+    FEntries.clear();
+    return false;
+  }
+  ScanLocalHeaders(size);
+  return !FEntries.empty();
+}
+
+bool TKAZip::FindEndOfCentralDir(std::int64_t size) {
+  if (size < static_cast<std::int64_t>(kEndRecordSize)) return false;
+  // The end record is searched backwards in up to three windows: the last 256 positions, then
+  // (files of 1 KiB and more) the next 1,024, then (files of 64 KiB and more) a window reaching
+  // back far enough for the longest comment.
+  struct Window {
+    std::int64_t high, low;
+  };
+  std::vector<Window> windows;
+  windows.push_back({size - 22, size - 22 - std::min<std::int64_t>(256, size)});
+  if (size >= 1024) windows.push_back({size - 278, size - 1302});
+  if (size >= 65536) windows.push_back({size - 1046, size - 66582});
+
+  const std::int64_t tailStart = std::max<std::int64_t>(0, size - 66582);
+  std::vector<unsigned char> tail(static_cast<std::size_t>(size - tailStart));
+  if (FZipStream.ReadAt(tailStart, tail.data(), tail.size()) != tail.size()) return false;
+  const auto at = [&](std::int64_t pos) {
+    return &tail[static_cast<std::size_t>(pos - tailStart)];
+  };
+
+  for (const Window& w : windows) {
+    const std::int64_t low = std::max<std::int64_t>(w.low, 0);
+    std::int64_t pos = w.high;
+    while (pos >= low) {
+      const unsigned char* p = at(pos);
+      if (p[0] != 'P') {
+        --pos;
+        continue;
+      }
+      if (Get32(p) == kEndSignature) {
+        FEndOfCentralDirPos = pos;
+        FEndOfCentralDir.EndOfCentralDirSignature = Get32(p);
+        FEndOfCentralDir.NumberOfThisDisk = Get16(p + 4);
+        FEndOfCentralDir.NumberOfTheDiskWithTheStartOfTheCentralDirectory = Get16(p + 6);
+        FEndOfCentralDir.TotalNumberOfEntriesOnThisDisk = Get16(p + 8);
+        FEndOfCentralDir.TotalNumberOfEntries = Get16(p + 10);
+        FEndOfCentralDir.SizeOfTheCentralDirectory = Get32(p + 12);
+        FEndOfCentralDir.OffsetOfStartOfCentralDirectory = Get32(p + 16);
+        FEndOfCentralDir.ZipfileCommentLength = Get16(p + 20);
+        FZipCommentPos = pos + static_cast<std::int64_t>(kEndRecordSize);
+        return true;
+      }
+      // No signature can start within the next three bytes below a false 'P'.
+      pos -= 4;
+    }
+  }
+  return false;
+}
+
+bool TKAZip::ReadCentralDirectory() {
+  BufferedReader in(FZipStream, FEndOfCentralDir.OffsetOfStartOfCentralDirectory);
+  const unsigned count = FEndOfCentralDir.TotalNumberOfEntriesOnThisDisk;
+  FEntries.reserve(count);
+  for (unsigned i = 0; i < count; ++i) {
+    unsigned char h[kCentralFixedSize];
+    if (!in.Read(h, sizeof h)) return false;
+    TCentralDirectoryFile r;
+    r.CentralFileHeaderSignature = Get32(h);
+    r.VersionMadeBy = Get16(h + 4);
+    r.VersionNeededToExtract = Get16(h + 6);
+    r.GeneralPurposeBitFlag = Get16(h + 8);
+    r.CompressionMethod = Get16(h + 10);
+    r.LastModFileTimeDate = Get32(h + 12);
+    r.Crc32 = Get32(h + 16);
+    r.CompressedSize = Get32(h + 20);
+    r.UncompressedSize = Get32(h + 24);
+    r.FilenameLength = Get16(h + 28);
+    r.ExtraFieldLength = Get16(h + 30);
+    r.FileCommentLength = Get16(h + 32);
+    r.DiskNumberStart = Get16(h + 34);
+    r.InternalFileAttributes = Get16(h + 36);
+    r.ExternalFileAttributes = Get32(h + 38);
+    r.RelativeOffsetOfLocalHeader = Get32(h + 42);
+    if (!in.ReadString(r.FileName, r.FilenameLength) ||
+        !in.ReadString(r.ExtraField, r.ExtraFieldLength) ||
+        !in.ReadString(r.FileComment, r.FileCommentLength)) {
+      return false;
+    }
+    AddEntry(r);
+  }
+  return true;
+}
+
+void TKAZip::ScanLocalHeaders(std::int64_t fileSize) {
+  std::int64_t pos = 0;
+  while (pos < fileSize) {
+    TLocalFile local;
+    if (!ReadLocalHeader(FZipStream, pos, local)) return;
+    const std::int64_t namePos = pos + static_cast<std::int64_t>(kLocalFixedSize);
+    local.FileName.resize(local.FilenameLength);
+    local.ExtraField.resize(local.ExtraFieldLength);
+    if (FZipStream.ReadAt(namePos, local.FileName.data(), local.FilenameLength) !=
+            local.FilenameLength ||
+        FZipStream.ReadAt(namePos + local.FilenameLength, local.ExtraField.data(),
+                          local.ExtraFieldLength) != local.ExtraFieldLength) {
+      return;
+    }
+    const std::int64_t dataPos = namePos + local.FilenameLength + local.ExtraFieldLength;
+    std::int64_t next = dataPos + local.CompressedSize;
+    bool stopAfter = false;
+    if ((local.GeneralPurposeBitFlag & 0x08) != 0 && local.CompressedSize == 0) {
+      // Sizes follow the data in a descriptor (written by streaming tools): find the data's end.
+      std::uint32_t compressed = 0, uncompressed = 0;
+      bool found = false;
+      if (local.CompressionMethod == 8) {
+        found = MeasureDeflated(FZipStream, dataPos, compressed, uncompressed);
+      } else if (local.CompressionMethod == 0) {
+        found = FindStoredEnd(FZipStream, dataPos, compressed);
+        uncompressed = compressed;
+      }
+      if (found) {
+        local.CompressedSize = compressed;
+        local.UncompressedSize = uncompressed;
+        next = dataPos + compressed;
+        unsigned char d[16];
+        const std::size_t got = FZipStream.ReadAt(next, d, sizeof d);
+        if (got >= 4 && Get32(d) == kDescriptorSignature) {
+          if (got >= 8) local.Crc32 = Get32(d + 4);
+          next += 16;
+        } else {
+          if (got >= 4) local.Crc32 = Get32(d);
+          next += 12;
+        }
+      } else {
+        stopAfter = true;
+      }
+    }
+
+    TCentralDirectoryFile r;
+    r.CentralFileHeaderSignature = 0x02014B50;
+    r.VersionMadeBy = 20;
+    r.VersionNeededToExtract = local.VersionNeededToExtract;
+    r.GeneralPurposeBitFlag = local.GeneralPurposeBitFlag;
+    r.CompressionMethod = local.CompressionMethod;
+    r.LastModFileTimeDate = local.LastModFileTimeDate;
+    r.Crc32 = local.Crc32;
+    r.CompressedSize = local.CompressedSize;
+    r.UncompressedSize = local.UncompressedSize;
+    r.FilenameLength = local.FilenameLength;
+    r.ExtraFieldLength = local.ExtraFieldLength;
+    r.ExternalFileAttributes =
+        (!local.FileName.empty() && local.FileName.back() == '/') ? 0x10 : 0x20;
+    r.RelativeOffsetOfLocalHeader = static_cast<std::uint32_t>(pos);
+    r.FileName = std::move(local.FileName);
+    r.ExtraField = std::move(local.ExtraField);
+    AddEntry(r);
+    ++FLocalHeaderNumFiles;
+    if (stopAfter || next > 0xFFFFFFFF) return;
+    pos = next;
+  }
+}
+
+void TKAZip::AddEntry(const TCentralDirectoryFile& record) {
+  TKAZipEntriesEntry e;
+  e.FCentralDirectoryFile = record;
+  e.FIsEncrypted = (record.GeneralPurposeBitFlag & 0x01) != 0;
+  e.FIsFolder = (record.ExternalFileAttributes & 0x10) != 0;
+  if (record.CompressionMethod == 8 || record.CompressionMethod == 9) {
+    static constexpr TZipCompressionType kByFlags[4] = {
+        TZipCompressionType::ctNormal, TZipCompressionType::ctMaximum, TZipCompressionType::ctFast,
+        TZipCompressionType::ctSuperFast};
+    e.FCompressionType = kByFlags[(record.GeneralPurposeBitFlag >> 1) & 3];
+  } else {
+    e.FCompressionType = TZipCompressionType::ctUnknown;
+  }
+  FEntries.push_back(std::move(e));
+}
+
+bool TKAZip::SaveToFile(const TKAZipEntriesEntry& entry, const std::string& fileName) {
+  std::string target = fileName;
+  TOverwriteAction action = OverwriteAction;
+  if (action != TOverwriteAction::oaSkipAll && action != TOverwriteAction::oaOverwriteAll &&
+      OnOverwriteFile) {
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) == 0) {
+      OnOverwriteFile(target, action);
+    } else {
+      action = TOverwriteAction::oaOverwrite;
+    }
+  }
+  if (action != TOverwriteAction::oaOverwrite && action != TOverwriteAction::oaOverwriteAll) {
+    return false;
+  }
+
+  if (entry.FIsFolder) {
+    std::error_code ec;
+    std::filesystem::create_directories(target, ec);
+    if (ec) throw std::system_error(ec);
+    return true;
+  }
+
+  const TCentralDirectoryFile& cd = entry.FCentralDirectoryFile;
+  if (entry.FIsEncrypted || (cd.CompressionMethod != 0 && cd.CompressionMethod != 8)) {
+    throw ZipError("Cannot process this file: " + GetUnicodeFilename(entry) + " ");
+  }
+
+  TLocalFile local;
+  if (!ReadLocalHeader(FZipStream, cd.RelativeOffsetOfLocalHeader, local)) return false;
+  const std::int64_t dataPos = static_cast<std::int64_t>(cd.RelativeOffsetOfLocalHeader) +
+                               static_cast<std::int64_t>(kLocalFixedSize) + local.FilenameLength +
+                               local.ExtraFieldLength;
+  FCurrentDFS = cd.UncompressedSize;
+
+  TempFile out(target);
+  if (cd.CompressionMethod == 0) {
+    CopyStored(entry, dataPos, out.file());
+  } else if (!Inflate(entry, dataPos, out.file())) {
+    return false;  // the temporary file goes with `out`
+  }
+  if (ApplyAttributes && (cd.ExternalFileAttributes & 0x01) != 0) {
+    // Of the MS-DOS attributes only read-only has a counterpart here (hidden, system and archive
+    // have none).
+    struct stat st {};
+    if (::fstat(out.file().fd(), &st) == 0) ::fchmod(out.file().fd(), st.st_mode & 0555);
+  }
+  out.Commit();
+  return true;
+}
+
+void TKAZip::CopyStored(const TKAZipEntriesEntry& entry, std::int64_t dataPos, const File& out) {
+  const TCentralDirectoryFile& cd = entry.FCentralDirectoryFile;
+  const std::int64_t size = cd.UncompressedSize;
+  // The entry's data is its recorded compressed size; a shorter one cannot give the whole entry.
+  const std::int64_t available = std::min<std::int64_t>(size, cd.CompressedSize);
+  std::int64_t done = 0;
+  while (done < available) {
+    const auto want = static_cast<std::size_t>(
+        std::min<std::int64_t>(static_cast<std::int64_t>(kStoredBlock), available - done));
+    const std::size_t got = CopyRange(FZipStream, dataPos + done, out, want);
+    done += static_cast<std::int64_t>(got);
+    if (got < want) break;
+  }
+  if (done < size)
+    throw ZipError("Read error: the archive ends inside " + GetUnicodeFilename(entry));
+}
+
+bool TKAZip::Inflate(const TKAZipEntriesEntry& entry, std::int64_t dataPos, const File& out) {
+  const TCentralDirectoryFile& cd = entry.FCentralDirectoryFile;
+  const std::int64_t expected = cd.UncompressedSize;
+  InflateStream s;
+  std::vector<unsigned char> in(kInflateInputBlock);
+  std::vector<unsigned char> buf(kInflateOutputBlock);
+  std::int64_t inPos = dataPos;
+  std::int64_t inLeft = cd.CompressedSize;
+  std::int64_t produced = 0;
+  for (;;) {
+    if (s.zs.avail_in == 0) {
+      if (inLeft == 0) break;
+      if (OnDecompressFile) OnDecompressFile(produced, expected);
+      const auto want = static_cast<std::size_t>(
+          std::min<std::int64_t>(static_cast<std::int64_t>(in.size()), inLeft));
+      const std::size_t got = FZipStream.ReadAt(inPos, in.data(), want);
+      if (got == 0) break;  // the archive is cut off
+      inPos += static_cast<std::int64_t>(got);
+      inLeft -= static_cast<std::int64_t>(got);
+      s.zs.next_in = in.data();
+      s.zs.avail_in = static_cast<uInt>(got);
+    }
+    s.zs.next_out = buf.data();
+    s.zs.avail_out = static_cast<uInt>(buf.size());
+    const int ret = inflate(&s.zs, Z_NO_FLUSH);
+    if (ret != Z_OK && ret != Z_STREAM_END && ret != Z_BUF_ERROR) {
+      throw ZipError(ZlibErrorText(s.zs, ret));
+    }
+    const std::size_t have = buf.size() - s.zs.avail_out;
+    if (produced + static_cast<std::int64_t>(have) > expected)
+      return false;  // longer than recorded
+    out.WriteAll(buf.data(), have);
+    produced += static_cast<std::int64_t>(have);
+    if (ret == Z_STREAM_END) break;
+    if (ret == Z_BUF_ERROR && s.zs.avail_in != 0) break;  // no progress possible
+  }
+  return produced == expected;
+}
+
+}  // namespace cw

@@ -1,0 +1,220 @@
+#pragma once
+
+// Archives built by the tests themselves: ZIP files with every field under control, and RAR 4
+// archives with stored entries (no RAR writer exists on Debian main).
+
+#include <zlib.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace cw::test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+inline void Put16(Bytes& b, std::uint32_t v) {
+  b.push_back(static_cast<std::uint8_t>(v));
+  b.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+inline void Put32(Bytes& b, std::uint32_t v) {
+  Put16(b, v & 0xFFFF);
+  Put16(b, v >> 16);
+}
+inline void PutText(Bytes& b, const std::string& s) {
+  b.insert(b.end(), s.begin(), s.end());
+}
+
+inline std::uint32_t Crc32(const Bytes& data) {
+  return static_cast<std::uint32_t>(crc32(0, data.data(), static_cast<uInt>(data.size())));
+}
+
+inline Bytes RawDeflate(const Bytes& data) {
+  z_stream zs{};
+  if (deflateInit2(&zs, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    throw std::runtime_error("deflateInit2");
+  }
+  Bytes out(deflateBound(&zs, static_cast<uLong>(data.size())));
+  zs.next_in = const_cast<Bytef*>(data.data());
+  zs.avail_in = static_cast<uInt>(data.size());
+  zs.next_out = out.data();
+  zs.avail_out = static_cast<uInt>(out.size());
+  deflate(&zs, Z_FINISH);
+  out.resize(zs.total_out);
+  deflateEnd(&zs);
+  return out;
+}
+
+// Bytes that do not compress (a fixed pseudo-random sequence).
+inline Bytes NoiseBytes(std::size_t size, std::uint32_t seed = 12345) {
+  Bytes b(size);
+  std::uint32_t x = seed;
+  for (auto& v : b) {
+    x = x * 1664525u + 1013904223u;
+    v = static_cast<std::uint8_t>(x >> 24);
+  }
+  return b;
+}
+
+struct ZipItem {
+  ZipItem(std::string name_, Bytes data_, std::uint16_t method_ = 8, std::uint16_t flags_ = 0,
+          std::uint32_t externalAttributes_ = 0x20, bool descriptor_ = false,
+          std::optional<std::uint32_t> recordedSize_ = {})
+      : name(std::move(name_)),
+        data(std::move(data_)),
+        method(method_),
+        flags(flags_),
+        externalAttributes(externalAttributes_),
+        descriptor(descriptor_),
+        recordedSize(recordedSize_) {}
+
+  std::string name;      // the stored name bytes
+  Bytes data;            // the entry's content
+  std::uint16_t method;  // 8 deflates; any other method stores `data` as it is
+  std::uint16_t flags;
+  std::uint32_t externalAttributes;
+  // Sizes and CRC in a data descriptor after the data, zero in the local header.
+  bool descriptor;
+  std::optional<std::uint32_t> recordedSize;  // uncompressed size written to the headers
+  std::optional<Bytes> packed;  // the data as written, instead of `data` packed by `method`
+};
+
+inline Bytes BuildZip(const std::vector<ZipItem>& items, const std::string& comment = {}) {
+  Bytes out, central;
+  for (const ZipItem& it : items) {
+    const Bytes packed = it.packed ? *it.packed : it.method == 8 ? RawDeflate(it.data) : it.data;
+    const std::uint32_t crc = Crc32(it.data);
+    const std::uint32_t size = it.recordedSize.value_or(static_cast<std::uint32_t>(it.data.size()));
+    const std::uint16_t flags = static_cast<std::uint16_t>(it.flags | (it.descriptor ? 0x08 : 0));
+    const auto offset = static_cast<std::uint32_t>(out.size());
+    Put32(out, 0x04034B50);
+    Put16(out, 20);
+    Put16(out, flags);
+    Put16(out, it.method);
+    Put32(out, 0x58A16000);  // 2024-05-01 12:00:00
+    Put32(out, it.descriptor ? 0 : crc);
+    Put32(out, it.descriptor ? 0 : static_cast<std::uint32_t>(packed.size()));
+    Put32(out, it.descriptor ? 0 : size);
+    Put16(out, static_cast<std::uint32_t>(it.name.size()));
+    Put16(out, 0);
+    PutText(out, it.name);
+    out.insert(out.end(), packed.begin(), packed.end());
+    if (it.descriptor) {
+      Put32(out, 0x08074B50);
+      Put32(out, crc);
+      Put32(out, static_cast<std::uint32_t>(packed.size()));
+      Put32(out, size);
+    }
+    Put32(central, 0x02014B50);
+    Put16(central, 20);
+    Put16(central, 20);
+    Put16(central, flags);
+    Put16(central, it.method);
+    Put32(central, 0x58A16000);
+    Put32(central, crc);
+    Put32(central, static_cast<std::uint32_t>(packed.size()));
+    Put32(central, size);
+    Put16(central, static_cast<std::uint32_t>(it.name.size()));
+    Put16(central, 0);
+    Put16(central, 0);
+    Put16(central, 0);
+    Put16(central, 0);
+    Put32(central, it.externalAttributes);
+    Put32(central, offset);
+    PutText(central, it.name);
+  }
+  const auto centralOffset = static_cast<std::uint32_t>(out.size());
+  out.insert(out.end(), central.begin(), central.end());
+  Put32(out, 0x06054B50);
+  Put16(out, 0);
+  Put16(out, 0);
+  Put16(out, static_cast<std::uint32_t>(items.size()));
+  Put16(out, static_cast<std::uint32_t>(items.size()));
+  Put32(out, static_cast<std::uint32_t>(central.size()));
+  Put32(out, centralOffset);
+  Put16(out, static_cast<std::uint32_t>(comment.size()));
+  PutText(out, comment);
+  return out;
+}
+
+struct RarItem {
+  RarItem(std::string name_, Bytes data_, std::uint8_t hostOs_ = 3,
+          std::uint32_t attributes_ = 0100644, bool encrypted_ = false, bool directory_ = false)
+      : name(std::move(name_)),
+        data(std::move(data_)),
+        hostOs(hostOs_),
+        attributes(attributes_),
+        encrypted(encrypted_),
+        directory(directory_) {}
+
+  std::string name;  // stored as it is (8-bit name, no Unicode form)
+  Bytes data;
+  std::uint8_t hostOs;       // 3 Unix, 2 Windows
+  std::uint32_t attributes;  // Unix mode, or Windows attributes
+  bool encrypted;
+  bool directory;
+};
+
+// A RAR 4 archive whose entries are stored, not compressed.
+inline Bytes BuildStoredRar(const std::vector<RarItem>& items) {
+  Bytes out = {'R', 'a', 'r', '!', 0x1A, 0x07, 0x00};
+  const auto block = [&](Bytes body) {  // body starts with HEAD_TYPE
+    const std::uint32_t crc = Crc32(body) & 0xFFFF;
+    Put16(out, crc);
+    out.insert(out.end(), body.begin(), body.end());
+  };
+  Bytes mainHeader = {0x73};
+  Put16(mainHeader, 0);   // flags
+  Put16(mainHeader, 13);  // header size
+  Put16(mainHeader, 0);
+  Put32(mainHeader, 0);
+  block(mainHeader);
+  for (const RarItem& it : items) {
+    std::uint16_t flags = 0x8000;  // data size follows
+    if (it.encrypted) flags |= 0x04;
+    if (it.directory) flags |= 0xE0;
+    Bytes h = {0x74};
+    Put16(h, flags);
+    Put16(h, static_cast<std::uint32_t>(32 + it.name.size()));
+    Put32(h, static_cast<std::uint32_t>(it.data.size()));  // packed
+    Put32(h, static_cast<std::uint32_t>(it.data.size()));  // unpacked
+    h.push_back(it.hostOs);
+    Put32(h, Crc32(it.data));
+    Put32(h, 0x58A16000);
+    h.push_back(20);    // version needed
+    h.push_back(0x30);  // method: store
+    Put16(h, static_cast<std::uint32_t>(it.name.size()));
+    Put32(h, it.attributes);
+    PutText(h, it.name);
+    block(h);
+    out.insert(out.end(), it.data.begin(), it.data.end());
+  }
+  Bytes end = {0x7B};
+  Put16(end, 0x4000);
+  Put16(end, 7);
+  block(end);
+  return out;
+}
+
+// Runs a shell command; returns its exit status.
+inline int Run(const std::string& command) {
+  return std::system((command + " >/dev/null 2>&1").c_str());
+}
+
+inline std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (const char c : s) {
+    if (c == '\'') {
+      q += "'\\''";
+    } else {
+      q += c;
+    }
+  }
+  return q + "'";
+}
+
+}  // namespace cw::test

@@ -1,0 +1,315 @@
+// The archive layer end to end: scans and trim runs of a session over ZIP, RAR and 7z archives.
+#include "archive/archive_manager.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "archive_builders.h"
+#include "core/rom_session.h"
+#include "support/fake_host.h"
+#include "support/temp_dir.h"
+
+namespace cw {
+namespace {
+
+using test::Bytes;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+using ::testing::UnorderedElementsAreArray;
+
+constexpr std::size_t kMiB = 1 << 20;
+
+// A GBA image: 2 MiB of data, then 4 MiB of 0xFF filler.
+Bytes GbaImage() {
+  Bytes b = test::NoiseBytes(2 * kMiB);
+  b.back() = 0;
+  b.resize(6 * kMiB, 0xFF);
+  return b;
+}
+
+enum class Kind { Zip, Rar, SevenZip };
+
+class ArchiveManagerTest : public ::testing::TestWithParam<Kind> {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(in);
+    std::filesystem::create_directories(out);
+    session.SetArchiveHandler(&manager);
+    session.AppSettings().ScanInsideZips = true;
+    session.AppSettings().FolderMode = 2;
+    session.AppSettings().WriteFolder = out + "/";
+    session.AppSettings().SkipExistingRomss = false;
+  }
+
+  // An archive of the parameter's kind holding `files` (path inside the archive, content).
+  std::string Make(const std::string& stem, const std::vector<std::pair<std::string, Bytes>>& files,
+                   bool encrypted = false) {
+    switch (GetParam()) {
+      case Kind::Zip: {
+        std::vector<test::ZipItem> items;
+        for (const auto& [name, data] : files) {
+          items.emplace_back(name, data, 8, encrypted ? 1 : 0);
+        }
+        return Write(stem + ".zip", test::BuildZip(items));
+      }
+      case Kind::Rar: {
+        std::vector<test::RarItem> items;
+        for (const auto& [name, data] : files) {
+          items.emplace_back(name, data, 3, 0100644, encrypted);
+        }
+        return Write(stem + ".rar", test::BuildStoredRar(items));
+      }
+      case Kind::SevenZip:
+        break;
+    }
+    // Files are made in a staging folder; a name beginning with '/' is a path of its own.
+    const std::string staging = stage + "/" + stem;
+    std::string list;
+    for (const auto& [name, data] : files) {
+      test::WriteBytes(name.front() == '/' ? name : staging + "/" + name, data);
+      list += " " + test::Quote(name);
+    }
+    const std::string archive = in + "/" + stem + ".7z";
+    std::filesystem::remove(archive);
+    EXPECT_EQ(test::Run("cd " + test::Quote(staging) + " && 7z a -bd -spf " +
+                        (encrypted ? "-psecret " : "") + test::Quote(archive) + list),
+              0);
+    return archive;
+  }
+  std::string Write(const std::string& name, const Bytes& bytes) {
+    const std::string path = in + "/" + name;
+    test::WriteBytes(path, bytes);
+    return path;
+  }
+  std::vector<std::string> ListedNames() {
+    std::vector<std::string> names;
+    for (const RomFile& e : session.RomList()) names.push_back(e.FileName);
+    return names;
+  }
+  // Every file under the test's folder, outside the input and staging folders.
+  std::vector<std::string> FilesWritten() {
+    std::vector<std::string> files;
+    for (auto it = std::filesystem::recursive_directory_iterator(dir.path());
+         it != std::filesystem::recursive_directory_iterator(); ++it) {
+      if (it->path() == std::filesystem::path(in) || it->path() == std::filesystem::path(stage)) {
+        it.disable_recursion_pending();
+        continue;
+      }
+      if (!it->is_directory()) {
+        files.push_back(std::filesystem::relative(it->path(), dir.path()).string());
+      }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+  }
+
+  test::TempDir dir;
+  const std::string in = dir / "in";
+  const std::string out = dir / "out";
+  const std::string stage = dir / "stage";
+  test::FakeHost host;
+  RomSession session{host};
+  ArchiveManager manager;
+};
+
+TEST_P(ArchiveManagerTest, ScanListsTheImageEntriesWithTheirSizes) {
+  const std::string archive = Make("set", {{"game.NDS", Bytes(1000, 1)},
+                                           {"sub/b.gba", Bytes(2000, 2)},
+                                           {"a.nd", Bytes(10, 3)},
+                                           {"x.zip", Bytes(10, 4)},
+                                           {".nds", Bytes(10, 5)}});
+  session.ScanFolder(in);
+  const std::vector<std::string> expected[] = {
+      {"game.NDS", "sub/b.gba"},       // ZIP: whole names; ".nds" is too short
+      {"game.NDS", "b.gba", ".nds"},   // RAR: names without folders
+      {"game.NDS", "b.gba", ".nds"}};  // 7z: the same
+  const auto& names = expected[static_cast<int>(GetParam())];
+  if (GetParam() == Kind::SevenZip) {
+    EXPECT_THAT(ListedNames(), UnorderedElementsAreArray(names));  // 7z orders items itself
+  } else {
+    EXPECT_THAT(ListedNames(), ElementsAreArray(names));
+  }
+  const RomFile& b = *std::find_if(session.RomList().begin(), session.RomList().end(),
+                                   [](const RomFile& e) { return e.RomType == RomTypes::romGBA; });
+  EXPECT_EQ(b.RomSize, 2000);
+  EXPECT_TRUE(b.IsPacked);
+  EXPECT_EQ(b.PackedFile, archive);
+  EXPECT_EQ(b.RomType, RomTypes::romGBA);
+  EXPECT_THAT(host.log, IsEmpty());
+}
+
+TEST_P(ArchiveManagerTest, TrimUnpacksReplacingAnOldFileAndTrims) {
+  const Bytes image = GbaImage();
+  const std::string archive = Make("big", {{"roms/big.gba", image}});
+  const Bytes archiveBytes = test::ReadBytes(archive);
+  session.ScanFolder(in);
+  ASSERT_EQ(session.RomList().size(), 1u);
+  const std::string name = session.RomList()[0].FileName;
+  EXPECT_EQ(name, GetParam() == Kind::Zip ? "roms/big.gba" : "big.gba");
+  test::WriteBytes(out + "/" + name, Bytes(100, 7));  // an old result is replaced
+
+  int pumpsAtStart = 0;
+  host.onPump = [&](int n) {
+    if (pumpsAtStart == 0) pumpsAtStart = n;
+  };
+  const int singleUpdatesBefore = host.singleUpdates;
+  session.TrimRun();
+
+  EXPECT_THAT(host.log, Contains("Trimmed 4.00 MB: " + name));
+  EXPECT_EQ(session.counters().ErrorsCount, 0u);
+  EXPECT_EQ(test::ReadBytes(out + "/" + name), Bytes(image.begin(), image.begin() + 2 * kMiB));
+  EXPECT_EQ(session.RomList()[0].FileFullPath, out + "/" + name);
+  EXPECT_EQ(test::ReadBytes(archive), archiveBytes);
+  EXPECT_THAT(FilesWritten(), ElementsAre("out/" + name));
+  // The bar moved while unpacking, at most once per MiB, and ended full.
+  // Not counting the start (2), the end (1) and, for 7z, the announced total (1).
+  const int moves =
+      host.singleUpdates - singleUpdatesBefore - (GetParam() == Kind::SevenZip ? 4 : 3);
+  EXPECT_GE(moves, 1);
+  EXPECT_LE(moves, 6);
+  EXPECT_LE(host.pumps - pumpsAtStart, 6 + 1);  // + the GBA calculator's own
+  EXPECT_EQ(host.singleMax, static_cast<std::int64_t>(image.size()));
+  EXPECT_EQ(host.singlePos, host.singleMax);
+}
+
+TEST_P(ArchiveManagerTest, HostileNamesNeverWriteOutsideTheOutputFolder) {
+  const Bytes image = GbaImage();
+  std::vector<std::pair<std::string, Bytes>> files = {{"../evil.gba", image},
+                                                      {stage + "/abs.gba", image}};
+  if (GetParam() == Kind::Zip) {
+    files.push_back({"C:drive.gba", image});
+    files.push_back({"a\\b.gba", image});
+    files.push_back({"sub/../../up.gba", image});
+    files.push_back({std::string("nul\0.gba", 8), image});
+  }
+  Make("h", files);
+  session.ScanFolder(in);
+  session.TrimRun();
+
+  if (GetParam() == Kind::Zip) {
+    // Each refused with one line and one error; nothing unpacked.
+    EXPECT_EQ(session.counters().ErrorsCount, 6u);
+    for (const RomFile& e : session.RomList()) {
+      EXPECT_THAT(host.log, Contains("ERROR: Unsafe name in archive, not unpacked: " +
+                                     e.PackedFile + " [" + e.FileName + "]"));
+    }
+    EXPECT_THAT(FilesWritten(), IsEmpty());
+  } else {
+    // Listed and unpacked by their names without folders, inside the output folder.
+    EXPECT_EQ(session.counters().ErrorsCount, 0u);
+    EXPECT_THAT(FilesWritten(), ElementsAre("out/abs.gba", "out/evil.gba"));
+  }
+}
+
+TEST_P(ArchiveManagerTest, EncryptedEntriesFailWithOneLineAndNoFile) {
+  const std::string archive = Make("locked", {{"secret.nds", Bytes(4096, 1)}}, true);
+  session.ScanFolder(in);
+  ASSERT_EQ(session.RomList().size(), 1u);
+  session.TrimRun();
+  const std::string lines[] = {"Zip error: " + archive + ": Cannot process this file: secret.nds ",
+                               "Rar error: " + archive + ": Encrypted file: secret.nds",
+                               "7zip Extraction Error: " + archive + " -> secret.nds"};
+  EXPECT_THAT(host.log, Contains(lines[static_cast<int>(GetParam())]));
+  EXPECT_THAT(host.log, Contains("Unpack failed: " + archive + " [secret.nds]"));
+  EXPECT_EQ(session.counters().ErrorsCount, 1u);
+  EXPECT_THAT(FilesWritten(), IsEmpty());
+}
+
+TEST_P(ArchiveManagerTest, EntryGoneSinceTheScanIsReported) {
+  const std::string archive = Make("gone", {{"first.gba", GbaImage()}});
+  session.ScanFolder(in);
+  Make("gone", {{"other.gba", Bytes(600, 1)}});
+  session.TrimRun();
+  std::vector<std::string> expected;
+  if (GetParam() == Kind::Rar)
+    expected.push_back("Rar Extraction Error: " + archive + " -> first.gba");
+  if (GetParam() == Kind::SevenZip) {
+    expected.push_back("7zip Extraction Error: " + archive + " -> first.gba");
+  }
+  expected.push_back("Unpack failed: " + archive + " [first.gba]");
+  EXPECT_THAT(std::vector<std::string>(host.log.begin() + 3, host.log.end() - 3),
+              ElementsAreArray(expected));
+  EXPECT_EQ(session.counters().ErrorsCount, 1u);
+}
+
+const char* const kKindNames[] = {"Zip", "Rar", "SevenZip"};
+
+std::string KindName(const ::testing::TestParamInfo<Kind>& kind) {
+  return kKindNames[static_cast<int>(kind.param)];
+}
+
+void PrintTo(Kind kind, std::ostream* os) { *os << kKindNames[static_cast<int>(kind)]; }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ArchiveManagerTest,
+                         ::testing::Values(Kind::Zip, Kind::Rar, Kind::SevenZip), KindName);
+
+class ZipFoldersTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(in);
+    session.SetArchiveHandler(&manager);
+    session.AppSettings().ScanInsideZips = true;
+  }
+  test::TempDir dir;
+  const std::string in = dir / "in";
+  test::FakeHost host;
+  RomSession session{host};
+  ArchiveManager manager;
+};
+
+TEST_F(ZipFoldersTest, EntryInFoldersIsUnpackedIntoTheSameFoldersBesideTheArchive) {
+  const Bytes image = GbaImage();
+  const std::string archive = in + "/set.zip";
+  test::WriteBytes(archive, test::BuildZip({{"roms/deep/a.gba", image}}));
+  session.ScanFolder(in);
+  session.TrimRun();
+  EXPECT_THAT(host.log, Contains("Trimmed 4.00 MB: roms/deep/a.gba"));
+  EXPECT_EQ(std::filesystem::file_size(in + "/roms/deep/a.gba"), 2 * kMiB);
+}
+
+TEST_F(ZipFoldersTest, FolderThatIsALinkIsNotFollowed) {
+  const std::string elsewhere = dir / "elsewhere";
+  std::filesystem::create_directories(elsewhere);
+  std::filesystem::create_directory_symlink(elsewhere, in + "/roms");
+  const std::string archive = in + "/set.zip";
+  test::WriteBytes(archive, test::BuildZip({{"roms/a.gba", GbaImage()}}));
+  session.ScanFolder(in);
+  session.TrimRun();
+  EXPECT_THAT(host.log, Contains("Zip error: " + archive + ": " + in + "/roms: Not a directory"));
+  EXPECT_THAT(host.log, Contains("Unpack failed: " + archive + " [roms/a.gba]"));
+  EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
+}
+
+TEST_F(ZipFoldersTest, FoldersMadeForAFailedUnpackAreRemovedAgain) {
+  const std::string archive = in + "/set.zip";
+  test::WriteBytes(archive, test::BuildZip({{"new/deeper/a.gba", GbaImage(), 8, 1}}));
+  session.ScanFolder(in);
+  session.TrimRun();
+  EXPECT_FALSE(std::filesystem::exists(in + "/new"));
+  EXPECT_EQ(session.counters().ErrorsCount, 1u);
+}
+
+TEST_F(ZipFoldersTest, ArchivesThatCannotBeReadAddNothing) {
+  const std::string rar = in + "/bad.rar";
+  test::WriteBytes(rar, Bytes(300, 'x'));
+  test::WriteBytes(in + "/bad.zip", Bytes(300, 'x'));
+  test::WriteBytes(in + "/bad.7z", Bytes(300, 'x'));
+  session.ScanFolder(in);
+  // Pipes (a scan skips them, a drop does not) are not opened, which would wait for a writer.
+  for (const char* name : {"pipe.zip", "pipe.7z"}) {
+    ASSERT_EQ(::mkfifo((dir / name).c_str(), 0600), 0);
+    session.AddRom(dir / name, 0);
+  }
+  EXPECT_THAT(session.RomList(), IsEmpty());
+  // Only the RAR access reports it.
+  EXPECT_THAT(host.log, ElementsAre("Rar error: " + rar + ": " + rar + " is not RAR archive"));
+}
+
+}  // namespace
+}  // namespace cw

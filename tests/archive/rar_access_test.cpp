@@ -1,0 +1,198 @@
+#include "archive/rar_access.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "archive_builders.h"
+#include "support/temp_dir.h"
+
+namespace cw {
+namespace {
+
+using test::BuildStoredRar;
+using test::Bytes;
+using test::RarItem;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+std::string Fixture(const std::string& name) {
+  return std::string(CW_FIXTURES_DIR) + "/rar/" + name;
+}
+
+class RarAccessTest : public ::testing::Test {
+ protected:
+  void SetUp() override { std::filesystem::create_directory(out); }
+  std::string Write(const std::string& name, const Bytes& bytes) {
+    const std::string path = dir / name;
+    test::WriteBytes(path, bytes);
+    return path;
+  }
+  std::vector<std::string> OutContents() {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(out)) {
+      names.push_back(std::filesystem::relative(e.path(), out).string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  // The message RarListFiles fails with ("" when it does not fail).
+  std::string ListError(const std::string& path, std::vector<std::string>& names) {
+    fSizesArray sizes;
+    try {
+      RarListFiles(path, names, sizes, false);
+    } catch (const RarException& e) {
+      EXPECT_EQ(names.size(), sizes.size());
+      return std::string("raised: ") + e.what();
+    }
+    EXPECT_EQ(names.size(), sizes.size());
+    return {};
+  }
+  std::string ExtractError(const std::string& path, const std::string& entry) {
+    try {
+      RarExtractFile(path, entry, out, "");
+    } catch (const RarException& e) {
+      return e.what();
+    }
+    return "(no error)";
+  }
+
+  test::TempDir dir;
+  const std::string out = dir / "out";
+};
+
+TEST_F(RarAccessTest, ListsNamesWithOrWithoutTheirFoldersAndSizes) {
+  const std::string path = Write("a.rar", BuildStoredRar({{"roms/a.nds", Bytes(3000, 1)},
+                                                          {"game.NDS", Bytes(10, 2)},
+                                                          {"roms", {}, 3, 040755, false, true}}));
+  std::vector<std::string> names;
+  fSizesArray sizes;
+  RarListFiles(path, names, sizes, false);
+  EXPECT_THAT(names, ElementsAre("roms/a.nds", "game.NDS", "roms"));
+  EXPECT_THAT(sizes, ElementsAre(3000, 10, 0));
+  names.clear();
+  sizes.clear();
+  RarListFiles(path, names, sizes, true);
+  EXPECT_THAT(names, ElementsAre("a.nds", "game.NDS", "roms"));
+}
+
+// Real archives: RAR 3 and 5, Unicode names (read whatever the process's locale), comments (which
+// libarchive does not report, so they list normally), and what libarchive cannot read.
+TEST_F(RarAccessTest, RealArchivesListAsFarAsTheLibraryReadsThem) {
+  const struct {
+    std::string file;
+    std::vector<std::string> first;  // the first names listed
+    std::string error;
+  } cases[] = {
+      {"rar3-subdirs.rar",
+       {"sub/dir2/file2.txt", "sub/with space/long fn.txt",
+        "sub/\xC3\xBC\xC8\xB5\xC4\xA9\xC3\xB6\xE1\xB8\x8B\xC3\xA8/file.txt"},
+       ""},
+      {"rar5-subdirs.rar", {"sub/dir2/file2.txt"}, ""},
+      {"rar5-dups.rar", {"stest1.txt", "stest2.txt"}, ""},
+      {"rar3-readonly-win.rar", {"ro_dir/ro_file.txt", "ro_dir"}, ""},
+      // Solid RAR 3 archives: libarchive reads only their first entry.
+      {"rar3-comment-plain.rar", {"file1.txt"}, "raised: Unknown archive format"},
+      {"unicode.rar",
+       {"\xD1\x83\xD0\xB8\xD0\xB8\xD0\xBE\xD0\xBE\xD1\x82\xD0\xB8\xD0\xB2\xD0\xBB.txt"},
+       "raised: Unknown archive format"},
+      {"rar15-comment.rar",
+       {},
+       "raised: " + Fixture("rar15-comment.rar") + ": archive header broken"},
+      // Encrypted headers: the interface's code for a missing password has no text.
+      {"rar5-hpsw.rar", {}, "raised: "},
+      {"rar3-comment-hpsw.rar", {}, "raised: "},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> names;
+    EXPECT_EQ(ListError(Fixture(c.file), names), c.error) << c.file;
+    ASSERT_GE(names.size(), c.first.size()) << c.file;
+    names.resize(c.first.size());
+    EXPECT_EQ(names, c.first) << c.file;
+  }
+}
+
+TEST_F(RarAccessTest, ArchivesThatCannotBeOpenedCarryTheirTexts) {
+  const std::string missing = dir / "missing.rar";
+  const std::string text = Write("text.rar", Bytes(100, 'x'));
+  const std::string empty = Write("empty.rar", {});
+  const std::string zip = std::string(CW_FIXTURES_DIR) + "/zip/src.zip";
+  std::vector<std::string> names;
+  EXPECT_EQ(ListError(missing, names), "raised: Cannot open " + missing);
+  EXPECT_EQ(ListError(text, names), "raised: " + text + " is not RAR archive");
+  EXPECT_EQ(ListError(empty, names), "raised: " + empty + " is not RAR archive");
+  EXPECT_EQ(ListError(zip, names), "raised: " + zip + " is not RAR archive");
+  EXPECT_EQ(ExtractError(missing, "a.nds"), "Cannot open " + missing);
+  EXPECT_THAT(names, IsEmpty());
+}
+
+TEST_F(RarAccessTest, ExtractsTheFirstEntryWithTheNameWithoutFolders) {
+  const Bytes a1 = test::NoiseBytes(3 << 20, 1);
+  const std::string path = Write(
+      "a.rar",
+      BuildStoredRar({{"roms/a.nds", a1}, {"other/a.nds", Bytes(50, 2)}, {"b.gba", Bytes(70, 3)}}));
+  test::WriteBytes(out + "/a.nds", Bytes(10, 9));
+  std::int64_t reported = 0;
+  EXPECT_TRUE(RarExtractFile(path, "a.nds", out, "", [&](std::int64_t n) { reported += n; }));
+  EXPECT_EQ(test::ReadBytes(out + "/a.nds"), a1);  // replaced
+  EXPECT_EQ(reported, static_cast<std::int64_t>(a1.size()));
+
+  EXPECT_FALSE(RarExtractFile(path, "A.NDS", out, ""));
+  EXPECT_FALSE(RarExtractFile(path, "roms/a.nds", out, ""));
+  EXPECT_TRUE(RarExtractFile(path, "b.gba", out, "renamed.gba"));
+  EXPECT_EQ(test::ReadBytes(out + "/renamed.gba"), Bytes(70, 3));
+  EXPECT_THAT(OutContents(), ElementsAre("a.nds", "renamed.gba"));
+}
+
+TEST_F(RarAccessTest, EncryptedEntriesAreNeverWritten) {
+  const std::string built =
+      Write("e.rar", BuildStoredRar({{"secret.nds", Bytes(100, 1), 3, 0100644, true}}));
+  const struct {
+    std::string path, entry;
+  } cases[] = {
+      {built, "secret.nds"},
+      {Fixture("rar3-comment-psw.rar"), "file1.txt"},
+      // RAR 5: libarchive does not flag these; the stored one would come out still encrypted.
+      {Fixture("rar5-psw.rar"), "stest1.txt"},
+      {Fixture("rar5-psw.rar"), "stest2.txt"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ExtractError(c.path, c.entry), "Encrypted file: " + c.entry) << c.path;
+  }
+  EXPECT_FALSE(Rar5EntryIsEncrypted(Fixture("rar5-crc.rar"), 0));
+  EXPECT_THAT(OutContents(), IsEmpty());
+}
+
+TEST_F(RarAccessTest, LinksAndHostileNamesNeverWriteOutsideTheFolder) {
+  const std::string built =
+      Write("h.rar", BuildStoredRar({{"game.nds", test::Bytes{'/', 'e', 't', 'c'}, 3, 0120777},
+                                     {"../../evil.nds", Bytes(20, 5)},
+                                     {"..\\..\\win.nds", Bytes(30, 6), 2, 0x20}}));
+  EXPECT_FALSE(RarExtractFile(built, "game.nds", out, ""));  // a link is not a file
+  EXPECT_TRUE(RarExtractFile(built, "evil.nds", out, ""));
+  EXPECT_TRUE(RarExtractFile(built, "win.nds", out, ""));
+  // The fixture's entry "up" links to ".." and "up/pwned.txt" would follow it.
+  const std::string evil = Fixture("rar5-evil-symlink-traversal.rar");
+  EXPECT_FALSE(RarExtractFile(evil, "up", out, ""));
+  EXPECT_TRUE(RarExtractFile(evil, "pwned.txt", out, ""));
+  EXPECT_THAT(OutContents(), ElementsAre("evil.nds", "pwned.txt", "win.nds"));
+  std::vector<std::string> beside;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+    beside.push_back(e.path().filename().string());
+  }
+  std::sort(beside.begin(), beside.end());
+  EXPECT_THAT(beside, ElementsAre("h.rar", "out"));
+}
+
+TEST_F(RarAccessTest, DamagedDataFailsWithoutLeavingAFile) {
+  Bytes bytes = BuildStoredRar({{"a.nds", Bytes(5000, 1)}});
+  bytes[bytes.size() - 100] ^= 0x55;
+  EXPECT_EQ(ExtractError(Write("crc.rar", bytes), "a.nds"), "CRC error");
+  // The first part of a volume set: the data goes on in the next part.
+  EXPECT_EQ(ExtractError(Fixture("rar3-vols.part1.rar"), "bigfile.txt"), "Read error");
+  EXPECT_THAT(OutContents(), IsEmpty());
+}
+
+}  // namespace
+}  // namespace cw

@@ -1,0 +1,174 @@
+#include "archive/seven_zip_access.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "archive_builders.h"
+#include "support/temp_dir.h"
+
+namespace cw {
+namespace {
+
+using test::Bytes;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::UnorderedElementsAre;
+
+std::string Fixture(const std::string& name) {
+  return std::string(CW_FIXTURES_DIR) + "/7z/" + name;
+}
+
+class SevenZipTest : public ::testing::Test {
+ protected:
+  void SetUp() override { std::filesystem::create_directory(out); }
+
+  // Builds `name` with the 7z command from files given by their path inside the archive (links
+  // made with a "->" prefix in their content), adding `args` or else the files in the order given.
+  std::string Make(const std::string& name, const std::vector<std::pair<std::string, Bytes>>& files,
+                   const std::string& options = "", const std::string& args = "") {
+    const std::string staging = dir / ("staging-" + name);
+    std::string list;
+    for (const auto& [path, data] : files) {
+      const std::string full = staging + "/" + path;
+      std::filesystem::create_directories(std::filesystem::path(full).parent_path());
+      const std::string text(data.begin(), data.end());
+      if (text.rfind("->", 0) == 0) {
+        std::filesystem::create_symlink(text.substr(2), full);
+      } else {
+        test::WriteBytes(full, data);
+      }
+      list += " " + test::Quote(path);
+    }
+    const std::string archive = dir / name;
+    EXPECT_EQ(test::Run("cd " + test::Quote(staging) + " && 7z a -bd -snl " + options + " " +
+                        test::Quote(archive) + (args.empty() ? list : " " + args)),
+              0);
+    return archive;
+  }
+  std::vector<std::string> OutContents() {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(out)) {
+      names.push_back(std::filesystem::relative(e.path(), out).string());
+    }
+    return names;
+  }
+
+  test::TempDir dir;
+  const std::string out = dir / "out";
+  TSevenZip sz;
+};
+
+TEST_F(SevenZipTest, ListsEveryItemWithItsPathSizeAndKind) {
+  sz.SZFileName =
+      Make("a.7z", {{"roms/a.nds", Bytes(3000, 1)}, {"b.gba", Bytes(20, 2)}}, "", "roms b.gba");
+  std::map<std::string, std::pair<std::int64_t, bool>> items;
+  std::vector<int> indexes;
+  sz.OnListfile = [&](const SevenZipItem& item) {
+    items[item.Filename] = {item.FileSizeU, item.IsFolder};
+    indexes.push_back(item.Fileindex);
+  };
+  EXPECT_EQ(sz.List(), 3);
+  EXPECT_EQ(items["roms/a.nds"], std::make_pair(std::int64_t{3000}, false));
+  EXPECT_EQ(items["b.gba"], std::make_pair(std::int64_t{20}, false));
+  EXPECT_EQ(items["roms"], std::make_pair(std::int64_t{0}, true));
+  EXPECT_THAT(indexes, ElementsAre(0, 1, 2));
+}
+
+TEST_F(SevenZipTest, UnreadableArchivesListNothing) {
+  const std::string empty = dir / "empty.7z";
+  const std::string text = dir / "text.7z";
+  test::WriteBytes(empty, {});
+  test::WriteBytes(text, Bytes(200, 'x'));
+  for (const std::string& path :
+       {empty, text, dir / "missing.7z", Fixture("filename_encryption.7z"),
+        Fixture("archive.7z.001"), std::string(CW_FIXTURES_DIR) + "/zip/src.zip"}) {
+    int events = 0;
+    sz.SZFileName = path;
+    sz.OnListfile = [&](const SevenZipItem&) { ++events; };
+    EXPECT_EQ(sz.List(), -1) << path;
+    EXPECT_EQ(events, 0) << path;
+    EXPECT_EQ(sz.Extract(0, out + "/x"), TSevenZip::kCannotExtract) << path;
+  }
+  sz.SZFileName = Fixture("umlaut-solid.7z");
+  std::vector<std::string> names;
+  sz.OnListfile = [&](const SevenZipItem& item) { names.push_back(item.Filename); };
+  EXPECT_EQ(sz.List(), 1);
+  EXPECT_THAT(names, ElementsAre("t\xC3\xA4st.txt"));
+}
+
+TEST_F(SevenZipTest, FindsItemsByWholePathOrByNameWithoutFolders) {
+  sz.SZFileName = Make("f.7z", {{"x/Game.nds", Bytes(10, 1)},
+                                {"y/game.nds", Bytes(10, 2)},
+                                {"roms/a.nds", Bytes(10, 3)},
+                                {"b.gba", Bytes(10, 4)}});
+  std::map<std::string, int> index;
+  sz.OnListfile = [&](const SevenZipItem& item) { index[item.Filename] = item.Fileindex; };
+  sz.List();
+  EXPECT_EQ(sz.GetIndexByFilename("B.GBA"), index["b.gba"]);
+  EXPECT_EQ(sz.GetIndexByFilename("ROMS/A.nds"), index["roms/a.nds"]);
+  EXPECT_EQ(sz.GetIndexByFilename("a.nds"), -1);
+  EXPECT_EQ(sz.GetIndexByBaseName("a.nds"), index["roms/a.nds"]);
+  EXPECT_EQ(sz.GetIndexByBaseName("A.NDS"), index["roms/a.nds"]);
+  // The exact spelling wins over an earlier one that differs in letter case.
+  const int first = std::min(index["x/Game.nds"], index["y/game.nds"]);
+  const int second = std::max(index["x/Game.nds"], index["y/game.nds"]);
+  const std::string firstName = first == index["x/Game.nds"] ? "Game.nds" : "game.nds";
+  const std::string secondName = firstName == "Game.nds" ? "game.nds" : "Game.nds";
+  EXPECT_EQ(sz.GetIndexByBaseName(secondName), second);
+  EXPECT_EQ(sz.GetIndexByBaseName("GAME.NDS"), first);
+  EXPECT_EQ(sz.GetIndexByBaseName("roms"), -1);
+}
+
+TEST_F(SevenZipTest, ExtractsReplacingAnExistingFileAndReportsProgress) {
+  const Bytes big = test::NoiseBytes(5 << 20);
+  const Bytes other = test::NoiseBytes(1 << 20, 99);
+  sz.SZFileName = Make("e.7z", {{"sub/big.nds", big}, {"other.nds", other}});
+  test::WriteBytes(out + "/big.nds", Bytes(3, 3));
+  std::int64_t maximum = 0;
+  std::vector<std::int64_t> positions;
+  sz.OnPreProgress = [&](std::int64_t m) { maximum = m; };
+  sz.OnProgress = [&](std::int64_t p) { positions.push_back(p); };
+  ASSERT_EQ(sz.Extract(sz.GetIndexByBaseName("big.nds"), out + "/big.nds"), 0);
+  EXPECT_EQ(test::ReadBytes(out + "/big.nds"), big);
+  EXPECT_EQ(maximum, static_cast<std::int64_t>(big.size()));
+  ASSERT_FALSE(positions.empty());
+  EXPECT_EQ(positions.back(), static_cast<std::int64_t>(big.size()));
+  EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
+  // One item follows the other in a solid block, and both are multiples of 64 KiB long, which
+  // libarchive 3.6 stumbles over when it skips such an item.
+  ASSERT_EQ(sz.Extract(sz.GetIndexByBaseName("other.nds"), out + "/other.nds"), 0);
+  EXPECT_EQ(test::ReadBytes(out + "/other.nds"), other);
+  EXPECT_THAT(OutContents(), UnorderedElementsAre("big.nds", "other.nds"));
+}
+
+TEST_F(SevenZipTest, EncryptedDamagedAndLinkItemsLeaveNoFile) {
+  const std::string links = Make("l.7z", {{"link.nds", test::Bytes{'-', '>', '/', 'e', 't', 'c'}}});
+  const std::string locked = Make("p.7z", {{"secret.nds", Bytes(100, 1)}}, "-psecret");
+  const struct {
+    std::string archive, name;
+    int result;
+  } cases[] = {
+      {links, "link.nds", TSevenZip::kCannotExtract},
+      {locked, "secret.nds", TSevenZip::kEncrypted},
+      {Fixture("encrypted_1.7z"), "test1.txt", TSevenZip::kEncrypted},
+      {Fixture("crc_corrupted.7z"), "setup.py", TSevenZip::kFailed},
+      {Fixture("data_corrupted.7z"), "py7zr", TSevenZip::kFailed},
+      {Fixture("zstd.7z"), "setup.cfg", TSevenZip::kFailed},  // a method libarchive lacks
+  };
+  for (const auto& c : cases) {
+    sz.SZFileName = c.archive;
+    int index = sz.GetIndexByBaseName(c.name);
+    if (c.result == TSevenZip::kCannotExtract) {
+      EXPECT_EQ(index, -1) << c.name;
+      index = 0;
+    }
+    EXPECT_EQ(sz.Extract(index, out + "/" + c.name), c.result) << c.archive << " " << c.name;
+  }
+  EXPECT_THAT(OutContents(), IsEmpty());
+}
+
+}  // namespace
+}  // namespace cw

@@ -1,0 +1,276 @@
+#include "archive/zip_reader.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "archive_builders.h"
+#include "support/temp_dir.h"
+
+namespace cw {
+namespace {
+
+using test::BuildZip;
+using test::Bytes;
+using test::ZipItem;
+using ::testing::ElementsAre;
+
+Bytes Text(const std::string& s) {
+  return Bytes(s.begin(), s.end());
+}
+
+class ZipReaderTest : public ::testing::Test {
+ protected:
+  std::string Write(const std::string& name, const Bytes& bytes) {
+    const std::string path = dir / name;
+    test::WriteBytes(path, bytes);
+    return path;
+  }
+  std::vector<std::string> Names() {
+    std::vector<std::string> names;
+    for (const auto& e : zip.Entries()) names.push_back(zip.GetUnicodeFilename(e));
+    return names;
+  }
+  // The folder holds exactly these names (no temporary files left behind).
+  std::vector<std::string> FolderContents(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) {
+      names.push_back(e.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  test::TempDir dir;
+  TKAZip zip;
+};
+
+TEST_F(ZipReaderTest, ListsEntriesInCentralDirectoryOrderWithFoldersAndSizes) {
+  const std::string path = Write(
+      "a.zip", BuildZip({{"game.NDS", Bytes(1000, 0xFF)},
+                         {"sub/b.gba", test::NoiseBytes(300), 0},
+                         {"sub/", {}, 0, 0, 0x10},
+                         {"\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0 \xC3\xA9.nds", Bytes(5, 1)}}));
+  zip.Open(path);
+  EXPECT_THAT(Names(), ElementsAre("game.NDS", "sub/b.gba", "sub/",
+                                   "\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0 \xC3\xA9.nds"));
+  EXPECT_EQ(zip.Entries()[0].SizeUncompressed(), 1000u);
+  EXPECT_EQ(zip.Entries()[1].SizeUncompressed(), 300u);
+  EXPECT_TRUE(zip.Entries()[2].FIsFolder);
+  EXPECT_EQ(zip.Entries()[0].FCompressionType, TZipCompressionType::ctNormal);
+  EXPECT_EQ(zip.Entries()[1].FCompressionType, TZipCompressionType::ctUnknown);
+  zip.Close();
+  EXPECT_TRUE(zip.Entries().empty());
+}
+
+TEST(Utf8NamesTest, IllFormedBytesBecomeReplacementCharacters) {
+  const std::string r = "\xEF\xBF\xBD";
+  const struct {
+    std::string stored, shown;
+  } cases[] = {
+      {"caf\xC3\xA9.nds", "caf\xC3\xA9.nds"},
+      {"caf\xE9.nds", "caf" + r + ".nds"},               // Latin-1 byte
+      {"\xFF\xFE.nds", r + r + ".nds"},                  // never valid
+      {"\xE3\x81.nds", r + ".nds"},                      // cut-off sequence: one replacement
+      {"\xC0\xAF.nds", r + r + ".nds"},                  // overlong
+      {"\xED\xA0\x80.nds", r + r + r + ".nds"},          // surrogate
+      {"\xF4\x90\x80\x80", r + r + r + r},               // above U+10FFFF
+      {"\xF0\x9F\x8E\xAE.gba", "\xF0\x9F\x8E\xAE.gba"},  // four-byte character
+      {std::string("a\0b", 3), std::string("a\0b", 3)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DecodeUtf8Replacing(c.stored), c.shown) << c.stored;
+}
+
+// The end record is searched in windows behind the end of the file; a record further back is not
+// found and the local headers are scanned instead.
+TEST_F(ZipReaderTest, EndRecordIsSearchedOnlyWithinItsWindows) {
+  const struct {
+    std::size_t fileSize, commentLength;
+    bool found;
+  } cases[] = {
+      {200, 80, true},       // small files are searched whole
+      {600, 256, true},      // record at size - 278
+      {600, 257, false},     // one byte further back, beyond the 256-byte window
+      {2000, 1280, true},    // record at size - 1302
+      {2000, 1281, false},   // beyond the 1 KiB window
+      {70000, 65535, true},  // the longest comment, in an archive of 64 KiB and more
+  };
+  for (const auto& c : cases) {
+    const std::size_t dataSize = c.fileSize - 108 - c.commentLength;
+    const Bytes bytes =
+        BuildZip({{"a.nds", Bytes(dataSize, 0x41), 0}}, std::string(c.commentLength, 'c'));
+    ASSERT_EQ(bytes.size(), c.fileSize);
+    zip.Open(Write("w.zip", bytes));
+    EXPECT_EQ(zip.EndOfCentralDirPos() >= 0, c.found) << c.fileSize << " " << c.commentLength;
+    EXPECT_EQ(zip.LocalHeaderNumFiles(), c.found ? 0u : 1u);
+    EXPECT_THAT(Names(), ElementsAre("a.nds"));
+  }
+}
+
+TEST_F(ZipReaderTest, SignatureInsideTheCommentIsTakenForTheEndRecord) {
+  const std::string fake = std::string("PK\x05\x06", 4) + std::string(18, '\0');
+  zip.Open(Write("c.zip", BuildZip({{"a.nds", Bytes(10, 1)}}, fake)));
+  EXPECT_TRUE(zip.Entries().empty());
+}
+
+TEST_F(ZipReaderTest, CutOffArchiveListsEntriesWhoseLocalHeaderIsComplete) {
+  const Bytes full = BuildZip({{"one.nds", test::NoiseBytes(4000)},
+                               {"two.gba", Bytes(3000, 0xFF), 0, 0, 0x20, true},
+                               {"three.3ds", Bytes(100, 7), 0, 0, 0x20, true},
+                               {"four.nds", Bytes(100, 8)}});
+  // Cut inside the fourth local header: the first three stay listed.
+  std::size_t fourth = 0;
+  for (std::size_t i = full.size() - 4; i > 0; --i) {
+    if (full[i] == 'P' && full[i + 1] == 'K' && full[i + 2] == 3 && full[i + 3] == 4) {
+      fourth = i;
+      break;
+    }
+  }
+  ASSERT_GT(fourth, 0u);
+  const std::string path = Write("cut.zip", Bytes(full.begin(), full.begin() + fourth + 20));
+  zip.Open(path);
+  EXPECT_THAT(Names(), ElementsAre("one.nds", "two.gba", "three.3ds"));
+  EXPECT_EQ(zip.Entries()[1].SizeUncompressed(), 3000u);  // from its data descriptor
+
+  zip.OnOverwriteFile = [](std::string&, TOverwriteAction& a) {
+    a = TOverwriteAction::oaOverwrite;
+  };
+  ASSERT_TRUE(zip.SaveToFile(zip.Entries()[1], dir / "two.gba"));
+  EXPECT_EQ(test::ReadBytes(dir / "two.gba"), Bytes(3000, 0xFF));
+}
+
+TEST_F(ZipReaderTest, FilesThatAreNoZipOpenWithoutEntries) {
+  const std::string fixtures = CW_FIXTURES_DIR;
+  for (const std::string& path :
+       {fixtures + "/rar/rar5-crc.rar", fixtures + "/7z/copy.7z", Write("empty.zip", {}),
+        Write("text.zip", Text("just some text, no archive at all\n"))}) {
+    EXPECT_NO_THROW(zip.Open(path)) << path;
+    EXPECT_TRUE(zip.Entries().empty()) << path;
+    EXPECT_FALSE(zip.IsZipFile());
+  }
+  try {
+    zip.Open(dir / "missing.zip");
+    FAIL() << "no error for a missing archive";
+  } catch (const ZipError& e) {
+    EXPECT_EQ(std::string(e.what()), "File \"" + (dir / "missing.zip") + "\" not found!");
+  }
+}
+
+TEST_F(ZipReaderTest, RealArchiveListsAndUnpacks) {
+  zip.Open(std::string(CW_FIXTURES_DIR) + "/zip/src.zip");
+  ASSERT_FALSE(zip.Entries().empty());
+  zip.OverwriteAction = TOverwriteAction::oaOverwriteAll;
+  for (const auto& e : zip.Entries()) {
+    if (e.FIsFolder) continue;
+    const std::string target = dir / "out.bin";
+    ASSERT_TRUE(zip.SaveToFile(e, target)) << zip.GetUnicodeFilename(e);
+    EXPECT_EQ(std::filesystem::file_size(target), e.SizeUncompressed());
+  }
+}
+
+TEST_F(ZipReaderTest, UnpacksStoredDeflatedAndEmptyEntriesReplacingExistingFiles) {
+  const Bytes big = test::NoiseBytes(3 << 20);
+  const std::string path = Write("a.zip", BuildZip({{"big.nds", big},
+                                                    {"stored.gba", Bytes(2500000, 0xFF), 0},
+                                                    {"empty.nds", {}, 0},
+                                                    {"ro.gba", Bytes(64, 3), 8, 0, 0x21}}));
+  const std::string out = dir / "out";
+  std::filesystem::create_directory(out);
+  test::WriteBytes(out + "/big.nds", Text("old contents"));
+
+  std::vector<std::int64_t> progress;
+  zip.OnDecompressFile = [&](std::int64_t current, std::int64_t total) {
+    if (total == static_cast<std::int64_t>(big.size())) progress.push_back(current);
+  };
+  int asked = 0;
+  zip.OnOverwriteFile = [&](std::string&, TOverwriteAction& a) {
+    ++asked;
+    a = TOverwriteAction::oaOverwrite;
+  };
+  zip.Open(path);
+  for (const auto& e : zip.Entries()) {
+    ASSERT_TRUE(zip.SaveToFile(e, out + "/" + zip.GetUnicodeFilename(e)));
+  }
+  EXPECT_EQ(asked, 1);  // only the existing target was asked about
+  EXPECT_EQ(test::ReadBytes(out + "/big.nds"), big);
+  EXPECT_EQ(test::ReadBytes(out + "/stored.gba"), Bytes(2500000, 0xFF));
+  EXPECT_EQ(std::filesystem::file_size(out + "/empty.nds"), 0u);
+  // One report for each 64 KiB of deflated input, counting up.
+  EXPECT_GE(progress.size(), 40u);
+  EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+  struct stat st {};
+  ASSERT_EQ(::stat((out + "/ro.gba").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0222, 0u) << "read-only entry";
+  ASSERT_EQ(::stat((out + "/big.nds").c_str(), &st), 0);
+  EXPECT_NE(st.st_mode & 0200, 0u);
+  EXPECT_THAT(FolderContents(out), ElementsAre("big.nds", "empty.nds", "ro.gba", "stored.gba"));
+}
+
+TEST_F(ZipReaderTest, WithoutAnOverwriteAnswerNothingIsUnpacked) {
+  zip.Open(Write("a.zip", BuildZip({{"a.nds", Bytes(10, 1)}})));
+  EXPECT_FALSE(zip.SaveToFile(zip.Entries()[0], dir / "a.nds"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "a.nds"));
+}
+
+// Failures never leave a file under the target's name, nor a temporary file beside it.
+TEST_F(ZipReaderTest, RefusedAndBrokenEntriesLeaveNoFile) {
+  ZipItem corrupt{"corrupt.nds", test::NoiseBytes(5000)};
+  corrupt.packed = test::RawDeflate(corrupt.data);
+  (*corrupt.packed)[0] = 0xFF;  // an invalid block type
+  const std::string path =
+      Write("bad.zip", BuildZip({{"secret.nds", Bytes(100, 1), 8, 0x01},  // encrypted
+                                 {"m9.nds", Bytes(100, 2), 9},            // Deflate64
+                                 {"longer.nds", Bytes(5000, 3), 8, 0, 0x20, false, 4000},
+                                 {"shorter.nds", Bytes(5000, 4), 8, 0, 0x20, false, 6000},
+                                 {"stored.nds", Bytes(100, 5), 0, 0, 0x20, false, 200},
+                                 corrupt}));
+  const std::string out = dir / "out";
+  std::filesystem::create_directory(out);
+  zip.OverwriteAction = TOverwriteAction::oaOverwriteAll;
+  zip.Open(path);
+  const auto& e = zip.Entries();
+  ASSERT_EQ(e.size(), 6u);
+  const auto refused = [&](std::size_t i, const std::string& message) {
+    try {
+      zip.SaveToFile(e[i], out + "/x.nds");
+      ADD_FAILURE() << "no error for entry " << i;
+    } catch (const ZipError& err) {
+      EXPECT_EQ(std::string(err.what()), message);
+    }
+  };
+  refused(0, "Cannot process this file: secret.nds ");
+  refused(1, "Cannot process this file: m9.nds ");
+  EXPECT_FALSE(zip.SaveToFile(e[2], out + "/x.nds"));            // inflates to more than recorded
+  EXPECT_FALSE(zip.SaveToFile(e[3], out + "/x.nds"));            // inflates to less than recorded
+  EXPECT_THROW(zip.SaveToFile(e[4], out + "/x.nds"), ZipError);  // stored data too short
+  EXPECT_THROW(zip.SaveToFile(e[5], out + "/x.nds"), ZipError);  // zlib reports an error
+  EXPECT_TRUE(FolderContents(out).empty());
+
+  // A failed unpack leaves a file already there as it was.
+  test::WriteBytes(out + "/x.nds", Text("keep"));
+  EXPECT_FALSE(zip.SaveToFile(e[2], out + "/x.nds"));
+  EXPECT_EQ(test::ReadBytes(out + "/x.nds"), Text("keep"));
+}
+
+TEST_F(ZipReaderTest, MissingLocalHeaderWritesNothing) {
+  Bytes bytes = BuildZip({{"a.nds", Bytes(100, 1)}});
+  bytes[2] = 'X';  // the local header's signature
+  zip.Open(Write("a.zip", bytes));
+  ASSERT_EQ(zip.Entries().size(), 1u);
+  zip.OverwriteAction = TOverwriteAction::oaOverwriteAll;
+  EXPECT_FALSE(zip.SaveToFile(zip.Entries()[0], dir / "a.nds"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "a.nds"));
+}
+
+TEST_F(ZipReaderTest, UnreadableCentralDirectoryMeansNoArchive) {
+  Bytes bytes = BuildZip({{"a.nds", Bytes(100, 1)}, {"b.nds", Bytes(100, 2)}});
+  // The end record claims more entries than the directory holds.
+  bytes[bytes.size() - 22 + 8] = 50;
+  zip.Open(Write("a.zip", bytes));
+  EXPECT_TRUE(zip.Entries().empty());
+}
+
+}  // namespace
+}  // namespace cw

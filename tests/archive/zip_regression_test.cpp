@@ -1,0 +1,31 @@
+// Replays the inputs kept in zip_regressions/ (crashes found by the ZIP fuzz target, and hand-made
+// hostile archives) through the same steps as the fuzz target. Under the sanitizer build
+// (-DCW_SANITIZE=ON) this also catches memory faults.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/temp_dir.h"
+#include "zip_exercise.h"
+
+namespace cw {
+namespace {
+
+TEST(ZipRegressionTest, KeptInputsAreHandledWithoutFault) {
+  const std::filesystem::path folder = CW_ZIP_REGRESSIONS_DIR;
+  test::TempDir out;
+  int inputs = 0;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) {
+    SCOPED_TRACE(e.path().filename().string());
+    fuzz::ExerciseZipReader(e.path().string(), out.path().string());
+    ++inputs;
+  }
+  EXPECT_GT(inputs, 0);
+  // Whatever was unpacked went into the folder given, under the one name given.
+  for (const auto& e : std::filesystem::directory_iterator(out.path())) {
+    EXPECT_EQ(e.path().filename(), "entry");
+  }
+}
+
+}  // namespace
+}  // namespace cw
