@@ -10,8 +10,8 @@
 
 #include "archive_builders.h"
 #include "core/rom_session.h"
-#include "support/fake_host.h"
-#include "support/temp_dir.h"
+#include "fake_host.h"
+#include "temp_dir.h"
 
 namespace cw {
 namespace {

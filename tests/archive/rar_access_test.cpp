@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "archive_builders.h"
-#include "support/temp_dir.h"
+#include "temp_dir.h"
 
 namespace cw {
 namespace {

@@ -7,7 +7,7 @@
 #include <map>
 
 #include "archive_builders.h"
-#include "support/temp_dir.h"
+#include "temp_dir.h"
 
 namespace cw {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "support/temp_dir.h"
+#include "temp_dir.h"
 #include "zip_exercise.h"
 
 namespace cw {
