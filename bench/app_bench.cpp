@@ -31,6 +31,7 @@
 #include "core/rom_db.h"
 #include "core/rom_session.h"
 #include "core/user_store.h"
+#include "zlib_compress.h"
 
 namespace {
 
@@ -55,20 +56,6 @@ double MsSinceProcessStart() {
   return nowMs - startTicks * 1000.0 / double(sysconf(_SC_CLK_TCK));
 }
 
-class NullHost : public cw::RunHost {
- public:
-  void AddLog(const std::string&) override {}
-  void ClearLog() override {}
-  void ShowCounters(const std::array<std::string, 5>&) override {}
-  void SetStatusText(const std::string&) override {}
-  void SetProgress(cw::ProgressBar, std::int64_t, std::int64_t) override {}
-  void ProcessEvents() override {}
-  void ShowMessage(const std::string&) override {}
-  bool IsRowSelected(std::size_t) override { return false; }
-  void SetBusy(bool, bool) override {}
-  void SetRomColumnCaption(const std::string&) override {}
-  void SetRowCount(std::size_t) override {}
-};
 
 std::vector<std::string> ReadNames(const char* file) {
   std::vector<std::string> names;
@@ -101,7 +88,7 @@ int Filter(int argc, char** argv) {
   const std::vector<std::string> names = ReadNames(argv[2]);
   std::vector<double> core;
   {
-    NullHost host;
+    cw::NullHost host;
     cw::RomSession session(host);
     AddAll(session, names);
     for (int round = 0; round < 3; ++round) {
@@ -179,15 +166,6 @@ int Startup(int argc, char** argv, bool empty) {
   return 0;
 }
 
-std::string Compress(const std::string& raw) {
-  uLongf size = compressBound(static_cast<uLong>(raw.size()));
-  std::string out(size, '\0');
-  compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(raw.data()),
-            static_cast<uLong>(raw.size()), 9);
-  out.resize(size);
-  return out;
-}
-
 // The list with its games repeated `times` times (the newest lists are about three times as
 // long as the one the build carries).
 std::string Repeated(const std::string& text, int times) {
@@ -253,7 +231,7 @@ int RomDb(int argc, char** argv) {
   }
   const std::string folder = "/nonexistent-bench-folder";  // no override file
   RomDbWindowRuns("built-in list", std::string(cw::EmbeddedRomListZ()), folder);
-  RomDbWindowRuns("list x3", Compress(Repeated(text, 3)), folder);
+  RomDbWindowRuns("list x3", cw::test::ZlibCompress(Repeated(text, 3)), folder);
   return 0;
 }
 

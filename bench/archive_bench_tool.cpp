@@ -11,20 +11,10 @@
 
 namespace {
 
-// A host that shows nothing.
-class QuietHost final : public cw::RunHost {
+// Logs to standard error and shows nothing else.
+class QuietHost final : public cw::NullHost {
  public:
   void AddLog(const std::string& line) override { std::fprintf(stderr, "%s\n", line.c_str()); }
-  void ClearLog() override {}
-  void ShowCounters(const std::array<std::string, 5>&) override {}
-  void SetStatusText(const std::string&) override {}
-  void SetProgress(cw::ProgressBar, std::int64_t, std::int64_t) override {}
-  void ProcessEvents() override {}
-  void ShowMessage(const std::string&) override {}
-  bool IsRowSelected(std::size_t) override { return false; }
-  void SetBusy(bool, bool) override {}
-  void SetRomColumnCaption(const std::string&) override {}
-  void SetRowCount(std::size_t) override {}
 };
 
 }  // namespace

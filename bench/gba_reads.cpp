@@ -19,19 +19,9 @@ long long BytesRead() {
   return -1;
 }
 
-class QuietHost : public cw::RunHost {
+class QuietHost : public cw::NullHost {
  public:
   void AddLog(const std::string& line) override { std::printf("log: %s\n", line.c_str()); }
-  void ClearLog() override {}
-  void ShowCounters(const std::array<std::string, 5>&) override {}
-  void SetStatusText(const std::string&) override {}
-  void SetProgress(cw::ProgressBar, std::int64_t, std::int64_t) override {}
-  void ProcessEvents() override {}
-  void ShowMessage(const std::string&) override {}
-  bool IsRowSelected(std::size_t) override { return true; }
-  void SetBusy(bool, bool) override {}
-  void SetRomColumnCaption(const std::string&) override {}
-  void SetRowCount(std::size_t) override {}
 };
 
 }  // namespace

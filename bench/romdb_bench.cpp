@@ -16,6 +16,7 @@
 
 #include "core/lib_xml2.h"
 #include "core/rom_db.h"
+#include "zlib_compress.h"
 
 namespace {
 
@@ -33,15 +34,6 @@ double MedianMs(int runs, const std::function<void()>& fn) {
   return times[times.size() / 2];
 }
 
-std::string Compress(const std::string& raw) {
-  uLongf size = compressBound(static_cast<uLong>(raw.size()));
-  std::string out(size, '\0');
-  compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(raw.data()),
-            static_cast<uLong>(raw.size()), 9);
-  out.resize(size);
-  return out;
-}
-
 bool HaveTool(const char* name) {
   return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
 }
@@ -53,7 +45,7 @@ double ToolMs(int runs, const std::string& cmd) {
 }
 
 void Measure(const char* label, const std::string& text, const std::string& dir) {
-  const std::string z = Compress(text);
+  const std::string z = cw::test::ZlibCompress(text);
   const std::string folder = "/nonexistent-bench-folder";  // no override file
   std::size_t entries = 0;
   const int runs = 15;

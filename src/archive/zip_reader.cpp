@@ -11,6 +11,8 @@
 #include <memory>
 #include <system_error>
 
+#include "core/text_util.h"
+
 namespace cw {
 namespace {
 
@@ -155,56 +157,6 @@ bool FindStoredEnd(const File& file, std::int64_t dataPos, std::uint32_t& size) 
 
 }  // namespace
 
-std::string DecodeUtf8Replacing(std::string_view bytes) {
-  static constexpr char kReplacement[] = "\xEF\xBF\xBD";
-  std::string out;
-  out.reserve(bytes.size());
-  const std::size_t n = bytes.size();
-  std::size_t i = 0;
-  while (i < n) {
-    const auto b = static_cast<unsigned char>(bytes[i]);
-    if (b < 0x80) {
-      out += static_cast<char>(b);
-      ++i;
-      continue;
-    }
-    // Length and the allowed range of the second byte, by the lead byte (Unicode table 3-7).
-    std::size_t len = 0;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (b >= 0xC2 && b <= 0xDF) {
-      len = 2;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      len = 3;
-      if (b == 0xE0) lo = 0xA0;
-      if (b == 0xED) hi = 0x9F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      len = 4;
-      if (b == 0xF0) lo = 0x90;
-      if (b == 0xF4) hi = 0x8F;
-    }
-    if (len == 0) {
-      out += kReplacement;
-      ++i;
-      continue;
-    }
-    std::size_t k = 1;
-    while (k < len && i + k < n) {
-      const auto c = static_cast<unsigned char>(bytes[i + k]);
-      const unsigned char min = k == 1 ? lo : 0x80;
-      const unsigned char max = k == 1 ? hi : 0xBF;
-      if (c < min || c > max) break;
-      ++k;
-    }
-    if (k == len) {
-      out.append(bytes.substr(i, len));
-    } else {
-      out += kReplacement;
-    }
-    i += k;
-  }
-  return out;
-}
-
 void TKAZip::Open(const std::string& fileName) {
   Close();
   struct stat st {};
@@ -239,7 +191,7 @@ void TKAZip::Close() {
 }
 
 std::string TKAZip::GetUnicodeFilename(const TKAZipEntriesEntry& entry) const {
-  return DecodeUtf8Replacing(entry.FCentralDirectoryFile.FileName);
+  return SanitizeUtf8(entry.FCentralDirectoryFile.FileName);
 }
 
 bool TKAZip::Parse() {

@@ -83,10 +83,6 @@ struct TKAZipEntriesEntry {
   std::uint32_t SizeUncompressed() const { return FCentralDirectoryFile.UncompressedSize; }
 };
 
-// The stored name bytes as UTF-8, every ill-formed byte sequence replaced by U+FFFD (one for each
-// maximal ill-formed part, as Unicode recommends).
-std::string DecodeUtf8Replacing(std::string_view bytes);
-
 class TKAZip {
  public:
   // Progress of inflation: bytes inflated so far and the entry's uncompressed size.

@@ -4,11 +4,9 @@
 #include <string_view>
 #include <vector>
 
-namespace cw {
+#include "core/text_util.h"
 
-// UTF-8 text as Windows-1252 bytes, the 8-bit code page saved logs are written in. Characters the
-// code page lacks, and bytes that are not valid UTF-8, become '?'.
-std::string Utf8ToAnsi(std::string_view utf8);
+namespace cw {
 
 // The bytes of a saved log: each line in Windows-1252, followed by CR LF.
 std::string LogFileBytes(const std::vector<std::string>& lines);

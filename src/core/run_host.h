@@ -40,4 +40,20 @@ class RunHost {
   virtual void SetRowCount(std::size_t count) = 0;
 };
 
+// A host that shows nothing: for tools that drive the core without a window or a terminal log.
+class NullHost : public RunHost {
+ public:
+  void AddLog(const std::string&) override {}
+  void ClearLog() override {}
+  void ShowCounters(const std::array<std::string, 5>&) override {}
+  void SetStatusText(const std::string&) override {}
+  void SetProgress(ProgressBar, std::int64_t, std::int64_t) override {}
+  void ProcessEvents() override {}
+  void ShowMessage(const std::string&) override {}
+  bool IsRowSelected(std::size_t) override { return true; }
+  void SetBusy(bool, bool) override {}
+  void SetRomColumnCaption(const std::string&) override {}
+  void SetRowCount(std::size_t) override {}
+};
+
 }  // namespace cw

@@ -3,14 +3,13 @@
 #include <string>
 #include <string_view>
 
+#include "core/text_util.h"
+
 namespace cw {
 
 // Text of a file as UTF-8: UTF-8 or UTF-16 (either byte order) when the bytes start with the
 // matching byte-order mark (which is dropped), otherwise the bytes as Windows-1252 characters.
 std::string DecodeTextWithBom(std::string_view bytes);
-
-// UTF-8 text with every malformed sequence replaced by U+FFFD.
-std::string SanitizeUtf8(std::string_view bytes);
 
 // UTF-16 code units (two bytes each, in the given order) as UTF-8. An unpaired surrogate becomes
 // U+FFFD; an odd last byte is dropped.

@@ -12,24 +12,96 @@ constexpr char16_t kCp1252High[32] = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
+constexpr char32_t kIllFormed = 0xFFFFFFFF;
+
+// Decodes the UTF-8 sequence at bytes[i]. Returns the character and its length in `len`, or
+// kIllFormed with the length of the maximal ill-formed part (Unicode table 3-7).
+char32_t DecodeUtf8At(std::string_view bytes, std::size_t i, std::size_t& len) {
+  const auto b = static_cast<unsigned char>(bytes[i]);
+  len = 1;
+  if (b < 0x80) return b;
+  std::size_t need = 0;
+  unsigned char lo = 0x80, hi = 0xBF;
+  char32_t c = 0;
+  if (b >= 0xC2 && b <= 0xDF) {
+    need = 2;
+    c = b & 0x1F;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    need = 3;
+    c = b & 0x0F;
+    if (b == 0xE0) lo = 0xA0;
+    if (b == 0xED) hi = 0x9F;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    need = 4;
+    c = b & 0x07;
+    if (b == 0xF0) lo = 0x90;
+    if (b == 0xF4) hi = 0x8F;
+  } else {
+    return kIllFormed;
+  }
+  while (len < need && i + len < bytes.size()) {
+    const auto next = static_cast<unsigned char>(bytes[i + len]);
+    if (next < (len == 1 ? lo : 0x80) || next > (len == 1 ? hi : 0xBF)) break;
+    c = (c << 6) | (next & 0x3F);
+    ++len;
+  }
+  return len == need ? c : kIllFormed;
+}
+
+}  // namespace
+
 void AppendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);
   } else if (c < 0x800) {
     out += static_cast<char>(0xC0 | (c >> 6));
     out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
+  } else if (c < 0x10000) {
     out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
     out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (c & 0x3F));
   }
 }
 
-}  // namespace
+std::string SanitizeUtf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (std::size_t i = 0, len = 0; i < bytes.size(); i += len) {
+    if (DecodeUtf8At(bytes, i, len) == kIllFormed) {
+      out += "\xEF\xBF\xBD";
+    } else {
+      out.append(bytes.substr(i, len));
+    }
+  }
+  return out;
+}
+
+std::string Utf8ToAnsi(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (std::size_t i = 0, len = 0; i < utf8.size(); i += len) {
+    const char32_t c = DecodeUtf8At(utf8, i, len);
+    char byte = '?';
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+      byte = static_cast<char>(c);
+    } else {
+      for (int k = 0; k < 32; ++k) {
+        if (kCp1252High[k] == c) byte = static_cast<char>(0x80 + k);
+      }
+    }
+    out += byte;
+  }
+  return out;
+}
 
 std::string AnsiToUtf8(std::string_view bytes) {
   std::string out;
-  out.reserve(bytes.size());
+  out.reserve(bytes.size() + bytes.size() / 8);
   for (char ch : bytes) {
     const auto b = static_cast<unsigned char>(ch);
     if (b < 0x80) {

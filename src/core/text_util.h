@@ -11,6 +11,17 @@ namespace cw {
 // exactly one character; NUL bytes stay in the string.
 std::string AnsiToUtf8(std::string_view bytes);
 
+// UTF-8 text as Windows-1252 bytes. Characters the code page lacks, and ill-formed UTF-8, become
+// '?'.
+std::string Utf8ToAnsi(std::string_view utf8);
+
+// UTF-8 text with every ill-formed byte sequence replaced by U+FFFD (one for each maximal
+// ill-formed part, as Unicode recommends).
+std::string SanitizeUtf8(std::string_view bytes);
+
+// Appends one character as UTF-8.
+void AppendUtf8(std::string& out, char32_t c);
+
 // `count` bytes of `buf` from `start`, as characters (see AnsiToUtf8).
 std::string BytesToStr(const std::uint8_t* buf, std::size_t start, std::size_t count);
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "archive_builders.h"
+#include "core/text_util.h"
 #include "temp_dir.h"
 
 namespace cw {
@@ -80,7 +81,7 @@ TEST(Utf8NamesTest, IllFormedBytesBecomeReplacementCharacters) {
       {"\xF0\x9F\x8E\xAE.gba", "\xF0\x9F\x8E\xAE.gba"},  // four-byte character
       {std::string("a\0b", 3), std::string("a\0b", 3)},
   };
-  for (const auto& c : cases) EXPECT_EQ(DecodeUtf8Replacing(c.stored), c.shown) << c.stored;
+  for (const auto& c : cases) EXPECT_EQ(SanitizeUtf8(c.stored), c.shown) << c.stored;
 }
 
 // The end record is searched in windows behind the end of the file; a record further back is not

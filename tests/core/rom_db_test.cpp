@@ -12,6 +12,7 @@
 #include "core/format_size.h"
 #include "core/lib_xml2.h"
 #include "temp_dir.h"
+#include "zlib_compress.h"
 
 namespace cw {
 namespace {
@@ -23,15 +24,6 @@ std::string ReadText(const std::string& path) {
 
 void WriteText(const std::string& path, const std::string& text) {
   test::WriteBytes(path, std::vector<std::uint8_t>(text.begin(), text.end()));
-}
-
-std::string Compress(const std::string& raw) {
-  uLongf size = compressBound(static_cast<uLong>(raw.size()));
-  std::string out(size, '\0');
-  compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(raw.data()),
-            static_cast<uLong>(raw.size()), 9);
-  out.resize(size);
-  return out;
 }
 
 // The text between <tag> and </tag> in `block`, found with the exact spelling.
@@ -180,7 +172,7 @@ TEST_F(RomDbTest, UnreadableOverrideOrDamagedDataOpensEmpty) {
   EXPECT_TRUE(db.entries.empty());
 
   test::TempDir empty;
-  const std::string z = Compress(kSmallList);
+  const std::string z = test::ZlibCompress(kSmallList);
   for (const std::string& bad : {std::string("not zlib data"), z.substr(0, z.size() / 2),
                                  z.substr(0, z.size() - 4) + "\1\2\3\4"}) {
     db = LoadRomDatabase(empty.path().string(), bad);
@@ -193,7 +185,7 @@ TEST_F(RomDbTest, UnreadableOverrideOrDamagedDataOpensEmpty) {
 
 TEST_F(RomDbTest, OverrideThatIsAFolderIsIgnored) {
   std::filesystem::create_directory(dir_ / "ADVANsCEne_NDScrc.xml");
-  const RomDatabase db = LoadRomDatabase(dir_.path().string(), Compress(kSmallList));
+  const RomDatabase db = LoadRomDatabase(dir_.path().string(), test::ZlibCompress(kSmallList));
   EXPECT_FALSE(db.fromOverrideFile);
   EXPECT_EQ(db.entries.size(), 2u);
 }
@@ -210,8 +202,8 @@ TEST(InflateZlib, ManyBlocks) {
   std::string raw;
   for (int i = 0; i < 50000; ++i) raw += std::to_string(i * 7919 % 10007) + ",";
   ASSERT_GT(raw.size(), 4u * 32768);
-  EXPECT_EQ(InflateZlib(Compress(raw)), raw);
-  EXPECT_EQ(InflateZlib(Compress("")), "");
+  EXPECT_EQ(InflateZlib(test::ZlibCompress(raw)), raw);
+  EXPECT_EQ(InflateZlib(test::ZlibCompress("")), "");
   EXPECT_THROW(InflateZlib(""), std::runtime_error);
   try {
     InflateZlib("\x78\x9C\xFF\xFF");
