@@ -11,8 +11,8 @@ namespace cw::cli {
 volatile std::sig_atomic_t gInterruptRequested = 0;
 
 bool IsErrorLine(const std::string& line) {
-  for (const char* prefix : {"ERROR", "Unpack failed", "Rar error", "Rar Extraction Error",
-                             "7zip Extraction Error"}) {
+  for (const char* prefix : {"ERROR", "Unpack failed", "Zip error", "Rar error",
+                             "Rar Extraction Error", "7zip Extraction Error"}) {
     if (line.rfind(prefix, 0) == 0) return true;
   }
   return false;

@@ -42,8 +42,10 @@ void File::Close() {
   }
 }
 
+// Without O_NONBLOCK, opening a pipe waits for a writer that may never come; for regular files the
+// flag changes nothing.
 File File::OpenRead(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) ThrowErrno(errno);
   File f(fd);
   struct stat st {};
@@ -53,7 +55,7 @@ File File::OpenRead(const std::string& path) {
 }
 
 File File::OpenWrite(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) ThrowErrno(errno);
   return File(fd);
 }
@@ -114,7 +116,7 @@ bool DirectoryExistsQuiet(const std::string& path) {
 
 bool FileExists(const std::string& path) {
   struct stat st {};
-  return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool IsPresent(const std::string& path) {
@@ -130,7 +132,16 @@ std::string AbsolutePath(const std::string& path) {
   if (path.empty() || path.front() == '/') return path;
   std::error_code ec;
   const std::filesystem::path abs = std::filesystem::absolute(path, ec);
-  return ec ? path : abs.lexically_normal().string();
+  if (ec) return path;
+  // The tidy spelling, unless a ".." after a linked folder makes it name something other than
+  // what the system finds under the plain one.
+  const std::string tidy = abs.lexically_normal().string();
+  const std::string plain = abs.string();
+  struct stat st {};
+  const bool plainExists = ::stat(plain.c_str(), &st) == 0;
+  const bool tidyExists = ::stat(tidy.c_str(), &st) == 0;
+  if ((plainExists || tidyExists) && !SameFileIdentity(plain, tidy)) return plain;
+  return tidy;
 }
 
 bool SameFileIdentity(const std::string& a, const std::string& b) {

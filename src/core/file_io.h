@@ -47,14 +47,14 @@ std::string ErrorText(int err);
 
 // The path names an existing folder (symbolic links followed). Never raises.
 bool DirectoryExistsQuiet(const std::string& path);
-// The path names an existing file (not a folder).
+// The path names an existing regular file (links followed; not a folder, pipe or device).
 bool FileExists(const std::string& path);
 // The folder part of the path is an existing folder and the path an existing file.
 bool IsPresent(const std::string& path);
 // Size of the file from its directory entry, 0 when it cannot be read.
 std::int64_t FileSizeOrZero(const std::string& path);
-// A path as given, made absolute against the current folder when it is relative ("." and ".."
-// parts resolved by spelling, links left alone).
+// A path as given, made absolute against the current folder when it is relative. "." and ".."
+// parts are resolved by spelling where that names the same file the system would find.
 std::string AbsolutePath(const std::string& path);
 // Both paths exist and name the same file or folder (device and inode).
 bool SameFileIdentity(const std::string& a, const std::string& b);

@@ -46,6 +46,16 @@ int RenameNoReplace(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
+// A new private folder under the temporary folder ($TMPDIR, else /tmp); empty when none can be
+// made.
+std::string MakeScratchFolder() {
+  std::error_code ec;
+  std::string base = std::filesystem::temp_directory_path(ec).string();
+  if (ec || base.empty()) base = "/tmp";
+  std::string pattern = IncludeTrailingPathDelimiter(base) + "cartwhittler-XXXXXX";
+  return ::mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
+}
+
 // Number of characters of a UTF-8 text.
 std::size_t CharCount(const std::string& s) {
   std::size_t n = 0;
@@ -153,17 +163,17 @@ void RomSession::TrimEntry(RomFile& e) {
       return;
     }
     std::string unpackFolder = e.OutputFolder;
+    bool canUnpack = true;
     if (dryRun_) {
-      // Nothing may change on disk: unpack into a private folder that goes away afterwards.
-      std::string pattern = std::filesystem::temp_directory_path() / "cartwhittler-XXXXXX";
-      if (::mkdtemp(pattern.data()) != nullptr) {
-        scratch = pattern;
-        unpackFolder = pattern + "/";
-      }
+      // Nothing may change on disk: unpack into a private folder that goes away afterwards, or
+      // not at all.
+      scratch = MakeScratchFolder();
+      unpackFolder = scratch + "/";
+      canUnpack = !scratch.empty();
     }
     e.FileFullPath = unpackFolder + e.FileName;
     host_.SetStatusText("Unpacking rom.. " + e.FileName + "    ");
-    if (archives_ != nullptr) {
+    if (archives_ != nullptr && canUnpack) {
       archives_->ExtractRom(e.PackType, e.PackedFile, e.FileName, unpackFolder, e.RomSize, *this);
     }
     if (!IsPresent(e.FileFullPath)) {
@@ -211,10 +221,10 @@ void RomSession::TrimEntry(RomFile& e) {
   }
 
   const std::string dest = e.OutputFolder + e.FileName;
-  // Same place or not is a question of file identity, not of spelling: the destination is never
-  // opened for writing when it is the source itself.
-  const bool inPlace = SameFileIdentity(e.OutputFolder, ExtractFilePath(e.FileFullPath)) ||
-                       SameFileIdentity(dest, e.FileFullPath);
+  // Same place or not is a question of folder identity, not of spelling. The names match whenever
+  // the folders do (an archive entry in folders lands at its own unpacked path). A link to the
+  // source that already stands in the output folder is replaced by the copy, so the source stays.
+  const bool inPlace = SameFileIdentity(ExtractFilePath(dest), ExtractFilePath(e.FileFullPath));
   if (inPlace) {
     if (!CutInPlace(e)) return;
     if (settings_.RemoveSceneNumbers) DoRenameFile(e.FileFullPath);
@@ -229,15 +239,22 @@ void RomSession::TrimEntry(RomFile& e) {
 }
 
 bool RomSession::CutInPlace(const RomFile& e) {
+  std::string reason;
   try {
     const File f = File::OpenWrite(e.FileFullPath);
-    f.Truncate(e.TrimSize);
-    return true;
+    // Shorter than the length its calculator found: it changed meanwhile, and setting the length
+    // would lengthen it with zeros.
+    if (f.Size() >= static_cast<std::int64_t>(e.TrimSize)) {
+      f.Truncate(e.TrimSize);
+      return true;
+    }
+    reason = "File changed since it was read";
   } catch (const std::system_error& err) {
-    AddLog("ERROR: Cannot trim file: " + e.FileFullPath + ": " + err.code().message());
-    CountError();
-    return false;
+    reason = err.code().message();
   }
+  AddLog("ERROR: Cannot trim file: " + e.FileFullPath + ": " + reason);
+  CountError();
+  return false;
 }
 
 bool RomSession::BlockCopy(const RomFile& e, const std::string& dest) {

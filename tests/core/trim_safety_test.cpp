@@ -1,0 +1,192 @@
+// Files that are not what they seem: pipes named like images, links in the output folder, images
+// that change under the run, paths through linked folders.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
+#include "core/archive_handler.h"
+#include "core/file_io.h"
+#include "core/rom_session.h"
+#include "fake_host.h"
+#include "image_builder.h"
+#include "temp_dir.h"
+
+namespace cw {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Filled;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+void WriteGba(const std::string& path, std::uint64_t size, std::uint64_t dataEnd) {
+  test::WriteImage(path, size,
+                   {{0, Filled(static_cast<std::size_t>(dataEnd), 0x5A)},
+                    {dataEnd, Filled(static_cast<std::size_t>(size - dataEnd), 0xFF)}});
+}
+
+std::vector<std::string> Body(const test::FakeHost& host) {
+  std::vector<std::string> body(host.log.begin() + 3, host.log.end());
+  if (body.size() >= 3 && body[body.size() - 3] == "Processing Finished.")
+    body.resize(body.size() - 3);
+  return body;
+}
+
+// Runs the test body in another working folder.
+class WorkingFolder {
+ public:
+  explicit WorkingFolder(const fs::path& dir) : saved_(fs::current_path()) {
+    fs::current_path(dir);
+  }
+  ~WorkingFolder() { fs::current_path(saved_); }
+
+ private:
+  fs::path saved_;
+};
+
+// A pipe never ends for a reader waiting on a writer: it must not be taken as an image at all.
+TEST(TrimSafetyTest, PipesNamedLikeImagesAreNeverOpened) {
+  test::TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "pipe.nds").c_str(), 0644), 0);
+  test::FakeHost host;
+  RomSession session(host);
+
+  session.AddCommandLinePaths({dir / "pipe.nds"});
+  EXPECT_TRUE(session.DropFiles({dir / "pipe.nds"}));
+  EXPECT_THAT(session.RomList(), IsEmpty());
+
+  // An entry whose file was replaced by a pipe after the scan.
+  session.AddRom(dir / "pipe.nds", 4096);
+  session.AppSettings().BackupRoms = true;
+  session.TrimRun();
+  EXPECT_THAT(Body(host), ElementsAre("ERROR(2): File doesn't exist: " + (dir / "pipe.nds")));
+}
+
+// In the output-folder mode a copy never touches the source, even when the output folder already
+// holds a link to it under the same name.
+TEST(TrimSafetyTest, LinkToTheSourceInTheOutputFolderIsReplacedNotCut) {
+  for (const bool hardLink : {true, false}) {
+    test::TempDir dir;
+    fs::create_directory(dir / "out");
+    WriteGba(dir / "in/a.gba", 4096, 100);
+    if (hardLink) {
+      fs::create_hard_link(dir / "in/a.gba", dir / "out/a.gba");
+    } else {
+      fs::create_symlink(dir / "in/a.gba", dir / "out/a.gba");
+    }
+    test::FakeHost host;
+    RomSession session(host);
+    session.AddRom(dir / "in/a.gba", 4096);
+    session.AppSettings().FolderMode = 2;
+    session.AppSettings().WriteFolder = dir / "out";
+    session.AppSettings().SkipExistingRomss = false;
+
+    session.TrimRun();
+    EXPECT_THAT(Body(host), ElementsAre("Trimmed 3.90 KB: a.gba")) << hardLink;
+    EXPECT_EQ(fs::file_size(dir / "in/a.gba"), 4096u) << hardLink;
+    EXPECT_FALSE(fs::is_symlink(dir / "out/a.gba")) << hardLink;
+    EXPECT_EQ(fs::file_size(dir / "out/a.gba"), 100u) << hardLink;
+  }
+}
+
+// The image shrinks after its calculator has read it (another program writes it): cutting it to
+// the length found then would lengthen it with zeros instead.
+TEST(TrimSafetyTest, ImageThatShrankMeanwhileIsNotLengthened) {
+  test::TempDir dir;
+  WriteGba(dir / "a.gba", 8192, 3000);
+  test::FakeHost host;
+  RomSession session(host);
+  session.AddRom(dir / "a.gba", 8192);
+  // Pump 2 is the GBA calculator's own, after it has found the end of the data.
+  host.onPump = [&](int pump) {
+    if (pump == 2) fs::resize_file(dir / "a.gba", 1000);
+  };
+  session.TrimRun();
+  EXPECT_EQ(fs::file_size(dir / "a.gba"), 1000u);
+  const auto body = Body(host);
+  ASSERT_EQ(body.size(), 1u);
+  EXPECT_EQ(body[0].rfind("ERROR: Cannot trim file: " + (dir / "a.gba") + ": ", 0), 0u) << body[0];
+  EXPECT_EQ(session.counters().ErrorsCount, 1u);
+  EXPECT_EQ(session.counters().TotalSavings, 0);
+}
+
+// Unpacks by writing a fixed GBA image.
+class WritingArchives : public ArchiveHandler {
+ public:
+  void ScanArchive(PackTypes, const std::string&, RomSession&) override {}
+  void ExtractRom(PackTypes, const std::string&, const std::string& entry,
+                  const std::string& destFolder, std::int64_t, RomSession&) override {
+    WriteGba(destFolder + entry, 4096, 100);
+  }
+};
+
+// Sets an environment variable for the test's scope.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) saved_ = old;
+    ::setenv(name, value, 1);
+  }
+  ~ScopedEnv() {
+    if (saved_) {
+      ::setenv(name_, saved_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> saved_;
+};
+
+TEST(TrimSafetyTest, DryRunUnpacksOnlyIntoAPrivateFolder) {
+  test::TempDir dir;
+  test::WriteImage(dir / "set.zip", 100);
+  fs::create_directory(dir / "scratch");
+  test::FakeHost host;
+  RomSession session(host);
+  WritingArchives archives;
+  session.SetArchiveHandler(&archives);
+  session.SetDryRun(true);
+  session.AddPackedRom(dir / "set.zip", "x.gba", 4096, PackTypes::packZIP);
+  // A temporary folder setting that names no folder falls back to the system's.
+  for (const std::string& tmp : {dir / "no-such-folder", dir / "scratch"}) {
+    host.log.clear();
+    const ScopedEnv env("TMPDIR", tmp.c_str());
+    session.TrimRun();
+    EXPECT_THAT(Body(host), ElementsAre("Would trim 3.90 KB: x.gba")) << tmp;
+    EXPECT_FALSE(fs::exists(dir / "x.gba")) << tmp;
+    EXPECT_FALSE(host.busy);
+  }
+  EXPECT_TRUE(fs::is_empty(dir / "scratch"));
+}
+
+// "link/../a.gba" given in a shell names the file beside the folder the link points to; taking
+// ".." by spelling would name another file.
+TEST(TrimSafetyTest, RelativePathThroughALinkedFolderNamesWhatTheShellMeans) {
+  test::TempDir dir;
+  WriteGba(dir / "real/a.gba", 4096, 100);
+  fs::create_directories(dir / "real/sub");
+  WriteGba(dir / "a.gba", 8192, 100);
+  fs::create_directory_symlink(dir / "real/sub", dir / "link");
+  test::FakeHost host;
+  RomSession session(host);
+  {
+    const WorkingFolder cwd(dir.path());
+    EXPECT_EQ(AbsolutePath("./a.gba"), dir / "a.gba");
+    EXPECT_EQ(AbsolutePath("real//sub/../a.gba"), dir / "real/a.gba");
+    session.AddCommandLinePaths({"link/../a.gba"});
+  }
+  ASSERT_EQ(session.RomList().size(), 1u);
+  EXPECT_EQ(session.RomList()[0].RomSize, 4096);
+  EXPECT_TRUE(SameFileIdentity(session.RomList()[0].FileFullPath, dir / "real/a.gba"));
+}
+
+}  // namespace
+}  // namespace cw
