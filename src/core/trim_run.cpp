@@ -138,7 +138,10 @@ void RomSession::TrimEntry(RomFile& e) {
   }
 
   if (settings_.FolderMode == 2) {
-    e.OutputFolder = IncludeTrailingPathDelimiter(settings_.WriteFolder);
+    // A folder that was never set stays empty (and so missing) rather than becoming the root.
+    e.OutputFolder = settings_.WriteFolder.empty()
+                         ? std::string()
+                         : IncludeTrailingPathDelimiter(settings_.WriteFolder);
     if (settings_.SkipExistingRomss && IsPresent(e.OutputFolder + e.FileName)) {
       AddLog("SKIP: skipping file: " + e.OutputFolder + e.FileName);
       CountSkipped();

@@ -115,6 +115,25 @@ TEST(TrimSafetyTest, ImageThatShrankMeanwhileIsNotLengthened) {
   EXPECT_EQ(session.counters().TotalSavings, 0);
 }
 
+// An output-folder mode whose folder was never set (the status bar says "[Not Set]") must not
+// write into the root folder.
+TEST(TrimSafetyTest, OutputFolderModeWithoutAFolderWritesNothing) {
+  test::TempDir dir;
+  const std::string name = "cw-" + dir.path().filename().string() + ".gba";
+  WriteGba(dir / name, 4096, 100);
+  test::FakeHost host;
+  RomSession session(host);
+  session.AddRom(dir / name, 4096);
+  session.AppSettings().FolderMode = 2;
+  session.AppSettings().WriteFolder = "";
+  session.TrimRun();
+  const bool wroteRoot = fs::exists("/" + name);
+  fs::remove("/" + name);
+  EXPECT_FALSE(wroteRoot);
+  EXPECT_THAT(Body(host), ElementsAre("ERROR(3): Folder doesn't exist: "));
+  EXPECT_EQ(fs::file_size(dir / name), 4096u);
+}
+
 // Unpacks by writing a fixed GBA image.
 class WritingArchives : public ArchiveHandler {
  public:
