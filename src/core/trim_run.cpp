@@ -21,6 +21,11 @@
 namespace cw {
 namespace {
 
+constexpr char kFileChanged[] = "File changed since it was read";
+
+// The source ended before the length its calculator found: it changed meanwhile.
+struct SourceChanged {};
+
 using Clock = std::chrono::steady_clock;
 
 std::int64_t MillisecondsSince(Clock::time_point start) {
@@ -251,7 +256,7 @@ bool RomSession::CutInPlace(const RomFile& e) {
       f.Truncate(e.TrimSize);
       return true;
     }
-    reason = "File changed since it was read";
+    reason = kFileChanged;
   } catch (const std::system_error& err) {
     reason = err.code().message();
   }
@@ -279,21 +284,17 @@ bool RomSession::BlockCopy(const RomFile& e, const std::string& dest) {
     SetProgressMaximum(ProgressBar::Single, total);
     std::int64_t copied = 0;
     Clock::time_point last = Clock::now();
-    bool lastBlock = false;
-    while (!lastBlock) {
+    // The stop flag only changes while events are let run, so blocks of 32 KiB are handed to the
+    // kernel in runs of up to 1 MiB between two looks at the clock: the same stop and progress
+    // points, far fewer system calls.
+    constexpr std::int64_t kRun = 32 * 32768;
+    while (copied < total) {
       if (haltRequested_) {
         stopped = true;
         break;
       }
-      const std::int64_t remaining = total - copied;
-      std::size_t step = 32768;
-      if (remaining <= 32768) {
-        step = static_cast<std::size_t>(remaining);
-        lastBlock = true;
-      }
-      if (CopyRange(source, copied, out.file(), step) != step) {
-        throw std::system_error(EIO, std::generic_category(), "source ended early");
-      }
+      const auto step = static_cast<std::size_t>(std::min(kRun, total - copied));
+      if (CopyRange(source, copied, out.file(), step) != step) throw SourceChanged();
       copied += static_cast<std::int64_t>(step);
       if (Clock::now() - last >= std::chrono::milliseconds(100)) {
         SetProgressPosition(ProgressBar::Single, copied);
@@ -309,6 +310,10 @@ bool RomSession::BlockCopy(const RomFile& e, const std::string& dest) {
     }
   } catch (const std::system_error& err) {
     AddLog("ERROR: Copy failed: " + dest + ": " + err.code().message());
+    CountError();
+    return false;
+  } catch (const SourceChanged&) {
+    AddLog("ERROR: Copy failed: " + dest + ": " + kFileChanged);
     CountError();
     return false;
   }

@@ -110,9 +110,20 @@ TEST(TrimSafetyTest, ImageThatShrankMeanwhileIsNotLengthened) {
   EXPECT_EQ(fs::file_size(dir / "a.gba"), 1000u);
   const auto body = Body(host);
   ASSERT_EQ(body.size(), 1u);
-  EXPECT_EQ(body[0].rfind("ERROR: Cannot trim file: " + (dir / "a.gba") + ": ", 0), 0u) << body[0];
+  EXPECT_EQ(body[0], "ERROR: Cannot trim file: " + (dir / "a.gba") + ": File changed since it was read");
   EXPECT_EQ(session.counters().ErrorsCount, 1u);
   EXPECT_EQ(session.counters().TotalSavings, 0);
+
+  // The same into an output folder: no copy shorter than decided is left behind.
+  fs::create_directory(dir / "out");
+  WriteGba(dir / "a.gba", 8192, 3000);
+  session.AppSettings().FolderMode = 2;
+  session.AppSettings().WriteFolder = dir / "out";
+  host.pumps = 0;
+  session.TrimRun();
+  EXPECT_THAT(Body(host), ElementsAre("ERROR: Copy failed: " + (dir / "out/a.gba") +
+                                      ": File changed since it was read"));
+  EXPECT_TRUE(fs::is_empty(dir / "out"));
 }
 
 // An output-folder mode whose folder was never set (the status bar says "[Not Set]") must not
