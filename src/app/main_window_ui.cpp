@@ -152,6 +152,8 @@ void MainWindowUi::Setup(QMainWindow* window) {
   Edit1->setObjectName(QStringLiteral("Edit1"));
   Edit1->setPlaceholderText(QStringLiteral("Filter (select)"));
   Edit1->setToolTip(QStringLiteral("Only filtered roms will be processed"));
+  // Files dropped on the filter field go to the window like anywhere else.
+  Edit1->setAcceptDrops(false);
   // Wide enough for a name, narrow enough to let the window shrink on small screens.
   Edit1->setMinimumWidth(110);
   Edit1->setMaximumWidth(220);
