@@ -11,6 +11,7 @@
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyleFactory>
@@ -119,6 +120,18 @@ void ApplyProgramStyle() {
   palette.setColor(QPalette::Highlight, QColor(0x3d, 0x7c, 0xd4));
   QApplication::setPalette(palette);
   qApp->setStyleSheet(QString::fromLatin1(kStyleSheet));
+}
+
+void CenterOnScreen(QWidget* window) {
+  const QScreen* screen = window->screen();
+  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  const QRect area = screen->availableGeometry();
+  QRect frame = window->frameGeometry();
+  frame.moveCenter(area.center());
+  if (frame.top() < area.top()) frame.moveTop(area.top());
+  if (frame.left() < area.left()) frame.moveLeft(area.left());
+  window->move(frame.topLeft());
 }
 
 void MainWindowUi::Setup(QMainWindow* window) {

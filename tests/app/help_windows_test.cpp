@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScreen>
 #include <QTableView>
 #include <QTest>
 #include <QTextBrowser>
@@ -172,6 +173,10 @@ void HelpWindowsTest::romInfoShowsTheHeaderOfTheSelectedImage() {
     QCOMPARE(info->ShownLines(), kGodMode9iLines);
     QVERIFY(info->Memo1->isReadOnly());
     QCOMPARE(info->size(), QSize(323, 684));
+    // Centred on the screen (and kept on it where the screen is lower than the window).
+    const QRect screen = info->screen()->availableGeometry();
+    QVERIFY(qAbs(info->frameGeometry().center().x() - screen.center().x()) <= 4);
+    QVERIFY(info->frameGeometry().top() >= screen.top());
   }
   QPointer<RomInfoWindow> closed(windows[0]);
   windows[0]->close();
