@@ -1,8 +1,10 @@
 #include "app/about_window.h"
 
+#include <QMouseEvent>
 #include <QRegularExpression>
+#include <QTextBlock>
 #include <QTextBrowser>
-#include <QUrl>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 #include "app/build_settings.h"
@@ -66,14 +68,48 @@ AboutWindow::AboutWindow(Dialogs& dialogs, QWidget* parent)
   RichEditURL1->setOpenLinks(false);
   RichEditURL1->setOpenExternalLinks(false);
   RichEditURL1->setHtml(WithLinks(Lines(HomePageAddress())));
-  connect(RichEditURL1, &QTextBrowser::anchorClicked, this, &AboutWindow::RichEditURL1URLClick);
+  // Links act on the button press, as the text box reports them, not on the release.
+  RichEditURL1->viewport()->installEventFilter(this);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(RichEditURL1);
 }
 
-void AboutWindow::RichEditURL1URLClick(const QUrl& url) {
-  dialogs_.ShellOpen(url.toString());
+bool AboutWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == RichEditURL1->viewport() && event->type() == QEvent::MouseButtonPress) {
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    const QPoint at = mouse->position().toPoint();
+    const QString href = RichEditURL1->anchorAt(at);
+    if (mouse->button() == Qt::LeftButton && !href.isEmpty()) {
+      SelectLinkAt(at);
+      const QString shown = RichEditURL1->textCursor().selectedText();
+      RichEditURL1URLClick(shown.isEmpty() ? href : shown);
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void AboutWindow::SelectLinkAt(const QPoint& at) {
+  // The link is the run of characters around the pressed one that carry the same address.
+  QTextCursor cursor = RichEditURL1->cursorForPosition(at);
+  const QTextBlock block = cursor.block();
+  const QString href = RichEditURL1->anchorAt(at);
+  for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+    const QTextFragment fragment = it.fragment();
+    if (!fragment.isValid() || fragment.charFormat().anchorHref() != href) continue;
+    const int start = fragment.position();
+    const int end = start + fragment.length();
+    if (cursor.position() < start || cursor.position() > end) continue;
+    cursor.setPosition(start);
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    RichEditURL1->setTextCursor(cursor);
+    return;
+  }
+}
+
+void AboutWindow::RichEditURL1URLClick(const QString& url) {
+  dialogs_.ShellOpen(url);
 }
 
 }  // namespace cw::app

@@ -3,8 +3,8 @@
 #include <QDialog>
 #include <QStringList>
 
+class QPoint;
 class QTextBrowser;
-class QUrl;
 
 namespace cw::app {
 
@@ -22,11 +22,18 @@ class AboutWindow : public QDialog {
   // The text's lines; `homePage` is the program's web address.
   static QStringList Lines(const QString& homePage);
 
-  void RichEditURL1URLClick(const QUrl& url);
+  // A press on a link: the link's text, exactly as shown.
+  void RichEditURL1URLClick(const QString& url);
 
   QTextBrowser* RichEditURL1 = nullptr;
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
+  // Selects the whole link under the point.
+  void SelectLinkAt(const QPoint& at);
+
   Dialogs& dialogs_;
 };
 

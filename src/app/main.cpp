@@ -1,6 +1,5 @@
 // cartwhittler: the desktop program.
 #include <QApplication>
-#include <QScreen>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -43,11 +42,7 @@ int main(int argc, char** argv) {
   // Qt has taken its own options out of argv; the rest are folders and files.
   const std::vector<std::string> args(argv + 1, argv + argc);
   window.FormCreate(args);
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    QRect frame = window.frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    window.move(frame.topLeft());
-  }
+  cw::app::CenterOnScreen(&window);
   window.show();
   // The start-up update check runs first thing in the event loop, once the window is up; it
   // keeps the window responsive while it waits, and closing the window ends it.

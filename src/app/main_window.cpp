@@ -274,6 +274,7 @@ void MainWindow::ModeWriteUseFolderClick() {
 void MainWindow::ButtonRomsListClick() {
   auto* window =
       new RomDbWindow(PathFromQt(QCoreApplication::applicationDirPath()), *dialogs_, this);
+  CenterOnScreen(window);
   window->show();
 }
 
@@ -303,6 +304,7 @@ void MainWindow::RomInfo1Click() {
     return;
   }
   auto* window = new RomInfoWindow(request.path, lines, this);
+  CenterOnScreen(window);
   window->show();
 }
 

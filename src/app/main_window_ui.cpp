@@ -11,6 +11,7 @@
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyleFactory>
@@ -121,6 +122,18 @@ void ApplyProgramStyle() {
   qApp->setStyleSheet(QString::fromLatin1(kStyleSheet));
 }
 
+void CenterOnScreen(QWidget* window) {
+  const QScreen* screen = window->screen();
+  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  const QRect area = screen->availableGeometry();
+  QRect frame = window->frameGeometry();
+  frame.moveCenter(area.center());
+  if (frame.top() < area.top()) frame.moveTop(area.top());
+  if (frame.left() < area.left()) frame.moveLeft(area.left());
+  window->move(frame.topLeft());
+}
+
 void MainWindowUi::Setup(QMainWindow* window) {
   auto* central = new QWidget(window);
   central->setObjectName(QStringLiteral("centralWidget"));
@@ -152,6 +165,8 @@ void MainWindowUi::Setup(QMainWindow* window) {
   Edit1->setObjectName(QStringLiteral("Edit1"));
   Edit1->setPlaceholderText(QStringLiteral("Filter (select)"));
   Edit1->setToolTip(QStringLiteral("Only filtered roms will be processed"));
+  // Files dropped on the filter field go to the window like anywhere else.
+  Edit1->setAcceptDrops(false);
   // Wide enough for a name, narrow enough to let the window shrink on small screens.
   Edit1->setMinimumWidth(110);
   Edit1->setMaximumWidth(220);

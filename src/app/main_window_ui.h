@@ -77,4 +77,8 @@ struct MainWindowUi {
 // The style of the whole program: a light, flat look over the Fusion style.
 void ApplyProgramStyle();
 
+// Places a window, before it is shown, in the middle of its screen's free area; a window larger
+// than that area keeps its top left corner on the screen.
+void CenterOnScreen(QWidget* window);
+
 }  // namespace cw::app

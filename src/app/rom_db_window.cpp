@@ -6,7 +6,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
+#include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/dialogs.h"
 #include "app/icons.h"
@@ -84,8 +86,11 @@ RomDbWindow::RomDbWindow(const std::string& programFolder, std::string_view embe
   Edit1 = new QLineEdit(top);
   Edit1->setObjectName(QStringLiteral("Edit1"));
   Edit1->setPlaceholderText(QStringLiteral("Filter by title/publisher/genre"));
-  Edit1->setFixedWidth(169);
   Edit1ClearButton = Edit1->addAction(GlyphIcon("cross-button"), QLineEdit::TrailingPosition);
+  // Wide enough for the hint beside the cross button in the font in use.
+  Edit1->setFixedWidth(std::max(
+      169, Edit1->fontMetrics().horizontalAdvance(Edit1->placeholderText()) +
+               Edit1->style()->pixelMetric(QStyle::PM_SmallIconSize) + 24));
   Edit1ClearButton->setObjectName(QStringLiteral("Edit1ClearButton"));
   Label1 = new QLabel(QString::fromLatin1(kRomListLabelDesignCaption), top);
   Label1->setObjectName(QStringLiteral("Label1"));
@@ -121,10 +126,13 @@ RomDbWindow::RomDbWindow(const std::string& programFolder, std::string_view embe
   list_ = RomDbList(std::move(db.entries));
   model_ = new RomDbModel(list_, this);
   ListView1->setModel(model_);
+  QHeaderView* header = ListView1->horizontalHeader();
   for (std::size_t i = 0; i < kRomDbColumns.size(); ++i) {
-    if (kRomDbColumns[i].width > 0) {
-      ListView1->horizontalHeader()->resizeSection(int(i), kRomDbColumns[i].width);
-    }
+    // Never narrower than the column's own caption in the font in use.
+    const int caption = header->fontMetrics().horizontalAdvance(
+                            QString::fromLatin1(kRomDbColumns[i].title)) +
+                        16;
+    header->resizeSection(int(i), std::max(kRomDbColumns[i].width, caption));
   }
   setWindowTitle(ToQt(db.caption));
   Label1->setText(ToQt(db.label));

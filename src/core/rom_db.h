@@ -69,12 +69,13 @@ std::string RomsDbCaption(std::size_t count);
 // What the window says when there is no list at all.
 std::string RomListMissingText(const std::string& programFolder);
 
-// The database table's columns, left to right; width 0 means the toolkit's default width.
+// The database table's columns, left to right, with their widths in pixels ("Rom #" has the
+// classic list control's default width, which leaves room for all seven in the window).
 struct RomDbColumn {
   const char* title;
   int width;
 };
-inline constexpr std::array<RomDbColumn, 7> kRomDbColumns = {{{"Rom #", 0},
+inline constexpr std::array<RomDbColumn, 7> kRomDbColumns = {{{"Rom #", 50},
                                                               {"Title", 280},
                                                               {"Size", 65},
                                                               {"Publisher", 125},

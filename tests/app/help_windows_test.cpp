@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScreen>
 #include <QTableView>
 #include <QTest>
 #include <QTextBrowser>
@@ -105,12 +106,25 @@ struct Window {
   QList<RomInfoWindow*> InfoWindows() const { return w.findChildren<RomInfoWindow*>(); }
 };
 
-// Presses and releases the left button over the text at `position` of the browser's document.
-void ClickText(QTextBrowser* browser, int position) {
+// Where the text at `position` of the browser's document shows.
+QPoint TextPoint(QTextBrowser* browser, int position) {
   QTextCursor cursor(browser->document());
   cursor.setPosition(position);
-  const QPoint at = browser->cursorRect(cursor).center() + QPoint(2, 0);
-  QTest::mouseClick(browser->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+  return browser->cursorRect(cursor).center() + QPoint(2, 0);
+}
+
+// Presses and releases the left button over the text at `position`.
+void ClickText(QTextBrowser* browser, int position) {
+  QTest::mouseClick(browser->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    TextPoint(browser, position));
+}
+void PressText(QTextBrowser* browser, int position) {
+  QTest::mousePress(browser->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    TextPoint(browser, position));
+}
+void ReleaseText(QTextBrowser* browser, int position) {
+  QTest::mouseRelease(browser->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      TextPoint(browser, position));
 }
 
 }  // namespace
@@ -159,6 +173,10 @@ void HelpWindowsTest::romInfoShowsTheHeaderOfTheSelectedImage() {
     QCOMPARE(info->ShownLines(), kGodMode9iLines);
     QVERIFY(info->Memo1->isReadOnly());
     QCOMPARE(info->size(), QSize(323, 684));
+    // Centred on the screen (and kept on it where the screen is lower than the window).
+    const QRect screen = info->screen()->availableGeometry();
+    QVERIFY(qAbs(info->frameGeometry().center().x() - screen.center().x()) <= 4);
+    QVERIFY(info->frameGeometry().top() >= screen.top());
   }
   QPointer<RomInfoWindow> closed(windows[0]);
   windows[0]->close();
@@ -202,9 +220,12 @@ void HelpWindowsTest::aboutShowsTheCreditsWithLinks() {
     // Ordinary text, such as the file name, opens nothing.
     ClickText(text, int(plain.indexOf(QStringLiteral("NDScrc.xml"))));
     QCOMPARE(win.dialogs.opened, QStringList());
-    // The home page address does.
-    ClickText(text, int(plain.indexOf(QStringLiteral("home.example"))));
+    // The home page address does, on the button press, and the link is left selected.
+    PressText(text, int(plain.indexOf(QStringLiteral("home.example"))));
     QCOMPARE(win.dialogs.opened, QStringList({"https://home.example/cartwhittler"}));
+    QCOMPARE(text->textCursor().selectedText(), QStringLiteral("https://home.example/cartwhittler"));
+    ReleaseText(text, int(plain.indexOf(QStringLiteral("home.example"))));
+    QCOMPARE(win.dialogs.opened.size(), 1);
     ClickText(text, int(plain.indexOf(QStringLiteral("libarchive.org"))));
     QCOMPARE(win.dialogs.opened.size(), 2);
     checked = true;

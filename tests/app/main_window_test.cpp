@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QTableView>
@@ -428,6 +429,16 @@ void MainWindowTest::dropWhileIdleScansFoldersAndAddsFiles() {
   TouchFile(dir / "f2/b.gba");
   TouchFile(dir / "game.gba", 1000);
   Window win;
+  // Files dropped anywhere on the window reach it: no control on the way takes them first (a
+  // filter field that took the drop would turn the paths into filter text).
+  for (QWidget* target : {static_cast<QWidget*>(win.ui.Edit1), win.ui.ListView1->viewport(),
+                          static_cast<QWidget*>(win.ui.Memo1), win.ui.Memo1->viewport(),
+                          static_cast<QWidget*>(win.ui.XiPanel1),
+                          static_cast<QWidget*>(win.ui.ButtonScan)}) {
+    QWidget* taker = target;
+    while (taker != nullptr && !taker->acceptDrops()) taker = taker->parentWidget();
+    QCOMPARE(taker, static_cast<QWidget*>(&win.w));
+  }
   DropUrls(win.w, {QUrl(QStringLiteral("https://example.org/x.nds"))}, false);
   DropUrls(win.w,
            {FileUrl(dir / "f1"), FileUrl(dir / "f2"), FileUrl(dir / "game.gba"),

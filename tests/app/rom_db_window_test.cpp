@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScreen>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -110,6 +111,9 @@ void RomDbWindowTest::romsListOpensTheListTheBuildUsed() {
   QVERIFY(a.isVisible() && b.isVisible());
   QCOMPARE(a.windowModality(), Qt::NonModal);
   QVERIFY(a.isWindow());
+  // Centred on the screen (the frame's own width is known only once it shows).
+  const QRect screen = a.screen()->availableGeometry();
+  QVERIFY((a.frameGeometry().center() - screen.center()).manhattanLength() <= 8);
 
   QStringList headers;
   for (int c = 0; c < a.ListView1->model()->columnCount(); ++c) {
