@@ -185,6 +185,49 @@ TEST_F(RarAccessTest, LinksAndHostileNamesNeverWriteOutsideTheFolder) {
   EXPECT_THAT(beside, ElementsAre("h.rar", "out"));
 }
 
+// A cut-off download ends the listing quietly at the entry whose data runs past the end; a header
+// that is there but damaged is "File header broken", also when it is the first one.
+TEST_F(RarAccessTest, CutOffAndDamagedArchivesEndAsTheirHeadersSay) {
+  const Bytes full = BuildStoredRar({{"a.nds", test::NoiseBytes(5000, 1)},
+                                     {"b.nds", test::NoiseBytes(3000, 2)},
+                                     {"c.gba", Bytes(100, 3)}});
+  // The signature (7 bytes), the main header (13), then each entry's header (32 + name) and data.
+  const std::size_t mainEnd = 20, bStart = mainEnd + 37 + 5000;
+  const auto cut = [&](std::size_t size) { return Bytes(full.begin(), full.begin() + size); };
+  const auto flipped = [&](std::size_t at) {
+    Bytes b = full;
+    b[at] ^= 0x01;
+    return b;
+  };
+  const struct {
+    const char* what;
+    Bytes bytes;
+    std::vector<std::string> listed;
+    std::string error;
+  } cases[] = {
+      {"cut inside the data of a", cut(mainEnd + 37 + 100), {"a.nds"}, ""},
+      {"cut inside the data of b", cut(bStart + 37 + 10), {"a.nds", "b.nds"}, ""},
+      {"cut right after the main header", cut(mainEnd), {}, ""},
+      {"cut inside the first file header", cut(mainEnd + 20), {}, "raised: File header broken"},
+      {"first file name damaged", flipped(mainEnd + 33), {}, "raised: File header broken"},
+      {"second file name damaged", flipped(bStart + 33), {"a.nds"}, "raised: File header broken"},
+  };
+  for (const auto& c : cases) {
+    const std::string path = Write("cut.rar", c.bytes);
+    std::vector<std::string> names;
+    EXPECT_EQ(ListError(path, names), c.error) << c.what;
+    std::for_each(names.begin(), names.end(), [](std::string& n) { n = n.substr(n.rfind('/') + 1); });
+    EXPECT_EQ(names, c.listed) << c.what;
+    // Looking for an entry beyond the cut finds nothing.
+    const std::string extractError = c.error.empty() ? "(no error)" : c.error.substr(8);
+    EXPECT_EQ(ExtractError(path, "c.gba"), extractError) << c.what;
+  }
+  const std::string path = Write("damaged-main.rar", flipped(12));
+  std::vector<std::string> names;
+  EXPECT_EQ(ListError(path, names), "raised: " + path + ": archive header broken");
+  EXPECT_THAT(OutContents(), IsEmpty());
+}
+
 TEST_F(RarAccessTest, DamagedDataFailsWithoutLeavingAFile) {
   Bytes bytes = BuildStoredRar({{"a.nds", Bytes(5000, 1)}});
   bytes[bytes.size() - 100] ^= 0x55;
