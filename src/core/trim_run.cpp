@@ -163,10 +163,12 @@ void RomSession::TrimEntry(RomFile& e) {
     }
     e.FileFullPath = unpackFolder + e.FileName;
     host_.SetStatusText("Unpacking rom.. " + e.FileName + "    ");
+    bool unpacked = true;
     if (archives_ != nullptr) {
       archives_->ExtractRom(e.PackType, e.PackedFile, e.FileName, unpackFolder, e.RomSize, *this);
+      unpacked = archives_->LastExtractSucceeded();
     }
-    if (!IsPresent(e.FileFullPath)) {
+    if (!unpacked || !IsPresent(e.FileFullPath)) {
       AddLog("Unpack failed: " + e.PackedFile + " [" + e.FileName + "]");
       CountError();
       return;

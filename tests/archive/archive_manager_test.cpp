@@ -221,6 +221,20 @@ TEST_P(ArchiveManagerTest, EncryptedEntriesFailWithOneLineAndNoFile) {
   EXPECT_THAT(FilesWritten(), IsEmpty());
 }
 
+// A file already under the target's name is left as it was, and is not taken for the entry.
+TEST_P(ArchiveManagerTest, FailedUnpackOverAnOlderFileIsReportedAndLeavesItAlone) {
+  const std::string archive = Make("locked", {{"secret.gba", GbaImage()}}, true);
+  session.ScanFolder(in);
+  ASSERT_EQ(session.RomList().size(), 1u);
+  const Bytes older = GbaImage();
+  test::WriteBytes(out + "/secret.gba", older);
+  session.TrimRun();
+  EXPECT_THAT(host.log, Contains("Unpack failed: " + archive + " [secret.gba]"));
+  EXPECT_EQ(session.counters().ErrorsCount, 1u);
+  EXPECT_TRUE(test::ReadBytes(out + "/secret.gba") == older);
+  EXPECT_THAT(FilesWritten(), ElementsAre("out/secret.gba"));
+}
+
 TEST_P(ArchiveManagerTest, EntryGoneSinceTheScanIsReported) {
   const std::string archive = Make("gone", {{"first.gba", GbaImage()}});
   session.ScanFolder(in);
