@@ -2,6 +2,7 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -287,7 +288,16 @@ bool RarExtractFile(const std::string& archivePath, const std::string& entryName
       return false;
     }
     first = false;
-    if (BaseName(EntryPath(entry)) != entryName || !IsPlainFile(entry)) continue;
+    if (BaseName(EntryPath(entry)) != entryName) continue;
+    const std::string target =
+        IncludeTrailingPathDelimiter(destFolder) + (destName.empty() ? entryName : destName);
+    if (archive_entry_filetype(entry) == AE_IFDIR) {
+      // A folder entry is unpacked as a folder (whatever is there already stays); the caller,
+      // which wants a file, finds none.
+      ::mkdir(target.c_str(), 0777);
+      return true;
+    }
+    if (!IsPlainFile(entry)) continue;
 
     if (archive_entry_is_data_encrypted(entry) != 0 ||
         (reader.Format() == ARCHIVE_FORMAT_RAR_V5 &&
@@ -296,8 +306,6 @@ bool RarExtractFile(const std::string& archivePath, const std::string& entryName
       throw RarException("Encrypted file: " + entryName);
     }
 
-    const std::string target =
-        IncludeTrailingPathDelimiter(destFolder) + (destName.empty() ? entryName : destName);
     std::unique_ptr<TempFile> out;
     try {
       out = std::make_unique<TempFile>(target);

@@ -145,6 +145,15 @@ TEST_F(RarAccessTest, ExtractsTheFirstEntryWithTheNameWithoutFolders) {
   EXPECT_THAT(OutContents(), ElementsAre("a.nds", "renamed.gba"));
 }
 
+// A folder is listed like a file, and extracting it makes the folder.
+TEST_F(RarAccessTest, FolderEntriesAreExtractedAsFolders) {
+  const std::string path = Write("d.rar", BuildStoredRar({{"sub/dir.nds", {}, 3, 040755, false, true},
+                                                          {"dir.nds", Bytes(10, 1)}}));
+  EXPECT_TRUE(RarExtractFile(path, "dir.nds", out, ""));
+  EXPECT_TRUE(std::filesystem::is_directory(out + "/dir.nds"));
+  EXPECT_THAT(OutContents(), ElementsAre("dir.nds"));
+}
+
 TEST_F(RarAccessTest, EncryptedEntriesAreNeverWritten) {
   const std::string built =
       Write("e.rar", BuildStoredRar({{"secret.nds", Bytes(100, 1), 3, 0100644, true}}));
