@@ -287,6 +287,19 @@ TEST_F(ZipFoldersTest, EntryInFoldersIsUnpackedIntoTheSameFoldersBesideTheArchiv
   EXPECT_EQ(std::filesystem::file_size(in + "/roms/deep/a.gba"), 2 * kMiB);
 }
 
+// Names some tools write ("./" in front, doubled slashes) stay inside the folder and are unpacked.
+TEST_F(ZipFoldersTest, DotAndEmptyFolderPartsAreHarmless) {
+  const std::string archive = in + "/set.zip";
+  test::WriteBytes(archive, test::BuildZip({{"./roms/a.gba", GbaImage()}, {"roms//b.gba", GbaImage()}}));
+  session.ScanFolder(in);
+  session.TrimRun();
+  EXPECT_THAT(host.log, Contains("Trimmed 4.00 MB: ./roms/a.gba"));
+  EXPECT_THAT(host.log, Contains("Trimmed 4.00 MB: roms//b.gba"));
+  EXPECT_EQ(session.counters().ErrorsCount, 0u);
+  EXPECT_EQ(std::filesystem::file_size(in + "/roms/a.gba"), 2 * kMiB);
+  EXPECT_EQ(std::filesystem::file_size(in + "/roms/b.gba"), 2 * kMiB);
+}
+
 TEST_F(ZipFoldersTest, FolderThatIsALinkIsNotFollowed) {
   const std::string elsewhere = dir / "elsewhere";
   std::filesystem::create_directories(elsewhere);
