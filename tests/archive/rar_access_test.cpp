@@ -145,6 +145,18 @@ TEST_F(RarAccessTest, ExtractsTheFirstEntryWithTheNameWithoutFolders) {
   EXPECT_THAT(OutContents(), ElementsAre("a.nds", "renamed.gba"));
 }
 
+// A name stored without its Unicode form is taken in the 8-bit code page, for listing and
+// extracting alike.
+TEST_F(RarAccessTest, EightBitNamesAreTakenInTheCodePage) {
+  const std::string path = Write("n.rar", BuildStoredRar({{"caf\xE9.nds", Bytes(10, 1)}}));
+  std::vector<std::string> names;
+  fSizesArray sizes;
+  RarListFiles(path, names, sizes, true);
+  EXPECT_THAT(names, ElementsAre("caf\xC3\xA9.nds"));
+  EXPECT_TRUE(RarExtractFile(path, "caf\xC3\xA9.nds", out, ""));
+  EXPECT_THAT(OutContents(), ElementsAre("caf\xC3\xA9.nds"));
+}
+
 // A folder is listed like a file, and extracting it makes the folder.
 TEST_F(RarAccessTest, FolderEntriesAreExtractedAsFolders) {
   const std::string path = Write("d.rar", BuildStoredRar({{"sub/dir.nds", {}, 3, 040755, false, true},
