@@ -464,8 +464,8 @@ bool TKAZip::Inflate(const TKAZipEntriesEntry& entry, std::int64_t dataPos, cons
     // report counts every byte that block made.
     if (s.zs.avail_in == 0 && !outputFull) {
       if (inLeft == 0) break;
-      const auto want =
-          static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(block), inLeft));
+      const auto want = static_cast<std::size_t>(
+          std::min<std::int64_t>(static_cast<std::int64_t>(block), inLeft));
       block = in.size();
       const std::size_t got = FZipStream.ReadAt(inPos, in.data(), want);
       if (got == 0) break;  // the archive is cut off

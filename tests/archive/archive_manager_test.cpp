@@ -290,7 +290,8 @@ TEST_F(ZipFoldersTest, EntryInFoldersIsUnpackedIntoTheSameFoldersBesideTheArchiv
 // Names some tools write ("./" in front, doubled slashes) stay inside the folder and are unpacked.
 TEST_F(ZipFoldersTest, DotAndEmptyFolderPartsAreHarmless) {
   const std::string archive = in + "/set.zip";
-  test::WriteBytes(archive, test::BuildZip({{"./roms/a.gba", GbaImage()}, {"roms//b.gba", GbaImage()}}));
+  test::WriteBytes(archive,
+                   test::BuildZip({{"./roms/a.gba", GbaImage()}, {"roms//b.gba", GbaImage()}}));
   session.ScanFolder(in);
   session.TrimRun();
   EXPECT_THAT(host.log, Contains("Trimmed 4.00 MB: ./roms/a.gba"));

@@ -159,8 +159,9 @@ TEST_F(RarAccessTest, EightBitNamesAreTakenInTheCodePage) {
 
 // A folder is listed like a file, and extracting it makes the folder.
 TEST_F(RarAccessTest, FolderEntriesAreExtractedAsFolders) {
-  const std::string path = Write("d.rar", BuildStoredRar({{"sub/dir.nds", {}, 3, 040755, false, true},
-                                                          {"dir.nds", Bytes(10, 1)}}));
+  const std::string path = Write(
+      "d.rar",
+      BuildStoredRar({{"sub/dir.nds", {}, 3, 040755, false, true}, {"dir.nds", Bytes(10, 1)}}));
   EXPECT_TRUE(RarExtractFile(path, "dir.nds", out, ""));
   EXPECT_TRUE(std::filesystem::is_directory(out + "/dir.nds"));
   EXPECT_THAT(OutContents(), ElementsAre("dir.nds"));
@@ -237,7 +238,8 @@ TEST_F(RarAccessTest, CutOffAndDamagedArchivesEndAsTheirHeadersSay) {
     const std::string path = Write("cut.rar", c.bytes);
     std::vector<std::string> names;
     EXPECT_EQ(ListError(path, names), c.error) << c.what;
-    std::for_each(names.begin(), names.end(), [](std::string& n) { n = n.substr(n.rfind('/') + 1); });
+    std::for_each(names.begin(), names.end(),
+                  [](std::string& n) { n = n.substr(n.rfind('/') + 1); });
     EXPECT_EQ(names, c.listed) << c.what;
     // Looking for an entry beyond the cut finds nothing.
     const std::string extractError = c.error.empty() ? "(no error)" : c.error.substr(8);
