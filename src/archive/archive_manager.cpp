@@ -153,6 +153,7 @@ void ArchiveManager::StartExtraction(RomSession& session, std::int64_t entrySize
   session.SetProgressPosition(ProgressBar::Single, 0);
   session.SetProgressMaximum(ProgressBar::Single, entrySize);
   ProgressMark = 0;
+  extracted_ = false;
 }
 
 void ArchiveManager::FinishExtraction(RomSession& session) {
@@ -209,6 +210,7 @@ void ArchiveManager::ExtractZipRom(const std::string& archivePath, const std::st
   }
   ZipArchive.Close();
   ZipArchive.OnDecompressFile = nullptr;
+  extracted_ = written;
   if (!written) RemoveCreatedFolders(created);
 }
 
@@ -220,6 +222,7 @@ void ArchiveManager::ExtractRarRom(const std::string& archivePath, const std::st
     try {
       const bool done = RarExtractFile(archivePath, entryName, destFolder, std::string(),
                                        [&](std::int64_t bytes) { ProgressRuleB(session, bytes); });
+      extracted_ = done;
       if (!done) session.AddLog("Rar Extraction Error: " + archivePath + " -> " + entryName);
     } catch (const std::exception& e) {
       session.AddLog("Rar error: " + archivePath + ": " + e.what());
@@ -244,6 +247,7 @@ void ArchiveManager::Extract7zRom(const std::string& archivePath, const std::str
       const int index = SevenZipArchive.GetIndexByBaseName(entryName);
       const int result =
           SevenZipArchive.Extract(index, IncludeTrailingPathDelimiter(destFolder) + entryName);
+      extracted_ = result == 0;
       if (result == TSevenZip::kCannotExtract || result == TSevenZip::kEncrypted) {
         session.AddLog("7zip Extraction Error: " + archivePath + " -> " + entryName);
       }

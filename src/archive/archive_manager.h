@@ -21,6 +21,7 @@ class ArchiveManager final : public ArchiveHandler {
   void ExtractRom(PackTypes kind, const std::string& archivePath, const std::string& entryName,
                   const std::string& destFolder, std::int64_t entrySize,
                   RomSession& session) override;
+  bool LastExtractSucceeded() const override { return extracted_; }
 
   void ScanZipFile(const std::string& archivePath, RomSession& session);
   void ScanRarFile(const std::string& archivePath, RomSession& session);
@@ -43,6 +44,7 @@ class ArchiveManager final : public ArchiveHandler {
   TKAZip ZipArchive;
   TSevenZip SevenZipArchive;
   std::int64_t ProgressMark = 0;
+  bool extracted_ = false;
 };
 
 // Creates the folders of `relativeName` (its part before the last '/') under `base`, one at a time,

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <new>
 
+#include "core/text_util.h"
+
 namespace cw {
 namespace {
 
@@ -116,7 +118,11 @@ std::int64_t LibArchiveReader::HeaderPosition() const {
 std::string EntryPath(archive_entry* entry) {
   const char* s = archive_entry_pathname_utf8(entry);
   if (s == nullptr) s = archive_entry_pathname(entry);
-  return s != nullptr ? std::string(s) : std::string();
+  if (s == nullptr) return {};
+  std::string path(s);
+  // A RAR name stored without its Unicode form comes as the archiver's 8-bit bytes.
+  if (SanitizeUtf8(path) != path) path = AnsiToUtf8(path);
+  return path;
 }
 
 std::string BaseName(std::string_view path) {

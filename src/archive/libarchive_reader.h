@@ -56,7 +56,8 @@ class LibArchiveReader {
   locale_t previousLocale_ = nullptr;
 };
 
-// The entry's path as UTF-8 ("" when the archive gave none).
+// The entry's path as UTF-8 ("" when the archive gave none); bytes that are no UTF-8 are taken
+// as Windows-1252 characters.
 std::string EntryPath(archive_entry* entry);
 // The part after the last '/' or '\\': the name without its folders.
 std::string BaseName(std::string_view path);

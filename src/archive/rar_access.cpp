@@ -2,6 +2,7 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -126,6 +127,86 @@ bool Rar4StoredEntryCrc(const std::string& archivePath, std::int64_t headerPos,
   return false;
 }
 
+// Where the main header of an archive that starts at the beginning of the file ends, when that
+// header is whole and its checksum holds; -1 otherwise (damaged, encrypted, self-extracting).
+std::int64_t MainHeaderEnd(const File& f) {
+  static constexpr unsigned char kRar4[7] = {'R', 'a', 'r', '!', 0x1A, 0x07, 0x00};
+  static constexpr unsigned char kRar5[8] = {'R', 'a', 'r', '!', 0x1A, 0x07, 0x01, 0x00};
+  unsigned char h[16];
+  const std::size_t got = f.ReadAt(0, h, sizeof h);
+  if (got >= 14 && std::memcmp(h, kRar4, sizeof kRar4) == 0 && h[9] == 0x73) {
+    // Header CRC (low 16 bits of the CRC-32 from the type byte on), type, flags, size.
+    const std::size_t size = static_cast<std::size_t>(h[12] | (h[13] << 8));
+    if (size < 13) return -1;
+    std::vector<unsigned char> header(size - 2);
+    if (f.ReadAt(9, header.data(), header.size()) != header.size()) return -1;
+    const std::uint32_t crc = Crc32Update(0, header.data(), header.size());
+    if ((crc & 0xFFFF) != static_cast<std::uint32_t>(h[7] | (h[8] << 8))) return -1;
+    return 7 + static_cast<std::int64_t>(size);
+  }
+  if (got >= 15 && std::memcmp(h, kRar5, sizeof kRar5) == 0) {
+    // CRC-32 of what follows it, the header size, then the header, whose type 1 is the main one.
+    std::size_t at = 12;
+    std::uint64_t size = 0, type = 0;
+    if (!ReadVint(h, got, at, size) || size == 0 || size > (2u << 20)) return -1;
+    std::vector<unsigned char> header(at - 12 + static_cast<std::size_t>(size));
+    if (f.ReadAt(12, header.data(), header.size()) != header.size()) return -1;
+    std::size_t typeAt = at - 12;
+    if (!ReadVint(header.data(), header.size(), typeAt, type) || type != 1) return -1;
+    const std::uint32_t stored = static_cast<std::uint32_t>(h[8]) | (h[9] << 8) | (h[10] << 16) |
+                                 (static_cast<std::uint32_t>(h[11]) << 24);
+    if (Crc32Update(0, header.data(), header.size()) != stored) return -1;
+    return 12 + static_cast<std::int64_t>(header.size());
+  }
+  return -1;
+}
+
+// What a failure to read the next header means, told the way the UnRAR interface tells it.
+enum class HeaderFailure {
+  End,     // the headers end: a cut-off archive whose last entry lacks data
+  Broken,  // "File header broken"
+  Other,   // the failure keeps its own text
+};
+
+HeaderFailure ClassifyHeaderFailure(const LibArchiveReader& r, const std::string& archivePath,
+                                    bool firstEntry) {
+  const std::string msg = r.ErrorString();
+  // libarchive skips an entry's data before the next header; a file that ends inside the data has
+  // no next header, which is the end of the archive.
+  if (Mentions(msg, "truncated")) return HeaderFailure::End;
+  if (!firstEntry) return HeaderFailure::Other;
+  if (Mentions(msg, "encrypt") || Mentions(msg, "unavailable") || Mentions(msg, "unsupported") ||
+      Mentions(msg, "not supported")) {
+    return HeaderFailure::Other;
+  }
+  // libarchive reads the main header together with the first entry's; when the main header is
+  // whole, the failure lies in the entry's header, or the file ends before it.
+  try {
+    const File f = File::OpenRead(archivePath);
+    const std::int64_t mainEnd = MainHeaderEnd(f);
+    if (mainEnd < 0) return HeaderFailure::Other;
+    return mainEnd >= f.Size() ? HeaderFailure::End : HeaderFailure::Broken;
+  } catch (const std::system_error&) {
+    return HeaderFailure::Other;
+  }
+}
+
+// Ends a listing or a search at a header that cannot be read: returns when the headers simply
+// end, else throws the RarException for it.
+void EndAtHeaderFailure(const LibArchiveReader& r, const std::string& archivePath,
+                        bool firstEntry) {
+  switch (ClassifyHeaderFailure(r, archivePath, firstEntry)) {
+    case HeaderFailure::End:
+      return;
+    case HeaderFailure::Broken:
+      throw RarException("File header broken");
+    case HeaderFailure::Other:
+      break;
+  }
+  if (firstEntry) ThrowOpenError(r, archivePath);
+  ThrowHeaderError(r);
+}
+
 }  // namespace
 
 std::string RarOpenErrorText(int code, const std::string& archivePath) {
@@ -182,8 +263,8 @@ void RarListFiles(const std::string& archivePath, std::vector<std::string>& list
     const int r = reader.Next(entry);
     if (r == ARCHIVE_EOF) return;
     if (r < ARCHIVE_WARN) {
-      if (first) ThrowOpenError(reader, archivePath);
-      ThrowHeaderError(reader);
+      EndAtHeaderFailure(reader, archivePath, first);
+      return;
     }
     first = false;
     const std::string path = EntryPath(entry);
@@ -203,11 +284,20 @@ bool RarExtractFile(const std::string& archivePath, const std::string& entryName
     const int r = reader.Next(entry);
     if (r == ARCHIVE_EOF) return false;
     if (r < ARCHIVE_WARN) {
-      if (first) ThrowOpenError(reader, archivePath);
-      ThrowHeaderError(reader);
+      EndAtHeaderFailure(reader, archivePath, first);
+      return false;
     }
     first = false;
-    if (BaseName(EntryPath(entry)) != entryName || !IsPlainFile(entry)) continue;
+    if (BaseName(EntryPath(entry)) != entryName) continue;
+    const std::string target =
+        IncludeTrailingPathDelimiter(destFolder) + (destName.empty() ? entryName : destName);
+    if (archive_entry_filetype(entry) == AE_IFDIR) {
+      // A folder entry is unpacked as a folder (whatever is there already stays); the caller,
+      // which wants a file, finds none.
+      ::mkdir(target.c_str(), 0777);
+      return true;
+    }
+    if (!IsPlainFile(entry)) continue;
 
     if (archive_entry_is_data_encrypted(entry) != 0 ||
         (reader.Format() == ARCHIVE_FORMAT_RAR_V5 &&
@@ -216,8 +306,6 @@ bool RarExtractFile(const std::string& archivePath, const std::string& entryName
       throw RarException("Encrypted file: " + entryName);
     }
 
-    const std::string target =
-        IncludeTrailingPathDelimiter(destFolder) + (destName.empty() ? entryName : destName);
     std::unique_ptr<TempFile> out;
     try {
       out = std::make_unique<TempFile>(target);

@@ -50,7 +50,8 @@ void RarListFiles(const std::string& archivePath, std::vector<std::string>& list
 
 // Unpacks the first entry whose name without folders equals `entryName` (letter case included)
 // into destFolder + (destName, or entryName when empty), replacing a file there. Returns false
-// when the archive holds no such file. Folders, links and encrypted entries are never written.
+// when the archive holds no such entry. A folder entry makes a folder there; links are passed over
+// and encrypted entries are never written.
 bool RarExtractFile(const std::string& archivePath, const std::string& entryName,
                     const std::string& destFolder, const std::string& destName,
                     const RarProgressHook& progress = {});

@@ -408,6 +408,10 @@ bool TKAZip::SaveToFile(const TKAZipEntriesEntry& entry, const std::string& file
                                static_cast<std::int64_t>(kLocalFixedSize) + local.FilenameLength +
                                local.ExtraFieldLength;
   FCurrentDFS = cd.UncompressedSize;
+  // The entry's data is taken as a whole; an archive that ends inside it cannot give the entry.
+  if (dataPos + static_cast<std::int64_t>(cd.CompressedSize) > FZipStream.Size()) {
+    throw ZipError("Read error: the archive ends inside " + GetUnicodeFilename(entry));
+  }
 
   TempFile out(target);
   if (cd.CompressionMethod == 0) {
@@ -451,18 +455,26 @@ bool TKAZip::Inflate(const TKAZipEntriesEntry& entry, std::int64_t dataPos, cons
   std::int64_t inPos = dataPos;
   std::int64_t inLeft = cd.CompressedSize;
   std::int64_t produced = 0;
+  // Progress is counted in 64 KiB blocks of the entry's data taken as a zlib stream, whose
+  // two-byte header takes the place of two bytes of the first block.
+  std::size_t block = in.size() - 2;
+  bool outputFull = false;
   for (;;) {
-    if (s.zs.avail_in == 0) {
+    // A new block only once the inflater has given out all it can of the last one, so that a
+    // report counts every byte that block made.
+    if (s.zs.avail_in == 0 && !outputFull) {
       if (inLeft == 0) break;
-      if (OnDecompressFile) OnDecompressFile(produced, expected);
       const auto want = static_cast<std::size_t>(
-          std::min<std::int64_t>(static_cast<std::int64_t>(in.size()), inLeft));
+          std::min<std::int64_t>(static_cast<std::int64_t>(block), inLeft));
+      block = in.size();
       const std::size_t got = FZipStream.ReadAt(inPos, in.data(), want);
       if (got == 0) break;  // the archive is cut off
       inPos += static_cast<std::int64_t>(got);
       inLeft -= static_cast<std::int64_t>(got);
       s.zs.next_in = in.data();
       s.zs.avail_in = static_cast<uInt>(got);
+      // Once the recorded size is out the entry is complete: the rest is only checked.
+      if (OnDecompressFile && produced < expected) OnDecompressFile(produced, expected);
     }
     s.zs.next_out = buf.data();
     s.zs.avail_out = static_cast<uInt>(buf.size());
@@ -471,6 +483,7 @@ bool TKAZip::Inflate(const TKAZipEntriesEntry& entry, std::int64_t dataPos, cons
       throw ZipError(ZlibErrorText(s.zs, ret));
     }
     const std::size_t have = buf.size() - s.zs.avail_out;
+    outputFull = s.zs.avail_out == 0;
     if (produced + static_cast<std::int64_t>(have) > expected)
       return false;  // longer than recorded
     out.WriteAll(buf.data(), have);

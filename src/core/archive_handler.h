@@ -19,10 +19,15 @@ class ArchiveHandler {
   virtual void ScanArchive(PackTypes kind, const std::string& archivePath, RomSession& session) = 0;
 
   // Unpacks the entry `entryName` of the archive so that destFolder + entryName holds it
-  // afterwards. `destFolder` ends with '/'. Success is judged by the caller from that file.
+  // afterwards. `destFolder` ends with '/'. Success is judged by the caller from that file and
+  // LastExtractSucceeded.
   virtual void ExtractRom(PackTypes kind, const std::string& archivePath,
                           const std::string& entryName, const std::string& destFolder,
                           std::int64_t entrySize, RomSession& session) = 0;
+
+  // Whether the last ExtractRom unpacked the entry. A failed unpack leaves a file that was
+  // already there under the target's name as it was, so that file's presence proves nothing.
+  virtual bool LastExtractSucceeded() const { return true; }
 };
 
 // The archive kind for a file's extension (.zip, .rar, .7z, ASCII letters folded); packNone for

@@ -39,7 +39,7 @@ bool IsSafeEntryName(const std::string& name) {
     std::size_t end = name.find('/', start);
     if (end == std::string::npos) end = name.size();
     const std::string_view part(name.data() + start, end - start);
-    if (part == ".." || part == "." || (part.empty() && end != name.size())) return false;
+    if (part == "..") return false;
     start = end + 1;
   }
   return name.back() != '/';

@@ -119,7 +119,7 @@ class RomSession {
 };
 
 // A name taken from an archive that stays inside the folder it is unpacked to: relative, no ".."
-// or "." part, no backslash, drive letter or NUL.
+// part, no backslash, drive letter or NUL ("." parts and doubled slashes lead nowhere else).
 bool IsSafeEntryName(const std::string& name);
 
 }  // namespace cw

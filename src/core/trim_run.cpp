@@ -181,10 +181,12 @@ void RomSession::TrimEntry(RomFile& e) {
     }
     e.FileFullPath = unpackFolder + e.FileName;
     host_.SetStatusText("Unpacking rom.. " + e.FileName + "    ");
+    bool unpacked = canUnpack;
     if (archives_ != nullptr && canUnpack) {
       archives_->ExtractRom(e.PackType, e.PackedFile, e.FileName, unpackFolder, e.RomSize, *this);
+      unpacked = archives_->LastExtractSucceeded();
     }
-    if (!IsPresent(e.FileFullPath)) {
+    if (!unpacked || !IsPresent(e.FileFullPath)) {
       AddLog("Unpack failed: " + e.PackedFile + " [" + e.FileName + "]");
       CountError();
       return;

@@ -221,6 +221,20 @@ TEST_P(ArchiveManagerTest, EncryptedEntriesFailWithOneLineAndNoFile) {
   EXPECT_THAT(FilesWritten(), IsEmpty());
 }
 
+// A file already under the target's name is left as it was, and is not taken for the entry.
+TEST_P(ArchiveManagerTest, FailedUnpackOverAnOlderFileIsReportedAndLeavesItAlone) {
+  const std::string archive = Make("locked", {{"secret.gba", GbaImage()}}, true);
+  session.ScanFolder(in);
+  ASSERT_EQ(session.RomList().size(), 1u);
+  const Bytes older = GbaImage();
+  test::WriteBytes(out + "/secret.gba", older);
+  session.TrimRun();
+  EXPECT_THAT(host.log, Contains("Unpack failed: " + archive + " [secret.gba]"));
+  EXPECT_EQ(session.counters().ErrorsCount, 1u);
+  EXPECT_TRUE(test::ReadBytes(out + "/secret.gba") == older);
+  EXPECT_THAT(FilesWritten(), ElementsAre("out/secret.gba"));
+}
+
 TEST_P(ArchiveManagerTest, EntryGoneSinceTheScanIsReported) {
   const std::string archive = Make("gone", {{"first.gba", GbaImage()}});
   session.ScanFolder(in);
@@ -271,6 +285,20 @@ TEST_F(ZipFoldersTest, EntryInFoldersIsUnpackedIntoTheSameFoldersBesideTheArchiv
   session.TrimRun();
   EXPECT_THAT(host.log, Contains("Trimmed 4.00 MB: roms/deep/a.gba"));
   EXPECT_EQ(std::filesystem::file_size(in + "/roms/deep/a.gba"), 2 * kMiB);
+}
+
+// Names some tools write ("./" in front, doubled slashes) stay inside the folder and are unpacked.
+TEST_F(ZipFoldersTest, DotAndEmptyFolderPartsAreHarmless) {
+  const std::string archive = in + "/set.zip";
+  test::WriteBytes(archive,
+                   test::BuildZip({{"./roms/a.gba", GbaImage()}, {"roms//b.gba", GbaImage()}}));
+  session.ScanFolder(in);
+  session.TrimRun();
+  EXPECT_THAT(host.log, Contains("Trimmed 4.00 MB: ./roms/a.gba"));
+  EXPECT_THAT(host.log, Contains("Trimmed 4.00 MB: roms//b.gba"));
+  EXPECT_EQ(session.counters().ErrorsCount, 0u);
+  EXPECT_EQ(std::filesystem::file_size(in + "/roms/a.gba"), 2 * kMiB);
+  EXPECT_EQ(std::filesystem::file_size(in + "/roms/b.gba"), 2 * kMiB);
 }
 
 TEST_F(ZipFoldersTest, FolderThatIsALinkIsNotFollowed) {

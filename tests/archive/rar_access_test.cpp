@@ -145,6 +145,28 @@ TEST_F(RarAccessTest, ExtractsTheFirstEntryWithTheNameWithoutFolders) {
   EXPECT_THAT(OutContents(), ElementsAre("a.nds", "renamed.gba"));
 }
 
+// A name stored without its Unicode form is taken in the 8-bit code page, for listing and
+// extracting alike.
+TEST_F(RarAccessTest, EightBitNamesAreTakenInTheCodePage) {
+  const std::string path = Write("n.rar", BuildStoredRar({{"caf\xE9.nds", Bytes(10, 1)}}));
+  std::vector<std::string> names;
+  fSizesArray sizes;
+  RarListFiles(path, names, sizes, true);
+  EXPECT_THAT(names, ElementsAre("caf\xC3\xA9.nds"));
+  EXPECT_TRUE(RarExtractFile(path, "caf\xC3\xA9.nds", out, ""));
+  EXPECT_THAT(OutContents(), ElementsAre("caf\xC3\xA9.nds"));
+}
+
+// A folder is listed like a file, and extracting it makes the folder.
+TEST_F(RarAccessTest, FolderEntriesAreExtractedAsFolders) {
+  const std::string path = Write(
+      "d.rar",
+      BuildStoredRar({{"sub/dir.nds", {}, 3, 040755, false, true}, {"dir.nds", Bytes(10, 1)}}));
+  EXPECT_TRUE(RarExtractFile(path, "dir.nds", out, ""));
+  EXPECT_TRUE(std::filesystem::is_directory(out + "/dir.nds"));
+  EXPECT_THAT(OutContents(), ElementsAre("dir.nds"));
+}
+
 TEST_F(RarAccessTest, EncryptedEntriesAreNeverWritten) {
   const std::string built =
       Write("e.rar", BuildStoredRar({{"secret.nds", Bytes(100, 1), 3, 0100644, true}}));
@@ -183,6 +205,50 @@ TEST_F(RarAccessTest, LinksAndHostileNamesNeverWriteOutsideTheFolder) {
   }
   std::sort(beside.begin(), beside.end());
   EXPECT_THAT(beside, ElementsAre("h.rar", "out"));
+}
+
+// A cut-off download ends the listing quietly at the entry whose data runs past the end; a header
+// that is there but damaged is "File header broken", also when it is the first one.
+TEST_F(RarAccessTest, CutOffAndDamagedArchivesEndAsTheirHeadersSay) {
+  const Bytes full = BuildStoredRar({{"a.nds", test::NoiseBytes(5000, 1)},
+                                     {"b.nds", test::NoiseBytes(3000, 2)},
+                                     {"c.gba", Bytes(100, 3)}});
+  // The signature (7 bytes), the main header (13), then each entry's header (32 + name) and data.
+  const std::size_t mainEnd = 20, bStart = mainEnd + 37 + 5000;
+  const auto cut = [&](std::size_t size) { return Bytes(full.begin(), full.begin() + size); };
+  const auto flipped = [&](std::size_t at) {
+    Bytes b = full;
+    b[at] ^= 0x01;
+    return b;
+  };
+  const struct {
+    const char* what;
+    Bytes bytes;
+    std::vector<std::string> listed;
+    std::string error;
+  } cases[] = {
+      {"cut inside the data of a", cut(mainEnd + 37 + 100), {"a.nds"}, ""},
+      {"cut inside the data of b", cut(bStart + 37 + 10), {"a.nds", "b.nds"}, ""},
+      {"cut right after the main header", cut(mainEnd), {}, ""},
+      {"cut inside the first file header", cut(mainEnd + 20), {}, "raised: File header broken"},
+      {"first file name damaged", flipped(mainEnd + 33), {}, "raised: File header broken"},
+      {"second file name damaged", flipped(bStart + 33), {"a.nds"}, "raised: File header broken"},
+  };
+  for (const auto& c : cases) {
+    const std::string path = Write("cut.rar", c.bytes);
+    std::vector<std::string> names;
+    EXPECT_EQ(ListError(path, names), c.error) << c.what;
+    std::for_each(names.begin(), names.end(),
+                  [](std::string& n) { n = n.substr(n.rfind('/') + 1); });
+    EXPECT_EQ(names, c.listed) << c.what;
+    // Looking for an entry beyond the cut finds nothing.
+    const std::string extractError = c.error.empty() ? "(no error)" : c.error.substr(8);
+    EXPECT_EQ(ExtractError(path, "c.gba"), extractError) << c.what;
+  }
+  const std::string path = Write("damaged-main.rar", flipped(12));
+  std::vector<std::string> names;
+  EXPECT_EQ(ListError(path, names), "raised: " + path + ": archive header broken");
+  EXPECT_THAT(OutContents(), IsEmpty());
 }
 
 TEST_F(RarAccessTest, DamagedDataFailsWithoutLeavingAFile) {

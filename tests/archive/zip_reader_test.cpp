@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <zlib.h>
+
 #include <filesystem>
 
 #include "archive_builders.h"
@@ -140,6 +142,13 @@ TEST_F(ZipReaderTest, CutOffArchiveListsEntriesWhoseLocalHeaderIsComplete) {
   };
   ASSERT_TRUE(zip.SaveToFile(zip.Entries()[1], dir / "two.gba"));
   EXPECT_EQ(test::ReadBytes(dir / "two.gba"), Bytes(3000, 0xFF));
+
+  // Cut inside the first entry's data: it is listed, but its data cannot be read whole.
+  zip.Open(Write("cut.zip", Bytes(full.begin(), full.begin() + 30 + 7 + 1000)));
+  ASSERT_THAT(Names(), ElementsAre("one.nds"));
+  zip.OverwriteAction = TOverwriteAction::oaOverwriteAll;
+  EXPECT_THROW(zip.SaveToFile(zip.Entries()[0], dir / "one.nds"), ZipError);
+  EXPECT_FALSE(std::filesystem::exists(dir / "one.nds"));
 }
 
 TEST_F(ZipReaderTest, FilesThatAreNoZipOpenWithoutEntries) {
@@ -207,6 +216,55 @@ TEST_F(ZipReaderTest, UnpacksStoredDeflatedAndEmptyEntriesReplacingExistingFiles
   ASSERT_EQ(::stat((out + "/big.nds").c_str(), &st), 0);
   EXPECT_NE(st.st_mode & 0200, 0u);
   EXPECT_THAT(FolderContents(out), ElementsAre("big.nds", "empty.nds", "ro.gba", "stored.gba"));
+}
+
+// The progress reports of a deflated entry as the plain way of inflating it gives them: the raw
+// data behind a two-byte zlib header, read in 64 KiB blocks, inflated into one buffer of the
+// recorded size, with a report of the bytes inflated so far after each block read.
+std::vector<std::int64_t> ReferenceProgress(const Bytes& raw, std::size_t size) {
+  Bytes stream = {0x78, 0x9C};
+  stream.insert(stream.end(), raw.begin(), raw.end());
+  z_stream zs{};
+  EXPECT_EQ(inflateInit(&zs), Z_OK);
+  Bytes out(size);
+  zs.next_out = out.data();
+  zs.avail_out = static_cast<uInt>(out.size());
+  std::vector<std::int64_t> reports;
+  std::size_t at = 0;
+  while (zs.avail_out > 0) {
+    if (zs.avail_in == 0) {
+      const std::size_t n = std::min<std::size_t>(65536, stream.size() - at);
+      if (n == 0) break;
+      zs.next_in = stream.data() + at;
+      zs.avail_in = static_cast<uInt>(n);
+      at += n;
+      reports.push_back(static_cast<std::int64_t>(zs.total_out));
+    }
+    if (inflate(&zs, Z_NO_FLUSH) < 0) break;
+  }
+  inflateEnd(&zs);
+  return reports;
+}
+
+TEST_F(ZipReaderTest, DeflatedEntriesReportProgressPerBlockOfTheirStream) {
+  Bytes padded = test::NoiseBytes(1 << 20, 7);
+  padded.resize(40 << 20, 0xFF);  // filler inflates many MiB out of one block
+  const Bytes tail = test::NoiseBytes(1 << 20, 8);
+  padded.insert(padded.end(), tail.begin(), tail.end());
+  const Bytes noise = test::NoiseBytes(3 << 20, 9);
+  zip.Open(Write("p.zip", BuildZip({{"noise.nds", noise}, {"padded.gba", padded}})));
+  zip.OverwriteAction = TOverwriteAction::oaOverwriteAll;
+  const Bytes* const entries[] = {&noise, &padded};
+  for (std::size_t index = 0; index < 2; ++index) {
+    const Bytes* data = entries[index];
+    std::vector<std::int64_t> reports;
+    zip.OnDecompressFile = [&](std::int64_t current, std::int64_t total) {
+      EXPECT_EQ(total, static_cast<std::int64_t>(data->size()));
+      reports.push_back(current);
+    };
+    ASSERT_TRUE(zip.SaveToFile(zip.Entries()[index], dir / "out.bin"));
+    EXPECT_EQ(reports, ReferenceProgress(test::RawDeflate(*data), data->size())) << index;
+  }
 }
 
 TEST_F(ZipReaderTest, WithoutAnOverwriteAnswerNothingIsUnpacked) {
