@@ -46,10 +46,13 @@ QStringList AboutWindow::Lines(const QString& homePage) {
       QString(),
       QStringLiteral("Cartwhittler is built with these libraries and data, with thanks:"),
       QString(),
-      QStringLiteral("Qt 6 - the windows, menus and the update check: https://www.qt.io/"),
-      QStringLiteral("libarchive - RAR and 7z archives: https://www.libarchive.org/"),
-      QStringLiteral("zlib - ZIP entries and the built-in ROM list: https://zlib.net/"),
-      QStringLiteral("ADVANsCEne - the Nintendo DS release list (ADVANsCEne_NDScrc.xml)"),
+      QStringLiteral("ZIP archives: Cartwhittler's own reader, over zlib"),
+      QStringLiteral("7z archives: libarchive - https://www.libarchive.org/"),
+      QStringLiteral("RAR archives: libarchive (RAR 4 and RAR 5)"),
+      QStringLiteral("ROM list: the ADVANsCEne Nintendo DS list (ADVANsCEne_NDScrc.xml)"),
+      QStringLiteral("Update check: Qt Network - https://www.qt.io/"),
+      QStringLiteral("Windows, buttons and menus: Qt Widgets"),
+      QStringLiteral("Compression: zlib - https://zlib.net/"),
   };
 }
 
