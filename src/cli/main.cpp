@@ -131,7 +131,9 @@ int RunScanAndTrim(const CliOptions& o) {
     for (const std::string& caption : session.CounterCaptions()) std::printf("%s\n", caption.c_str());
   }
   std::fflush(stdout);
-  const bool failed = host.ErrorLogged() || host.Interrupted() || session.counters().ErrorsCount > 0;
+  // Ctrl-C means the work was not done as asked, even when it came after the last stop test.
+  const bool failed = host.ErrorLogged() || host.Interrupted() || cw::cli::gInterruptRequested != 0 ||
+                      session.counters().ErrorsCount > 0;
   return failed ? 1 : 0;
 }
 
