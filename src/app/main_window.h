@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QStringList>
 #include <cstddef>
@@ -115,6 +116,9 @@ class MainWindow : public QMainWindow, public RunHost {
   std::unique_ptr<UserStore> ownStore_;
   QNetworkAccessManager* network_ = nullptr;
   bool logHasLines_ = false;
+  // While a long operation runs, the log box is repainted at most about twenty times a second:
+  // its text is always current, but redrawing it for every line costs more than the work.
+  QElapsedTimer logPainted_;
   bool closePending_ = false;
 };
 

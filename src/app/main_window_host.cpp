@@ -73,10 +73,19 @@ void MainWindow::SetProgress(ProgressBar bar, std::int64_t position, std::int64_
 }
 
 void MainWindow::ProcessEvents() {
-  QCoreApplication::processEvents();
+  QWidget* log = ui_.Memo1;
+  if (!logPainted_.isValid() || logPainted_.elapsed() >= 50) {
+    log->setUpdatesEnabled(true);
+    logPainted_.start();
+    QCoreApplication::processEvents();
+    if (session_.Busy()) log->setUpdatesEnabled(false);
+  } else {
+    QCoreApplication::processEvents();
+  }
 }
 
 void MainWindow::ShowMessage(const std::string& text) {
+  ui_.Memo1->setUpdatesEnabled(true);
   dialogs_->ShowMessage(this, ToQt(text));
 }
 
@@ -94,6 +103,7 @@ void MainWindow::SetBusy(bool busy, bool trimEnabled) {
   if (busy) {
     setCursor(Qt::WaitCursor);
   } else {
+    ui_.Memo1->setUpdatesEnabled(true);
     unsetCursor();
     if (closePending_) QTimer::singleShot(0, this, &QWidget::close);
   }
