@@ -237,12 +237,32 @@ int RomDb(int argc, char** argv) {
 
 }  // namespace
 
+// A trim run over the images of FOLDER in the shown window: the cost of the window's share of a
+// run (log lines, counters, status, progress, event pumping) beside the same run in the CLI.
+int TrimRun(int argc, char** argv) {
+  const std::string folder = argv[2];
+  QApplication app(argc, argv);
+  cw::app::ApplyProgramStyle();
+  cw::MemoryUserStore store;
+  cw::app::MainWindow window;
+  window.SetUserStore(store);
+  window.FormCreate({folder});
+  window.show();
+  QApplication::processEvents();
+  const auto t0 = Clock::now();
+  window.ButtonTrimClick();
+  std::printf("window trim run over %zu entries: %.0f ms\n", window.session().RomList().size(),
+              Ms(Clock::now() - t0));
+  return 0;
+}
+
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
+  if (mode == "trimrun" && argc > 2) return TrimRun(argc, argv);
   if (mode == "filter" && argc > 2) return Filter(argc, argv);
   if (mode == "startup") return Startup(argc, argv, false);
   if (mode == "startup-empty") return Startup(argc, argv, true);
   if (mode == "romdb") return RomDb(argc, argv);
-  std::fputs("usage: app_bench filter NAMES_FILE | startup | startup-empty | romdb\n", stderr);
+  std::fputs("usage: app_bench filter NAMES_FILE | startup | startup-empty | romdb | trimrun FOLDER\n", stderr);
   return 2;
 }

@@ -41,6 +41,20 @@ for mode in startup-empty startup; do
   for _ in 1 2 3 4 5; do "$bench" "$mode" 2>/dev/null; done
 done
 
+echo "== trim run over 20000 already trimmed images, one log line each ($QT_QPA_PLATFORM)"
+mkdir -p "$work/run"
+python3 - "$work/run" <<'PY'
+import sys
+for i in range(20000):
+    with open(f"{sys.argv[1]}/{i}.gba", "wb") as f:
+        f.write(b"\x11" * 600)
+PY
+"$bench" trimrun "$work/run" 2>/dev/null
+start=$(date +%s%N)
+"$build/src/cli/cartwhittler-cli" trim "$work/run" >/dev/null || true
+end=$(date +%s%N)
+echo "cartwhittler-cli trim: $(( (end - start) / 1000000 )) ms (process included)"
+
 echo "== ROM database window ($QT_QPA_PLATFORM)"
 "$bench" romdb 2>/dev/null || echo "(no ROM list in this build)"
 list="${CW_ROMLIST_XML:-$root/../shared/romlist/ADVANsCEne_NDScrc.xml}"

@@ -242,6 +242,11 @@ void MainWindowUi::Setup(QMainWindow* window) {
       QFontMetrics(countersBox->font())
           .horizontalAdvance(QStringLiteral("Files Processed: 100000/100000")) +
       12);
+  // Fixed sizes, so that a new caption (several per second during a run) repaints the label
+  // without laying out the whole panel again.
+  for (QLabel* label : CounterLabels()) {
+    label->setFixedSize(countersBox->width() - 2, label->sizeHint().height());
+  }
   panel->addWidget(countersBox);
 
   // The home page link and the two pictures, present when the build names their addresses.

@@ -11,6 +11,7 @@
 #include <QProgressBar>
 #include <QTableView>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -84,6 +85,15 @@ int main(int argc, char** argv) {
   Make3ds(roms + "/Skyward Orchard 3D (Europe).3ds", 512 * kMiB, 287'309'824);
   MakeNds(roms + "/Puzzle/Puzzle Parlor DS (USA).nds", 16 * kMiB, 11'010'048, false);
   MakeGba(roms + "/Puzzle/Block Drop Deluxe (Japan).gba", 4 * kMiB, 2'621'440);
+  // Two images inside archives, packed with the usual tools (the rows are missing without them).
+  const std::string staging = folder + "/staging";
+  std::filesystem::create_directories(staging);
+  MakeNds(staging + "/Comet Catchers (Europe).nds", 32 * kMiB, 20'971'520, false);
+  MakeGba(staging + "/Rail Tycoon Pocket (USA).gba", 8 * kMiB, 6'291'456);
+  const std::string pack = "cd '" + staging + "' && zip -q '" + roms +
+                           "/Collection.zip' 'Comet Catchers (Europe).nds' && 7z a -bso0 -bsp0 '" +
+                           roms + "/Extras.7z' 'Rail Tycoon Pocket (USA).gba'";
+  if (std::system(pack.c_str()) != 0) std::fputs("cw_screenshot: could not pack the archives\n", stderr);
 
   QApplication app(argc, argv);
   QApplication::setApplicationDisplayName(cw::app::ProgramTitle());
@@ -99,13 +109,6 @@ int main(int argc, char** argv) {
   cw::RomSession& session = window.session();
   session.ScanCommand(roms);
   window.ButtonTrimClick();
-  // Two entries inside archives, listed after the run.
-  session.AddPackedRom(roms + "/Collection.zip", "Comet Catchers (Europe).nds", 33'554'432,
-                       cw::PackTypes::packZIP);
-  session.AddPackedRom(roms + "/Extras.7z", "Rail Tycoon Pocket (USA).gba", 8'388'608,
-                       cw::PackTypes::pack7Zip);
-  window.SetRowCount(session.RomList().size());
-  window.SetRomColumnCaption(session.RomColumnCaption());
   window.ui().ListView1->selectRow(1);
   window.ui().ListView1->setFocus();
   // No pointer is over the window in the picture.
