@@ -56,7 +56,6 @@ double MsSinceProcessStart() {
   return nowMs - startTicks * 1000.0 / double(sysconf(_SC_CLK_TCK));
 }
 
-
 std::vector<std::string> ReadNames(const char* file) {
   std::vector<std::string> names;
   std::ifstream in(file);
@@ -263,6 +262,8 @@ int main(int argc, char** argv) {
   if (mode == "startup") return Startup(argc, argv, false);
   if (mode == "startup-empty") return Startup(argc, argv, true);
   if (mode == "romdb") return RomDb(argc, argv);
-  std::fputs("usage: app_bench filter NAMES_FILE | startup | startup-empty | romdb | trimrun FOLDER\n", stderr);
+  std::fputs(
+      "usage: app_bench filter NAMES_FILE | startup | startup-empty | romdb | trimrun FOLDER\n",
+      stderr);
   return 2;
 }

@@ -18,7 +18,8 @@ int main(int argc, char** argv) {
   bool stop = false;
   const auto start = std::chrono::steady_clock::now();
   cw::FindFiles(list, argv[1], options, sizes, stop, [] {});
-  const auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start);
+  const auto ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start);
   std::printf("%zu files in %.1f ms\n", list.size(), ms.count());
   return 0;
 }

@@ -5,8 +5,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTableView>
 #include <QStyle>
+#include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -88,9 +88,9 @@ RomDbWindow::RomDbWindow(const std::string& programFolder, std::string_view embe
   Edit1->setPlaceholderText(QStringLiteral("Filter by title/publisher/genre"));
   Edit1ClearButton = Edit1->addAction(GlyphIcon("cross-button"), QLineEdit::TrailingPosition);
   // Wide enough for the hint beside the cross button in the font in use.
-  Edit1->setFixedWidth(std::max(
-      169, Edit1->fontMetrics().horizontalAdvance(Edit1->placeholderText()) +
-               Edit1->style()->pixelMetric(QStyle::PM_SmallIconSize) + 24));
+  Edit1->setFixedWidth(
+      std::max(169, Edit1->fontMetrics().horizontalAdvance(Edit1->placeholderText()) +
+                        Edit1->style()->pixelMetric(QStyle::PM_SmallIconSize) + 24));
   Edit1ClearButton->setObjectName(QStringLiteral("Edit1ClearButton"));
   Label1 = new QLabel(QString::fromLatin1(kRomListLabelDesignCaption), top);
   Label1->setObjectName(QStringLiteral("Label1"));
@@ -129,9 +129,8 @@ RomDbWindow::RomDbWindow(const std::string& programFolder, std::string_view embe
   QHeaderView* header = ListView1->horizontalHeader();
   for (std::size_t i = 0; i < kRomDbColumns.size(); ++i) {
     // Never narrower than the column's own caption in the font in use.
-    const int caption = header->fontMetrics().horizontalAdvance(
-                            QString::fromLatin1(kRomDbColumns[i].title)) +
-                        16;
+    const int caption =
+        header->fontMetrics().horizontalAdvance(QString::fromLatin1(kRomDbColumns[i].title)) + 16;
     header->resizeSection(int(i), std::max(kRomDbColumns[i].width, caption));
   }
   setWindowTitle(ToQt(db.caption));

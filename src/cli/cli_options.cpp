@@ -1,6 +1,5 @@
 #include "cli/cli_options.h"
 
-
 namespace cw::cli {
 namespace {
 

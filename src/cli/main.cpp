@@ -128,12 +128,13 @@ int RunScanAndTrim(const CliOptions& o) {
   } else {
     if (!host.Interrupted()) session.TrimRun();
     host.ClearProgress();
-    for (const std::string& caption : session.CounterCaptions()) std::printf("%s\n", caption.c_str());
+    for (const std::string& caption : session.CounterCaptions())
+      std::printf("%s\n", caption.c_str());
   }
   std::fflush(stdout);
   // Ctrl-C means the work was not done as asked, even when it came after the last stop test.
-  const bool failed = host.ErrorLogged() || host.Interrupted() || cw::cli::gInterruptRequested != 0 ||
-                      session.counters().ErrorsCount > 0;
+  const bool failed = host.ErrorLogged() || host.Interrupted() ||
+                      cw::cli::gInterruptRequested != 0 || session.counters().ErrorsCount > 0;
   return failed ? 1 : 0;
 }
 

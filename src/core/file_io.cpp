@@ -15,9 +15,13 @@
 
 namespace cw {
 
-std::string ErrorText(int err) { return std::generic_category().message(err); }
+std::string ErrorText(int err) {
+  return std::generic_category().message(err);
+}
 
-void ThrowErrno(int err) { throw std::system_error(err, std::generic_category()); }
+void ThrowErrno(int err) {
+  throw std::system_error(err, std::generic_category());
+}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
@@ -27,7 +31,9 @@ File& File::operator=(File&& other) noexcept {
   return *this;
 }
 
-File::~File() { Close(); }
+File::~File() {
+  Close();
+}
 
 int File::Release() {
   const int fd = fd_;
@@ -145,7 +151,8 @@ std::string AbsolutePath(const std::string& path) {
 }
 
 bool SameFileIdentity(const std::string& a, const std::string& b) {
-  struct stat sa {}, sb {};
+  struct stat sa {
+  }, sb{};
   return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
          sa.st_ino == sb.st_ino;
 }
@@ -168,7 +175,9 @@ TempFile::TempFile(const std::string& finalPath) : finalPath_(finalPath) {
   ::fchmod(fd, 0666 & ~mask);
 }
 
-TempFile::~TempFile() { Discard(); }
+TempFile::~TempFile() {
+  Discard();
+}
 
 void TempFile::Commit() {
   if (done_) return;

@@ -66,9 +66,9 @@ bool MaskMatches(const std::string& mask, const std::string& name) {
   return ::fnmatch(mask.c_str(), name.c_str(), FNM_PERIOD | FNM_CASEFOLD) == 0;
 }
 
-void Walk(std::vector<std::string>& list, const std::string& folderIn,
-          const FindFilesOptions& o, std::vector<std::int64_t>& sizes, bool& stop,
-          const std::function<void()>& pump, const std::string& lowerExtensions) {
+void Walk(std::vector<std::string>& list, const std::string& folderIn, const FindFilesOptions& o,
+          std::vector<std::int64_t>& sizes, bool& stop, const std::function<void()>& pump,
+          const std::string& lowerExtensions) {
   stop = false;
   const std::string folder = IncludeTrailingPathDelimiter(folderIn);
   if (pump) pump();

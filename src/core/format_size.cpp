@@ -53,6 +53,8 @@ const std::string& DecimalSeparator() {
   return separator;
 }
 
-std::string FormatSize(std::int64_t size) { return FormatSizeWith(size, DecimalSeparator()); }
+std::string FormatSize(std::int64_t size) {
+  return FormatSizeWith(size, DecimalSeparator());
+}
 
 }  // namespace cw

@@ -20,7 +20,9 @@ constexpr std::array<std::uint16_t, 256> MakeCrcTable() {
 
 constexpr auto kCrcTable = MakeCrcTable();
 
-std::uint32_t U8(const std::uint8_t* b, std::size_t off) { return b[off]; }
+std::uint32_t U8(const std::uint8_t* b, std::size_t off) {
+  return b[off];
+}
 std::uint32_t U16(const std::uint8_t* b, std::size_t off) {
   return static_cast<std::uint32_t>(b[off] | (b[off + 1] << 8));
 }

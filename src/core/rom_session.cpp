@@ -12,7 +12,9 @@
 namespace cw {
 namespace {
 
-std::size_t BarIndex(ProgressBar bar) { return bar == ProgressBar::Single ? 0 : 1; }
+std::size_t BarIndex(ProgressBar bar) {
+  return bar == ProgressBar::Single ? 0 : 1;
+}
 
 // RomTypeStr / PackTypeStr: the extension upper-cased without its dot.
 std::string ExtensionTag(const std::string& name) {
@@ -68,8 +70,8 @@ void RomSession::AddRom(const std::string& rom, std::int64_t rSize) {
   romListBackUp_.push_back(std::move(e));
 }
 
-void RomSession::AddPackedRom(const std::string& pkFile, const std::string& rom,
-                              std::int64_t rSize, PackTypes packedType) {
+void RomSession::AddPackedRom(const std::string& pkFile, const std::string& rom, std::int64_t rSize,
+                              PackTypes packedType) {
   const RomTypes type = RomTypeForName(rom);
   if (type == RomTypes::romNone) return;
   RomFile e;
@@ -240,7 +242,9 @@ std::array<std::string, 5> RomSession::CounterCaptions() const {
   };
 }
 
-void RomSession::UpdateLabels() { host_.ShowCounters(CounterCaptions()); }
+void RomSession::UpdateLabels() {
+  host_.ShowCounters(CounterCaptions());
+}
 
 void RomSession::CountError() {
   ++counters_.ErrorsCount;

@@ -41,8 +41,9 @@ void LogIncorrectFile(RomSession& s, const RomFile& rom) {
 }
 
 void LogHomebrewWarning(RomSession& s, const RomFile& rom) {
-  s.AddLog("WARNING: File was previously trimmed incorrectly (or rom is homebrew). Proceeding to fix: " +
-           rom.FileFullPath);
+  s.AddLog(
+      "WARNING: File was previously trimmed incorrectly (or rom is homebrew). Proceeding to fix: " +
+      rom.FileFullPath);
 }
 
 void NdsTrimPoint(RomFile& rom, RomSession& s, const File& f) {
@@ -85,7 +86,8 @@ void NdsTrimPoint(RomFile& rom, RomSession& s, const File& f) {
     return;
   }
   if (u < size && size < u + kWifiBlock) {
-    s.AddLog("ERROR: Previous trimming was wrong. Untrimmed source rom needed: " + rom.FileFullPath);
+    s.AddLog("ERROR: Previous trimming was wrong. Untrimmed source rom needed: " +
+             rom.FileFullPath);
     s.CountError();
     return;
   }
@@ -108,8 +110,9 @@ void NdsTrimPoint(RomFile& rom, RomSession& s, const File& f) {
       s.CountSkipped();
       return;
     }
-    s.AddLog("WARNING: File was previously trimmed incorrectly (empty wifi block). Proceeding to fix: " +
-             rom.FileFullPath);
+    s.AddLog(
+        "WARNING: File was previously trimmed incorrectly (empty wifi block). Proceeding to fix: " +
+        rom.FileFullPath);
   }
   std::int64_t result = u;
   if (rom.HasWifi) {
@@ -209,7 +212,8 @@ void GbaTrimPoint(RomFile& rom, RomSession& s, const File& f) {
     return;
   }
   if (dataEnd <= 1) {
-    s.AddLog("ERROR: Previous trimming was wrong. Untrimmed source rom needed: " + rom.FileFullPath);
+    s.AddLog("ERROR: Previous trimming was wrong. Untrimmed source rom needed: " +
+             rom.FileFullPath);
     s.CountError();
     return;
   }
@@ -231,8 +235,14 @@ void WithImage(RomFile& rom, RomSession& s, Calc calc) {
 
 }  // namespace
 
-void TrimNDSRom(RomFile& rom, RomSession& session) { WithImage(rom, session, NdsTrimPoint); }
-void Trim3DSRom(RomFile& rom, RomSession& session) { WithImage(rom, session, CtrTrimPoint); }
-void TrimGBARom(RomFile& rom, RomSession& session) { WithImage(rom, session, GbaTrimPoint); }
+void TrimNDSRom(RomFile& rom, RomSession& session) {
+  WithImage(rom, session, NdsTrimPoint);
+}
+void Trim3DSRom(RomFile& rom, RomSession& session) {
+  WithImage(rom, session, CtrTrimPoint);
+}
+void TrimGBARom(RomFile& rom, RomSession& session) {
+  WithImage(rom, session, GbaTrimPoint);
+}
 
 }  // namespace cw

@@ -223,7 +223,8 @@ void HelpWindowsTest::aboutShowsTheCreditsWithLinks() {
     // The home page address does, on the button press, and the link is left selected.
     PressText(text, int(plain.indexOf(QStringLiteral("home.example"))));
     QCOMPARE(win.dialogs.opened, QStringList({"https://home.example/cartwhittler"}));
-    QCOMPARE(text->textCursor().selectedText(), QStringLiteral("https://home.example/cartwhittler"));
+    QCOMPARE(text->textCursor().selectedText(),
+             QStringLiteral("https://home.example/cartwhittler"));
     ReleaseText(text, int(plain.indexOf(QStringLiteral("home.example"))));
     QCOMPARE(win.dialogs.opened.size(), 1);
     ClickText(text, int(plain.indexOf(QStringLiteral("libarchive.org"))));

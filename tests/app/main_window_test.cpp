@@ -431,10 +431,10 @@ void MainWindowTest::dropWhileIdleScansFoldersAndAddsFiles() {
   Window win;
   // Files dropped anywhere on the window reach it: no control on the way takes them first (a
   // filter field that took the drop would turn the paths into filter text).
-  for (QWidget* target : {static_cast<QWidget*>(win.ui.Edit1), win.ui.ListView1->viewport(),
-                          static_cast<QWidget*>(win.ui.Memo1), win.ui.Memo1->viewport(),
-                          static_cast<QWidget*>(win.ui.XiPanel1),
-                          static_cast<QWidget*>(win.ui.ButtonScan)}) {
+  for (QWidget* target :
+       {static_cast<QWidget*>(win.ui.Edit1), win.ui.ListView1->viewport(),
+        static_cast<QWidget*>(win.ui.Memo1), win.ui.Memo1->viewport(),
+        static_cast<QWidget*>(win.ui.XiPanel1), static_cast<QWidget*>(win.ui.ButtonScan)}) {
     QWidget* taker = target;
     while (taker != nullptr && !taker->acceptDrops()) taker = taker->parentWidget();
     QCOMPARE(taker, static_cast<QWidget*>(&win.w));

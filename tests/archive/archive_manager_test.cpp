@@ -258,7 +258,9 @@ std::string KindName(const ::testing::TestParamInfo<Kind>& kind) {
   return kKindNames[static_cast<int>(kind.param)];
 }
 
-void PrintTo(Kind kind, std::ostream* os) { *os << kKindNames[static_cast<int>(kind)]; }
+void PrintTo(Kind kind, std::ostream* os) {
+  *os << kKindNames[static_cast<int>(kind)];
+}
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ArchiveManagerTest,
                          ::testing::Values(Kind::Zip, Kind::Rar, Kind::SevenZip), KindName);

@@ -45,9 +45,9 @@ TEST(CliHost, InterruptBecomesTheStopCommandAtAPumpPoint) {
 }
 
 TEST(CliHost, ErrorLines) {
-  for (const char* line : {"ERROR: x", "ERROR(2): x", "Unpack failed: a [b]", "Rar error: a: b",
-                           "Rar Extraction Error: a -> b", "7zip Extraction Error: a -> b",
-                           "Zip error: a: b"}) {
+  for (const char* line :
+       {"ERROR: x", "ERROR(2): x", "Unpack failed: a [b]", "Rar error: a: b",
+        "Rar Extraction Error: a -> b", "7zip Extraction Error: a -> b", "Zip error: a: b"}) {
     EXPECT_TRUE(IsErrorLine(line)) << line;
   }
   for (const char* line : {"SKIP: x", "WARNING: x", "Trimmed 1 Bytes: x", "", "Errors: 0"}) {

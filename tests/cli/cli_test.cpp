@@ -34,9 +34,13 @@ void WriteGba(const std::string& path, std::uint64_t size, std::uint64_t dataEnd
 const std::regex kDuration(R"(Trimming took \d+\.00 mseconds\.)");
 
 TEST(Cli, UsageErrorsExitWithTwo) {
-  for (const auto& args : std::vector<std::vector<std::string>>{
-           {}, {"trim"}, {"frobnicate", "x"}, {"trim", "--bogus", "x"}, {"trim", "--output"},
-           {"info"}, {"info", "a.nds", "b.nds"}}) {
+  for (const auto& args : std::vector<std::vector<std::string>>{{},
+                                                                {"trim"},
+                                                                {"frobnicate", "x"},
+                                                                {"trim", "--bogus", "x"},
+                                                                {"trim", "--output"},
+                                                                {"info"},
+                                                                {"info", "a.nds", "b.nds"}}) {
     const auto r = Cli(args);
     EXPECT_EQ(r.exitCode, 2) << ::testing::PrintToString(args);
     EXPECT_THAT(r.err, HasSubstr("Usage:"));
@@ -44,9 +48,9 @@ TEST(Cli, UsageErrorsExitWithTwo) {
   }
   const auto help = Cli({"--help"});
   EXPECT_EQ(help.exitCode, 0);
-  for (const char* option : {"--output DIR", "--backup", "--overwrite", "--remove-scene-numbers",
-                             "--skip-dsi", "--skip-3ds-card12", "--no-archives", "--no-recursive",
-                             "--filter TEXT", "--dry-run"}) {
+  for (const char* option :
+       {"--output DIR", "--backup", "--overwrite", "--remove-scene-numbers", "--skip-dsi",
+        "--skip-3ds-card12", "--no-archives", "--no-recursive", "--filter TEXT", "--dry-run"}) {
     EXPECT_THAT(help.out, HasSubstr(option));
   }
   EXPECT_EQ(Cli({"--version"}).out, "cartwhittler-cli 3.11\n");
@@ -61,10 +65,11 @@ TEST(Cli, TrimInPlacePrintsTheLogAndTheCounters) {
   ASSERT_EQ(lines.size(), 15u) << r.out;
   EXPECT_TRUE(std::regex_match(lines[9], kDuration)) << lines[9];
   lines[9] = "duration";
-  EXPECT_THAT(lines, ElementsAre("File Scan Started.", "Files dragged Scan Finished.", "1 roms found",
-                                 "Log", "", "", "Trimmed 3.90 KB: a.gba", "Processing Finished.", "",
-                                 "duration", "Wifi games: 0", "Errors: 0", "Files skipped: 0",
-                                 "Files Processed: 1/1", "Total Savings: 3.90 KB"));
+  EXPECT_THAT(lines,
+              ElementsAre("File Scan Started.", "Files dragged Scan Finished.", "1 roms found",
+                          "Log", "", "", "Trimmed 3.90 KB: a.gba", "Processing Finished.", "",
+                          "duration", "Wifi games: 0", "Errors: 0", "Files skipped: 0",
+                          "Files Processed: 1/1", "Total Savings: 3.90 KB"));
   EXPECT_EQ(fs::file_size(dir / "roms/a.gba"), 100u);
   EXPECT_THAT(r.err, IsEmpty());  // no progress display when standard error is no terminal
 }
@@ -75,8 +80,8 @@ TEST(Cli, OutputFolderBackupsRenamesAndOverwrite) {
   WriteGba(dir / "in/0042 - Game.gba", 8192, 1000);
   WriteGba(dir / "in/sub/b.gba", 8192, 2000);
 
-  auto r = Cli({"trim", "--output", dir / "out", "--remove-scene-numbers", "--no-recursive",
-                dir / "in"});
+  auto r = Cli(
+      {"trim", "--output", dir / "out", "--remove-scene-numbers", "--no-recursive", dir / "in"});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_THAT(r.OutLines(), Contains("Rename succesful: 0042 - Game.gba -> Game.gba"));
   EXPECT_EQ(fs::file_size(dir / "out/Game.gba"), 1000u);
@@ -110,7 +115,8 @@ TEST(Cli, DryRunFilterAndList) {
   ASSERT_EQ(lines.size(), 6u);
   std::vector<std::string> rows(lines.begin() + 3, lines.end());
   std::sort(rows.begin(), rows.end());
-  EXPECT_THAT(rows, ElementsAre("GBA\ta.gba\t4.00 KB", "GBA\tb.gba\t8.00 KB", "NDS\tc.nds\t1.00 MB"));
+  EXPECT_THAT(rows,
+              ElementsAre("GBA\ta.gba\t4.00 KB", "GBA\tb.gba\t8.00 KB", "NDS\tc.nds\t1.00 MB"));
 
   r = Cli({"list", "--filter", "B.G", dir.str()});
   EXPECT_EQ(r.OutLines().back(), "GBA\tb.gba\t8.00 KB");
@@ -118,8 +124,9 @@ TEST(Cli, DryRunFilterAndList) {
 
   r = Cli({"trim", "--dry-run", "--filter", ".gba", dir.str()});
   EXPECT_EQ(r.exitCode, 0);
-  EXPECT_THAT(r.OutLines(), AllOf(Contains("Would trim 3.90 KB: a.gba"), Contains("Would trim 7.90 KB: b.gba"),
-                                  Contains("Total Savings: 11.80 KB"), Contains("Files Processed: 2/2")));
+  EXPECT_THAT(r.OutLines(),
+              AllOf(Contains("Would trim 3.90 KB: a.gba"), Contains("Would trim 7.90 KB: b.gba"),
+                    Contains("Total Savings: 11.80 KB"), Contains("Files Processed: 2/2")));
   EXPECT_EQ(fs::file_size(dir / "a.gba"), 4096u);
   EXPECT_EQ(fs::file_size(dir / "b.gba"), 8192u);
 }
@@ -130,28 +137,34 @@ TEST(Cli, ErrorsAndMessageBoxes) {
   test::WriteImage(dir / "bad.3ds", 4096, {{0x100, {'n', 'c', 's', 'd'}}});
   const auto r = Cli({"trim", dir / "bricker.nds", dir / "bad.3ds"});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_THAT(r.ErrLines(), ElementsAre("WARNING: POSSIBLE BRICKER DETECTED!!! CHECK LOG!", "ncsd"));
-  EXPECT_THAT(r.OutLines(), AllOf(Contains("WARNING: POSSIBLE BRICKER: bricker.nds"),
-                                  Contains("ERROR: Rom format unsupported or corrupted: " + (dir / "bad.3ds")),
-                                  Contains("Errors: 1")));
+  EXPECT_THAT(r.ErrLines(),
+              ElementsAre("WARNING: POSSIBLE BRICKER DETECTED!!! CHECK LOG!", "ncsd"));
+  EXPECT_THAT(r.OutLines(),
+              AllOf(Contains("WARNING: POSSIBLE BRICKER: bricker.nds"),
+                    Contains("ERROR: Rom format unsupported or corrupted: " + (dir / "bad.3ds")),
+                    Contains("Errors: 1")));
 }
 
 TEST(Cli, DecimalSeparatorFollowsTheLocale) {
   test::TempDir dir;
-  const auto made = test::RunProcess("/usr/bin/localedef", {"-i", "de_DE", "-f", "UTF-8", dir / "de_DE.UTF-8"});
+  const auto made =
+      test::RunProcess("/usr/bin/localedef", {"-i", "de_DE", "-f", "UTF-8", dir / "de_DE.UTF-8"});
   if (made.exitCode != 0) GTEST_SKIP() << "cannot build a German locale here: " << made.err;
   WriteGba(dir / "roms/a.gba", 4096, 100);
   const auto r = test::RunProcess(CW_CLI_PATH, {"trim", dir / "roms"},
                                   {"LOCPATH=" + dir.path().string(), "LC_ALL=de_DE.UTF-8"});
-  EXPECT_THAT(r.OutLines(), AllOf(Contains("Trimmed 3,90 KB: a.gba"), Contains("Total Savings: 3,90 KB")));
-  EXPECT_TRUE(std::regex_match(r.OutLines().at(9), std::regex(R"(Trimming took \d+,00 mseconds\.)")));
+  EXPECT_THAT(r.OutLines(),
+              AllOf(Contains("Trimmed 3,90 KB: a.gba"), Contains("Total Savings: 3,90 KB")));
+  EXPECT_TRUE(
+      std::regex_match(r.OutLines().at(9), std::regex(R"(Trimming took \d+,00 mseconds\.)")));
 }
 
 TEST(Cli, RelativePathsAreTakenFromTheCurrentFolder) {
   test::TempDir dir;
   WriteGba(dir / "a.gba", 4096, 100);
-  const auto r = test::RunProcess("/bin/sh", {"-c", "cd '" + dir.str() + "' && exec '" CW_CLI_PATH "' list a.gba"},
-                                  {"LC_ALL=C"});
+  const auto r = test::RunProcess(
+      "/bin/sh", {"-c", "cd '" + dir.str() + "' && exec '" CW_CLI_PATH "' list a.gba"},
+      {"LC_ALL=C"});
   EXPECT_THAT(r.OutLines(), Contains("GBA\ta.gba\t4.00 KB"));
 }
 
@@ -182,18 +195,21 @@ TEST(Cli, InterruptStopsTheRun) {
   constexpr int kImages = 300;
   for (int i = 0; i < kImages; ++i) {
     // Sparse 8 MiB images whose last data byte sits just before a three-byte filler.
-    test::WriteImage(dir / ("in/" + std::to_string(i) + ".gba"), 8 << 20, {{(8 << 20) - 4, {0x01}}});
+    test::WriteImage(dir / ("in/" + std::to_string(i) + ".gba"), 8 << 20,
+                     {{(8 << 20) - 4, {0x01}}});
   }
   bool sent = false;
-  const auto r = Cli({"trim", "--output", dir / "out", dir / "in"}, [&](const std::string& out, pid_t pid) {
-    if (!sent && out.find("\nLog\n") != std::string::npos) {
-      ::kill(pid, SIGINT);
-      sent = true;
-    }
-  });
+  const auto r =
+      Cli({"trim", "--output", dir / "out", dir / "in"}, [&](const std::string& out, pid_t pid) {
+        if (!sent && out.find("\nLog\n") != std::string::npos) {
+          ::kill(pid, SIGINT);
+          sent = true;
+        }
+      });
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_THAT(r.OutLines(), AllOf(Contains("Halt Requested. Stopping Operations..."),
-                                  Contains("Operations Halted"), Not(Contains("Processing Finished."))));
+  EXPECT_THAT(r.OutLines(),
+              AllOf(Contains("Halt Requested. Stopping Operations..."),
+                    Contains("Operations Halted"), Not(Contains("Processing Finished."))));
   EXPECT_THAT(r.OutLines().back(), HasSubstr("Total Savings: "));
   int copies = 0;
   for (const auto& e : fs::directory_iterator(dir / "out")) {

@@ -36,8 +36,9 @@ TEST(NdsHeader, ShortFilesAndRawStrings) {
   std::vector<std::uint8_t> en, fr;
   for (char c : std::string("Game")) en.insert(en.end(), {static_cast<std::uint8_t>(c), 0});
   for (char c : std::string("A\nB")) fr.insert(fr.end(), {static_cast<std::uint8_t>(c), 0});
-  test::WriteImage(dir / "t.nds", 0x200 + 0x840,
-                   {{0, title}, {0x68, test::Le32(0x200)}, {0x200 + 0x340, en}, {0x200 + 0x440, fr}});
+  test::WriteImage(
+      dir / "t.nds", 0x200 + 0x840,
+      {{0, title}, {0x68, test::Le32(0x200)}, {0x200 + 0x340, en}, {0x200 + 0x440, fr}});
   const File f = File::OpenRead(dir / "t.nds");
   const HeaderInfo h = ReadNDSHeader(f);
   EXPECT_EQ(h.GameTittle, std::string("ABC\0\0\0\0\0\0\0\0\0", 12));
@@ -83,11 +84,10 @@ struct TextCase {
 
 TEST(TextUtil, AnsiBytesBecomeOneCharacterEach) {
   const TextCase cases[] = {
-      {"abc", "abc"},
-      {std::string("a\0b", 3), std::string("a\0b", 3)},
-      {"\x80", "\xE2\x82\xAC"},     // euro sign
-      {"\x81", "\xC2\x81"},         // undefined in the code page: kept as the C1 control
-      {"\xE9", "\xC3\xA9"},         // Latin-1 range
+      {"abc", "abc"},           {std::string("a\0b", 3), std::string("a\0b", 3)},
+      {"\x80", "\xE2\x82\xAC"},  // euro sign
+      {"\x81", "\xC2\x81"},      // undefined in the code page: kept as the C1 control
+      {"\xE9", "\xC3\xA9"},      // Latin-1 range
       {"\x9F", "\xC5\xB8"},
   };
   for (const TextCase& c : cases) EXPECT_EQ(AnsiToUtf8(c.in), c.out);

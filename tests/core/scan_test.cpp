@@ -104,7 +104,8 @@ TEST_F(ScanTest, ArchivesAreCountedAndExaminedOnlyWhenAsked) {
   session.AppSettings().ScanInsideZips = true;
   host.statusTexts.clear();
   session.ScanFolder(dir.str());
-  EXPECT_THAT(archives.scanned, UnorderedElementsAre(dir / "set.zip", dir / "SET.RAR", dir / "set.7z"));
+  EXPECT_THAT(archives.scanned,
+              UnorderedElementsAre(dir / "set.zip", dir / "SET.RAR", dir / "set.7z"));
   EXPECT_EQ(host.statusTexts.front(), "Scanning 3 files..    ");
   ASSERT_EQ(session.RomList().size(), 3u);
   const RomFile& e = session.RomList()[0];
@@ -120,8 +121,9 @@ TEST_F(ScanTest, StopDuringTheWalkAddsNothing) {
   };
   session.ScanCommand(dir.path().string());
   EXPECT_THAT(session.RomList(), IsEmpty());
-  EXPECT_THAT(host.log, ElementsAre("File Scan Started.", "Halt Requested. Stopping Operations...",
-                                    "Operations Halted", "File Scan Finished.", "0 roms in the list."));
+  EXPECT_THAT(host.log,
+              ElementsAre("File Scan Started.", "Halt Requested. Stopping Operations...",
+                          "Operations Halted", "File Scan Finished.", "0 roms in the list."));
   EXPECT_FALSE(host.busy);
 }
 
@@ -129,7 +131,8 @@ TEST_F(ScanTest, ScanCommandRemembersTheFolderAndLogs) {
   Touch("a.nds");
   session.ScanCommand(dir.path().string());
   EXPECT_EQ(session.AppSettings().FolderScan, dir.str());
-  EXPECT_THAT(host.log, ElementsAre("File Scan Started.", "File Scan Finished.", "1 roms in the list."));
+  EXPECT_THAT(host.log,
+              ElementsAre("File Scan Started.", "File Scan Finished.", "1 roms in the list."));
   EXPECT_EQ(host.rowCount, 1u);
   EXPECT_TRUE(host.trimEnabled);
 }
@@ -137,7 +140,8 @@ TEST_F(ScanTest, ScanCommandRemembersTheFolderAndLogs) {
 TEST_F(ScanTest, MissingFolderFindsNothing) {
   session.ScanCommand(dir / "missing");
   EXPECT_EQ(host.statusTexts.front(), "Scanning 0 files..    ");
-  EXPECT_THAT(host.log, ElementsAre("File Scan Started.", "File Scan Finished.", "0 roms in the list."));
+  EXPECT_THAT(host.log,
+              ElementsAre("File Scan Started.", "File Scan Finished.", "0 roms in the list."));
   EXPECT_FALSE(host.trimEnabled);
 }
 
@@ -161,8 +165,8 @@ TEST_F(ScanTest, CommandLinePathsEachGetTheirClosingLines) {
   Touch("roms/a.nds");
   Touch("b.gba");
   session.AddCommandLinePaths({dir / "roms", dir / "b.gba", dir / "nothing"});
-  EXPECT_THAT(host.log, ElementsAre("File Scan Started.", "Files dragged Scan Finished.", "1 roms found",
-                                    "Files dragged Scan Finished.", "2 roms found",
+  EXPECT_THAT(host.log, ElementsAre("File Scan Started.", "Files dragged Scan Finished.",
+                                    "1 roms found", "Files dragged Scan Finished.", "2 roms found",
                                     "Files dragged Scan Finished.", "2 roms found"));
   EXPECT_EQ(host.columnCaption, "Rom File (2)");
   EXPECT_EQ(host.rowCount, 2u);
@@ -255,12 +259,14 @@ TEST(RomListTest, FilterRowsCaptionsAndClear) {
   session.AddRom("/r/NDS tools.gba", 10);
   session.AddPackedRom("/r/Games.zip", "Game (E).nds", 1048576, PackTypes::packZIP);
 
-  EXPECT_EQ(session.RowTexts(0), (std::array<std::string, 3>{"NDS", "Game (E).nds", FormatSize(1536)}));
+  EXPECT_EQ(session.RowTexts(0),
+            (std::array<std::string, 3>{"NDS", "Game (E).nds", FormatSize(1536)}));
   EXPECT_EQ(session.RowTexts(3)[0], "(NDS) ");
   EXPECT_EQ(session.RowTexts(3)[1], "ZIP: Game (E).nds");
 
   session.SetFilterText("nDs");
-  EXPECT_THAT(Names(session.RomList()), ElementsAre("Game (E).nds", "NDS tools.gba", "Game (E).nds"));
+  EXPECT_THAT(Names(session.RomList()),
+              ElementsAre("Game (E).nds", "NDS tools.gba", "Game (E).nds"));
   EXPECT_EQ(host.columnCaption, "Rom File (3)");
   EXPECT_EQ(session.CounterCaptions()[3], "Files Processed: 0/3");
 

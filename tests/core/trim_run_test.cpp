@@ -1,6 +1,6 @@
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -60,14 +60,17 @@ class TrimRunTest : public ::testing::Test {
  protected:
   TrimRunTest() : session(host) {}
 
-  void Add(const std::string& path) { session.AddRom(path, static_cast<std::int64_t>(fs::file_size(path))); }
+  void Add(const std::string& path) {
+    session.AddRom(path, static_cast<std::int64_t>(fs::file_size(path)));
+  }
 
   // The log between the three start lines and the three end lines.
   std::vector<std::string> Body() const {
     EXPECT_GE(host.log.size(), 3u);
     EXPECT_EQ(host.log[0], "Log");
     std::vector<std::string> body(host.log.begin() + 3, host.log.end());
-    if (body.size() >= 3 && body[body.size() - 3] == "Processing Finished.") body.resize(body.size() - 3);
+    if (body.size() >= 3 && body[body.size() - 3] == "Processing Finished.")
+      body.resize(body.size() - 3);
     return body;
   }
 
@@ -89,14 +92,17 @@ TEST_F(TrimRunTest, InPlaceCutsEachImageAndSumsTheSavings) {
   EXPECT_EQ(fs::file_size(dir / "a.gba"), 1000u);
   EXPECT_EQ(fs::file_size(dir / "b.nds"), 50000u);
   EXPECT_EQ(fs::file_size(dir / "w.nds"), 60136u);
-  EXPECT_THAT(Body(), ElementsAre("Trimmed 63.02 KB: a.gba", "Trimmed 975.17 KB: b.nds",
-                                  "INFO: Wifi game: " + (dir / "w.nds"), "Trimmed 965.27 KB: w.nds"));
+  EXPECT_THAT(Body(),
+              ElementsAre("Trimmed 63.02 KB: a.gba", "Trimmed 975.17 KB: b.nds",
+                          "INFO: Wifi game: " + (dir / "w.nds"), "Trimmed 965.27 KB: w.nds"));
   ASSERT_GE(host.log.size(), 3u);
   EXPECT_EQ(host.log[host.log.size() - 3], "Processing Finished.");
   EXPECT_EQ(host.log[host.log.size() - 2], "");
-  EXPECT_TRUE(std::regex_match(host.log.back(), std::regex(R"(Trimming took \d+[.,]00 mseconds\.)")))
+  EXPECT_TRUE(
+      std::regex_match(host.log.back(), std::regex(R"(Trimming took \d+[.,]00 mseconds\.)")))
       << host.log.back();
-  EXPECT_EQ(session.counters().TotalSavings, (65536 - 1000) + (1048576 - 50000) + (1048576 - 60136));
+  EXPECT_EQ(session.counters().TotalSavings,
+            (65536 - 1000) + (1048576 - 50000) + (1048576 - 60136));
   EXPECT_EQ(host.captions[0], "Wifi games: 1");
   EXPECT_EQ(host.captions[3], "Files Processed: 3/3");
   EXPECT_EQ(host.statusTexts.back(), "Finished.    ");
@@ -336,9 +342,10 @@ TEST(TrimRunStopTest, StopDuringACopyRemovesThePartialFile) {
 
   session.TrimRun();
 
-  EXPECT_THAT(host.log, ElementsAre("Log", "", "", "Halt Requested. Stopping Operations...",
-                                    "Operations Halted",
-                                    "ERROR: Copy stopped, incomplete file removed: " + (dir / "out/a.gba")));
+  EXPECT_THAT(
+      host.log,
+      ElementsAre("Log", "", "", "Halt Requested. Stopping Operations...", "Operations Halted",
+                  "ERROR: Copy stopped, incomplete file removed: " + (dir / "out/a.gba")));
   EXPECT_THAT(FilesIn(dir / "out"), IsEmpty());
   EXPECT_EQ(session.counters().ErrorsCount, 1u);
   EXPECT_EQ(session.counters().TotalSavings, 0);
@@ -375,8 +382,8 @@ TEST_F(TrimRunTest, MissingFilesAndFolders) {
                                   "ERROR(2): File doesn't exist: " + (dir / "gone.nds"),
                                   "ERROR: File doesn't exist: " + (dir / "gone.zip"),
                                   "Unpack failed: " + (dir / "set.zip") + " [x.nds]",
-                                  "ERROR: Unsafe name in archive, not unpacked: " + (dir / "set.zip") +
-                                      " [../x.nds]"));
+                                  "ERROR: Unsafe name in archive, not unpacked: " +
+                                      (dir / "set.zip") + " [../x.nds]"));
   EXPECT_EQ(session.counters().ErrorsCount, 4u);
 
   session.AppSettings().FolderMode = 2;
@@ -419,7 +426,8 @@ TEST_F(TrimRunTest, SceneNumberIsRemovedAfterWritingAndTheLogKeepsTheOldName) {
 
   // The entry still names the old file, which is gone now.
   session.TrimRun();
-  EXPECT_THAT(Body(), ElementsAre("ERROR(2): File doesn't exist: " + (dir / "0123 - Some Game (E).gba")));
+  EXPECT_THAT(Body(),
+              ElementsAre("ERROR(2): File doesn't exist: " + (dir / "0123 - Some Game (E).gba")));
 }
 
 TEST_F(TrimRunTest, DryRunChangesNothingOnDisk) {
@@ -468,7 +476,8 @@ TEST_F(TrimRunTest, RenameRules) {
       EXPECT_THAT(host.log, IsEmpty()) << c.before;
       EXPECT_TRUE(fs::exists(dir / c.before)) << c.before;
     } else {
-      EXPECT_THAT(host.log, ElementsAre(std::string("Rename succesful: ") + c.before + " -> " + c.after));
+      EXPECT_THAT(host.log,
+                  ElementsAre(std::string("Rename succesful: ") + c.before + " -> " + c.after));
       EXPECT_TRUE(fs::exists(dir / c.after)) << c.before;
       fs::remove(dir / c.after);
     }

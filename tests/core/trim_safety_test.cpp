@@ -110,7 +110,8 @@ TEST(TrimSafetyTest, ImageThatShrankMeanwhileIsNotLengthened) {
   EXPECT_EQ(fs::file_size(dir / "a.gba"), 1000u);
   const auto body = Body(host);
   ASSERT_EQ(body.size(), 1u);
-  EXPECT_EQ(body[0], "ERROR: Cannot trim file: " + (dir / "a.gba") + ": File changed since it was read");
+  EXPECT_EQ(body[0],
+            "ERROR: Cannot trim file: " + (dir / "a.gba") + ": File changed since it was read");
   EXPECT_EQ(session.counters().ErrorsCount, 1u);
   EXPECT_EQ(session.counters().TotalSavings, 0);
 

@@ -34,9 +34,10 @@ struct ProcessResult {
 
 // Runs a program with arguments and extra environment entries ("NAME=value"), collecting its
 // output. `onOutput` sees standard output as it grows and gets the child's pid (to signal it).
-inline ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
-                                const std::vector<std::string>& env = {},
-                                const std::function<void(const std::string&, pid_t)>& onOutput = {}) {
+inline ProcessResult RunProcess(
+    const std::string& program, const std::vector<std::string>& args,
+    const std::vector<std::string>& env = {},
+    const std::function<void(const std::string&, pid_t)>& onOutput = {}) {
   int outPipe[2], errPipe[2];
   if (::pipe(outPipe) != 0 || ::pipe(errPipe) != 0) return {};
   const pid_t pid = ::fork();

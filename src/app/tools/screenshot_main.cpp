@@ -93,7 +93,8 @@ int main(int argc, char** argv) {
   const std::string pack = "cd '" + staging + "' && zip -q '" + roms +
                            "/Collection.zip' 'Comet Catchers (Europe).nds' && 7z a -bso0 -bsp0 '" +
                            roms + "/Extras.7z' 'Rail Tycoon Pocket (USA).gba'";
-  if (std::system(pack.c_str()) != 0) std::fputs("cw_screenshot: could not pack the archives\n", stderr);
+  if (std::system(pack.c_str()) != 0)
+    std::fputs("cw_screenshot: could not pack the archives\n", stderr);
 
   QApplication app(argc, argv);
   QApplication::setApplicationDisplayName(cw::app::ProgramTitle());
