@@ -13,6 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::Filled;
+using test::WriteGba;
 using ::testing::AllOf;
 using ::testing::Contains;
 using ::testing::ElementsAre;
@@ -23,12 +24,6 @@ using ::testing::Not;
 test::ProcessResult Cli(const std::vector<std::string>& args,
                         const std::function<void(const std::string&, pid_t)>& onOutput = {}) {
   return test::RunProcess(CW_CLI_PATH, args, {"LC_ALL=C"}, onOutput);
-}
-
-void WriteGba(const std::string& path, std::uint64_t size, std::uint64_t dataEnd) {
-  test::WriteImage(path, size,
-                   {{0, Filled(static_cast<std::size_t>(dataEnd), 0x5A)},
-                    {dataEnd, Filled(static_cast<std::size_t>(size - dataEnd), 0xFF)}});
 }
 
 const std::regex kDuration(R"(Trimming took \d+\.00 mseconds\.)");

@@ -21,17 +21,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::Filled;
+using test::WriteGba;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::Not;
-
-// A GBA image of `size` bytes whose data ends at `dataEnd` (then 0xFF filler).
-void WriteGba(const std::string& path, std::uint64_t size, std::uint64_t dataEnd) {
-  test::WriteImage(path, size,
-                   {{0, Filled(static_cast<std::size_t>(dataEnd), 0x5A)},
-                    {dataEnd, Filled(static_cast<std::size_t>(size - dataEnd), 0xFF)}});
-}
 
 std::vector<std::string> FilesIn(const fs::path& dir) {
   std::vector<std::string> names;

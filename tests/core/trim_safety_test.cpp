@@ -21,14 +21,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::Filled;
+using test::WriteGba;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-
-void WriteGba(const std::string& path, std::uint64_t size, std::uint64_t dataEnd) {
-  test::WriteImage(path, size,
-                   {{0, Filled(static_cast<std::size_t>(dataEnd), 0x5A)},
-                    {dataEnd, Filled(static_cast<std::size_t>(size - dataEnd), 0xFF)}});
-}
 
 std::vector<std::string> Body(const test::FakeHost& host) {
   std::vector<std::string> body(host.log.begin() + 3, host.log.end());

@@ -51,4 +51,11 @@ inline void WriteNds(const std::string& path, std::uint64_t size, std::uint32_t 
   WriteImage(path, size, more);
 }
 
+// A GBA image of `size` bytes whose data (0x5A bytes) ends at `dataEnd`, then 0xFF filler.
+inline void WriteGba(const std::string& path, std::uint64_t size, std::uint64_t dataEnd) {
+  WriteImage(path, size,
+             {{0, Filled(static_cast<std::size_t>(dataEnd), 0x5A)},
+              {dataEnd, Filled(static_cast<std::size_t>(size - dataEnd), 0xFF)}});
+}
+
 }  // namespace cw::test
