@@ -13,11 +13,15 @@
 
 #include "archive/crc32.h"
 #include "archive/libarchive_reader.h"
+#include "core/byte_order.h"
 #include "core/file_io.h"
 #include "core/text_util.h"
 
 namespace cw {
 namespace {
+
+constexpr unsigned char kRar4Signature[7] = {'R', 'a', 'r', '!', 0x1A, 0x07, 0x00};
+constexpr unsigned char kRar5Signature[8] = {'R', 'a', 'r', '!', 0x1A, 0x07, 0x01, 0x00};
 
 // Where in the work a libarchive failure happened: libarchive reads the archive header together
 // with the first entry header, so a failure before any entry counts as one of opening.
@@ -85,40 +89,32 @@ bool ReadVint(const unsigned char* p, std::size_t size, std::size_t& pos, std::u
 // `headerPos`; false for a compressed entry or a header that cannot be read.
 bool Rar4StoredEntryCrc(const std::string& archivePath, std::int64_t headerPos,
                         std::uint32_t& crc) {
-  static constexpr unsigned char kSignature[7] = {'R', 'a', 'r', '!', 0x1A, 0x07, 0x00};
   constexpr unsigned char kFileHeader = 0x74;
   constexpr unsigned char kStore = 0x30;
-  const auto get16 = [](const unsigned char* p) {
-    return static_cast<unsigned>(p[0] | (p[1] << 8));
-  };
-  const auto get32 = [](const unsigned char* p) {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-  };
   try {
     const File f = File::OpenRead(archivePath);
     std::int64_t pos = headerPos;
     unsigned char h[26];
-    if (f.ReadAt(pos, h, sizeof kSignature) == sizeof kSignature &&
-        std::memcmp(h, kSignature, sizeof kSignature) == 0) {
-      pos += static_cast<std::int64_t>(sizeof kSignature);
+    if (f.ReadAt(pos, h, sizeof kRar4Signature) == sizeof kRar4Signature &&
+        std::memcmp(h, kRar4Signature, sizeof kRar4Signature) == 0) {
+      pos += static_cast<std::int64_t>(sizeof kRar4Signature);
     }
     // Blocks before the file header: the main header, comments and other service blocks.
     for (int block = 0; block < 1024; ++block) {
       const std::size_t got = f.ReadAt(pos, h, sizeof h);
       if (got < 7) return false;
-      const unsigned flags = get16(h + 3);
-      const unsigned size = get16(h + 5);
+      const unsigned flags = LoadLe16(h + 3);
+      const unsigned size = LoadLe16(h + 5);
       if (size < 7) return false;
       if (h[2] == kFileHeader) {
         if (got < sizeof h) return false;
-        crc = get32(h + 16);
+        crc = LoadLe32(h + 16);
         return h[25] == kStore;
       }
       std::int64_t dataSize = 0;
       if ((flags & 0x8000) != 0) {
         if (got < 11) return false;
-        dataSize = get32(h + 7);
+        dataSize = LoadLe32(h + 7);
       }
       pos += size + dataSize;
     }
@@ -130,21 +126,19 @@ bool Rar4StoredEntryCrc(const std::string& archivePath, std::int64_t headerPos,
 // Where the main header of an archive that starts at the beginning of the file ends, when that
 // header is whole and its checksum holds; -1 otherwise (damaged, encrypted, self-extracting).
 std::int64_t MainHeaderEnd(const File& f) {
-  static constexpr unsigned char kRar4[7] = {'R', 'a', 'r', '!', 0x1A, 0x07, 0x00};
-  static constexpr unsigned char kRar5[8] = {'R', 'a', 'r', '!', 0x1A, 0x07, 0x01, 0x00};
   unsigned char h[16];
   const std::size_t got = f.ReadAt(0, h, sizeof h);
-  if (got >= 14 && std::memcmp(h, kRar4, sizeof kRar4) == 0 && h[9] == 0x73) {
+  if (got >= 14 && std::memcmp(h, kRar4Signature, sizeof kRar4Signature) == 0 && h[9] == 0x73) {
     // Header CRC (low 16 bits of the CRC-32 from the type byte on), type, flags, size.
     const std::size_t size = static_cast<std::size_t>(h[12] | (h[13] << 8));
     if (size < 13) return -1;
     std::vector<unsigned char> header(size - 2);
     if (f.ReadAt(9, header.data(), header.size()) != header.size()) return -1;
     const std::uint32_t crc = Crc32Update(0, header.data(), header.size());
-    if ((crc & 0xFFFF) != static_cast<std::uint32_t>(h[7] | (h[8] << 8))) return -1;
+    if ((crc & 0xFFFF) != LoadLe16(h + 7)) return -1;
     return 7 + static_cast<std::int64_t>(size);
   }
-  if (got >= 15 && std::memcmp(h, kRar5, sizeof kRar5) == 0) {
+  if (got >= 15 && std::memcmp(h, kRar5Signature, sizeof kRar5Signature) == 0) {
     // CRC-32 of what follows it, the header size, then the header, whose type 1 is the main one.
     std::size_t at = 12;
     std::uint64_t size = 0, type = 0;
@@ -153,9 +147,7 @@ std::int64_t MainHeaderEnd(const File& f) {
     if (f.ReadAt(12, header.data(), header.size()) != header.size()) return -1;
     std::size_t typeAt = at - 12;
     if (!ReadVint(header.data(), header.size(), typeAt, type) || type != 1) return -1;
-    const std::uint32_t stored = static_cast<std::uint32_t>(h[8]) | (h[9] << 8) | (h[10] << 16) |
-                                 (static_cast<std::uint32_t>(h[11]) << 24);
-    if (Crc32Update(0, header.data(), header.size()) != stored) return -1;
+    if (Crc32Update(0, header.data(), header.size()) != LoadLe32(h + 8)) return -1;
     return 12 + static_cast<std::int64_t>(header.size());
   }
   return -1;
@@ -339,15 +331,14 @@ bool RarExtractFile(const std::string& archivePath, const std::string& entryName
 }
 
 bool Rar5EntryIsEncrypted(const std::string& archivePath, std::int64_t headerPos) {
-  static constexpr unsigned char kSignature[8] = {'R', 'a', 'r', '!', 0x1A, 0x07, 0x01, 0x00};
   constexpr std::uint64_t kFileHeader = 2;
   constexpr std::uint64_t kEncryptionRecord = 1;
   try {
     const File f = File::OpenRead(archivePath);
     std::int64_t pos = headerPos;
-    unsigned char sig[sizeof kSignature];
+    unsigned char sig[sizeof kRar5Signature];
     if (f.ReadAt(pos, sig, sizeof sig) == sizeof sig &&
-        std::memcmp(sig, kSignature, sizeof sig) == 0) {
+        std::memcmp(sig, kRar5Signature, sizeof sig) == 0) {
       pos += static_cast<std::int64_t>(sizeof sig);
     }
     // Blocks before the file header: the main header, comments and other service headers.

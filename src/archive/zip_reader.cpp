@@ -11,6 +11,7 @@
 #include <memory>
 #include <system_error>
 
+#include "core/byte_order.h"
 #include "core/text_util.h"
 
 namespace cw {
@@ -25,14 +26,6 @@ constexpr std::size_t kLocalFixedSize = 30;
 constexpr std::size_t kInflateInputBlock = 64 * 1024;
 constexpr std::size_t kInflateOutputBlock = 512 * 1024;
 constexpr std::size_t kStoredBlock = 1024 * 1024;
-
-std::uint16_t Get16(const unsigned char* p) {
-  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-std::uint32_t Get32(const unsigned char* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
 
 // Sequential reads through a buffer; the central directory of a big archive is thousands of small
 // records.
@@ -75,17 +68,17 @@ class BufferedReader {
 bool ReadLocalHeader(const File& file, std::int64_t pos, TLocalFile& local) {
   unsigned char h[kLocalFixedSize];
   if (file.ReadAt(pos, h, sizeof h) != sizeof h) return false;
-  local.LocalFileHeaderSignature = Get32(h);
+  local.LocalFileHeaderSignature = LoadLe32(h);
   if (local.LocalFileHeaderSignature != kLocalSignature) return false;
-  local.VersionNeededToExtract = Get16(h + 4);
-  local.GeneralPurposeBitFlag = Get16(h + 6);
-  local.CompressionMethod = Get16(h + 8);
-  local.LastModFileTimeDate = Get32(h + 10);
-  local.Crc32 = Get32(h + 14);
-  local.CompressedSize = Get32(h + 18);
-  local.UncompressedSize = Get32(h + 22);
-  local.FilenameLength = Get16(h + 26);
-  local.ExtraFieldLength = Get16(h + 28);
+  local.VersionNeededToExtract = LoadLe16(h + 4);
+  local.GeneralPurposeBitFlag = LoadLe16(h + 6);
+  local.CompressionMethod = LoadLe16(h + 8);
+  local.LastModFileTimeDate = LoadLe32(h + 10);
+  local.Crc32 = LoadLe32(h + 14);
+  local.CompressedSize = LoadLe32(h + 18);
+  local.UncompressedSize = LoadLe32(h + 22);
+  local.FilenameLength = LoadLe16(h + 26);
+  local.ExtraFieldLength = LoadLe16(h + 28);
   return true;
 }
 
@@ -143,10 +136,10 @@ bool FindStoredEnd(const File& file, std::int64_t dataPos, std::uint32_t& size) 
     const std::size_t got = file.ReadAt(pos, buf.data(), buf.size());
     if (got < 12) return false;
     for (std::size_t i = 0; i + 12 <= got; ++i) {
-      if (Get32(&buf[i]) != kDescriptorSignature) continue;
+      if (LoadLe32(&buf[i]) != kDescriptorSignature) continue;
       const std::int64_t at = pos + static_cast<std::int64_t>(i);
       if (at - dataPos > 0xFFFFFFFF) return false;
-      if (Get32(&buf[i + 8]) == static_cast<std::uint32_t>(at - dataPos)) {
+      if (LoadLe32(&buf[i + 8]) == static_cast<std::uint32_t>(at - dataPos)) {
         size = static_cast<std::uint32_t>(at - dataPos);
         return true;
       }
@@ -235,16 +228,16 @@ bool TKAZip::FindEndOfCentralDir(std::int64_t size) {
         --pos;
         continue;
       }
-      if (Get32(p) == kEndSignature) {
+      if (LoadLe32(p) == kEndSignature) {
         FEndOfCentralDirPos = pos;
-        FEndOfCentralDir.EndOfCentralDirSignature = Get32(p);
-        FEndOfCentralDir.NumberOfThisDisk = Get16(p + 4);
-        FEndOfCentralDir.NumberOfTheDiskWithTheStartOfTheCentralDirectory = Get16(p + 6);
-        FEndOfCentralDir.TotalNumberOfEntriesOnThisDisk = Get16(p + 8);
-        FEndOfCentralDir.TotalNumberOfEntries = Get16(p + 10);
-        FEndOfCentralDir.SizeOfTheCentralDirectory = Get32(p + 12);
-        FEndOfCentralDir.OffsetOfStartOfCentralDirectory = Get32(p + 16);
-        FEndOfCentralDir.ZipfileCommentLength = Get16(p + 20);
+        FEndOfCentralDir.EndOfCentralDirSignature = LoadLe32(p);
+        FEndOfCentralDir.NumberOfThisDisk = LoadLe16(p + 4);
+        FEndOfCentralDir.NumberOfTheDiskWithTheStartOfTheCentralDirectory = LoadLe16(p + 6);
+        FEndOfCentralDir.TotalNumberOfEntriesOnThisDisk = LoadLe16(p + 8);
+        FEndOfCentralDir.TotalNumberOfEntries = LoadLe16(p + 10);
+        FEndOfCentralDir.SizeOfTheCentralDirectory = LoadLe32(p + 12);
+        FEndOfCentralDir.OffsetOfStartOfCentralDirectory = LoadLe32(p + 16);
+        FEndOfCentralDir.ZipfileCommentLength = LoadLe16(p + 20);
         FZipCommentPos = pos + static_cast<std::int64_t>(kEndRecordSize);
         return true;
       }
@@ -263,22 +256,22 @@ bool TKAZip::ReadCentralDirectory() {
     unsigned char h[kCentralFixedSize];
     if (!in.Read(h, sizeof h)) return false;
     TCentralDirectoryFile r;
-    r.CentralFileHeaderSignature = Get32(h);
-    r.VersionMadeBy = Get16(h + 4);
-    r.VersionNeededToExtract = Get16(h + 6);
-    r.GeneralPurposeBitFlag = Get16(h + 8);
-    r.CompressionMethod = Get16(h + 10);
-    r.LastModFileTimeDate = Get32(h + 12);
-    r.Crc32 = Get32(h + 16);
-    r.CompressedSize = Get32(h + 20);
-    r.UncompressedSize = Get32(h + 24);
-    r.FilenameLength = Get16(h + 28);
-    r.ExtraFieldLength = Get16(h + 30);
-    r.FileCommentLength = Get16(h + 32);
-    r.DiskNumberStart = Get16(h + 34);
-    r.InternalFileAttributes = Get16(h + 36);
-    r.ExternalFileAttributes = Get32(h + 38);
-    r.RelativeOffsetOfLocalHeader = Get32(h + 42);
+    r.CentralFileHeaderSignature = LoadLe32(h);
+    r.VersionMadeBy = LoadLe16(h + 4);
+    r.VersionNeededToExtract = LoadLe16(h + 6);
+    r.GeneralPurposeBitFlag = LoadLe16(h + 8);
+    r.CompressionMethod = LoadLe16(h + 10);
+    r.LastModFileTimeDate = LoadLe32(h + 12);
+    r.Crc32 = LoadLe32(h + 16);
+    r.CompressedSize = LoadLe32(h + 20);
+    r.UncompressedSize = LoadLe32(h + 24);
+    r.FilenameLength = LoadLe16(h + 28);
+    r.ExtraFieldLength = LoadLe16(h + 30);
+    r.FileCommentLength = LoadLe16(h + 32);
+    r.DiskNumberStart = LoadLe16(h + 34);
+    r.InternalFileAttributes = LoadLe16(h + 36);
+    r.ExternalFileAttributes = LoadLe32(h + 38);
+    r.RelativeOffsetOfLocalHeader = LoadLe32(h + 42);
     if (!in.ReadString(r.FileName, r.FilenameLength) ||
         !in.ReadString(r.ExtraField, r.ExtraFieldLength) ||
         !in.ReadString(r.FileComment, r.FileCommentLength)) {
@@ -322,11 +315,11 @@ void TKAZip::ScanLocalHeaders(std::int64_t fileSize) {
         next = dataPos + compressed;
         unsigned char d[16];
         const std::size_t got = FZipStream.ReadAt(next, d, sizeof d);
-        if (got >= 4 && Get32(d) == kDescriptorSignature) {
-          if (got >= 8) local.Crc32 = Get32(d + 4);
+        if (got >= 4 && LoadLe32(d) == kDescriptorSignature) {
+          if (got >= 8) local.Crc32 = LoadLe32(d + 4);
           next += 16;
         } else {
-          if (got >= 4) local.Crc32 = Get32(d);
+          if (got >= 4) local.Crc32 = LoadLe32(d);
           next += 12;
         }
       } else {

@@ -15,10 +15,6 @@
 
 namespace cw {
 
-std::string ErrorText(int err) {
-  return std::generic_category().message(err);
-}
-
 void ThrowErrno(int err) {
   throw std::system_error(err, std::generic_category());
 }

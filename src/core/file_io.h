@@ -41,8 +41,6 @@ class File {
   int fd_ = -1;
 };
 
-// The system's text for an errno value.
-std::string ErrorText(int err);
 [[noreturn]] void ThrowErrno(int err);
 
 // The path names an existing folder (symbolic links followed). Never raises.

@@ -152,9 +152,7 @@ bool TLibXML2::LoadNode(std::int64_t itm) {
   const std::size_t end = nodeLocsEnd_[k];
   nodeData_.assign(data_, start, end > start ? end - start : 0);
   nodeDataLower_.assign(nodeData_);
-  for (char& c : nodeDataLower_) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  AsciiLowerInPlace(nodeDataLower_);
   return true;
 }
 

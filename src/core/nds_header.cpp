@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "core/byte_order.h"
 #include "core/file_io.h"
 #include "core/text_util.h"
 
@@ -24,12 +25,10 @@ std::uint32_t U8(const std::uint8_t* b, std::size_t off) {
   return b[off];
 }
 std::uint32_t U16(const std::uint8_t* b, std::size_t off) {
-  return static_cast<std::uint32_t>(b[off] | (b[off + 1] << 8));
+  return LoadLe16(b + off);
 }
 std::uint32_t U32(const std::uint8_t* b, std::size_t off) {
-  return static_cast<std::uint32_t>(b[off]) | (static_cast<std::uint32_t>(b[off + 1]) << 8) |
-         (static_cast<std::uint32_t>(b[off + 2]) << 16) |
-         (static_cast<std::uint32_t>(b[off + 3]) << 24);
+  return LoadLe32(b + off);
 }
 
 }  // namespace
@@ -106,6 +105,10 @@ BannerInfo ReadNDSBanner(const File& file, std::uint32_t offset) {
   std::uint8_t bytes[kNdsBannerBytes];
   file.ReadZeroFilled(offset, bytes, sizeof bytes);
   return DecodeNDSBanner(bytes);
+}
+
+std::string ShownInfoLine(const std::string& line) {
+  return line == "\r\n" ? std::string() : std::string(CutAtNul(line));
 }
 
 std::vector<std::string> RomInfoLines(const std::string& path) {

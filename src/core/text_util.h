@@ -34,8 +34,12 @@ std::string_view CutAtNul(std::string_view s);
 // True for a non-empty text made only of the ASCII digits 0-9.
 bool IsAllDigits(std::string_view s);
 
+// Number of characters (code points) of a UTF-8 text.
+std::size_t Utf8Length(std::string_view s);
+
 // Case folding that touches only the ASCII letters.
 std::string AsciiLower(std::string_view s);
+void AsciiLowerInPlace(std::string& s);
 std::string AsciiUpper(std::string_view s);
 
 // Name helpers on UTF-8 paths with '/' as the delimiter.
