@@ -17,14 +17,6 @@ namespace {
 
 constexpr std::int64_t kMiB = 1048576;
 
-std::size_t CharCount(const std::string& s) {
-  std::size_t n = 0;
-  for (const char ch : s) {
-    if ((static_cast<unsigned char>(ch) & 0xC0) != 0x80) ++n;
-  }
-  return n;
-}
-
 }  // namespace
 
 std::vector<std::string> CreateSubfolders(const std::string& base,
@@ -111,7 +103,7 @@ void ArchiveManager::ScanZipFile(const std::string& archivePath, RomSession& ses
     ZipArchive.Open(archivePath);
     for (const TKAZipEntriesEntry& entry : ZipArchive.Entries()) {
       const std::string name = ZipArchive.GetUnicodeFilename(entry);
-      if (CharCount(name) < 5) continue;
+      if (Utf8Length(name) < 5) continue;
       session.AddPackedRom(archivePath, name, entry.SizeUncompressed(), PackTypes::packZIP);
     }
   } catch (const std::exception& e) {

@@ -4,10 +4,22 @@
 #include "core/text_util.h"
 
 namespace cw {
+namespace {
+
+constexpr char kInPlaceText[] = "Output folder: [Use Original rom folder]";
+constexpr char kFolderPrefix[] = "Output folder: ";
+
+}  // namespace
+
+std::string OutputFolderStatusText(const CartwhittlerSettings& settings) {
+  if (settings.FolderMode != 2) return kInPlaceText;
+  if (DirectoryExistsQuiet(settings.WriteFolder)) return kFolderPrefix + settings.WriteFolder;
+  return std::string(kFolderPrefix) + "[Not Set]";
+}
 
 std::string UseOriginalRomFolder(CartwhittlerSettings& settings) {
   settings.FolderMode = 1;
-  return "Output folder: [Use Original rom folder]";
+  return kInPlaceText;
 }
 
 OutputFolderChoice UseOutputFolder(CartwhittlerSettings& settings,
@@ -26,7 +38,7 @@ OutputFolderChoice UseOutputFolder(CartwhittlerSettings& settings,
   settings.FolderMode = 2;
   settings.WriteFolder = IncludeTrailingPathDelimiter(settings.WriteFolder);
   choice.outputFolderMode = true;
-  choice.statusText = "Output folder: " + settings.WriteFolder;
+  choice.statusText = kFolderPrefix + settings.WriteFolder;
   return choice;
 }
 

@@ -10,6 +10,10 @@ namespace cw {
 // The two output modes of the options menu: results beside their source images (in place), or
 // all in one output folder chosen with a folder picker.
 
+// The panel's text at start-up, for the stored mode: the folder, or "[Not Set]" when the stored
+// output folder is gone (the mode itself stays).
+std::string OutputFolderStatusText(const CartwhittlerSettings& settings);
+
 // In-place mode. Keeps WriteFolder, so the picker starts there the next time. Returns the text of
 // the output-folder panel.
 std::string UseOriginalRomFolder(CartwhittlerSettings& settings);

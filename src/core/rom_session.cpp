@@ -1,7 +1,5 @@
 #include "core/rom_session.h"
 
-#include <chrono>
-
 #include "core/archive_handler.h"
 #include "core/file_io.h"
 #include "core/find_files.h"
@@ -66,8 +64,7 @@ void RomSession::AddRom(const std::string& rom, std::int64_t rSize) {
   e.FileFullPath = rom;
   e.FilePath = ExtractFilePath(rom);
   e.FileName = ExtractFileName(rom);
-  romList_.push_back(e);
-  romListBackUp_.push_back(std::move(e));
+  Append(std::move(e));
 }
 
 void RomSession::AddPackedRom(const std::string& pkFile, const std::string& rom, std::int64_t rSize,
@@ -85,8 +82,12 @@ void RomSession::AddPackedRom(const std::string& pkFile, const std::string& rom,
   e.FilePath = ExtractFilePath(pkFile);
   e.FileFullPath = e.FilePath + rom;
   e.FileName = rom;
-  romList_.push_back(e);
-  romListBackUp_.push_back(std::move(e));
+  Append(std::move(e));
+}
+
+void RomSession::Append(RomFile entry) {
+  romList_.push_back(entry);
+  romListBackUp_.push_back(std::move(entry));
 }
 
 void RomSession::ScanPackedFile(const std::string& fil) {
@@ -246,12 +247,14 @@ void RomSession::UpdateLabels() {
   host_.ShowCounters(CounterCaptions());
 }
 
-void RomSession::CountError() {
+void RomSession::LogError(const std::string& line) {
+  AddLog(line);
   ++counters_.ErrorsCount;
   UpdateLabels();
 }
 
-void RomSession::CountSkipped() {
+void RomSession::LogSkip(const std::string& line) {
+  AddLog(line);
   ++counters_.SkippedCount;
   UpdateLabels();
 }
@@ -271,12 +274,6 @@ void RomSession::Stop() {
   haltRequested_ = true;
   stopFindFiles_ = true;
   AddLog("Operations Halted");
-}
-
-std::string RomSession::OutputFolderStatusText() const {
-  if (settings_.FolderMode != 2) return "Output folder: [Use Original rom folder]";
-  if (DirectoryExistsQuiet(settings_.WriteFolder)) return "Output folder: " + settings_.WriteFolder;
-  return "Output folder: [Not Set]";
 }
 
 void RomSession::SetProgressPosition(ProgressBar bar, std::int64_t position) {

@@ -81,20 +81,19 @@ class RomSession {
   // The Stop command.
   void Stop();
 
-  // Output folder text of the status bar for the stored folder mode.
-  std::string OutputFolderStatusText() const;
-
   // Progress bars: the session remembers each bar's position and maximum.
   void SetProgressPosition(ProgressBar bar, std::int64_t position);
   void SetProgressMaximum(ProgressBar bar, std::int64_t maximum);
   std::int64_t ProgressPosition(ProgressBar bar) const;
   std::int64_t ProgressMaximum(ProgressBar bar) const;
 
-  // Counter steps that also redraw the captions.
-  void CountError();
-  void CountSkipped();
+  // An outcome line that counts as an error or as a skip, followed by the redrawn counters.
+  void LogError(const std::string& line);
+  void LogSkip(const std::string& line);
 
  private:
+  // A found entry, shown and kept.
+  void Append(RomFile entry);
   void TrimEntry(RomFile& e);
   bool BlockCopy(const RomFile& e, const std::string& dest);
   bool CutInPlace(const RomFile& e);

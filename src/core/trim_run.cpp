@@ -61,15 +61,6 @@ std::string MakeScratchFolder() {
   return ::mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
 }
 
-// Number of characters of a UTF-8 text.
-std::size_t CharCount(const std::string& s) {
-  std::size_t n = 0;
-  for (char ch : s) {
-    if ((static_cast<unsigned char>(ch) & 0xC0) != 0x80) ++n;
-  }
-  return n;
-}
-
 }  // namespace
 
 void RomSession::TrimRun() {
@@ -132,13 +123,11 @@ void RomSession::TrimEntry(RomFile& e) {
 
   if (e.IsPacked) {
     if (!IsPresent(e.PackedFile)) {
-      AddLog("ERROR: File doesn't exist: " + e.PackedFile);
-      CountError();
+      LogError("ERROR: File doesn't exist: " + e.PackedFile);
       return;
     }
   } else if (!IsPresent(e.FileFullPath)) {
-    AddLog("ERROR(2): File doesn't exist: " + e.FileFullPath);
-    CountError();
+    LogError("ERROR(2): File doesn't exist: " + e.FileFullPath);
     return;
   }
 
@@ -148,8 +137,7 @@ void RomSession::TrimEntry(RomFile& e) {
                          ? std::string()
                          : IncludeTrailingPathDelimiter(settings_.WriteFolder);
     if (settings_.SkipExistingRomss && IsPresent(e.OutputFolder + e.FileName)) {
-      AddLog("SKIP: skipping file: " + e.OutputFolder + e.FileName);
-      CountSkipped();
+      LogSkip("SKIP: skipping file: " + e.OutputFolder + e.FileName);
       return;
     }
   } else {
@@ -157,17 +145,15 @@ void RomSession::TrimEntry(RomFile& e) {
   }
 
   if (!DirectoryExistsQuiet(e.OutputFolder)) {
-    AddLog("ERROR(3): Folder doesn't exist: " + e.OutputFolder);
-    CountError();
+    LogError("ERROR(3): Folder doesn't exist: " + e.OutputFolder);
     return;
   }
 
   if (e.IsPacked) {
     if (!IsSafeEntryName(e.FileName)) {
       // Unpacking it would write outside the output folder.
-      AddLog("ERROR: Unsafe name in archive, not unpacked: " + e.PackedFile + " [" + e.FileName +
-             "]");
-      CountError();
+      LogError("ERROR: Unsafe name in archive, not unpacked: " + e.PackedFile + " [" + e.FileName +
+               "]");
       return;
     }
     std::string unpackFolder = e.OutputFolder;
@@ -187,8 +173,7 @@ void RomSession::TrimEntry(RomFile& e) {
       unpacked = archives_->LastExtractSucceeded();
     }
     if (!unpacked || !IsPresent(e.FileFullPath)) {
-      AddLog("Unpack failed: " + e.PackedFile + " [" + e.FileName + "]");
-      CountError();
+      LogError("Unpack failed: " + e.PackedFile + " [" + e.FileName + "]");
       return;
     }
   }
@@ -209,10 +194,10 @@ void RomSession::TrimEntry(RomFile& e) {
   }
   if (e.TrimSize == 0) return;
 
-  const std::string saved = FormatSize(e.RomSize - static_cast<std::int64_t>(e.TrimSize));
+  const std::int64_t saving = e.RomSize - static_cast<std::int64_t>(e.TrimSize);
   if (dryRun_) {
-    counters_.TotalSavings += e.RomSize - static_cast<std::int64_t>(e.TrimSize);
-    AddLog("Would trim " + saved + ": " + e.FileName);
+    counters_.TotalSavings += saving;
+    AddLog("Would trim " + FormatSize(saving) + ": " + e.FileName);
     UpdateLabels();
     return;
   }
@@ -223,8 +208,7 @@ void RomSession::TrimEntry(RomFile& e) {
       try {
         CopyWholeFile(e.FileFullPath, backup);
       } catch (const std::system_error&) {
-        AddLog("ERROR(4): Backup failed: " + backup);
-        CountError();
+        LogError("ERROR(4): Backup failed: " + backup);
         return;
       }
     }
@@ -243,8 +227,8 @@ void RomSession::TrimEntry(RomFile& e) {
     if (settings_.RemoveSceneNumbers) DoRenameFile(dest);
   }
 
-  counters_.TotalSavings += e.RomSize - static_cast<std::int64_t>(e.TrimSize);
-  AddLog("Trimmed " + saved + ": " + e.FileName);
+  counters_.TotalSavings += saving;
+  AddLog("Trimmed " + FormatSize(saving) + ": " + e.FileName);
   UpdateLabels();
 }
 
@@ -262,8 +246,7 @@ bool RomSession::CutInPlace(const RomFile& e) {
   } catch (const std::system_error& err) {
     reason = err.code().message();
   }
-  AddLog("ERROR: Cannot trim file: " + e.FileFullPath + ": " + reason);
-  CountError();
+  LogError("ERROR: Cannot trim file: " + e.FileFullPath + ": " + reason);
   return false;
 }
 
@@ -272,9 +255,7 @@ bool RomSession::BlockCopy(const RomFile& e, const std::string& dest) {
   try {
     source = File::OpenRead(e.FileFullPath);
   } catch (const std::system_error& err) {
-    AddLog("ERROR: Cannot access file: " + err.code().message() + ":" +
-           ExtractFileName(e.FileFullPath));
-    CountError();
+    LogError(CannotAccessLine(e.FileFullPath, err));
     return false;
   }
 
@@ -311,17 +292,14 @@ bool RomSession::BlockCopy(const RomFile& e, const std::string& dest) {
       out.Commit();
     }
   } catch (const std::system_error& err) {
-    AddLog("ERROR: Copy failed: " + dest + ": " + err.code().message());
-    CountError();
+    LogError("ERROR: Copy failed: " + dest + ": " + err.code().message());
     return false;
   } catch (const SourceChanged&) {
-    AddLog("ERROR: Copy failed: " + dest + ": " + kFileChanged);
-    CountError();
+    LogError("ERROR: Copy failed: " + dest + ": " + kFileChanged);
     return false;
   }
   if (stopped) {
-    AddLog("ERROR: Copy stopped, incomplete file removed: " + dest);
-    CountError();
+    LogError("ERROR: Copy stopped, incomplete file removed: " + dest);
     return false;
   }
   return true;
@@ -330,7 +308,7 @@ bool RomSession::BlockCopy(const RomFile& e, const std::string& dest) {
 void RomSession::DoRenameFile(const std::string& fil) {
   const std::string folder = ExtractFilePath(fil);
   const std::string name = ExtractFileName(fil);
-  if (CharCount(name) < 10) return;
+  if (Utf8Length(name) < 10) return;
   if (!IsAllDigits(name.substr(0, 4))) return;
   std::string newName;
   if (name.compare(4, 3, " - ") == 0) {

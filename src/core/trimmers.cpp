@@ -5,6 +5,7 @@
 #include <system_error>
 #include <vector>
 
+#include "core/byte_order.h"
 #include "core/file_io.h"
 #include "core/rom_session.h"
 #include "core/text_util.h"
@@ -17,27 +18,17 @@ constexpr std::int64_t kMiB = 1048576;
 constexpr std::int64_t kWifiBlock = 136;
 
 std::uint32_t Word(const std::uint8_t* b, std::size_t off) {
-  return static_cast<std::uint32_t>(b[off]) | (static_cast<std::uint32_t>(b[off + 1]) << 8) |
-         (static_cast<std::uint32_t>(b[off + 2]) << 16) |
-         (static_cast<std::uint32_t>(b[off + 3]) << 24);
-}
-
-void LogAccessError(RomSession& s, const RomFile& rom, const std::system_error& e) {
-  s.AddLog("ERROR: Cannot access file: " + e.code().message() + ":" +
-           ExtractFileName(rom.FileFullPath));
-  s.CountError();
+  return LoadLe32(b + off);
 }
 
 void LogSizeMismatch(RomSession& s, const RomFile& rom, std::int64_t size, std::uint64_t offset) {
   s.AddLog("ERROR: File size mismatch or previously overtrimmed: " + rom.FileFullPath);
   s.AddLog("Stream Size: " + std::to_string(size));
-  s.AddLog("TrimOffset: " + std::to_string(offset));
-  s.CountError();
+  s.LogError("TrimOffset: " + std::to_string(offset));
 }
 
 void LogIncorrectFile(RomSession& s, const RomFile& rom) {
-  s.AddLog("ERROR: Incorrect File: " + ExtractFileName(rom.FileFullPath));
-  s.CountError();
+  s.LogError("ERROR: Incorrect File: " + ExtractFileName(rom.FileFullPath));
 }
 
 void LogHomebrewWarning(RomSession& s, const RomFile& rom) {
@@ -73,8 +64,7 @@ void NdsTrimPoint(RomFile& rom, RomSession& s, const File& f) {
 
   if (dsi) {
     if (s.AppSettings().SkipDSi) {
-      s.AddLog("SKIP: DSi rom, skipping trimming: " + rom.FileFullPath);
-      s.CountSkipped();
+      s.LogSkip("SKIP: DSi rom, skipping trimming: " + rom.FileFullPath);
       return;
     }
     s.AddLog("WARNING: DSi rom: " + rom.FileFullPath);
@@ -86,14 +76,12 @@ void NdsTrimPoint(RomFile& rom, RomSession& s, const File& f) {
     return;
   }
   if (u < size && size < u + kWifiBlock) {
-    s.AddLog("ERROR: Previous trimming was wrong. Untrimmed source rom needed: " +
-             rom.FileFullPath);
-    s.CountError();
+    s.LogError("ERROR: Previous trimming was wrong. Untrimmed source rom needed: " +
+               rom.FileFullPath);
     return;
   }
   if (size == u) {
-    s.AddLog("SKIP: File already trimmed (wifi status unknown): " + rom.FileFullPath);
-    s.CountSkipped();
+    s.LogSkip("SKIP: File already trimmed (wifi status unknown): " + rom.FileFullPath);
     return;
   }
   if (size % kMiB != 0 && (dsi || size > u + kWifiBlock)) LogHomebrewWarning(s, rom);
@@ -106,8 +94,7 @@ void NdsTrimPoint(RomFile& rom, RomSession& s, const File& f) {
 
   if (!dsi && size == u + kWifiBlock) {
     if (rom.HasWifi) {
-      s.AddLog("SKIP: File already trimmed (WIFI data found): " + rom.FileFullPath);
-      s.CountSkipped();
+      s.LogSkip("SKIP: File already trimmed (WIFI data found): " + rom.FileFullPath);
       return;
     }
     s.AddLog(
@@ -139,14 +126,12 @@ void CtrTrimPoint(RomFile& rom, RomSession& s, const File& f) {
   f.ReadZeroFilled(0, block, sizeof block);
   if (std::memcmp(block + 0x100, "NCSD", 4) != 0) {
     s.host().ShowMessage(AnsiToUtf8(std::string_view(reinterpret_cast<char*>(block + 0x100), 4)));
-    s.AddLog("ERROR: Rom format unsupported or corrupted: " + rom.FileFullPath);
-    s.CountError();
+    s.LogError("ERROR: Rom format unsupported or corrupted: " + rom.FileFullPath);
     return;
   }
   if (Word(block, 0x200) != 0xFFFFFFFF) {
     if (s.AppSettings().Skip3DSCard12) {
-      s.AddLog("SKIP: Card1/2, skipping trimming: " + rom.FileFullPath);
-      s.CountSkipped();
+      s.LogSkip("SKIP: Card1/2, skipping trimming: " + rom.FileFullPath);
       return;
     }
     s.AddLog("WARNING: Card1/2 rom detected: " + rom.FileFullPath);
@@ -158,8 +143,7 @@ void CtrTrimPoint(RomFile& rom, RomSession& s, const File& f) {
     return;
   }
   if (size == used) {
-    s.AddLog("SKIP: File already trimmed: " + rom.FileFullPath);
-    s.CountSkipped();
+    s.LogSkip("SKIP: File already trimmed: " + rom.FileFullPath);
     return;
   }
   if (size % kMiB != 0) LogHomebrewWarning(s, rom);
@@ -191,8 +175,7 @@ void GbaTrimPoint(RomFile& rom, RomSession& s, const File& f) {
     return;
   }
   if (size > 0xFFFFFFFF) {
-    s.AddLog("ERROR: File too large for a GBA rom: " + rom.FileFullPath);
-    s.CountError();
+    s.LogError("ERROR: File too large for a GBA rom: " + rom.FileFullPath);
     return;
   }
   const auto length = static_cast<std::uint32_t>(size);
@@ -207,14 +190,12 @@ void GbaTrimPoint(RomFile& rom, RomSession& s, const File& f) {
   s.host().ProcessEvents();
 
   if (filler < 0) {
-    s.AddLog("SKIP: File already trimmed: " + rom.FileFullPath);
-    s.CountSkipped();
+    s.LogSkip("SKIP: File already trimmed: " + rom.FileFullPath);
     return;
   }
   if (dataEnd <= 1) {
-    s.AddLog("ERROR: Previous trimming was wrong. Untrimmed source rom needed: " +
-             rom.FileFullPath);
-    s.CountError();
+    s.LogError("ERROR: Previous trimming was wrong. Untrimmed source rom needed: " +
+               rom.FileFullPath);
     return;
   }
   rom.TrimSize = dataEnd;
@@ -229,11 +210,15 @@ void WithImage(RomFile& rom, RomSession& s, Calc calc) {
     calc(rom, s, f);
   } catch (const std::system_error& e) {
     rom.TrimSize = 0;
-    LogAccessError(s, rom, e);
+    s.LogError(CannotAccessLine(rom.FileFullPath, e));
   }
 }
 
 }  // namespace
+
+std::string CannotAccessLine(const std::string& path, const std::system_error& error) {
+  return "ERROR: Cannot access file: " + error.code().message() + ":" + ExtractFileName(path);
+}
 
 void TrimNDSRom(RomFile& rom, RomSession& session) {
   WithImage(rom, session, NdsTrimPoint);

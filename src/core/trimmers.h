@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <system_error>
+
 #include "core/rom_file.h"
 
 namespace cw {
@@ -12,5 +15,8 @@ class RomSession;
 void TrimNDSRom(RomFile& rom, RomSession& session);
 void Trim3DSRom(RomFile& rom, RomSession& session);
 void TrimGBARom(RomFile& rom, RomSession& session);
+
+// The line for an image that cannot be opened or read: the system's reason, then its name.
+std::string CannotAccessLine(const std::string& path, const std::system_error& error);
 
 }  // namespace cw

@@ -66,12 +66,12 @@ TEST(OutputMode, StatusTextAtStartFollowsTheStoredMode) {
   test::FakeHost host;
   RomSession session(host);
   CartwhittlerSettings& s = session.AppSettings();
-  EXPECT_EQ(session.OutputFolderStatusText(), "Output folder: [Use Original rom folder]");
+  EXPECT_EQ(OutputFolderStatusText(s), "Output folder: [Use Original rom folder]");
   s.FolderMode = 2;
   s.WriteFolder = dir.str();
-  EXPECT_EQ(session.OutputFolderStatusText(), "Output folder: " + dir.str());
+  EXPECT_EQ(OutputFolderStatusText(s), "Output folder: " + dir.str());
   s.WriteFolder = dir / "deleted/";
-  EXPECT_EQ(session.OutputFolderStatusText(), "Output folder: [Not Set]");
+  EXPECT_EQ(OutputFolderStatusText(s), "Output folder: [Not Set]");
   EXPECT_EQ(s.FolderMode, 2);
 }
 
