@@ -145,7 +145,7 @@ void MainWindow::FormCreate(const std::vector<std::string>& args) {
   LoadSettings();
   const CartwhittlerSettings& settings = session_.AppSettings();
   ApplySelectionMode(settings.ProcessOnlySelected);
-  ui_.StatusPanel0->setText(ToQt(session_.OutputFolderStatusText()));
+  ui_.StatusPanel0->setText(ToQt(OutputFolderStatusText(settings)));
   options_->CheckFolderMode(settings.FolderMode == 2);
   setAcceptDrops(true);
   ClearLog();
@@ -169,10 +169,9 @@ void MainWindow::LoadSettings() {
 }
 
 void MainWindow::SaveSettings() {
-  // The nine options are stored as their menu items show them.
-  CartwhittlerSettings settings = session_.AppSettings();
-  options_->CopyChecksTo(settings);
-  cw::SaveSettings(Store(), settings);
+  // Every click on an option writes its check mark into the record, so the record is what the
+  // menu shows.
+  cw::SaveSettings(Store(), session_.AppSettings());
 }
 
 void MainWindow::FormClose() {

@@ -86,18 +86,6 @@ void OptionsMenu::ShowSettings() {
   CheckFolderMode(settings_.FolderMode == 2);
 }
 
-void OptionsMenu::CopyChecksTo(CartwhittlerSettings& settings) const {
-  settings.ScanInsideZips = ScanInsideZipRar7z->isChecked();
-  settings.ScanInsideSubfolders = ScanRecursive->isChecked();
-  settings.ProcessOnlySelected = ProcessOnlySelectedRoms->isChecked();
-  settings.SkipDSi = SkipDSiRoms->isChecked();
-  settings.Skip3DSCard12 = Skip3DSCard12roms1->isChecked();
-  settings.RemoveSceneNumbers = RemoveFileSceneNumbers->isChecked();
-  settings.CheckVersionOnStart = CheckforNewVersion->isChecked();
-  settings.SkipExistingRomss = SkipExistingRoms->isChecked();
-  settings.BackupRoms = BackupRomFiles->isChecked();
-}
-
 void OptionsMenu::CheckFolderMode(bool outputFolder) {
   (outputFolder ? ModeWriteUseFolder : ModeWriteUseOriginalFolder)->setChecked(true);
 }

@@ -24,8 +24,6 @@ class OptionsMenu : public QObject {
   QMenu* menu() const { return menu_; }
   // Sets every check mark from the options record (the record as loaded at start-up).
   void ShowSettings();
-  // Copies the nine stored check marks into `settings` (what is saved at close).
-  void CopyChecksTo(CartwhittlerSettings& settings) const;
   // Checks one item of the radio pair (unchecking the other) without running its handler.
   void CheckFolderMode(bool outputFolder);
 

@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "app/text_convert.h"
+#include "core/nds_header.h"
 #include "core/text_util.h"
 
 namespace cw::app {
@@ -31,12 +32,7 @@ RomInfoWindow::RomInfoWindow(const std::string& fil, const std::vector<std::stri
 
   QStringList shown;
   shown.reserve(qsizetype(lines.size()));
-  for (const std::string& line : lines) {
-    // A text box shows a line up to its first NUL; the CR LF line between the header and the
-    // banner shows as one blank line.
-    const std::string_view text = CutAtNul(line);
-    shown.append(text == "\r\n" ? QString() : ToQt(std::string(text)));
-  }
+  for (const std::string& line : lines) shown.append(ToQt(ShownInfoLine(line)));
   Memo1->setPlainText(shown.join(QLatin1Char('\n')));
 }
 

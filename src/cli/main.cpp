@@ -1,6 +1,7 @@
 // cartwhittler-cli: the command-line front end over the same core as the window.
 #include <unistd.h>
 
+#include <array>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "core/file_io.h"
 #include "core/nds_header.h"
 #include "core/rom_db.h"
+#include "core/rom_info.h"
 #include "core/rom_session.h"
 #include "core/text_util.h"
 
@@ -33,10 +35,23 @@ extern "C" void OnInterrupt(int) {
   cw::cli::gInterruptRequested = 1;
 }
 
+void PrintLine(const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fputc('\n', stdout);
+}
+
+// A list row as one line: its column texts separated by tabs.
+template <std::size_t N>
+std::string TabJoined(const std::array<std::string, N>& cells) {
+  std::string line = cells[0];
+  for (std::size_t c = 1; c < N; ++c) line.append("\t").append(cells[c]);
+  return line;
+}
+
 int RunInfo(const std::string& file) {
   const std::string path = cw::AbsolutePath(file);
-  if (cw::AsciiLower(cw::ExtractFileExt(path)) != ".nds") {
-    std::fputs("Only uncompressed NDS roms supported\n", stderr);
+  if (cw::RomTypeForName(path) != cw::RomTypes::romNDS) {
+    std::fprintf(stderr, "%s\n", cw::kOnlyUncompressedNdsRoms);
     return 1;
   }
   std::vector<std::string> lines;
@@ -46,12 +61,7 @@ int RunInfo(const std::string& file) {
     std::fprintf(stderr, "cartwhittler-cli: %s: %s\n", file.c_str(), e.code().message().c_str());
     return 1;
   }
-  for (const std::string& line : lines) {
-    // The line between header and banner is a bare line break; every other line shows up to its
-    // first NUL, as a text box would.
-    const std::string shown(line == "\r\n" ? std::string_view() : cw::CutAtNul(line));
-    std::printf("%s\n", shown.c_str());
-  }
+  for (const std::string& line : lines) PrintLine(cw::ShownInfoLine(line));
   return 0;
 }
 
@@ -60,11 +70,6 @@ std::string ProgramFolder() {
   std::error_code ec;
   const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   return ec ? std::string() : exe.parent_path().string();
-}
-
-void PrintLine(const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fputc('\n', stdout);
 }
 
 // What the database window shows: its caption, the list version, then the rows under the filter.
@@ -77,13 +82,7 @@ int RunRomDb(const std::string& filter) {
   PrintLine(db.label);
   cw::RomDbList list(db.entries);
   list.SetFilter(filter);
-  std::string line;
-  for (std::size_t i = 0; i < list.RowCount(); ++i) {
-    const auto cells = list.RowTexts(i);
-    line = cells[0];
-    for (std::size_t c = 1; c < cells.size(); ++c) line.append("\t").append(cells[c]);
-    PrintLine(line);
-  }
+  for (std::size_t i = 0; i < list.RowCount(); ++i) PrintLine(TabJoined(list.RowTexts(i)));
   std::fflush(stdout);
   return db.error.empty() ? 0 : 1;
 }
@@ -119,22 +118,21 @@ int RunScanAndTrim(const CliOptions& o) {
 
   if (o.command == Command::List) {
     host.ClearProgress();
+    // One write for the whole list: line buffering would cost a system call per row.
     std::string rows;
     for (std::size_t i = 0; i < session.RomList().size(); ++i) {
-      const auto cols = session.RowTexts(i);
-      rows.append(cols[0]).append("\t").append(cols[1]).append("\t").append(cols[2]).append("\n");
+      rows.append(TabJoined(session.RowTexts(i))).append("\n");
     }
     std::fwrite(rows.data(), 1, rows.size(), stdout);
   } else {
     if (!host.Interrupted()) session.TrimRun();
     host.ClearProgress();
-    for (const std::string& caption : session.CounterCaptions())
-      std::printf("%s\n", caption.c_str());
+    for (const std::string& caption : session.CounterCaptions()) PrintLine(caption);
   }
   std::fflush(stdout);
   // Ctrl-C means the work was not done as asked, even when it came after the last stop test.
-  const bool failed = host.ErrorLogged() || host.Interrupted() ||
-                      cw::cli::gInterruptRequested != 0 || session.counters().ErrorsCount > 0;
+  const bool failed =
+      host.ErrorLogged() || cw::cli::gInterruptRequested != 0 || session.counters().ErrorsCount > 0;
   return failed ? 1 : 0;
 }
 
