@@ -1,6 +1,5 @@
 #pragma once
 
-#include <filesystem>
 #include <map>
 #include <string>
 #include <utility>
@@ -8,8 +7,7 @@
 namespace cw {
 
 // The per-user store of named string values under key paths ("Software\Name", parts separated by
-// backslashes). The desktop program provides it over QSettings; the file store below keeps the
-// values as files and is what the tests point at a temporary folder.
+// backslashes). The desktop program provides it over QSettings.
 class UserStore {
  public:
   virtual ~UserStore() = default;
@@ -20,24 +18,6 @@ class UserStore {
   // ReadString.
   virtual void WriteString(const std::string& keyPath, const std::string& valueName,
                            const std::string& value) = 0;
-};
-
-// Values as files: root/<key parts>/<value name>, holding the value's UTF-8 bytes. Writing goes
-// through a temporary file, so a failed write leaves the earlier value intact.
-class FileUserStore final : public UserStore {
- public:
-  explicit FileUserStore(std::filesystem::path root) : root_(std::move(root)) {}
-
-  std::string ReadString(const std::string& keyPath, const std::string& valueName) override;
-  void WriteString(const std::string& keyPath, const std::string& valueName,
-                   const std::string& value) override;
-
-  // Where the value lives. Throws std::invalid_argument for a key part or value name that is
-  // empty, "." or "..", or holds a '/'.
-  std::filesystem::path ValuePath(const std::string& keyPath, const std::string& valueName) const;
-
- private:
-  std::filesystem::path root_;
 };
 
 // Values held in memory only: a session whose options are neither read from nor kept for the

@@ -9,10 +9,13 @@
 #include <vector>
 
 #include "core/user_store.h"
+#include "file_user_store.h"
 #include "temp_dir.h"
 
 namespace cw {
 namespace {
+
+using test::FileUserStore;
 
 std::vector<std::string> AllNodes(TLibXML2& xml) {
   std::vector<std::string> out;

@@ -8,10 +8,13 @@
 #include <string>
 
 #include "core/user_store.h"
+#include "file_user_store.h"
 #include "temp_dir.h"
 
 namespace cw {
 namespace {
+
+using test::FileUserStore;
 
 const char kDefaultText[] =
     "<AppSettings> // // Cartwhittler Settings\r\n"

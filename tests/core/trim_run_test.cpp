@@ -58,16 +58,6 @@ class TrimRunTest : public ::testing::Test {
     session.AddRom(path, static_cast<std::int64_t>(fs::file_size(path)));
   }
 
-  // The log between the three start lines and the three end lines.
-  std::vector<std::string> Body() const {
-    EXPECT_GE(host.log.size(), 3u);
-    EXPECT_EQ(host.log[0], "Log");
-    std::vector<std::string> body(host.log.begin() + 3, host.log.end());
-    if (body.size() >= 3 && body[body.size() - 3] == "Processing Finished.")
-      body.resize(body.size() - 3);
-    return body;
-  }
-
   test::TempDir dir;
   test::FakeHost host;
   RomSession session;
@@ -86,7 +76,7 @@ TEST_F(TrimRunTest, InPlaceCutsEachImageAndSumsTheSavings) {
   EXPECT_EQ(fs::file_size(dir / "a.gba"), 1000u);
   EXPECT_EQ(fs::file_size(dir / "b.nds"), 50000u);
   EXPECT_EQ(fs::file_size(dir / "w.nds"), 60136u);
-  EXPECT_THAT(Body(),
+  EXPECT_THAT(host.RunBody(),
               ElementsAre("Trimmed 63.02 KB: a.gba", "Trimmed 975.17 KB: b.nds",
                           "INFO: Wifi game: " + (dir / "w.nds"), "Trimmed 965.27 KB: w.nds"));
   ASSERT_GE(host.log.size(), 3u);
@@ -134,7 +124,7 @@ TEST_F(TrimRunTest, OutputFolderGetsACopyOfTheFirstBytesAndTheSourceStays) {
 
   // A second run finds the result and skips it; without skipping it replaces it.
   session.TrimRun();
-  EXPECT_THAT(Body(), ElementsAre("SKIP: skipping file: " + (dir / "out/a.nds")));
+  EXPECT_THAT(host.RunBody(), ElementsAre("SKIP: skipping file: " + (dir / "out/a.nds")));
   EXPECT_EQ(host.captions[2], "Files skipped: 1");
 
   test::WriteImage(dir / "out/a.nds", 10, {});
@@ -151,12 +141,12 @@ TEST_F(TrimRunTest, ImageInsideTheOutputFolder) {
   session.AppSettings().WriteFolder = dir.str();
 
   session.TrimRun();
-  EXPECT_THAT(Body(), ElementsAre("SKIP: skipping file: " + (dir / "a.gba")));
+  EXPECT_THAT(host.RunBody(), ElementsAre("SKIP: skipping file: " + (dir / "a.gba")));
   EXPECT_EQ(fs::file_size(dir / "a.gba"), 4096u);
 
   session.AppSettings().SkipExistingRomss = false;
   session.TrimRun();
-  EXPECT_THAT(Body(), ElementsAre("Trimmed 3.90 KB: a.gba"));
+  EXPECT_THAT(host.RunBody(), ElementsAre("Trimmed 3.90 KB: a.gba"));
   EXPECT_EQ(fs::file_size(dir / "a.gba"), 100u);
   EXPECT_THAT(FilesIn(dir.path()), ElementsAre("a.gba"));  // cut in place, no backup
 }
@@ -211,7 +201,7 @@ TEST_F(TrimRunTest, FailedBackupLeavesNoBackupAndTheImageWhole) {
     const FileSizeLimit limit(64 * 1024);
     session.TrimRun();
   }
-  EXPECT_THAT(Body(), ElementsAre("ERROR(4): Backup failed: " + (dir / "a.gba.bak")));
+  EXPECT_THAT(host.RunBody(), ElementsAre("ERROR(4): Backup failed: " + (dir / "a.gba.bak")));
   EXPECT_EQ(fs::file_size(dir / "a.gba"), 256u * 1024);
   EXPECT_THAT(FilesIn(dir.path()), ElementsAre("a.gba"));
   EXPECT_EQ(session.counters().ErrorsCount, 1u);
@@ -230,8 +220,9 @@ TEST_F(TrimRunTest, FailedCopyIsRemovedAndCountedAsAnError) {
     const FileSizeLimit limit(64 * 1024);
     session.TrimRun();
   }
-  EXPECT_THAT(Body(), ElementsAre("ERROR: Copy failed: " + (dir / "out/a.gba") + ": File too large",
-                                  "Trimmed 3.99 KB: b.gba"));
+  EXPECT_THAT(host.RunBody(),
+              ElementsAre("ERROR: Copy failed: " + (dir / "out/a.gba") + ": File too large",
+                          "Trimmed 3.99 KB: b.gba"));
   EXPECT_THAT(FilesIn(dir / "out"), ElementsAre("b.gba"));
   EXPECT_EQ(session.counters().ErrorsCount, 1u);
   EXPECT_EQ(session.counters().TotalSavings, 4096 - 10);
@@ -283,7 +274,7 @@ TEST_F(TrimRunTest, ImageThatCannotBeCutIsOneErrorAndTheRunGoesOn) {
     if (!guard.ok) GTEST_SKIP() << "cannot make a file unwritable here";
     session.TrimRun();
   }
-  const auto body = Body();
+  const auto body = host.RunBody();
   ASSERT_EQ(body.size(), 2u);
   EXPECT_EQ(body[0].rfind("ERROR: Cannot trim file: " + (dir / "a.gba") + ": ", 0), 0u) << body[0];
   EXPECT_EQ(body[1], "Trimmed 3.80 KB: b.gba");
@@ -353,12 +344,12 @@ TEST_F(TrimRunTest, OnlySelectedRowsAreProcessed) {
   }
   session.AppSettings().ProcessOnlySelected = true;
   session.TrimRun();
-  EXPECT_THAT(Body(), IsEmpty());
+  EXPECT_THAT(host.RunBody(), IsEmpty());
   EXPECT_EQ(host.captions[3], "Files Processed: 3/3");
 
   host.selectedRows = {1};
   session.TrimRun();
-  EXPECT_THAT(Body(), ElementsAre("Trimmed 3.90 KB: b.gba"));
+  EXPECT_THAT(host.RunBody(), ElementsAre("Trimmed 3.90 KB: b.gba"));
   EXPECT_EQ(fs::file_size(dir / "a.gba"), 4096u);
 }
 
@@ -372,18 +363,18 @@ TEST_F(TrimRunTest, MissingFilesAndFolders) {
   session.AddPackedRom(dir / "set.zip", "../x.nds", 4096, PackTypes::packZIP);
 
   session.TrimRun();
-  EXPECT_THAT(Body(), ElementsAre("Trimmed 3.90 KB: a.gba",
-                                  "ERROR(2): File doesn't exist: " + (dir / "gone.nds"),
-                                  "ERROR: File doesn't exist: " + (dir / "gone.zip"),
-                                  "Unpack failed: " + (dir / "set.zip") + " [x.nds]",
-                                  "ERROR: Unsafe name in archive, not unpacked: " +
-                                      (dir / "set.zip") + " [../x.nds]"));
+  EXPECT_THAT(host.RunBody(), ElementsAre("Trimmed 3.90 KB: a.gba",
+                                          "ERROR(2): File doesn't exist: " + (dir / "gone.nds"),
+                                          "ERROR: File doesn't exist: " + (dir / "gone.zip"),
+                                          "Unpack failed: " + (dir / "set.zip") + " [x.nds]",
+                                          "ERROR: Unsafe name in archive, not unpacked: " +
+                                              (dir / "set.zip") + " [../x.nds]"));
   EXPECT_EQ(session.counters().ErrorsCount, 4u);
 
   session.AppSettings().FolderMode = 2;
   session.AppSettings().WriteFolder = dir / "nowhere";
   session.TrimRun();
-  EXPECT_THAT(Body(), Contains("ERROR(3): Folder doesn't exist: " + (dir / "nowhere/")));
+  EXPECT_THAT(host.RunBody(), Contains("ERROR(3): Folder doesn't exist: " + (dir / "nowhere/")));
 }
 
 TEST_F(TrimRunTest, EmptyListRunsOnlyTheStartAndEndLines) {
@@ -402,7 +393,7 @@ TEST_F(TrimRunTest, FilterTypedDuringARunAppliesWhenItEnds) {
     if (pump == 1) session.SetFilterText("b.");
   };
   session.TrimRun();
-  EXPECT_THAT(Body(), ElementsAre("Trimmed 3.90 KB: a.gba", "Trimmed 3.90 KB: b.gba"));
+  EXPECT_THAT(host.RunBody(), ElementsAre("Trimmed 3.90 KB: a.gba", "Trimmed 3.90 KB: b.gba"));
   ASSERT_EQ(session.RomList().size(), 1u);
   EXPECT_EQ(session.RomList()[0].FileName, "b.gba");
   EXPECT_EQ(session.RomList()[0].TrimSize, 0u);  // the found copy, not the run's
@@ -414,13 +405,14 @@ TEST_F(TrimRunTest, SceneNumberIsRemovedAfterWritingAndTheLogKeepsTheOldName) {
   Add(dir / "0123 - Some Game (E).gba");
   session.AppSettings().RemoveSceneNumbers = true;
   session.TrimRun();
-  EXPECT_THAT(Body(), ElementsAre("Rename succesful: 0123 - Some Game (E).gba -> Some Game (E).gba",
-                                  "Trimmed 3.90 KB: 0123 - Some Game (E).gba"));
+  EXPECT_THAT(host.RunBody(),
+              ElementsAre("Rename succesful: 0123 - Some Game (E).gba -> Some Game (E).gba",
+                          "Trimmed 3.90 KB: 0123 - Some Game (E).gba"));
   EXPECT_EQ(fs::file_size(dir / "Some Game (E).gba"), 100u);
 
   // The entry still names the old file, which is gone now.
   session.TrimRun();
-  EXPECT_THAT(Body(),
+  EXPECT_THAT(host.RunBody(),
               ElementsAre("ERROR(2): File doesn't exist: " + (dir / "0123 - Some Game (E).gba")));
 }
 
@@ -434,7 +426,8 @@ TEST_F(TrimRunTest, DryRunChangesNothingOnDisk) {
   session.AppSettings().BackupRoms = true;
   session.AppSettings().RemoveSceneNumbers = true;
   session.TrimRun();
-  EXPECT_THAT(Body(), ElementsAre("Would trim 3.90 KB: a.gba", "Would trim 7.90 KB: 0001 b.gba"));
+  EXPECT_THAT(host.RunBody(),
+              ElementsAre("Would trim 3.90 KB: a.gba", "Would trim 7.90 KB: 0001 b.gba"));
   EXPECT_EQ(session.counters().TotalSavings, 4096 - 100 + 8192 - 100);
   EXPECT_THAT(FilesIn(dir.path()), ElementsAre("0001 b.gba", "a.gba", "out"));
   EXPECT_EQ(fs::file_size(dir / "a.gba"), 4096u);

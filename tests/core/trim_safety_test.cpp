@@ -25,13 +25,6 @@ using test::WriteGba;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-std::vector<std::string> Body(const test::FakeHost& host) {
-  std::vector<std::string> body(host.log.begin() + 3, host.log.end());
-  if (body.size() >= 3 && body[body.size() - 3] == "Processing Finished.")
-    body.resize(body.size() - 3);
-  return body;
-}
-
 // Runs the test body in another working folder.
 class WorkingFolder {
  public:
@@ -59,7 +52,7 @@ TEST(TrimSafetyTest, PipesNamedLikeImagesAreNeverOpened) {
   session.AddRom(dir / "pipe.nds", 4096);
   session.AppSettings().BackupRoms = true;
   session.TrimRun();
-  EXPECT_THAT(Body(host), ElementsAre("ERROR(2): File doesn't exist: " + (dir / "pipe.nds")));
+  EXPECT_THAT(host.RunBody(), ElementsAre("ERROR(2): File doesn't exist: " + (dir / "pipe.nds")));
 }
 
 // In the output-folder mode a copy never touches the source, even when the output folder already
@@ -82,7 +75,7 @@ TEST(TrimSafetyTest, LinkToTheSourceInTheOutputFolderIsReplacedNotCut) {
     session.AppSettings().SkipExistingRomss = false;
 
     session.TrimRun();
-    EXPECT_THAT(Body(host), ElementsAre("Trimmed 3.90 KB: a.gba")) << hardLink;
+    EXPECT_THAT(host.RunBody(), ElementsAre("Trimmed 3.90 KB: a.gba")) << hardLink;
     EXPECT_EQ(fs::file_size(dir / "in/a.gba"), 4096u) << hardLink;
     EXPECT_FALSE(fs::is_symlink(dir / "out/a.gba")) << hardLink;
     EXPECT_EQ(fs::file_size(dir / "out/a.gba"), 100u) << hardLink;
@@ -103,7 +96,7 @@ TEST(TrimSafetyTest, ImageThatShrankMeanwhileIsNotLengthened) {
   };
   session.TrimRun();
   EXPECT_EQ(fs::file_size(dir / "a.gba"), 1000u);
-  const auto body = Body(host);
+  const auto body = host.RunBody();
   ASSERT_EQ(body.size(), 1u);
   EXPECT_EQ(body[0],
             "ERROR: Cannot trim file: " + (dir / "a.gba") + ": File changed since it was read");
@@ -117,8 +110,8 @@ TEST(TrimSafetyTest, ImageThatShrankMeanwhileIsNotLengthened) {
   session.AppSettings().WriteFolder = dir / "out";
   host.pumps = 0;
   session.TrimRun();
-  EXPECT_THAT(Body(host), ElementsAre("ERROR: Copy failed: " + (dir / "out/a.gba") +
-                                      ": File changed since it was read"));
+  EXPECT_THAT(host.RunBody(), ElementsAre("ERROR: Copy failed: " + (dir / "out/a.gba") +
+                                          ": File changed since it was read"));
   EXPECT_TRUE(fs::is_empty(dir / "out"));
 }
 
@@ -137,7 +130,7 @@ TEST(TrimSafetyTest, OutputFolderModeWithoutAFolderWritesNothing) {
   const bool wroteRoot = fs::exists("/" + name);
   fs::remove("/" + name);
   EXPECT_FALSE(wroteRoot);
-  EXPECT_THAT(Body(host), ElementsAre("ERROR(3): Folder doesn't exist: "));
+  EXPECT_THAT(host.RunBody(), ElementsAre("ERROR(3): Folder doesn't exist: "));
   EXPECT_EQ(fs::file_size(dir / name), 4096u);
 }
 
@@ -186,7 +179,7 @@ TEST(TrimSafetyTest, DryRunUnpacksOnlyIntoAPrivateFolder) {
     host.log.clear();
     const ScopedEnv env("TMPDIR", tmp.c_str());
     session.TrimRun();
-    EXPECT_THAT(Body(host), ElementsAre("Would trim 3.90 KB: x.gba")) << tmp;
+    EXPECT_THAT(host.RunBody(), ElementsAre("Would trim 3.90 KB: x.gba")) << tmp;
     EXPECT_FALSE(fs::exists(dir / "x.gba")) << tmp;
     EXPECT_FALSE(host.busy);
   }

@@ -31,6 +31,17 @@ class FakeHost : public RunHost {
   int singleUpdates = 0;
   std::function<void(int)> onPump;
 
+  // The log of a trim run between its three opening lines ("Log" and two empty ones) and, when
+  // it finished, its three closing lines.
+  std::vector<std::string> RunBody() const {
+    if (log.size() < 3 || log[0] != "Log") return {"(not a trim run log)"};
+    std::vector<std::string> body(log.begin() + 3, log.end());
+    if (body.size() >= 3 && body[body.size() - 3] == "Processing Finished.") {
+      body.resize(body.size() - 3);
+    }
+    return body;
+  }
+
   void AddLog(const std::string& line) override { log.push_back(line); }
   void ClearLog() override {
     log.clear();
