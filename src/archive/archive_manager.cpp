@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <exception>
@@ -9,6 +10,7 @@
 
 #include "archive/libarchive_reader.h"
 #include "archive/rar_access.h"
+#include "core/byte_order.h"
 #include "core/rom_session.h"
 #include "core/text_util.h"
 
@@ -16,6 +18,47 @@ namespace cw {
 namespace {
 
 constexpr std::int64_t kMiB = 1048576;
+
+struct InflateEnd {
+  void operator()(z_stream* s) const { inflateEnd(s); }
+};
+
+// The first bytes of a stored or deflated ZIP entry: what a header check needs, without
+// inflating the rest. False when the local header is not where the directory says.
+bool ReadEntryHead(const std::string& archivePath, const TCentralDirectoryFile& cd,
+                   std::array<std::uint8_t, 0x200>& head) {
+  const File f = File::OpenRead(archivePath);
+  std::uint8_t local[30];
+  const std::int64_t at = cd.RelativeOffsetOfLocalHeader;
+  if (f.ReadAt(at, local, sizeof local) != sizeof local || LoadLe32(local) != 0x04034B50) {
+    return false;
+  }
+  const std::int64_t data = at + 30 + LoadLe16(local + 26) + LoadLe16(local + 28);
+  const std::size_t want = std::min<std::size_t>(head.size(), cd.UncompressedSize);
+  if (cd.CompressionMethod == 0) return f.ReadAt(data, head.data(), want) == want;
+
+  z_stream z{};
+  if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return false;
+  const std::unique_ptr<z_stream, InflateEnd> guard(&z);
+  std::uint8_t in[4096];
+  std::int64_t inAt = data;
+  const std::int64_t inEnd = data + cd.CompressedSize;
+  z.next_out = head.data();
+  z.avail_out = static_cast<uInt>(want);
+  while (z.avail_out > 0) {
+    if (z.avail_in == 0) {
+      const auto n = static_cast<std::size_t>(std::min<std::int64_t>(sizeof in, inEnd - inAt));
+      if (n == 0 || f.ReadAt(inAt, in, n) != n) return false;
+      inAt += static_cast<std::int64_t>(n);
+      z.next_in = in;
+      z.avail_in = static_cast<uInt>(n);
+    }
+    const int rc = inflate(&z, Z_NO_FLUSH);
+    if (rc == Z_STREAM_END) break;
+    if (rc != Z_OK) return false;
+  }
+  return z.avail_out == 0;
+}
 
 }  // namespace
 
@@ -250,6 +293,34 @@ void ArchiveManager::Extract7zRom(const std::string& archivePath, const std::str
     SevenZipArchive.OnProgress = nullptr;
   }
   FinishExtraction(session);
+}
+
+std::optional<ImageDigest> ArchiveManager::EntryDigest(PackTypes kind,
+                                                       const std::string& archivePath,
+                                                       const std::string& entryName) {
+  if (kind != PackTypes::packZIP) return std::nullopt;
+  std::optional<ImageDigest> digest;
+  try {
+    ZipArchive.Open(archivePath);
+    // Entries found without a central directory may keep their CRC after their data.
+    if (ZipArchive.LocalHeaderNumFiles() == 0) {
+      for (const TKAZipEntriesEntry& entry : ZipArchive.Entries()) {
+        const TCentralDirectoryFile& cd = entry.FCentralDirectoryFile;
+        if (ZipArchive.GetUnicodeFilename(entry) != entryName) continue;
+        if (entry.FIsEncrypted || (cd.CompressionMethod != 0 && cd.CompressionMethod != 8)) break;
+        ImageDigest d;
+        d.Size = entry.SizeUncompressed();
+        d.Crc = cd.Crc32;
+        if (ReadEntryHead(archivePath, cd, d.Head)) digest = d;
+        break;
+      }
+    }
+  } catch (const std::exception&) {
+    // Unpacking the entry reports what is wrong with the archive.
+    digest.reset();
+  }
+  ZipArchive.Close();
+  return digest;
 }
 
 std::unique_ptr<ArchiveHandler> CreateArchiveHandler() {

@@ -22,6 +22,8 @@ class ArchiveManager final : public ArchiveHandler {
                   const std::string& destFolder, std::int64_t entrySize,
                   RomSession& session) override;
   bool LastExtractSucceeded() const override { return extracted_; }
+  std::optional<ImageDigest> EntryDigest(PackTypes kind, const std::string& archivePath,
+                                         const std::string& entryName) override;
 
   void ScanZipFile(const std::string& archivePath, RomSession& session);
   void ScanRarFile(const std::string& archivePath, RomSession& session);

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include "core/image_check.h"
 
 #include "core/rom_file.h"
 
@@ -28,6 +31,14 @@ class ArchiveHandler {
   // Whether the last ExtractRom unpacked the entry. A failed unpack leaves a file that was
   // already there under the target's name as it was, so that file's presence proves nothing.
   virtual bool LastExtractSucceeded() const { return true; }
+
+  // The size, CRC-32 and first bytes of the entry as the archive's own directory records them,
+  // without unpacking it; nothing when the archive keeps no such record (then unpack to check).
+  virtual std::optional<ImageDigest> EntryDigest(PackTypes /*kind*/,
+                                                 const std::string& /*archivePath*/,
+                                                 const std::string& /*entryName*/) {
+    return std::nullopt;
+  }
 };
 
 // The archive kind for a file's extension (.zip, .rar, .7z, ASCII letters folded); packNone for

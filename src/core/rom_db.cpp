@@ -17,6 +17,13 @@ namespace {
 
 constexpr std::size_t kInflateBlock = 32 * 1024;
 
+int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
 struct InflateEnd {
   void operator()(z_stream* s) const { inflateEnd(s); }
 };
@@ -68,6 +75,26 @@ std::string RomListMissingText(const std::string& programFolder) {
          RomListOverridePath(programFolder) + " and open the list again.";
 }
 
+std::optional<std::uint32_t> RomCrcOfNode(std::string_view nodeData) {
+  constexpr std::string_view kTag = "<romCRC";
+  const std::size_t at = nodeData.find(kTag);
+  if (at == std::string_view::npos || at + kTag.size() >= nodeData.size()) return std::nullopt;
+  const char next = nodeData[at + kTag.size()];
+  if (next != '>' && next != ' ' && next != '\t') return std::nullopt;
+  const std::size_t open = nodeData.find('>', at + kTag.size());
+  if (open == std::string_view::npos) return std::nullopt;
+  const std::size_t close = nodeData.find('<', open);
+  const std::string_view value = nodeData.substr(open + 1, close - open - 1);
+  if (value.size() != 8) return std::nullopt;
+  std::uint32_t crc = 0;
+  for (const char c : value) {
+    const int digit = HexDigitValue(c);
+    if (digit < 0) return std::nullopt;
+    crc = crc << 4 | static_cast<std::uint32_t>(digit);
+  }
+  return crc;
+}
+
 RomDatabase ReadRomDatabase(TLibXML2& xml) {
   RomDatabase db;
   xml.SetMainNode("configuration");
@@ -87,6 +114,9 @@ RomDatabase ReadRomDatabase(TLibXML2& xml) {
     e.Genre = xml.GetItem("genre");
     e.Wifi = xml.GetItem("wifi");
     e.DumpDate = xml.GetItem("dumpdate");
+    e.ReleaseNumber = static_cast<std::uint32_t>(xml.GetItemInt("releaseNumber"));
+    e.Serial = xml.GetItem("serial");
+    e.RomCRC = RomCrcOfNode(xml.NodeData());
     xml.CloseNode();
   }
   db.caption = RomsDbCaption(db.entries.size());

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,11 @@ struct NDSRomDBType {
   std::string Genre;
   std::string Wifi;      // as stored: "Yes", "No", "yes"
   std::string DumpDate;  // as stored, year-month-day
+  // What verifying an image needs: the release number, the serial ("NTR-AMFE-USA") and the
+  // CRC-32 of the full-size dump, when the list gives one.
+  std::uint32_t ReleaseNumber = 0;
+  std::string Serial;
+  std::optional<std::uint32_t> RomCRC;
 
   bool operator==(const NDSRomDBType&) const = default;
 };
@@ -63,6 +69,10 @@ RomDatabase LoadRomDatabase(const std::string& programFolder, std::string_view e
 // Reads the configuration's datVersion and every game from a loaded document into captions and
 // entries.
 RomDatabase ReadRomDatabase(TLibXML2& xml);
+
+// The value of the first <romCRC ...> element of a game node (it carries attributes, so item
+// lookups do not find it): 8 hex digits, or nothing.
+std::optional<std::uint32_t> RomCrcOfNode(std::string_view nodeData);
 
 // "RomsDB: <count> roms."
 std::string RomsDbCaption(std::size_t count);

@@ -3,16 +3,19 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/rom_file.h"
 #include "core/run_host.h"
 #include "core/settings.h"
+#include "core/verify_run.h"
 
 namespace cw {
 
 class ArchiveHandler;
+struct ImageDigest;
 
 struct RunCounters {
   std::uint32_t ProcessedCount = 0;
@@ -65,6 +68,10 @@ class RomSession {
   void TrimRun();
   void DoRenameFile(const std::string& fil);
 
+  // Verifying (verify_run.cpp): each shown entry against the catalogue, in list order, results
+  // handed to `onResult`. Nothing on disk changes; a Stop ends it.
+  void VerifyRun(const RomCatalogue& catalogue, const VerifyResultSink& onResult);
+
   // The shown list.
   void SetFilterText(const std::string& text);
   const std::string& FilterText() const { return filterText_; }
@@ -98,6 +105,10 @@ class RomSession {
   bool BlockCopy(const RomFile& e, const std::string& dest);
   bool CutInPlace(const RomFile& e);
   void ApplyFilter();
+  // One read of an image (verify_run.cpp), with progress and stop points; nothing when stopped.
+  std::optional<ImageDigest> DigestOfImage(const std::string& path, std::int64_t fillFrom);
+  // The digest of an archive entry unpacked into a private scratch folder.
+  std::optional<ImageDigest> DigestOfUnpacked(const RomFile& e);
   void ListShown(bool resetRows);
 
   RunHost& host_;

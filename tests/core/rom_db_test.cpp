@@ -92,6 +92,7 @@ const char kSmallList[] =
     "\t\t<datName>Test</datName>\n\t\t<datVersion>9876</datVersion>\n\t</configuration>\n"
     "\t<games>\n"
     "\t\t<game>\n\t\t\t<imageNumber>65578</imageNumber>\n"
+    "\t\t\t<releaseNumber>1234</releaseNumber>\n\t\t\t<serial>NTR-AYTE-USA</serial>\n"
     "\t\t\t<title>Yoshi Touch &amp; Go</title>\n\t\t\t<saveType>None</saveType>\n"
     "\t\t\t<romSize>16777216</romSize>\n\t\t\t<publisher>Nintendo</publisher>\n"
     "\t\t\t<files>\n\t\t\t\t<romCRC extension=\".nds\">C2FB5233</romCRC>\n\t\t\t</files>\n"
@@ -109,10 +110,11 @@ TEST_F(RomDbTest, OverrideFileReplacesTheBuiltInList) {
   EXPECT_EQ(db.caption, "RomsDB: 2 roms.");
   EXPECT_EQ(db.label, "Rom list by ADVANsCEne ver. 9876");
   ASSERT_EQ(db.entries.size(), 2u);
-  const NDSRomDBType first{
-      42, "Yoshi Touch &amp; Go", 16777216, "Nintendo", "Puzzle", "yes", "2005-03-08"};
+  const NDSRomDBType first{42,       "Yoshi Touch &amp; Go", 16777216, "Nintendo", "Puzzle",
+                           "yes",    "2005-03-08",           1234,     "NTR-AYTE-USA",
+                           0xC2FB5233};
   EXPECT_EQ(db.entries[0], first);
-  const NDSRomDBType second{7, "TITLE", 0, "", "", "", ""};
+  const NDSRomDBType second{7, "TITLE", 0, "", "", "", "", 0, "", std::nullopt};
   EXPECT_EQ(db.entries[1], second);
 }
 
@@ -218,7 +220,7 @@ TEST(RomDbRows, NumberPaddingAndCells) {
       {0, "0000"}, {1, "0001"}, {42, "0042"}, {7589, "7589"}, {12345, "12345"}, {65535, "65535"}};
   for (const auto& [n, text] : numbers) EXPECT_EQ(RomNumberText(n), text);
 
-  const NDSRomDBType e{42, "T", 16777216, "P", "G", "No", "2005-03-08"};
+  const NDSRomDBType e{42, "T", 16777216, "P", "G", "No", "2005-03-08", 0, "", std::nullopt};
   const std::array<std::string, 7> cells{
       "0042", "T", "16" + DecimalSeparator() + "00 MB", "P", "G", "No", "2005-03-08"};
   EXPECT_EQ(RomDbRowTexts(e), cells);

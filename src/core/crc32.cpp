@@ -1,6 +1,8 @@
-#include "archive/crc32.h"
+#include "core/crc32.h"
 
 #include <zlib.h>
+
+#include <optional>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -88,7 +90,61 @@ bool HasClmul() {
 
 #endif
 
+// Products in GF(2)[x] modulo the CRC polynomial, in the CRC's bit-reflected form: bit 31 holds
+// the coefficient of x^0.
+constexpr std::uint32_t kReflectedPoly = 0xEDB88320u;
+constexpr std::uint32_t kOne = 0x80000000u;
+
+std::uint32_t MulModP(std::uint32_t a, std::uint32_t b) {
+  std::uint32_t product = 0;
+  for (std::uint32_t bit = kOne; bit != 0 && a != 0; bit >>= 1) {
+    if ((a & bit) != 0) {
+      product ^= b;
+      a ^= bit;
+    }
+    b = (b & 1u) != 0 ? (b >> 1) ^ kReflectedPoly : b >> 1;
+  }
+  return product;
+}
+
+// Appending n bytes to data with CRC c gives Shift(n) * c ^ crc(appended bytes), where Shift(n) is
+// x^(8n) mod P. Both parts are kept for runs of 2^i bytes, so any run is one product per set bit
+// of its length.
+struct RunTable {
+  std::uint32_t shift[64];  // x^(8 * 2^i) mod P
+  std::uint32_t crc[64];    // the CRC of 2^i bytes of the fill
+
+  explicit RunTable(std::uint8_t fill) {
+    std::uint32_t s = kOne >> 8;  // x^8
+    std::uint32_t c = ZlibCrc(0, &fill, 1);
+    for (int i = 0; i < 64; ++i) {
+      shift[i] = s;
+      crc[i] = c;
+      c = MulModP(s, c) ^ c;  // a run followed by itself
+      s = MulModP(s, s);
+    }
+  }
+};
+
 }  // namespace
+
+std::uint32_t Crc32AppendRun(std::uint32_t crc, std::uint64_t count, std::uint8_t fill) {
+  // The two fills of real images are kept; any other is worked out on the spot.
+  static const RunTable zeros(0x00);
+  static const RunTable ones(0xFF);
+  std::optional<RunTable> other;
+  const RunTable* table = &zeros;
+  if (fill == 0xFF) {
+    table = &ones;
+  } else if (fill != 0x00) {
+    table = &other.emplace(fill);
+  }
+  // Runs of one fill commute, so the pieces of the count can go in any order.
+  for (int i = 0; count != 0; ++i, count >>= 1) {
+    if ((count & 1u) != 0) crc = MulModP(table->shift[i], crc) ^ table->crc[i];
+  }
+  return crc;
+}
 
 std::uint32_t Crc32Update(std::uint32_t crc, const void* data, std::size_t size) {
   const auto* p = static_cast<const unsigned char*>(data);

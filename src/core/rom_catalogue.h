@@ -1,0 +1,95 @@
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "core/rom_db.h"
+
+namespace cw {
+
+// Where an image stands against the known dumps.
+enum class VerifyState {
+  Verified,         // as it is, the size and CRC-32 of a known dump
+  VerifiedTrimmed,  // padded back to a known dump's size with 0x00 or 0xFF, that dump's CRC-32
+  Mismatch,         // a DS image whose game code is a known release, but no padding matches
+  Unknown,          // nothing matches
+};
+
+// "verified", "verified-trimmed", "mismatch", "unknown".
+const char* VerifyStateText(VerifyState state);
+
+// One known dump.
+struct CatalogueEntry {
+  std::string Title;  // the DAT's game name, or "NNNN - Title" from the built-in list
+  std::int64_t Size = 0;
+  std::uint32_t Crc = 0;
+};
+
+struct VerifyOutcome {
+  VerifyState State = VerifyState::Unknown;
+  std::string Title;         // empty when unknown
+  std::uint32_t Crc = 0;     // the full-size dump's CRC when verified, else the image's own
+  std::int64_t FullSize = 0;  // verified (trimmed or not): the dump's size
+  std::uint8_t Fill = 0xFF;  // verified-trimmed: the padding byte that matched
+};
+
+// A DAT file that cannot be used; the text names the file and the reason.
+class CatalogueError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The dumps an image can be matched against: the built-in DS list and any DAT files (Logiqx XML,
+// as No-Intro and others publish them), looked up by (size, CRC-32).
+class RomCatalogue {
+ public:
+  // The releases of the built-in list that carry a CRC; their serials also tell a DS image's
+  // release by its game code.
+  void AddBuiltInList(const std::vector<NDSRomDBType>& releases);
+  // A Logiqx DAT file, or every .dat and .xml file directly inside a folder (in name order).
+  // Throws CatalogueError for a file that cannot be read or is no DAT.
+  void AddDat(const std::string& path);
+  // A DAT's text; `source` names it in errors.
+  void AddDatText(std::string_view xml, const std::string& source);
+
+  std::size_t EntryCount() const { return entries_.size(); }
+
+  // The decision for an image of `size` bytes with CRC-32 `crc`. `dsGameCode` is the 4-byte game
+  // code of a DS image's header (empty for other kinds). The padded CRCs of every candidate size
+  // come from `crc` by arithmetic: the image is never read again.
+  VerifyOutcome Decide(std::int64_t size, std::uint32_t crc, std::string_view dsGameCode) const;
+
+ private:
+  struct DumpKey {
+    std::int64_t size;
+    std::uint32_t crc;
+    bool operator==(const DumpKey&) const = default;
+  };
+  struct DumpKeyHash {
+    std::size_t operator()(const DumpKey& k) const noexcept {
+      return std::hash<std::uint64_t>()(static_cast<std::uint64_t>(k.size) * 0x9E3779B97F4A7C15u ^
+                                        k.crc);
+    }
+  };
+
+  void Add(CatalogueEntry entry);
+  void SortSizes();
+  const CatalogueEntry* Find(std::int64_t size, std::uint32_t crc) const;
+
+  std::vector<CatalogueEntry> entries_;
+  std::unordered_map<DumpKey, std::size_t, DumpKeyHash> byDump_;  // the first entry wins
+  std::unordered_set<std::int64_t> sizeSet_;
+  std::vector<std::int64_t> sizes_;  // the distinct sizes, ascending
+  std::unordered_map<std::string, std::string> releaseByGameCode_;  // "AMFE" -> its title
+};
+
+// The release number with at least four digits and the title: "0042 - Title". Entity references
+// of the list's text are decoded.
+std::string ReleaseTitle(const NDSRomDBType& release);
+
+}  // namespace cw

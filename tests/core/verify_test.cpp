@@ -1,0 +1,283 @@
+// Identifying images: the catalogue over the built-in list and DAT files, the decision for every
+// state, the header's full size, and the verify run over a session's list.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "core/image_check.h"
+#include "core/rom_catalogue.h"
+#include "core/rom_session.h"
+#include "dump_builder.h"
+#include "fake_host.h"
+#include "temp_dir.h"
+
+namespace cw {
+namespace {
+
+using test::Dump;
+
+constexpr std::size_t kKiB = 1024;
+
+// The dumps every test here knows, their trimmed copies, and a catalogue that lists them: the DS
+// ones in the built-in list, the others in a DAT.
+class VerifyTest : public ::testing::Test {
+ protected:
+  VerifyTest()
+      : dsFF(test::DsDump("ABCE", 3, 300 * kKiB, 0xFF)),  // 1 MiB, padded with 0xFF
+        ds00(test::DsDump("XYZJ", 2, 200 * kKiB, 0x00, 2)),  // 512 KiB, padded with zeros
+        gba(test::DataThenFill(512 * kKiB, 100 * kKiB, 0xFF, 5)),
+        ctr(test::CtrDump(2048 * kKiB, 700 * kKiB)) {
+    NDSRomDBType a;
+    a.ReleaseNumber = 42;
+    a.Title = "Tom &amp; Jerry";
+    a.RomSize = static_cast<std::uint32_t>(dsFF.size());
+    a.Serial = "NTR-ABCE-USA";
+    a.RomCRC = test::ZlibCrc(dsFF);
+    NDSRomDBType b;
+    b.ReleaseNumber = 7;
+    b.Title = "Zero Padded";
+    b.RomSize = static_cast<std::uint32_t>(ds00.size());
+    b.Serial = "NTR-XYZJ-JPN";
+    b.RomCRC = test::ZlibCrc(ds00);
+    catalogue.AddBuiltInList({a, b});
+    catalogue.AddDatText(test::LogiqxDat({{"Gba &amp; Co (Europe)", "gba.gba", &gba},
+                                          {"Card (World)", "card.3ds", &ctr}}),
+                         "test.dat");
+  }
+
+  VerifyOutcome Decide(const Dump& d, RomTypes type = RomTypes::romNone) const {
+    ImageDigest digest;
+    digest.Size = static_cast<std::int64_t>(d.size());
+    digest.Crc = test::ZlibCrc(d);
+    std::memcpy(digest.Head.data(), d.data(), std::min(d.size(), digest.Head.size()));
+    return catalogue.Decide(digest.Size, digest.Crc,
+                            type == RomTypes::romNDS ? DsGameCode(digest.Head) : std::string());
+  }
+
+  Dump dsFF, ds00, gba, ctr;
+  RomCatalogue catalogue;
+};
+
+struct StateCase {
+  const char* what;
+  const Dump VerifyTest::*dump;
+  std::size_t keep;  // bytes kept of the dump (its size: all of it)
+  std::size_t alterAt;  // a byte changed there, unless npos
+  RomTypes type;
+  VerifyState state;
+  const char* title;
+  bool fullCrc;  // the CRC shown is the full dump's (else the image's own)
+  std::uint8_t fill;
+};
+
+TEST_F(VerifyTest, EveryStateForEverySystem) {
+  constexpr std::size_t kNone = std::string::npos;
+  const StateCase cases[] = {
+      {"DS full", &VerifyTest::dsFF, 1024 * kKiB, kNone, RomTypes::romNDS, VerifyState::Verified,
+       "0042 - Tom & Jerry", true, 0xFF},
+      {"DS cut at its used size", &VerifyTest::dsFF, 300 * kKiB, kNone, RomTypes::romNDS,
+       VerifyState::VerifiedTrimmed, "0042 - Tom & Jerry", true, 0xFF},
+      {"DS cut one byte short of full", &VerifyTest::dsFF, 1024 * kKiB - 1, kNone,
+       RomTypes::romNDS, VerifyState::VerifiedTrimmed, "0042 - Tom & Jerry", true, 0xFF},
+      {"DS zero padded, cut", &VerifyTest::ds00, 200 * kKiB, kNone, RomTypes::romNDS,
+       VerifyState::VerifiedTrimmed, "0007 - Zero Padded", true, 0x00},
+      {"DS altered, cut", &VerifyTest::dsFF, 300 * kKiB, 0x1000, RomTypes::romNDS,
+       VerifyState::Mismatch, "0042 - Tom & Jerry", false, 0xFF},
+      {"DS altered, full", &VerifyTest::dsFF, 1024 * kKiB, 0x1000, RomTypes::romNDS,
+       VerifyState::Mismatch, "0042 - Tom & Jerry", false, 0xFF},
+      {"DS cut into its data", &VerifyTest::dsFF, 200 * kKiB, kNone, RomTypes::romNDS,
+       VerifyState::Mismatch, "0042 - Tom & Jerry", false, 0xFF},
+      {"GBA full", &VerifyTest::gba, 512 * kKiB, kNone, RomTypes::romGBA, VerifyState::Verified,
+       "Gba & Co (Europe)", true, 0xFF},
+      {"GBA cut", &VerifyTest::gba, 100 * kKiB, kNone, RomTypes::romGBA,
+       VerifyState::VerifiedTrimmed, "Gba & Co (Europe)", true, 0xFF},
+      {"GBA altered: not DS, so unknown", &VerifyTest::gba, 100 * kKiB, 5, RomTypes::romGBA,
+       VerifyState::Unknown, "", false, 0xFF},
+      {"3DS cut", &VerifyTest::ctr, 700 * kKiB, kNone, RomTypes::rom3DS,
+       VerifyState::VerifiedTrimmed, "Card (World)", true, 0xFF},
+      {"3DS full", &VerifyTest::ctr, 2048 * kKiB, kNone, RomTypes::rom3DS, VerifyState::Verified,
+       "Card (World)", true, 0xFF},
+  };
+  for (const StateCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Dump& full = this->*c.dump;
+    Dump image = test::Sliced(full, c.keep);
+    if (c.alterAt != kNone) image[c.alterAt] ^= 0x01;
+    const VerifyOutcome out = Decide(image, c.type);
+    EXPECT_STREQ(VerifyStateText(out.State), VerifyStateText(c.state));
+    EXPECT_EQ(out.Title, c.title);
+    EXPECT_EQ(out.Crc, c.fullCrc ? test::ZlibCrc(full) : test::ZlibCrc(image));
+    if (c.state == VerifyState::VerifiedTrimmed) {
+      EXPECT_EQ(out.FullSize, static_cast<std::int64_t>(full.size()));
+      EXPECT_EQ(out.Fill, c.fill);
+    }
+  }
+}
+
+TEST_F(VerifyTest, AnUnlistedDsGameCodeIsUnknown) {
+  Dump other = test::DsDump("QQQP", 3, 300 * kKiB, 0xFF, 9);
+  const VerifyOutcome out = Decide(test::Sliced(other, 300 * kKiB), RomTypes::romNDS);
+  EXPECT_EQ(out.State, VerifyState::Unknown);
+  EXPECT_EQ(out.Title, "");
+}
+
+// Many sizes above the image: each is tried with both fills, and the matching one is found among
+// them (a DAT of many sizes changes the arithmetic, not the reads).
+TEST_F(VerifyTest, FindsTheSizeAmongManyCandidates) {
+  std::string dat = "<datafile>";
+  for (int i = 1; i <= 2000; ++i) {
+    dat += "<game name=\"g" + std::to_string(i) + "\"><rom name=\"r\" size=\"" +
+           std::to_string(300 * kKiB + 977 * static_cast<std::size_t>(i)) +
+           "\" crc=\"12345678\"/></game>";
+  }
+  const Dump padded = test::Sliced(gba, 100 * kKiB);
+  Dump longer = padded;
+  longer.resize(300 * kKiB + 977 * 1500, 0x00);
+  dat += "<game name=\"Needle\"><rom name=\"n\" size=\"" + std::to_string(longer.size()) +
+         "\" crc=\"" + test::Hex8(test::ZlibCrc(longer)) + "\"/></game></datafile>";
+  RomCatalogue many;
+  many.AddDatText(dat, "many.dat");
+  const VerifyOutcome out = many.Decide(static_cast<std::int64_t>(padded.size()),
+                                        test::ZlibCrc(padded), {});
+  EXPECT_EQ(out.State, VerifyState::VerifiedTrimmed);
+  EXPECT_EQ(out.Title, "Needle");
+  EXPECT_EQ(out.Fill, 0x00);
+}
+
+struct BadDatCase {
+  const char* what;
+  std::string text;
+  const char* message;
+};
+
+TEST(RomCatalogueTest, FilesThatAreNoDatAreRefusedWithTheirName) {
+  const BadDatCase cases[] = {
+      {"not XML", std::string("PK\x03\x04 binary", 12), "Not a DAT file (no valid XML"},
+      {"cut-off XML", "<datafile><game name=\"a\">", "Not a DAT file (no valid XML"},
+      {"XML of another kind", "<?xml version=\"1.0\"?><dat><game/></dat>",
+       "Not a DAT file (no <datafile> element): x.dat"},
+      {"size no number", "<datafile><game name=\"a\"><rom size=\"12k\" crc=\"0\"/></game></datafile>",
+       "Bad size or crc of a rom of game \"a\""},
+      {"crc no hex", "<datafile><game name=\"a\"><rom size=\"1\" crc=\"xyz\"/></game></datafile>",
+       "Bad size or crc"},
+      {"crc too long",
+       "<datafile><game name=\"a\"><rom size=\"1\" crc=\"123456789\"/></game></datafile>",
+       "Bad size or crc"},
+  };
+  for (const BadDatCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    RomCatalogue cat;
+    try {
+      cat.AddDatText(c.text, "x.dat");
+      ADD_FAILURE() << "accepted";
+    } catch (const CatalogueError& e) {
+      EXPECT_THAT(e.what(), ::testing::HasSubstr(c.message));
+      EXPECT_THAT(e.what(), ::testing::HasSubstr("x.dat"));
+    }
+  }
+}
+
+TEST(RomCatalogueTest, ReadsAFolderOfDatsAndSkipsRomsWithoutCrc) {
+  test::TempDir dir;
+  const Dump a = test::DataThenFill(1000, 10, 0xFF);
+  const Dump b = test::DataThenFill(2000, 10, 0xFF, 4);
+  test::WriteText(dir / "one.dat", test::LogiqxDat({{"A", "a", &a}}));
+  test::WriteText(dir / "two.XML", test::LogiqxDat({{"B &lt;beta&gt;", "b", &b}}));
+  test::WriteText(dir / "readme.txt", "not read");
+  test::WriteText(dir / "nodump.dat",
+                  "<datafile><game name=\"N\"><rom name=\"n\" size=\"5\" status=\"nodump\"/>"
+                  "</game></datafile>");
+  RomCatalogue cat;
+  cat.AddDat(dir.path().string());
+  EXPECT_EQ(cat.EntryCount(), 2u);
+  EXPECT_EQ(cat.Decide(2000, test::ZlibCrc(b), {}).Title, "B <beta>");
+
+  RomCatalogue none;
+  test::TempDir empty;
+  EXPECT_THROW(none.AddDat(empty.path().string()), CatalogueError);
+  EXPECT_THROW(none.AddDat(dir / "missing.dat"), CatalogueError);
+}
+
+struct HeaderCase {
+  const char* what;
+  RomTypes type;
+  Dump image;
+  std::optional<std::int64_t> full;
+};
+
+TEST(ImageCheckTest, FullSizeFromEachSystemsHeader) {
+  Dump ctrBig = test::CtrDump(4096 * kKiB, 600 * kKiB);
+  ctrBig[0x18E] = 1;  // media unit 1 KiB: twice the size
+  Dump notNcsd = test::CtrDump(1024 * kKiB, 600 * kKiB);
+  notNcsd[0x100] = 'X';
+  Dump dsHuge = test::DsDump("ABCE", 3, 300 * kKiB, 0xFF);
+  dsHuge[0x14] = 16;
+  const HeaderCase cases[] = {
+      {"DS capacity 3: 1 MiB", RomTypes::romNDS,
+       test::Sliced(test::DsDump("ABCE", 3, 300 * kKiB, 0xFF), 300 * kKiB), 1024 * kKiB},
+      {"DS capacity beyond 4 GiB", RomTypes::romNDS, test::Sliced(dsHuge, 300 * kKiB),
+       std::nullopt},
+      {"3DS media units", RomTypes::rom3DS, test::Sliced(test::CtrDump(2048 * kKiB, 700 * kKiB),
+                                                         700 * kKiB),
+       2048 * kKiB},
+      {"3DS larger media unit", RomTypes::rom3DS, test::Sliced(ctrBig, 600 * kKiB),
+       8192 * kKiB},
+      {"3DS without NCSD", RomTypes::rom3DS, test::Sliced(notNcsd, 600 * kKiB), std::nullopt},
+      {"GBA next power of two", RomTypes::romGBA, Dump(3 * kKiB + 1, 1), 4 * kKiB},
+      {"GBA already a power of two", RomTypes::romGBA, Dump(4 * kKiB, 1), 4 * kKiB},
+      {"GBA empty", RomTypes::romGBA, Dump(), std::nullopt},
+  };
+  for (const HeaderCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ImageDigest d;
+    d.Size = static_cast<std::int64_t>(c.image.size());
+    std::memcpy(d.Head.data(), c.image.data(), std::min(c.image.size(), d.Head.size()));
+    EXPECT_EQ(FullSizeFromHeader(c.type, d), c.full);
+  }
+}
+
+// One read gives the CRC, the header and whether the tail is one repeated byte.
+TEST(ImageCheckTest, DigestReadsCrcHeadAndTailFill) {
+  test::TempDir dir;
+  Dump d = test::DataThenFill(3 * 1024 * kKiB + 5, 1024 * kKiB + 3, 0xFF);
+  test::WriteBytes(dir / "x.bin", d);
+  const File f = File::OpenRead(dir / "x.bin");
+  const auto whole = ReadImageDigest(f, 1024 * kKiB + 3);
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(whole->Crc, test::ZlibCrc(d));
+  EXPECT_EQ(whole->Size, static_cast<std::int64_t>(d.size()));
+  EXPECT_EQ(whole->Head[5], d[5]);
+  EXPECT_EQ(whole->TailFill, std::optional<std::uint8_t>(0xFF));
+  EXPECT_FALSE(ReadImageDigest(f, 1024 * kKiB + 2)->TailFill);  // takes in a data byte
+  d[d.size() - 1] = 0x00;                                       // a foreign byte at the very end
+  test::WriteBytes(dir / "y.bin", d);
+  EXPECT_FALSE(ReadImageDigest(File::OpenRead(dir / "y.bin"), 1024 * kKiB + 3)->TailFill);
+  // A stop between blocks gives nothing.
+  EXPECT_FALSE(ReadImageDigest(f, -1, [](std::int64_t, std::int64_t) { return false; }));
+}
+
+TEST_F(VerifyTest, VerifyRunReportsEachEntryAndUnreadableOnes) {
+  test::TempDir dir;
+  test::WriteBytes(dir / "a.nds", test::Sliced(dsFF, 300 * kKiB));
+  test::WriteBytes(dir / "b.gba", gba);
+  test::WriteBytes(dir / "c.3ds", test::Sliced(ctr, 1000 * kKiB));
+  test::FakeHost host;
+  RomSession session(host);
+  for (const char* name : {"a.nds", "b.gba", "c.3ds", "gone.nds"}) session.AddRom(dir / name, 1);
+  std::map<std::string, std::pair<std::string, std::string>> seen;
+  session.VerifyRun(catalogue, [&](const VerifyResult& r) {
+    seen[ExtractFileName(r.Entry->FileFullPath)] = {
+        r.Error.empty() ? VerifyStateText(r.Outcome.State) : "error", r.Outcome.Title};
+  });
+  using P = std::pair<std::string, std::string>;
+  EXPECT_EQ(seen["a.nds"], P("verified-trimmed", "0042 - Tom & Jerry"));
+  EXPECT_EQ(seen["b.gba"], P("verified", "Gba & Co (Europe)"));
+  EXPECT_EQ(seen["c.3ds"], P("verified-trimmed", "Card (World)"));
+  EXPECT_EQ(seen["gone.nds"].first, "error");
+  EXPECT_FALSE(host.busy);
+}
+
+}  // namespace
+}  // namespace cw
