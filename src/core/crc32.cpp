@@ -107,6 +107,22 @@ std::uint32_t MulModP(std::uint32_t a, std::uint32_t b) {
   return product;
 }
 
+#if defined(__x86_64__)
+// The same product with one carry-less multiplication: the 63-bit product, moved up one bit,
+// holds x^0..x^31 in its high half; its low half, the part of degree 32 and more, is reduced by
+// running it through four zero bytes of the table-driven CRC.
+__attribute__((target("sse2,pclmul"))) std::uint32_t ClmulMulModP(std::uint32_t a,
+                                                                  std::uint32_t b) {
+  const __m128i product = _mm_clmulepi64_si128(_mm_cvtsi32_si128(static_cast<int>(a)),
+                                               _mm_cvtsi32_si128(static_cast<int>(b)), 0x00);
+  const auto v = static_cast<std::uint64_t>(_mm_cvtsi128_si64(product)) << 1;
+  static const z_crc_t* const table = get_crc_table();
+  auto low = static_cast<std::uint32_t>(v);
+  for (int i = 0; i < 4; ++i) low = (low >> 8) ^ static_cast<std::uint32_t>(table[low & 0xFF]);
+  return low ^ static_cast<std::uint32_t>(v >> 32);
+}
+#endif
+
 // Appending n bytes to data with CRC c gives Shift(n) * c ^ crc(appended bytes), where Shift(n) is
 // x^(8n) mod P. Both parts are kept for runs of 2^i bytes, so any run is one product per set bit
 // of its length.
@@ -140,6 +156,14 @@ std::uint32_t Crc32AppendRun(std::uint32_t crc, std::uint64_t count, std::uint8_
     table = &other.emplace(fill);
   }
   // Runs of one fill commute, so the pieces of the count can go in any order.
+#if defined(__x86_64__)
+  if (HasClmul()) {
+    for (int i = 0; count != 0; ++i, count >>= 1) {
+      if ((count & 1u) != 0) crc = ClmulMulModP(table->shift[i], crc) ^ table->crc[i];
+    }
+    return crc;
+  }
+#endif
   for (int i = 0; count != 0; ++i, count >>= 1) {
     if ((count & 1u) != 0) crc = MulModP(table->shift[i], crc) ^ table->crc[i];
   }

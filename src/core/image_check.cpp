@@ -27,7 +27,7 @@ std::optional<ImageDigest> ReadImageDigest(const File& f, std::int64_t fillFrom,
   ::posix_fadvise(f.fd(), 0, 0, POSIX_FADV_SEQUENTIAL);
   const std::unique_ptr<std::uint8_t[]> buf(new std::uint8_t[kBlock]);
   const bool checkFill = fillFrom >= 0 && fillFrom < d.Size;
-  int fill = -1;       // the tail's value so far; -1 before its first byte
+  int fill = -1;  // the tail's value so far; -1 before its first byte
   bool uniform = true;
   std::int64_t at = 0;
   while (at < d.Size) {

@@ -65,9 +65,8 @@ std::string_view GameCodeOfSerial(std::string_view serial) {
   const std::size_t first = serial.find('-');
   if (first == std::string_view::npos) return {};
   const std::size_t second = serial.find('-', first + 1);
-  const std::string_view code = serial.substr(first + 1, second == std::string_view::npos
-                                                             ? std::string_view::npos
-                                                             : second - first - 1);
+  const std::string_view code = serial.substr(
+      first + 1, second == std::string_view::npos ? std::string_view::npos : second - first - 1);
   return code.size() == 4 ? code : std::string_view();
 }
 
@@ -140,9 +139,8 @@ void RomCatalogue::AddDatText(std::string_view xml, const std::string& source) {
   pugi::xml_document doc;
   const pugi::xml_parse_result parsed = doc.load_buffer(xml.data(), xml.size());
   if (!parsed) {
-    throw CatalogueError("Not a DAT file (no valid XML at byte " +
-                         std::to_string(parsed.offset) + ": " + parsed.description() +
-                         "): " + source);
+    throw CatalogueError("Not a DAT file (no valid XML at byte " + std::to_string(parsed.offset) +
+                         ": " + parsed.description() + "): " + source);
   }
   const pugi::xml_node root = doc.child("datafile");
   if (!root) throw CatalogueError("Not a DAT file (no <datafile> element): " + source);
@@ -160,11 +158,13 @@ void RomCatalogue::AddDatText(std::string_view xml, const std::string& source) {
       if (crcText.empty()) continue;
       std::int64_t size = -1;
       std::uint32_t crc = 0;
-      const auto sizeRead = std::from_chars(sizeText.data(), sizeText.data() + sizeText.size(), size);
-      const auto crcRead = std::from_chars(crcText.data(), crcText.data() + crcText.size(), crc, 16);
+      const auto sizeRead =
+          std::from_chars(sizeText.data(), sizeText.data() + sizeText.size(), size);
+      const auto crcRead =
+          std::from_chars(crcText.data(), crcText.data() + crcText.size(), crc, 16);
       if (sizeRead.ec != std::errc() || sizeRead.ptr != sizeText.data() + sizeText.size() ||
-          size < 0 || crcRead.ec != std::errc() ||
-          crcRead.ptr != crcText.data() + crcText.size() || crcText.size() > 8) {
+          size < 0 || crcRead.ec != std::errc() || crcRead.ptr != crcText.data() + crcText.size() ||
+          crcText.size() > 8) {
         throw CatalogueError("Bad size or crc of a rom of game \"" + title + "\" at byte " +
                              std::to_string(rom.offset_debug()) + ": " + source);
       }
@@ -182,7 +182,9 @@ void RomCatalogue::Add(CatalogueEntry entry) {
   entries_.push_back(std::move(entry));
 }
 
-void RomCatalogue::SortSizes() { std::sort(sizes_.begin(), sizes_.end()); }
+void RomCatalogue::SortSizes() {
+  std::sort(sizes_.begin(), sizes_.end());
+}
 
 const CatalogueEntry* RomCatalogue::Find(std::int64_t size, std::uint32_t crc) const {
   const auto it = byDump_.find({size, crc});

@@ -32,10 +32,10 @@ struct CatalogueEntry {
 
 struct VerifyOutcome {
   VerifyState State = VerifyState::Unknown;
-  std::string Title;         // empty when unknown
-  std::uint32_t Crc = 0;     // the full-size dump's CRC when verified, else the image's own
+  std::string Title;          // empty when unknown
+  std::uint32_t Crc = 0;      // the full-size dump's CRC when verified, else the image's own
   std::int64_t FullSize = 0;  // verified (trimmed or not): the dump's size
-  std::uint8_t Fill = 0xFF;  // verified-trimmed: the padding byte that matched
+  std::uint8_t Fill = 0xFF;   // verified-trimmed: the padding byte that matched
 };
 
 // A DAT file that cannot be used; the text names the file and the reason.
@@ -84,7 +84,7 @@ class RomCatalogue {
   std::vector<CatalogueEntry> entries_;
   std::unordered_map<DumpKey, std::size_t, DumpKeyHash> byDump_;  // the first entry wins
   std::unordered_set<std::int64_t> sizeSet_;
-  std::vector<std::int64_t> sizes_;  // the distinct sizes, ascending
+  std::vector<std::int64_t> sizes_;                                 // the distinct sizes, ascending
   std::unordered_map<std::string, std::string> releaseByGameCode_;  // "AMFE" -> its title
 };
 

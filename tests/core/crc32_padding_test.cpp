@@ -55,8 +55,8 @@ TEST(Crc32PaddingTest, LargeRunsAgreeWithZlibCombine) {
     mib = crc32_combine64(mib, mib, static_cast<z_off64_t>(run));
   }
   // A count that is no power of two: 3 MiB + 5 bytes after the data.
-  const std::uint32_t three = crc32_combine64(Crc32OfRun(1 << 20, 0xFF),
-                                              Crc32OfRun(2 << 20, 0xFF), 2 << 20);
+  const std::uint32_t three =
+      crc32_combine64(Crc32OfRun(1 << 20, 0xFF), Crc32OfRun(2 << 20, 0xFF), 2 << 20);
   const std::uint32_t tail = crc32_z(0, block.data(), 5);
   EXPECT_EQ(Crc32AppendRun(dataCrc, (3 << 20) + 5, 0xFF),
             crc32_combine64(crc32_combine64(dataCrc, three, 3 << 20), tail, 5));

@@ -110,9 +110,8 @@ TEST_F(RomDbTest, OverrideFileReplacesTheBuiltInList) {
   EXPECT_EQ(db.caption, "RomsDB: 2 roms.");
   EXPECT_EQ(db.label, "Rom list by ADVANsCEne ver. 9876");
   ASSERT_EQ(db.entries.size(), 2u);
-  const NDSRomDBType first{42,       "Yoshi Touch &amp; Go", 16777216, "Nintendo", "Puzzle",
-                           "yes",    "2005-03-08",           1234,     "NTR-AYTE-USA",
-                           0xC2FB5233};
+  const NDSRomDBType first{42,    "Yoshi Touch &amp; Go", 16777216, "Nintendo",     "Puzzle",
+                           "yes", "2005-03-08",           1234,     "NTR-AYTE-USA", 0xC2FB5233};
   EXPECT_EQ(db.entries[0], first);
   const NDSRomDBType second{7, "TITLE", 0, "", "", "", "", 0, "", std::nullopt};
   EXPECT_EQ(db.entries[1], second);

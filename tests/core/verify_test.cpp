@@ -25,7 +25,7 @@ constexpr std::size_t kKiB = 1024;
 class VerifyTest : public ::testing::Test {
  protected:
   VerifyTest()
-      : dsFF(test::DsDump("ABCE", 3, 300 * kKiB, 0xFF)),  // 1 MiB, padded with 0xFF
+      : dsFF(test::DsDump("ABCE", 3, 300 * kKiB, 0xFF)),     // 1 MiB, padded with 0xFF
         ds00(test::DsDump("XYZJ", 2, 200 * kKiB, 0x00, 2)),  // 512 KiB, padded with zeros
         gba(test::DataThenFill(512 * kKiB, 100 * kKiB, 0xFF, 5)),
         ctr(test::CtrDump(2048 * kKiB, 700 * kKiB)) {
@@ -63,7 +63,7 @@ class VerifyTest : public ::testing::Test {
 struct StateCase {
   const char* what;
   const Dump VerifyTest::*dump;
-  std::size_t keep;  // bytes kept of the dump (its size: all of it)
+  std::size_t keep;     // bytes kept of the dump (its size: all of it)
   std::size_t alterAt;  // a byte changed there, unless npos
   RomTypes type;
   VerifyState state;
@@ -79,8 +79,8 @@ TEST_F(VerifyTest, EveryStateForEverySystem) {
        "0042 - Tom & Jerry", true, 0xFF},
       {"DS cut at its used size", &VerifyTest::dsFF, 300 * kKiB, kNone, RomTypes::romNDS,
        VerifyState::VerifiedTrimmed, "0042 - Tom & Jerry", true, 0xFF},
-      {"DS cut one byte short of full", &VerifyTest::dsFF, 1024 * kKiB - 1, kNone,
-       RomTypes::romNDS, VerifyState::VerifiedTrimmed, "0042 - Tom & Jerry", true, 0xFF},
+      {"DS cut one byte short of full", &VerifyTest::dsFF, 1024 * kKiB - 1, kNone, RomTypes::romNDS,
+       VerifyState::VerifiedTrimmed, "0042 - Tom & Jerry", true, 0xFF},
       {"DS zero padded, cut", &VerifyTest::ds00, 200 * kKiB, kNone, RomTypes::romNDS,
        VerifyState::VerifiedTrimmed, "0007 - Zero Padded", true, 0x00},
       {"DS altered, cut", &VerifyTest::dsFF, 300 * kKiB, 0x1000, RomTypes::romNDS,
@@ -139,8 +139,8 @@ TEST_F(VerifyTest, FindsTheSizeAmongManyCandidates) {
          "\" crc=\"" + test::Hex8(test::ZlibCrc(longer)) + "\"/></game></datafile>";
   RomCatalogue many;
   many.AddDatText(dat, "many.dat");
-  const VerifyOutcome out = many.Decide(static_cast<std::int64_t>(padded.size()),
-                                        test::ZlibCrc(padded), {});
+  const VerifyOutcome out =
+      many.Decide(static_cast<std::int64_t>(padded.size()), test::ZlibCrc(padded), {});
   EXPECT_EQ(out.State, VerifyState::VerifiedTrimmed);
   EXPECT_EQ(out.Title, "Needle");
   EXPECT_EQ(out.Fill, 0x00);
@@ -158,7 +158,8 @@ TEST(RomCatalogueTest, FilesThatAreNoDatAreRefusedWithTheirName) {
       {"cut-off XML", "<datafile><game name=\"a\">", "Not a DAT file (no valid XML"},
       {"XML of another kind", "<?xml version=\"1.0\"?><dat><game/></dat>",
        "Not a DAT file (no <datafile> element): x.dat"},
-      {"size no number", "<datafile><game name=\"a\"><rom size=\"12k\" crc=\"0\"/></game></datafile>",
+      {"size no number",
+       "<datafile><game name=\"a\"><rom size=\"12k\" crc=\"0\"/></game></datafile>",
        "Bad size or crc of a rom of game \"a\""},
       {"crc no hex", "<datafile><game name=\"a\"><rom size=\"1\" crc=\"xyz\"/></game></datafile>",
        "Bad size or crc"},
@@ -219,11 +220,9 @@ TEST(ImageCheckTest, FullSizeFromEachSystemsHeader) {
        test::Sliced(test::DsDump("ABCE", 3, 300 * kKiB, 0xFF), 300 * kKiB), 1024 * kKiB},
       {"DS capacity beyond 4 GiB", RomTypes::romNDS, test::Sliced(dsHuge, 300 * kKiB),
        std::nullopt},
-      {"3DS media units", RomTypes::rom3DS, test::Sliced(test::CtrDump(2048 * kKiB, 700 * kKiB),
-                                                         700 * kKiB),
-       2048 * kKiB},
-      {"3DS larger media unit", RomTypes::rom3DS, test::Sliced(ctrBig, 600 * kKiB),
-       8192 * kKiB},
+      {"3DS media units", RomTypes::rom3DS,
+       test::Sliced(test::CtrDump(2048 * kKiB, 700 * kKiB), 700 * kKiB), 2048 * kKiB},
+      {"3DS larger media unit", RomTypes::rom3DS, test::Sliced(ctrBig, 600 * kKiB), 8192 * kKiB},
       {"3DS without NCSD", RomTypes::rom3DS, test::Sliced(notNcsd, 600 * kKiB), std::nullopt},
       {"GBA next power of two", RomTypes::romGBA, Dump(3 * kKiB + 1, 1), 4 * kKiB},
       {"GBA already a power of two", RomTypes::romGBA, Dump(4 * kKiB, 1), 4 * kKiB},

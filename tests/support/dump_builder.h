@@ -60,7 +60,9 @@ inline Dump CtrDump(std::size_t size, std::size_t used, std::uint32_t seed = 3) 
 inline std::uint32_t ZlibCrc(const Dump& d, std::size_t length) {
   return static_cast<std::uint32_t>(crc32_z(0, d.data(), length));
 }
-inline std::uint32_t ZlibCrc(const Dump& d) { return ZlibCrc(d, d.size()); }
+inline std::uint32_t ZlibCrc(const Dump& d) {
+  return ZlibCrc(d, d.size());
+}
 
 inline Dump Sliced(const Dump& d, std::size_t length) {
   return Dump(d.begin(), d.begin() + static_cast<std::ptrdiff_t>(length));

@@ -1,0 +1,115 @@
+#include "core/restore.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+#include <system_error>
+#include <vector>
+
+#include "core/file_io.h"
+
+namespace cw {
+namespace {
+
+constexpr std::size_t kBlock = 1 << 20;
+
+// Writes `count` bytes of `fill` at `offset`; false when `progress` stopped it. `done` counts the
+// bytes handled before this call, for the progress shown.
+bool WriteRun(const File& f, std::int64_t offset, std::int64_t count, std::uint8_t fill,
+              std::int64_t done, std::int64_t total, const ReadProgress& progress) {
+  const std::vector<std::uint8_t> block(kBlock, fill);
+  for (std::int64_t at = 0; at < count;) {
+    const auto n = static_cast<std::size_t>(std::min<std::int64_t>(kBlock, count - at));
+    const ssize_t w = ::pwrite(f.fd(), block.data(), n, offset + at);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      ThrowErrno(errno);
+    }
+    if (w == 0) ThrowErrno(ENOSPC);
+    at += w;
+    if (progress && !progress(done + at, total)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+RestorePlan PlanRestore(RomTypes type, const ImageDigest& digest, const RomCatalogue& catalogue,
+                        std::optional<std::uint8_t> fill) {
+  RestorePlan plan;
+  plan.fromSize = digest.Size;
+  plan.imageCrc = digest.Crc;
+  const std::string code = type == RomTypes::romNDS ? DsGameCode(digest.Head) : std::string();
+  const VerifyOutcome known = catalogue.Decide(digest.Size, digest.Crc, code);
+  if (known.State == VerifyState::Verified) {
+    plan.kind = RestorePlan::Kind::AlreadyFull;
+    plan.fullSize = digest.Size;
+    return plan;
+  }
+  if (known.State == VerifyState::VerifiedTrimmed) {
+    plan.kind = RestorePlan::Kind::Verified;
+    plan.fullSize = known.FullSize;
+    plan.fill = known.Fill;
+    plan.title = known.Title;
+    plan.expectedCrc = known.Crc;
+    return plan;
+  }
+  const std::optional<std::int64_t> full = FullSizeFromHeader(type, digest);
+  if (!full) return plan;
+  plan.fullSize = *full;
+  plan.fill = fill.value_or(0xFF);
+  plan.kind = *full <= digest.Size ? RestorePlan::Kind::AlreadyFull : RestorePlan::Kind::Unverified;
+  return plan;
+}
+
+PadResult PadInPlace(const std::string& path, const RestorePlan& plan,
+                     const ReadProgress& progress) {
+  const File f = File::OpenWrite(path);
+  if (f.Size() != plan.fromSize) return PadResult::Changed;
+  PadResult result = PadResult::Done;
+  try {
+    if (!WriteRun(f, plan.fromSize, plan.Added(), plan.fill, 0, plan.Added(), progress)) {
+      result = PadResult::Stopped;
+    } else if (plan.expectedCrc) {
+      // Read back what was written: the check is of the file as it now stands on disk.
+      const File check = File::OpenRead(path);
+      if (CrcOfRange(check, plan.imageCrc, plan.fromSize, plan.fullSize) != *plan.expectedCrc) {
+        result = PadResult::CrcMismatch;
+      }
+    }
+    if (result == PadResult::Done) f.Sync();
+  } catch (const std::system_error&) {
+    f.Truncate(plan.fromSize);
+    throw;
+  }
+  if (result != PadResult::Done) f.Truncate(plan.fromSize);
+  return result;
+}
+
+PadResult PadIntoCopy(const std::string& source, const std::string& dest, const RestorePlan& plan,
+                      const ReadProgress& progress) {
+  const File in = File::OpenRead(source);
+  if (in.Size() != plan.fromSize) return PadResult::Changed;
+  TempFile out(dest);
+  const std::int64_t total = plan.fullSize;
+  for (std::int64_t copied = 0; copied < plan.fromSize;) {
+    const auto step =
+        static_cast<std::size_t>(std::min<std::int64_t>(32 * kBlock, plan.fromSize - copied));
+    if (CopyRange(in, copied, out.file(), step) != step) return PadResult::Changed;
+    copied += static_cast<std::int64_t>(step);
+    if (progress && !progress(copied, total)) return PadResult::Stopped;
+  }
+  if (!WriteRun(out.file(), plan.fromSize, plan.Added(), plan.fill, plan.fromSize, total,
+                progress)) {
+    return PadResult::Stopped;
+  }
+  if (plan.expectedCrc) {
+    const File check = File::OpenRead(out.path());
+    if (CrcOfRange(check, 0, 0, plan.fullSize) != *plan.expectedCrc) return PadResult::CrcMismatch;
+  }
+  out.Commit();
+  return PadResult::Done;
+}
+
+}  // namespace cw

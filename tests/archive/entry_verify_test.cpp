@@ -1,0 +1,113 @@
+// Verifying images inside archives: a ZIP entry from the CRC its directory records (nothing
+// unpacked), other archives by unpacking into a private folder that goes away again.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+
+#include "archive/archive_manager.h"
+#include "archive_builders.h"
+#include "core/rom_catalogue.h"
+#include "core/rom_session.h"
+#include "dump_builder.h"
+#include "fake_host.h"
+#include "temp_dir.h"
+
+namespace cw {
+namespace {
+
+constexpr std::size_t kKiB = 1024;
+
+class EntryVerifyTest : public ::testing::Test {
+ protected:
+  EntryVerifyTest() : full(test::DsDump("ABCE", 3, 300 * kKiB, 0xFF)) {
+    NDSRomDBType r;
+    r.ReleaseNumber = 1234;
+    r.Title = "Zipped";
+    r.RomSize = static_cast<std::uint32_t>(full.size());
+    r.Serial = "NTR-ABCE-EUR";
+    r.RomCRC = test::ZlibCrc(full);
+    catalogue.AddBuiltInList({r});
+    session.SetArchiveHandler(&manager);
+    session.AppSettings().ScanInsideZips = true;
+  }
+
+  std::map<std::string, std::string> Verify() {
+    std::map<std::string, std::string> seen;
+    session.VerifyRun(catalogue, [&](const VerifyResult& r) {
+      seen[VerifyPathText(*r.Entry)] =
+          r.Error.empty() ? std::string(VerifyStateText(r.Outcome.State)) + " " + r.Outcome.Title
+                          : "error";
+    });
+    return seen;
+  }
+
+  bool Unpacked() const {
+    for (const std::string& s : host.statusTexts) {
+      if (s.rfind("Unpacking", 0) == 0) return true;
+    }
+    return false;
+  }
+
+  test::Dump full;
+  RomCatalogue catalogue;
+  test::TempDir dir;
+  test::FakeHost host;
+  RomSession session{host};
+  ArchiveManager manager;
+};
+
+TEST_F(EntryVerifyTest, ZipEntriesAreVerifiedFromTheirDirectory) {
+  const test::Dump cut = test::Sliced(full, 300 * kKiB);
+  test::Dump altered = cut;
+  altered[0x2000] ^= 1;
+  const std::string zip = dir / "set.zip";
+  test::WriteBytes(
+      zip, test::BuildZip(
+               {{"deflated.nds", cut, 8}, {"stored.nds", cut, 0}, {"altered.nds", altered, 8}}));
+  session.AddRom(zip, 1);
+  const auto seen = Verify();
+  EXPECT_EQ(seen.at(zip + " [deflated.nds]"), "verified-trimmed 1234 - Zipped");
+  EXPECT_EQ(seen.at(zip + " [stored.nds]"), "verified-trimmed 1234 - Zipped");
+  // The game code comes from the entry's first bytes, inflated without the rest.
+  EXPECT_EQ(seen.at(zip + " [altered.nds]"), "mismatch 1234 - Zipped");
+  EXPECT_FALSE(Unpacked());
+}
+
+// The directory's word is taken: a recorded CRC that differs from the data decides, which shows
+// that the data was not read.
+TEST_F(EntryVerifyTest, TheRecordedCrcDecidesForAZipEntry) {
+  test::Dump cut = test::Sliced(full, 300 * kKiB);
+  test::ZipItem item("a.nds", cut, 0);
+  cut[0x3000] ^= 1;
+  item.packed = cut;  // the stored data differs from the CRC recorded for it
+  const std::string zip = dir / "lie.zip";
+  test::WriteBytes(zip, test::BuildZip({item}));
+  session.AddRom(zip, 1);
+  EXPECT_EQ(Verify().at(zip + " [a.nds]"), "verified-trimmed 1234 - Zipped");
+}
+
+TEST_F(EntryVerifyTest, OtherArchivesAreUnpackedIntoAFolderThatGoesAway) {
+  const std::string scratch = dir / "tmp";
+  std::filesystem::create_directories(scratch);
+  const char* oldTmp = std::getenv("TMPDIR");
+  const std::string saved = oldTmp != nullptr ? oldTmp : "";
+  ::setenv("TMPDIR", scratch.c_str(), 1);
+  const std::string rar = dir / "set.rar";
+  test::WriteBytes(rar, test::BuildStoredRar({{"in.nds", test::Sliced(full, 300 * kKiB)}}));
+  session.AddRom(rar, 1);
+  const auto seen = Verify();
+  if (oldTmp != nullptr) {
+    ::setenv("TMPDIR", saved.c_str(), 1);
+  } else {
+    ::unsetenv("TMPDIR");
+  }
+  EXPECT_EQ(seen.at(rar + " [in.nds]"), "verified-trimmed 1234 - Zipped");
+  EXPECT_TRUE(Unpacked());
+  EXPECT_TRUE(std::filesystem::is_empty(scratch));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);  // rar, tmp
+}
+
+}  // namespace
+}  // namespace cw

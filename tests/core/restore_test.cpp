@@ -1,0 +1,154 @@
+// Putting the padding back: the plan from a known dump or the header, and the two ways of
+// writing it (in place, into a copy), byte for byte, with every failure leaving the image as it
+// was.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <filesystem>
+
+#include "core/file_io.h"
+#include "core/restore.h"
+#include "dump_builder.h"
+#include "temp_dir.h"
+
+namespace cw {
+namespace {
+
+using test::Dump;
+using Kind = RestorePlan::Kind;
+
+constexpr std::size_t kKiB = 1024;
+
+ImageDigest DigestOf(const Dump& d) {
+  ImageDigest digest;
+  digest.Size = static_cast<std::int64_t>(d.size());
+  digest.Crc = test::ZlibCrc(d);
+  std::memcpy(digest.Head.data(), d.data(), std::min(d.size(), digest.Head.size()));
+  return digest;
+}
+
+struct SystemDump {
+  const char* what;
+  RomTypes type;
+  Dump full;
+  std::size_t used;
+};
+
+std::vector<SystemDump> Dumps() {
+  return {
+      {"DS, 0xFF", RomTypes::romNDS, test::DsDump("ABCE", 3, 300 * kKiB, 0xFF), 300 * kKiB},
+      {"DS, 0x00", RomTypes::romNDS, test::DsDump("XYZJ", 2, 200 * kKiB, 0x00, 2), 200 * kKiB},
+      {"GBA", RomTypes::romGBA, test::DataThenFill(512 * kKiB, 100 * kKiB, 0xFF, 5), 100 * kKiB},
+      {"3DS", RomTypes::rom3DS, test::CtrDump(2048 * kKiB, 700 * kKiB), 700 * kKiB},
+  };
+}
+
+class RestoreTest : public ::testing::Test {
+ protected:
+  RestoreTest() {
+    std::vector<test::DatGame> games;
+    for (const SystemDump& d : dumps) games.push_back({d.what, "x", &d.full});
+    catalogue.AddDatText(test::LogiqxDat(games), "all.dat");
+  }
+  const std::vector<SystemDump> dumps = Dumps();
+  RomCatalogue catalogue;
+  RomCatalogue empty;
+  test::TempDir dir;
+};
+
+TEST_F(RestoreTest, KnownDumpsComeBackByteForByteInPlaceAndAsACopy) {
+  for (const SystemDump& d : dumps) {
+    SCOPED_TRACE(d.what);
+    const Dump cut = test::Sliced(d.full, d.used);
+    const RestorePlan plan = PlanRestore(d.type, DigestOf(cut), catalogue, 0x00);
+    ASSERT_EQ(plan.kind, Kind::Verified);
+    EXPECT_EQ(plan.title, d.what);
+    EXPECT_EQ(plan.Added(), static_cast<std::int64_t>(d.full.size() - d.used));
+
+    const std::string inPlace = dir / "in.img";
+    test::WriteBytes(inPlace, cut);
+    EXPECT_EQ(PadInPlace(inPlace, plan), PadResult::Done);
+    EXPECT_EQ(test::ReadBytes(inPlace), d.full);
+
+    const std::string source = dir / "src.img";
+    const std::string dest = dir / "out/src.img";
+    test::WriteBytes(source, cut);
+    std::filesystem::create_directories(dir / "out");
+    EXPECT_EQ(PadIntoCopy(source, dest, plan), PadResult::Done);
+    EXPECT_EQ(test::ReadBytes(dest), d.full);
+    EXPECT_EQ(test::ReadBytes(source), cut);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "out"), {}), 1);
+  }
+}
+
+TEST_F(RestoreTest, WithoutAKnownDumpTheHeaderTellsTheSize) {
+  for (const SystemDump& d : dumps) {
+    SCOPED_TRACE(d.what);
+    const Dump cut = test::Sliced(d.full, d.used);
+    const RestorePlan plan = PlanRestore(d.type, DigestOf(cut), empty, std::nullopt);
+    EXPECT_EQ(plan.kind, Kind::Unverified);
+    EXPECT_EQ(plan.fullSize, static_cast<std::int64_t>(d.full.size()));
+    EXPECT_EQ(plan.fill, 0xFF);
+    EXPECT_FALSE(plan.expectedCrc);
+    EXPECT_EQ(PlanRestore(d.type, DigestOf(cut), empty, 0x00).fill, 0x00);
+    // Already at its full size, known or not.
+    EXPECT_EQ(PlanRestore(d.type, DigestOf(d.full), empty, std::nullopt).kind, Kind::AlreadyFull);
+    EXPECT_EQ(PlanRestore(d.type, DigestOf(d.full), catalogue, std::nullopt).kind,
+              Kind::AlreadyFull);
+  }
+  Dump notNcsd = test::CtrDump(2048 * kKiB, 700 * kKiB);
+  notNcsd[0x100] = 'X';
+  EXPECT_EQ(PlanRestore(RomTypes::rom3DS, DigestOf(test::Sliced(notNcsd, 700 * kKiB)), empty,
+                        std::nullopt)
+                .kind,
+            Kind::NoSize);
+}
+
+// Every way the write can go wrong leaves the image as it was: the right length, the same bytes,
+// and for a copy nothing at the destination.
+TEST_F(RestoreTest, FailuresLeaveTheImageAsItWas) {
+  const SystemDump& d = dumps[0];
+  const Dump cut = test::Sliced(d.full, d.used);
+  const RestorePlan good = PlanRestore(d.type, DigestOf(cut), catalogue, std::nullopt);
+  RestorePlan wrongCrc = good;
+  *wrongCrc.expectedCrc ^= 1;
+  const std::string image = dir / "img.nds";
+  std::filesystem::create_directories(dir / "out");
+  const std::string dest = dir / "out/img.nds";
+
+  test::WriteBytes(image, cut);
+  EXPECT_EQ(PadInPlace(image, wrongCrc), PadResult::CrcMismatch);
+  EXPECT_EQ(test::ReadBytes(image), cut);
+  EXPECT_EQ(PadIntoCopy(image, dest, wrongCrc), PadResult::CrcMismatch);
+
+  int calls = 0;
+  const ReadProgress stopSecond = [&](std::int64_t, std::int64_t) { return ++calls < 2; };
+  EXPECT_EQ(PadInPlace(image, good, stopSecond), PadResult::Stopped);
+  EXPECT_EQ(test::ReadBytes(image), cut);
+  calls = 0;
+  EXPECT_EQ(PadIntoCopy(image, dest, good, stopSecond), PadResult::Stopped);
+
+  RestorePlan stale = good;
+  stale.fromSize -= 1;
+  EXPECT_EQ(PadInPlace(image, stale), PadResult::Changed);
+  EXPECT_EQ(test::ReadBytes(image), cut);
+
+  // A full disk: the file size limit stops the write half way through the padding.
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit old{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  rlimit limited = old;
+  limited.rlim_cur = d.used + 100 * kKiB;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  EXPECT_THROW(PadInPlace(image, good), std::system_error);
+  EXPECT_THROW(PadIntoCopy(image, dest, good), std::system_error);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &old), 0);
+  EXPECT_EQ(test::ReadBytes(image), cut);
+
+  EXPECT_FALSE(std::filesystem::exists(dest));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "out"), {}), 0);
+}
+
+}  // namespace
+}  // namespace cw
