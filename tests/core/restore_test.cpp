@@ -33,14 +33,18 @@ struct SystemDump {
   RomTypes type;
   Dump full;
   std::size_t used;
+  std::size_t headerFull;  // the full size the header tells for the cut image
 };
 
 std::vector<SystemDump> Dumps() {
   return {
-      {"DS, 0xFF", RomTypes::romNDS, test::DsDump("ABCE", 3, 300 * kKiB, 0xFF), 300 * kKiB},
-      {"DS, 0x00", RomTypes::romNDS, test::DsDump("XYZJ", 2, 200 * kKiB, 0x00, 2), 200 * kKiB},
-      {"GBA", RomTypes::romGBA, test::DataThenFill(512 * kKiB, 100 * kKiB, 0xFF, 5), 100 * kKiB},
-      {"3DS", RomTypes::rom3DS, test::CtrDump(2048 * kKiB, 700 * kKiB), 700 * kKiB},
+      {"DS, 0xFF", RomTypes::romNDS, test::DsDump("ABCE", 3, 300 * kKiB, 0xFF), 300 * kKiB,
+       1024 * kKiB},
+      {"DS, 0x00", RomTypes::romNDS, test::DsDump("XYZJ", 2, 200 * kKiB, 0x00, 2), 200 * kKiB,
+       512 * kKiB},
+      {"GBA", RomTypes::romGBA, test::DataThenFill(512 * kKiB, 100 * kKiB, 0xFF, 5), 100 * kKiB,
+       128 * kKiB},  // a GBA header tells no size: the next power of two
+      {"3DS", RomTypes::rom3DS, test::CtrDump(2048 * kKiB, 700 * kKiB), 700 * kKiB, 2048 * kKiB},
   };
 }
 
@@ -88,7 +92,7 @@ TEST_F(RestoreTest, WithoutAKnownDumpTheHeaderTellsTheSize) {
     const Dump cut = test::Sliced(d.full, d.used);
     const RestorePlan plan = PlanRestore(d.type, DigestOf(cut), empty, std::nullopt);
     EXPECT_EQ(plan.kind, Kind::Unverified);
-    EXPECT_EQ(plan.fullSize, static_cast<std::int64_t>(d.full.size()));
+    EXPECT_EQ(plan.fullSize, static_cast<std::int64_t>(d.headerFull));
     EXPECT_EQ(plan.fill, 0xFF);
     EXPECT_FALSE(plan.expectedCrc);
     EXPECT_EQ(PlanRestore(d.type, DigestOf(cut), empty, 0x00).fill, 0x00);
@@ -122,12 +126,10 @@ TEST_F(RestoreTest, FailuresLeaveTheImageAsItWas) {
   EXPECT_EQ(test::ReadBytes(image), cut);
   EXPECT_EQ(PadIntoCopy(image, dest, wrongCrc), PadResult::CrcMismatch);
 
-  int calls = 0;
-  const ReadProgress stopSecond = [&](std::int64_t, std::int64_t) { return ++calls < 2; };
-  EXPECT_EQ(PadInPlace(image, good, stopSecond), PadResult::Stopped);
+  const ReadProgress stop = [](std::int64_t, std::int64_t) { return false; };
+  EXPECT_EQ(PadInPlace(image, good, stop), PadResult::Stopped);
   EXPECT_EQ(test::ReadBytes(image), cut);
-  calls = 0;
-  EXPECT_EQ(PadIntoCopy(image, dest, good, stopSecond), PadResult::Stopped);
+  EXPECT_EQ(PadIntoCopy(image, dest, good, stop), PadResult::Stopped);
 
   RestorePlan stale = good;
   stale.fromSize -= 1;

@@ -49,6 +49,14 @@ std::vector<NDSRomDBType> EntriesOf(const std::string& text) {
     e.Genre = Between(block, "genre");
     e.Wifi = Between(block, "wifi");
     e.DumpDate = Between(block, "dumpdate");
+    e.ReleaseNumber = static_cast<std::uint32_t>(std::stoul(Between(block, "releaseNumber")));
+    e.Serial = Between(block, "serial");
+    const std::string crcTag = "<romCRC extension=\".nds\">";
+    const std::size_t crcAt = block.find(crcTag);
+    if (crcAt != std::string::npos) {
+      e.RomCRC = static_cast<std::uint32_t>(
+          std::stoul(block.substr(crcAt + crcTag.size(), 8), nullptr, 16));
+    }
     out.push_back(e);
   }
   return out;
@@ -235,11 +243,12 @@ std::vector<std::string> ShownTitles(const RomDbList& list) {
 
 TEST(RomDbList, Filter) {
   RomDbList list({
-      {1, "Super Mario 64 DS", 0, "Nintendo", "Platform", "No", ""},
-      {2, "Puzzle League", 0, "Nintendo", "Puzzle", "No", ""},
-      {3, "\xC3\x89lite Beat Agents", 0, "Nintendo", "Music", "No", ""},
-      {4, "Pok\xC3\xA9mon Dash", 0, "The Pokemon Company", "Racing", "Yes", ""},
-      {5, "Zoo Keeper", 0, "Success", "Puzzle", "No", ""},
+      {1, "Super Mario 64 DS", 0, "Nintendo", "Platform", "No", "", 0, "", std::nullopt},
+      {2, "Puzzle League", 0, "Nintendo", "Puzzle", "No", "", 0, "", std::nullopt},
+      {3, "\xC3\x89lite Beat Agents", 0, "Nintendo", "Music", "No", "", 0, "", std::nullopt},
+      {4, "Pok\xC3\xA9mon Dash", 0, "The Pokemon Company", "Racing", "Yes", "", 0, "",
+       std::nullopt},
+      {5, "Zoo Keeper", 0, "Success", "Puzzle", "No", "", 0, "", std::nullopt},
   });
   const std::vector<std::string> all = ShownTitles(list);
   ASSERT_EQ(all.size(), 5u);

@@ -9,6 +9,7 @@
 #include "core/image_check.h"
 #include "core/rom_catalogue.h"
 #include "core/rom_session.h"
+#include "core/text_util.h"
 #include "dump_builder.h"
 #include "fake_host.h"
 #include "temp_dir.h"
@@ -56,6 +57,8 @@ class VerifyTest : public ::testing::Test {
                             type == RomTypes::romNDS ? DsGameCode(digest.Head) : std::string());
   }
 
+  // Public so that the cases below can name them.
+ public:
   Dump dsFF, ds00, gba, ctr;
   RomCatalogue catalogue;
 };
