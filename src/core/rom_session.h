@@ -17,6 +17,7 @@ namespace cw {
 class ArchiveHandler;
 class EntryScratch;
 struct ImageDigest;
+struct RestorePlan;
 
 // How one image is written once its length is decided.
 struct WritePlan {
@@ -79,6 +80,12 @@ class RomSession {
   // Verifying (verify_run.cpp): each shown entry against the catalogue, in list order, results
   // handed to `onResult`. Nothing on disk changes; a Stop ends it.
   void VerifyRun(const RomCatalogue& catalogue, const VerifyResultSink& onResult);
+  // With a catalogue, the trim run reads what it would cut off first, refuses to cut anything
+  // but padding, and says whether the image is a known dump. Null: no extra reads.
+  void SetTrimVerify(const RomCatalogue* catalogue) { trimVerify_ = catalogue; }
+  // Restoring (restore_run.cpp): the trim run's walk over the list, putting the padding back.
+  // `fill` is the padding of images no catalogue entry knows (0xFF when not given).
+  void RestoreRun(const RomCatalogue& catalogue, std::optional<std::uint8_t> fill);
 
   // The shown list.
   void SetFilterText(const std::string& text);
@@ -124,6 +131,12 @@ class RomSession {
   bool BlockCopy(const RomFile& e, const std::string& dest);
   bool CutInPlace(const RomFile& e);
   void ApplyFilter();
+  // The checks of a verified trim, after the calculator decided (restore_run.cpp).
+  bool VerifyBeforeCut(const RomFile& e);
+  // One entry of a restore run, and its decide and apply steps (restore_run.cpp).
+  void RestoreEntry(RomFile& e);
+  bool DecideRestore(const RomFile& e, RestorePlan& plan);
+  bool ApplyRestore(const RomFile& e, const WritePlan& write, const RestorePlan& plan);
   // One read of an image (verify_run.cpp), with progress and stop points; nothing when stopped.
   std::optional<ImageDigest> DigestOfImage(const std::string& path, std::int64_t fillFrom);
   // The digest of an archive entry unpacked into a private scratch folder.
@@ -143,6 +156,12 @@ class RomSession {
   bool busy_ = false;
   bool trimRunning_ = false;
   bool dryRun_ = false;
+  const RomCatalogue* trimVerify_ = nullptr;
+  struct RestoreOptions {
+    const RomCatalogue* catalogue;
+    std::optional<std::uint8_t> fill;
+  };
+  std::optional<RestoreOptions> restore_;
   std::array<std::int64_t, 2> progressPos_{};
   std::array<std::int64_t, 2> progressMax_{};
 };

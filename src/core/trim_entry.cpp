@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "core/archive_handler.h"
+#include "core/entry_scratch.h"
 #include "core/file_io.h"
 #include "core/format_size.h"
 #include "core/rom_session.h"
@@ -15,41 +16,12 @@
 
 namespace cw {
 
-// A private folder for the unpacked image of a dry run, removed with its content when the entry
-// is done.
-class EntryScratch {
- public:
-  EntryScratch() = default;
-  EntryScratch(const EntryScratch&) = delete;
-  EntryScratch& operator=(const EntryScratch&) = delete;
-  ~EntryScratch() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-  }
-
-  // Makes the folder under the temporary folder ($TMPDIR, else /tmp); false when none can be
-  // made.
-  bool Make() {
-    std::error_code ec;
-    std::string base = std::filesystem::temp_directory_path(ec).string();
-    if (ec || base.empty()) base = "/tmp";
-    std::string pattern = IncludeTrailingPathDelimiter(base) + "cartwhittler-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) return false;
-    path_ = pattern;
-    return true;
-  }
-  // The folder with a trailing '/'.
-  std::string folder() const { return path_ + "/"; }
-
- private:
-  std::string path_;
-};
-
 void RomSession::TrimEntry(RomFile& e) {
   EntryScratch scratch;
   if (!CheckEntry(e) || !ChooseOutput(e)) return;
   if (e.IsPacked && !UnpackEntry(e, scratch)) return;
   if (!DecideTrim(e)) return;
+  if (trimVerify_ != nullptr && !VerifyBeforeCut(e)) return;
 
   const std::int64_t saving = e.RomSize - static_cast<std::int64_t>(e.TrimSize);
   if (dryRun_) {

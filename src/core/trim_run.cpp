@@ -78,7 +78,11 @@ void RomSession::TrimRun() {
       break;
     }
     if (settings_.ProcessOnlySelected && !host_.IsRowSelected(i)) continue;
-    TrimEntry(romList_[i]);
+    if (restore_) {
+      RestoreEntry(romList_[i]);
+    } else {
+      TrimEntry(romList_[i]);
+    }
   }
 
   if (stopped) {

@@ -2,13 +2,12 @@
 // ZIP entry, whose directory holds its CRC), nothing written.
 #include "core/verify_run.h"
 
-#include <stdlib.h>
-
 #include <chrono>
 #include <filesystem>
 #include <system_error>
 
 #include "core/archive_handler.h"
+#include "core/entry_scratch.h"
 #include "core/file_io.h"
 #include "core/image_check.h"
 #include "core/rom_session.h"
@@ -36,25 +35,13 @@ std::optional<ImageDigest> RomSession::DigestOfImage(const std::string& path,
 }
 
 std::optional<ImageDigest> RomSession::DigestOfUnpacked(const RomFile& e) {
-  if (archives_ == nullptr || !IsSafeEntryName(e.FileName)) return std::nullopt;
-  std::error_code ec;
-  std::string base = std::filesystem::temp_directory_path(ec).string();
-  if (ec || base.empty()) base = "/tmp";
-  std::string scratch = IncludeTrailingPathDelimiter(base) + "cartwhittler-XXXXXX";
-  if (::mkdtemp(scratch.data()) == nullptr) return std::nullopt;
-  struct Remover {
-    const std::string& path;
-    ~Remover() {
-      std::error_code ignored;
-      std::filesystem::remove_all(path, ignored);
-    }
-  } remove{scratch};
+  EntryScratch scratch;
+  if (archives_ == nullptr || !IsSafeEntryName(e.FileName) || !scratch.Make()) return std::nullopt;
+  const std::string image = scratch.folder() + e.FileName;
   host_.SetStatusText("Unpacking rom.. " + e.FileName + "    ");
-  archives_->ExtractRom(e.PackType, e.PackedFile, e.FileName, scratch + "/", e.RomSize, *this);
-  if (!archives_->LastExtractSucceeded() || !IsPresent(scratch + "/" + e.FileName)) {
-    return std::nullopt;
-  }
-  return DigestOfImage(scratch + "/" + e.FileName, -1);
+  archives_->ExtractRom(e.PackType, e.PackedFile, e.FileName, scratch.folder(), e.RomSize, *this);
+  if (!archives_->LastExtractSucceeded() || !IsPresent(image)) return std::nullopt;
+  return DigestOfImage(image, -1);
 }
 
 void RomSession::VerifyRun(const RomCatalogue& catalogue, const VerifyResultSink& onResult) {

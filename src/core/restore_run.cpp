@@ -1,0 +1,137 @@
+// Restore runs and verified trims: the trim run's steps (check, output folder, unpack, plan, back
+// up, finish) around their own decision and write.
+#include <chrono>
+#include <system_error>
+
+#include "core/entry_scratch.h"
+#include "core/file_io.h"
+#include "core/format_size.h"
+#include "core/image_check.h"
+#include "core/restore.h"
+#include "core/rom_session.h"
+#include "core/trimmers.h"
+
+namespace cw {
+namespace {
+
+constexpr char kFileChanged[] = "File changed since it was read";
+
+std::string RestoredText(const RestorePlan& plan, const std::string& path) {
+  return FormatSize(plan.Added()) + ": " + path +
+         (plan.kind == RestorePlan::Kind::Verified ? " = " + plan.title : " (unverified)");
+}
+
+}  // namespace
+
+void RomSession::RestoreRun(const RomCatalogue& catalogue, std::optional<std::uint8_t> fill) {
+  restore_ = RestoreOptions{&catalogue, fill};
+  TrimRun();
+  restore_.reset();
+}
+
+bool RomSession::VerifyBeforeCut(const RomFile& e) {
+  // The GBA calculator only cuts a run of one filler byte; the others cut where the header says.
+  const bool checkFill = e.RomType != RomTypes::romGBA;
+  std::optional<ImageDigest> digest;
+  try {
+    digest = DigestOfImage(e.FileFullPath, checkFill ? e.TrimSize : -1);
+  } catch (const std::system_error& err) {
+    LogError(CannotAccessLine(e.FileFullPath, err));
+    return false;
+  }
+  if (!digest) return false;  // stopped
+  if (checkFill &&
+      (!digest->TailFill || (*digest->TailFill != 0x00 && *digest->TailFill != 0xFF))) {
+    LogError("ERROR: Not only padding after the trim point, not trimmed: " + e.FileFullPath);
+    return false;
+  }
+  const std::string code = e.RomType == RomTypes::romNDS ? DsGameCode(digest->Head) : std::string();
+  const VerifyOutcome known = trimVerify_->Decide(digest->Size, digest->Crc, code);
+  if (known.State == VerifyState::Verified || known.State == VerifyState::VerifiedTrimmed) {
+    AddLog("INFO: Verified: " + known.Title);
+  } else if (known.State == VerifyState::Mismatch) {
+    AddLog("INFO: CRC mismatch, bad or altered dump: " + e.FileFullPath);
+  }
+  return true;
+}
+
+void RomSession::RestoreEntry(RomFile& e) {
+  EntryScratch scratch;
+  if (!CheckEntry(e) || !ChooseOutput(e)) return;
+  if (e.IsPacked && !UnpackEntry(e, scratch)) return;
+  RestorePlan plan;
+  if (!DecideRestore(e, plan)) return;
+  if (dryRun_) {
+    AddLog("Would restore " + RestoredText(plan, e.FileFullPath));
+    UpdateLabels();
+    return;
+  }
+  const WritePlan write = PlanWrite(e);
+  if (!BackUp(e, write) || !ApplyRestore(e, write, plan)) return;
+  FinishWrite(e, write);
+  AddLog("Restored " + RestoredText(plan, e.FileFullPath));
+  UpdateLabels();
+}
+
+bool RomSession::DecideRestore(const RomFile& e, RestorePlan& plan) {
+  std::optional<ImageDigest> digest;
+  try {
+    digest = DigestOfImage(e.FileFullPath, -1);
+  } catch (const std::system_error& err) {
+    LogError(CannotAccessLine(e.FileFullPath, err));
+    return false;
+  }
+  if (!digest) return false;  // stopped
+  plan = PlanRestore(e.RomType, *digest, *restore_->catalogue, restore_->fill);
+  switch (plan.kind) {
+    case RestorePlan::Kind::AlreadyFull:
+      LogSkip("SKIP: Already full size: " + e.FileFullPath);
+      return false;
+    case RestorePlan::Kind::NoSize:
+      LogError("ERROR: Cannot tell the full size: " + e.FileFullPath);
+      return false;
+    case RestorePlan::Kind::Verified:
+    case RestorePlan::Kind::Unverified:
+      break;
+  }
+  return true;
+}
+
+bool RomSession::ApplyRestore(const RomFile& e, const WritePlan& write, const RestorePlan& plan) {
+  SetProgressPosition(ProgressBar::Single, 0);
+  SetProgressMaximum(ProgressBar::Single, plan.fullSize);
+  auto last = std::chrono::steady_clock::now();
+  const ReadProgress progress = [&](std::int64_t done, std::int64_t) {
+    if (std::chrono::steady_clock::now() - last < std::chrono::milliseconds(100)) return true;
+    SetProgressPosition(ProgressBar::Single, done);
+    host_.ProcessEvents();
+    last = std::chrono::steady_clock::now();
+    return !haltRequested_;
+  };
+  const std::string& target = write.inPlace ? e.FileFullPath : write.dest;
+  PadResult result = PadResult::Done;
+  try {
+    result = write.inPlace ? PadInPlace(e.FileFullPath, plan, progress)
+                           : PadIntoCopy(e.FileFullPath, write.dest, plan, progress);
+  } catch (const std::system_error& err) {
+    LogError("ERROR: Cannot restore file: " + target + ": " + err.code().message());
+    return false;
+  }
+  SetProgressPosition(ProgressBar::Single, plan.fullSize);
+  switch (result) {
+    case PadResult::Done:
+      return true;
+    case PadResult::Stopped:
+      LogError("ERROR: Restore stopped, nothing changed: " + target);
+      break;
+    case PadResult::CrcMismatch:
+      LogError("ERROR: CRC mismatch after restoring, nothing changed: " + target);
+      break;
+    case PadResult::Changed:
+      LogError("ERROR: Cannot restore file: " + e.FileFullPath + ": " + kFileChanged);
+      break;
+  }
+  return false;
+}
+
+}  // namespace cw

@@ -1,0 +1,130 @@
+// Restore runs and verified trims through a session: the log lines, the files they leave, and the
+// shared steps (output folder, backup, dry run) doing for restore what they do for trim.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/rom_catalogue.h"
+#include "core/rom_session.h"
+#include "dump_builder.h"
+#include "fake_host.h"
+#include "temp_dir.h"
+
+namespace cw {
+namespace {
+
+using test::Dump;
+using ::testing::ElementsAre;
+
+constexpr std::size_t kKiB = 1024;
+
+class RestoreRunTest : public ::testing::Test {
+ protected:
+  RestoreRunTest()
+      : ds(test::DsDump("ABCE", 3, 300 * kKiB, 0xFF)),
+        gba(test::DataThenFill(512 * kKiB, 100 * kKiB, 0xFF, 5)) {
+    NDSRomDBType r;
+    r.ReleaseNumber = 42;
+    r.Title = "Known";
+    r.RomSize = static_cast<std::uint32_t>(ds.size());
+    r.Serial = "NTR-ABCE-USA";
+    r.RomCRC = test::ZlibCrc(ds);
+    catalogue.AddBuiltInList({r});
+    session.AppSettings().FolderMode = 1;
+  }
+
+  std::string Put(const std::string& name, const Dump& d) {
+    const std::string path = dir / name;
+    test::WriteBytes(path, d);
+    session.AddRom(path, static_cast<std::int64_t>(d.size()));
+    return path;
+  }
+
+  Dump ds, gba;
+  RomCatalogue catalogue;
+  test::TempDir dir;
+  test::FakeHost host;
+  RomSession session{host};
+};
+
+TEST_F(RestoreRunTest, InPlaceGivesTheDumpBackAndSaysHowItKnows) {
+  const std::string known = Put("known.nds", test::Sliced(ds, 300 * kKiB));
+  const std::string unknown = Put("unknown.gba", test::Sliced(gba, 100 * kKiB));
+  const std::string full = Put("full.nds", ds);
+  Dump noHeader = test::CtrDump(1024 * kKiB, 600 * kKiB);
+  noHeader[0x100] = 'X';
+  const std::string bad = Put("bad.3ds", test::Sliced(noHeader, 600 * kKiB));
+  session.RestoreRun(catalogue, std::nullopt);
+  EXPECT_THAT(host.RunBody(), ElementsAre("Restored 724.00 KB: " + known + " = 0042 - Known",
+                                          "Restored 28.00 KB: " + unknown + " (unverified)",
+                                          "SKIP: Already full size: " + full,
+                                          "ERROR: Cannot tell the full size: " + bad));
+  EXPECT_EQ(test::ReadBytes(known), ds);
+  Dump gbaPadded = test::Sliced(gba, 100 * kKiB);
+  gbaPadded.resize(128 * kKiB, 0xFF);
+  EXPECT_EQ(test::ReadBytes(unknown), gbaPadded);
+  EXPECT_EQ(session.counters().ErrorsCount, 1u);
+  EXPECT_EQ(session.counters().SkippedCount, 1u);
+  EXPECT_EQ(host.log[host.log.size() - 3], "Processing Finished.");  // a trim run's closing lines
+}
+
+TEST_F(RestoreRunTest, IntoAFolderTheSourceStaysAndTheFillCanBeChosen) {
+  const Dump cut = test::Sliced(gba, 100 * kKiB);
+  const std::string source = Put("unknown.gba", cut);
+  std::filesystem::create_directories(dir / "out");
+  session.AppSettings().FolderMode = 2;
+  session.AppSettings().WriteFolder = dir / "out";
+  session.RestoreRun(catalogue, 0x00);
+  Dump zeros = cut;
+  zeros.resize(128 * kKiB, 0x00);
+  EXPECT_EQ(test::ReadBytes(dir / "out/unknown.gba"), zeros);
+  EXPECT_EQ(test::ReadBytes(source), cut);
+}
+
+TEST_F(RestoreRunTest, DryRunAndBackupUseTheTrimRunsSteps) {
+  const Dump cut = test::Sliced(ds, 300 * kKiB);
+  const std::string image = Put("known.nds", cut);
+  session.SetDryRun(true);
+  session.RestoreRun(catalogue, std::nullopt);
+  EXPECT_THAT(host.RunBody(), ElementsAre("Would restore 724.00 KB: " + image + " = 0042 - Known"));
+  EXPECT_EQ(test::ReadBytes(image), cut);
+
+  session.SetDryRun(false);
+  session.AppSettings().BackupRoms = true;
+  session.RestoreRun(catalogue, std::nullopt);
+  EXPECT_EQ(test::ReadBytes(image + ".bak"), cut);
+  EXPECT_EQ(test::ReadBytes(image), ds);
+}
+
+// With a verify catalogue the trim run reads the part it cuts off first.
+TEST_F(RestoreRunTest, VerifiedTrimCutsOnlyPaddingAndNamesTheDump) {
+  const std::string known = Put("known.nds", ds);
+  Dump altered = ds;
+  altered[0x3000] ^= 1;
+  const std::string bad = Put("altered.nds", altered);
+  Dump dirty = ds;
+  dirty[900 * kKiB] = 0x12;  // data where padding should be
+  const std::string notPadding = Put("dirty.nds", dirty);
+  const std::string gbaImage = Put("g.gba", gba);
+  session.SetTrimVerify(&catalogue);
+  session.TrimRun();
+  const std::vector<std::string> body = host.RunBody();
+  EXPECT_THAT(body, ::testing::Contains("INFO: Verified: 0042 - Known"));
+  EXPECT_THAT(body, ::testing::Contains("INFO: CRC mismatch, bad or altered dump: " + bad));
+  EXPECT_THAT(body,
+              ::testing::Contains("ERROR: Not only padding after the trim point, not trimmed: " +
+                                  notPadding));
+  EXPECT_EQ(std::filesystem::file_size(known), 300 * kKiB);
+  EXPECT_EQ(std::filesystem::file_size(bad), 300 * kKiB);
+  EXPECT_EQ(test::ReadBytes(notPadding), dirty);
+  EXPECT_EQ(std::filesystem::file_size(gbaImage), 100 * kKiB);
+  // The verdict comes before the image's Trimmed line.
+  const auto info = std::find(body.begin(), body.end(), "INFO: Verified: 0042 - Known");
+  ASSERT_NE(info, body.end());
+  EXPECT_THAT(std::vector<std::string>(info, body.end()),
+              ::testing::Contains("Trimmed 724.00 KB: known.nds"));
+}
+
+}  // namespace
+}  // namespace cw
