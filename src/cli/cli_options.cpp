@@ -20,6 +20,7 @@ constexpr Flag kFlags[] = {
     {"--no-recursive", &CliOptions::noRecursive},
     {"--dry-run", &CliOptions::dryRun},
     {"--json", &CliOptions::json},
+    {"--verify", &CliOptions::verify},
 };
 
 // Where this program looks for the files a user places, as they are on this system.
@@ -33,6 +34,28 @@ std::string DataFilesText() {
   return text;
 }
 
+// The options of verify, restore and trim --verify, checked against the command.
+std::string VerifyOptionsError(const CliOptions& o) {
+  const bool lists = o.command == Command::Verify || o.command == Command::Restore ||
+                     (o.command == Command::Trim && o.verify);
+  if (o.verify && o.command != Command::Trim) return "option --verify is for trim";
+  if (!o.dats.empty() && !lists) return "option --dat is for verify, restore and trim --verify";
+  for (const std::string& dat : o.dats) {
+    if (dat.empty()) return "option --dat needs a file";
+  }
+  if (o.fill) {
+    if (o.command != Command::Restore) return "option --fill is for restore";
+    if (*o.fill != "00" && *o.fill != "FF" && *o.fill != "ff") {
+      return "option --fill takes 00 or FF";
+    }
+  }
+  if (o.command == Command::Verify &&
+      (o.outputDir || o.backup || o.overwrite || o.removeSceneNumbers || o.dryRun)) {
+    return "verify changes nothing: it takes no write options";
+  }
+  return {};
+}
+
 }  // namespace
 
 std::string UsageText() {
@@ -41,6 +64,10 @@ std::string UsageText() {
   cartwhittler-cli list [options] PATH...   list the images found in PATHs
   cartwhittler-cli info FILE                show the header and banner of a DS image
   cartwhittler-cli romdb [FILTER]           list the DS releases of the ROM database
+  cartwhittler-cli verify [--dat FILE]... [options] PATH...
+                                            identify the images against known dumps
+  cartwhittler-cli restore [--dat FILE]... [--fill 00|FF] [options] PATH...
+                                            put the padding back
   cartwhittler-cli --help | --version
 
 A PATH that is a folder is scanned for .nds, .gba, .3ds and .3dz images (and for
@@ -59,7 +86,34 @@ that starts with "-" goes after "--"; the exit status is 1 when the list
 cannot be read. The list is the built-in one unless a newer copy is saved as
 ADVANsCEne_NDScrc.xml in one of the folders under FILES.
 
+verify prints one line per image, separated by tabs: STATE, PATH (the image, or
+ARCHIVE [ENTRY] for an image inside an archive), TITLE and CRC (8 hex digits).
+STATE is "verified" (the size and CRC-32 of a known dump), "verified-trimmed"
+(padded back with 0x00 or 0xFF, a known dump), "mismatch" (a DS image of a
+known release that matches no padding: a bad or altered dump) or "unknown".
+TITLE is the DAT's game name or "NNNN - Title" from the built-in DS list; CRC is
+the full dump's when verified, else the image's own. A ZIP entry is checked
+from the CRC its archive records, without unpacking. A summary goes to standard
+error; the exit status is 1 when a mismatch or a read error was found. With
+--json one JSON array of objects with "type", "file", "entry", "size",
+"state", "title" and "crc".
+
+restore pads each image back to its full size: a known dump's size and padding
+(checked by CRC-32 before it is kept), else the size its header tells (DS card
+capacity, 3DS NCSD size, GBA next power of two) padded with 0xFF or --fill. In
+place the image is extended (and cut back on any failure); with --output the
+restored copy goes there. It logs as trim does.
+
+The built-in DS list always takes part in verify, restore and trim --verify;
+--dat adds a Logiqx DAT file (repeatable; also a folder of .dat/.xml files).
+
 Options:
+  --dat FILE               verify, restore, trim --verify: also match against
+                           this DAT file or folder of DAT files
+  --fill 00|FF             restore: the padding of images no list knows
+                           (default FF)
+  --verify                 trim: read what would be cut off first; cut only
+                           padding, and say whether the image is a known dump
   --output DIR             write trimmed copies into DIR instead of cutting the
                            images in place (archived images are unpacked there)
   --backup                 in place: keep a copy of each image as NAME.bak first
@@ -73,7 +127,7 @@ Options:
   --filter TEXT            keep only images whose file name contains TEXT
                            (letter case ignored)
   --dry-run                decide and log as usual, but change nothing on disk
-  --json                   list: print one JSON array
+  --json                   list, verify: print one JSON array
   --help                   show this text
   --version                show the program's version
 
@@ -120,6 +174,10 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     o.command = Command::Info;
   } else if (cmd == "romdb") {
     o.command = Command::RomDb;
+  } else if (cmd == "verify") {
+    o.command = Command::Verify;
+  } else if (cmd == "restore") {
+    o.command = Command::Restore;
   } else {
     result.error = "unknown command: " + cmd;
     return result;
@@ -171,8 +229,11 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
       }
       return false;
     };
-    if (takeValue("--output", o.outputDir) || takeValue("--filter", o.filter)) {
+    std::optional<std::string> dat;
+    if (takeValue("--output", o.outputDir) || takeValue("--filter", o.filter) ||
+        takeValue("--fill", o.fill) || takeValue("--dat", dat)) {
       if (!result.error.empty()) return result;
+      if (dat) o.dats.push_back(*dat);
       continue;
     }
     result.error = "unknown option: " + a;
@@ -201,8 +262,12 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     result.error = "option --output needs a folder";
     return result;
   }
-  if (o.json && o.command != Command::List) {
-    result.error = "option --json is for list";
+  if (o.json && o.command != Command::List && o.command != Command::Verify) {
+    result.error = "option --json is for list and verify";
+    return result;
+  }
+  if (const std::string error = VerifyOptionsError(o); !error.empty()) {
+    result.error = error;
     return result;
   }
   result.options = o;

@@ -6,7 +6,7 @@
 
 namespace cw::cli {
 
-enum class Command { Trim, List, Info, RomDb, Help, Version };
+enum class Command { Trim, List, Info, RomDb, Verify, Restore, Help, Version };
 
 struct CliOptions {
   Command command = Command::Help;
@@ -20,7 +20,10 @@ struct CliOptions {
   bool noRecursive = false;
   std::optional<std::string> filter;  // --filter TEXT, or the FILTER of romdb
   bool dryRun = false;
-  bool json = false;  // data as one JSON array instead of tab-separated lines
+  bool json = false;                // data as one JSON array instead of tab-separated lines
+  std::vector<std::string> dats;    // --dat FILE, in order (files or folders)
+  std::optional<std::string> fill;  // restore --fill 00|FF
+  bool verify = false;              // trim --verify
   std::vector<std::string> paths;
 };
 

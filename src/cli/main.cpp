@@ -14,6 +14,7 @@
 #include "cli/json_output.h"
 #include "cli/output_sink.h"
 #include "cli/scan_command.h"
+#include "cli/verify_command.h"
 #include "core/data_folders.h"
 #include "core/file_io.h"
 #include "core/nds_header.h"
@@ -113,7 +114,14 @@ int RunList(const CliOptions& o) {
 }
 
 int RunTrim(const CliOptions& o) {
+  cw::RomCatalogue catalogue;
+  std::string error;
+  if (o.verify && !cw::cli::LoadCatalogue(o, catalogue, error)) {
+    std::fprintf(stderr, "cartwhittler-cli: %s\n", error.c_str());
+    return 2;
+  }
   cw::cli::ScanCommand command(o, false);
+  if (o.verify) command.session().SetTrimVerify(&catalogue);
   command.ScanPaths();
   if (!command.Stopped()) command.session().TrimRun();
   command.host().ClearProgress();
@@ -152,6 +160,13 @@ int main(int argc, char** argv) {
     case Command::List:
       std::signal(SIGINT, OnInterrupt);
       return RunList(o);
+    case Command::Verify:
+      std::signal(SIGINT, OnInterrupt);
+      return cw::cli::RunVerify(o);
+    case Command::Restore:
+      std::signal(SIGPIPE, SIG_IGN);
+      std::signal(SIGINT, OnInterrupt);
+      return cw::cli::RunRestore(o);
     case Command::Trim:
       // A closed pipe must not kill a run between two steps on a file: the failed log write
       // stops it as Ctrl-C does, and the exit status says so.

@@ -81,6 +81,13 @@ inline std::string Hex8(std::uint32_t v) {
   return buf;
 }
 
+// As the program prints a CRC.
+inline std::string HexUpper(std::uint32_t v) {
+  char buf[9];
+  std::snprintf(buf, sizeof buf, "%08X", v);
+  return buf;
+}
+
 inline std::string LogiqxDat(const std::vector<DatGame>& games) {
   std::string x =
       "<?xml version=\"1.0\"?>\n"

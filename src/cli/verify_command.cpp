@@ -1,0 +1,115 @@
+#include "cli/verify_command.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "cli/json_output.h"
+#include "cli/scan_command.h"
+#include "core/data_folders.h"
+#include "core/rom_db.h"
+#include "core/verify_run.h"
+
+namespace cw::cli {
+namespace {
+
+std::string CrcText(std::uint32_t crc) {
+  char buf[9];
+  std::snprintf(buf, sizeof buf, "%08X", crc);
+  return buf;
+}
+
+// A DAT named on the command line: as given, else in the folders where the user keeps data files.
+std::string FindDat(const std::string& name, const std::vector<std::string>& folders) {
+  std::error_code ec;
+  if (std::filesystem::exists(name, ec) || std::filesystem::path(name).is_absolute()) return name;
+  for (const std::string& folder : folders) {
+    if (std::filesystem::exists(folder + name, ec)) return folder + name;
+  }
+  return name;
+}
+
+}  // namespace
+
+bool LoadCatalogue(const CliOptions& options, RomCatalogue& catalogue, std::string& error) {
+  const std::vector<std::string> folders = DataSearchFolders(ProgramFolder());
+  const RomDatabase db = LoadRomDatabase(folders);
+  if (!db.error.empty()) std::fprintf(stderr, "cartwhittler-cli: %s\n", db.error.c_str());
+  catalogue.AddBuiltInList(db.entries);
+  try {
+    for (const std::string& dat : options.dats) catalogue.AddDat(FindDat(dat, folders));
+  } catch (const CatalogueError& e) {
+    error = e.what();
+    return false;
+  }
+  return true;
+}
+
+std::string VerifyLine(const RomFile& entry, const VerifyOutcome& outcome) {
+  return std::string(VerifyStateText(outcome.State)) + "\t" + VerifyPathText(entry) + "\t" +
+         outcome.Title + "\t" + CrcText(outcome.Crc);
+}
+
+int RunVerify(const CliOptions& options) {
+  RomCatalogue catalogue;
+  std::string error;
+  if (!LoadCatalogue(options, catalogue, error)) {
+    std::fprintf(stderr, "cartwhittler-cli: %s\n", error.c_str());
+    return 2;
+  }
+  ScanCommand command(options, true);
+  command.ScanPaths();
+  RomSession& session = command.session();
+  std::size_t counts[4] = {};
+  std::size_t failed = 0;
+  std::string text;
+  JsonObject array = JsonObject::array();
+  if (!command.Stopped()) {
+    session.VerifyRun(catalogue, [&](const VerifyResult& r) {
+      if (!r.Error.empty()) {
+        ++failed;
+        command.host().AddLog("ERROR: " + r.Error);
+        return;
+      }
+      ++counts[static_cast<int>(r.Outcome.State)];
+      if (options.json) {
+        const auto row = static_cast<std::size_t>(r.Entry - session.RomList().data());
+        JsonObject o = EntryJson(*r.Entry, session.RowTexts(row)[0]);
+        o["state"] = VerifyStateText(r.Outcome.State);
+        o["title"] = r.Outcome.Title.empty() ? JsonObject(nullptr) : JsonObject(r.Outcome.Title);
+        o["crc"] = CrcText(r.Outcome.Crc);
+        array.push_back(std::move(o));
+      } else {
+        // Written as each image is done: a long verify shows its progress in a pipe.
+        command.out().WriteLine(VerifyLine(*r.Entry, r.Outcome));
+      }
+    });
+  }
+  if (options.json) command.out().Write(JsonArrayText(array));
+  command.host().ClearProgress();
+  std::fprintf(stderr,
+               "%zu verified, %zu verified-trimmed, %zu mismatch, %zu unknown, %zu unreadable\n",
+               counts[0], counts[1], counts[2], counts[3], failed);
+  const int status = command.Finish();
+  return status != 0 || counts[static_cast<int>(VerifyState::Mismatch)] > 0 ? 1 : 0;
+}
+
+int RunRestore(const CliOptions& options) {
+  RomCatalogue catalogue;
+  std::string error;
+  if (!LoadCatalogue(options, catalogue, error)) {
+    std::fprintf(stderr, "cartwhittler-cli: %s\n", error.c_str());
+    return 2;
+  }
+  ScanCommand command(options, false);
+  command.ScanPaths();
+  std::optional<std::uint8_t> fill;
+  if (options.fill) fill = *options.fill == "00" ? 0x00 : 0xFF;
+  if (!command.Stopped()) command.session().RestoreRun(catalogue, fill);
+  command.host().ClearProgress();
+  for (const std::string& caption : command.session().CounterCaptions()) {
+    command.out().WriteLine(caption);
+  }
+  return command.Finish();
+}
+
+}  // namespace cw::cli

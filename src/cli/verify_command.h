@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+
+#include "cli/cli_options.h"
+#include "core/rom_catalogue.h"
+#include "core/rom_file.h"
+
+namespace cw::cli {
+
+// The built-in DS list (or its newer copy in a data folder) and every --dat. A --dat that does not
+// exist as given is looked up in the data folders. False, with the reason in `error`, when a DAT
+// cannot be used.
+bool LoadCatalogue(const CliOptions& options, RomCatalogue& catalogue, std::string& error);
+
+// The verify command: one line (or JSON object) per image on standard output, a summary on
+// standard error. Exit status 1 when a mismatch or a read error was found.
+int RunVerify(const CliOptions& options);
+// The restore command: the trim run's log and counters, with the padding put back.
+int RunRestore(const CliOptions& options);
+
+// verify's line for one image: STATE, PATH, TITLE, CRC separated by tabs.
+std::string VerifyLine(const RomFile& entry, const VerifyOutcome& outcome);
+
+}  // namespace cw::cli

@@ -1,0 +1,129 @@
+// verify, restore and trim --verify from the command line, with the user's own DS list (in the
+// data folder) and DAT files written by the test.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "dump_builder.h"
+#include "run_process.h"
+#include "temp_dir.h"
+
+namespace cw {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Dump;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+constexpr std::size_t kKiB = 1024;
+
+class VerifyCommandTest : public ::testing::Test {
+ protected:
+  VerifyCommandTest()
+      : ds(test::DsDump("Q9ZE", 3, 300 * kKiB, 0xFF)),
+        gba(test::DataThenFill(512 * kKiB, 100 * kKiB, 0xFF, 5)) {
+    // The user's copy of the DS list replaces the built-in one.
+    fs::create_directories(dir / "data/cartwhittler");
+    test::WriteText(dir / "data/cartwhittler/ADVANsCEne_NDScrc.xml",
+                    "<dat><games><game><imageNumber>9</imageNumber><releaseNumber>77"
+                    "</releaseNumber><title>Cats &amp; Dogs</title><romSize>" +
+                        std::to_string(ds.size()) + "</romSize><files><romCRC extension=\".nds\">" +
+                        test::Hex8(test::ZlibCrc(ds)) +
+                        "</romCRC></files><serial>NTR-Q9ZE-USA</serial></game></games></dat>");
+    test::WriteText(dir / "data/cartwhittler/gba.dat",
+                    test::LogiqxDat({{"Gba Game (Europe)", "g.gba", &gba}}));
+  }
+
+  test::ProcessResult Cli(std::vector<std::string> args) {
+    return test::RunProcess(CW_CLI_PATH, args, {"LC_ALL=C", "XDG_DATA_HOME=" + (dir / "data")});
+  }
+
+  Dump ds, gba;
+  test::TempDir dir;
+};
+
+TEST_F(VerifyCommandTest, VerifyPrintsOneLinePerImageAndFailsOnAMismatch) {
+  Dump altered = test::Sliced(ds, 300 * kKiB);
+  altered[0x2000] ^= 1;
+  test::WriteBytes(dir / "in/a.nds", test::Sliced(ds, 300 * kKiB));
+  test::WriteBytes(dir / "in/b.nds", altered);
+  test::WriteBytes(dir / "in/c.gba", gba);
+  test::WriteBytes(dir / "in/d.gba", test::Sliced(gba, 1000));
+  auto r = Cli({"verify", "--dat", "gba.dat", dir / "in"});  // found in the data folder
+  EXPECT_EQ(r.exitCode, 1);
+  std::vector<std::string> lines = r.OutLines();
+  std::sort(lines.begin(), lines.end());
+  EXPECT_THAT(lines, ElementsAre("mismatch\t" + (dir / "in/b.nds") + "\t0077 - Cats & Dogs\t" +
+                                     test::HexUpper(test::ZlibCrc(altered)),
+                                 "unknown\t" + (dir / "in/d.gba") + "\t\t" +
+                                     test::HexUpper(test::ZlibCrc(test::Sliced(gba, 1000))),
+                                 "verified\t" + (dir / "in/c.gba") + "\tGba Game (Europe)\t" +
+                                     test::HexUpper(test::ZlibCrc(gba)),
+                                 "verified-trimmed\t" + (dir / "in/a.nds") +
+                                     "\t0077 - Cats & Dogs\t" + test::HexUpper(test::ZlibCrc(ds))));
+  EXPECT_THAT(r.ErrLines(),
+              Contains("1 verified, 1 verified-trimmed, 1 mismatch, 1 unknown, 0 unreadable"));
+
+  // Without the mismatch: exit 0; and the same as JSON.
+  fs::remove(dir / "in/b.nds");
+  r = Cli({"verify", "--json", "--dat", dir / "data/cartwhittler/gba.dat", dir / "in/c.gba"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "[\n  {\"type\":\"GBA\",\"file\":\"" + (dir / "in/c.gba") +
+                       "\",\"entry\":null,\"size\":524288,\"state\":\"verified\",\"title\":\"Gba "
+                       "Game (Europe)\",\"crc\":\"" +
+                       test::HexUpper(test::ZlibCrc(gba)) + "\"}\n]\n");
+}
+
+TEST_F(VerifyCommandTest, ADatThatIsNoDatStopsBeforeAnythingIsDone) {
+  test::WriteText(dir / "notes.dat", "just some notes");
+  test::WriteBytes(dir / "in/c.gba", gba);
+  const auto r = Cli({"restore", "--dat", dir / "notes.dat", dir / "in"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_THAT(r.err, HasSubstr("Not a DAT file"));
+  EXPECT_THAT(r.err, HasSubstr(dir / "notes.dat"));
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(Cli({"restore", "--fill", "7F", dir / "in"}).exitCode, 2);
+  EXPECT_EQ(Cli({"verify", "--backup", dir / "in"}).exitCode, 2);
+  EXPECT_EQ(Cli({"list", "--verify", dir / "in"}).exitCode, 2);
+}
+
+TEST_F(VerifyCommandTest, RestoreInPlaceAndIntoAFolder) {
+  const Dump cut = test::Sliced(ds, 300 * kKiB);
+  test::WriteBytes(dir / "in/a.nds", cut);
+  fs::create_directories(dir / "out");
+  auto r = Cli({"restore", "--output", dir / "out", dir / "in/a.nds"});
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_THAT(r.OutLines(),
+              Contains("Restored 724.00 KB: " + (dir / "in/a.nds") + " = 0077 - Cats & Dogs"));
+  EXPECT_EQ(test::ReadBytes(dir / "out/a.nds"), ds);
+  EXPECT_EQ(test::ReadBytes(dir / "in/a.nds"), cut);
+
+  r = Cli({"restore", dir / "in/a.nds"});
+  EXPECT_EQ(test::ReadBytes(dir / "in/a.nds"), ds);
+  r = Cli({"restore", dir / "in/a.nds"});
+  EXPECT_THAT(r.OutLines(), Contains("SKIP: Already full size: " + (dir / "in/a.nds")));
+  EXPECT_THAT(r.OutLines(), Contains("Files skipped: 1"));
+}
+
+TEST_F(VerifyCommandTest, TrimVerifyNamesTheDumpBeforeCutting) {
+  test::WriteBytes(dir / "in/a.nds", ds);
+  Dump dirty = ds;
+  dirty[1000 * kKiB] = 0;
+  test::WriteBytes(dir / "in/b.nds", dirty);
+  const auto r = Cli({"trim", "--verify", dir / "in"});
+  EXPECT_EQ(r.exitCode, 1);
+  const auto lines = r.OutLines();
+  const auto verified = std::find(lines.begin(), lines.end(), "INFO: Verified: 0077 - Cats & Dogs");
+  ASSERT_NE(verified, lines.end()) << r.out;
+  EXPECT_EQ(*(verified + 1), "Trimmed 724.00 KB: a.nds");
+  EXPECT_THAT(lines, Contains("ERROR: Not only padding after the trim point, not trimmed: " +
+                              (dir / "in/b.nds")));
+  EXPECT_EQ(test::ReadBytes(dir / "in/b.nds"), dirty);
+  EXPECT_EQ(fs::file_size(dir / "in/a.nds"), 300 * kKiB);
+}
+
+}  // namespace
+}  // namespace cw
