@@ -72,7 +72,7 @@ TEST(CliScripts, UsageErrorsSayWhatIsWrongInOneLine) {
       {{"frobnicate", "x"}, "unknown command: frobnicate"},
       {{"trim", "--bogus", "x"}, "unknown option: --bogus"},
       {{"trim", "--output"}, "option --output needs a value"},
-      {{"trim", "--json", "x"}, "option --json is for list"},
+      {{"trim", "--json", "x"}, "option --json is for list and verify"},
       {{"info"}, "missing FILE"},
       {{"info", "a.nds", "b.nds"}, "info takes one FILE"},
   };
