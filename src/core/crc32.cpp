@@ -2,7 +2,7 @@
 
 #include <zlib.h>
 
-#include <optional>
+#include <memory>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -124,20 +124,24 @@ __attribute__((target("sse2,pclmul"))) std::uint32_t ClmulMulModP(std::uint32_t 
 #endif
 
 // Appending n bytes to data with CRC c gives Shift(n) * c ^ crc(appended bytes), where Shift(n) is
-// x^(8n) mod P. Both parts are kept for runs of 2^i bytes, so any run is one product per set bit
-// of its length.
+// x^(8n) mod P. Both parts are kept for every run of v * 256^k bytes (v < 256), so any run is one
+// product per non-zero byte of its length: two or three for the gap between two sizes of a list.
 struct RunTable {
-  std::uint32_t shift[64];  // x^(8 * 2^i) mod P
-  std::uint32_t crc[64];    // the CRC of 2^i bytes of the fill
+  std::uint32_t shift[8][256];  // x^(8 * v * 256^k) mod P
+  std::uint32_t crc[8][256];    // the CRC of v * 256^k bytes of the fill
 
   explicit RunTable(std::uint8_t fill) {
-    std::uint32_t s = kOne >> 8;  // x^8
+    std::uint32_t s = kOne >> 8;  // x^8: one byte
     std::uint32_t c = ZlibCrc(0, &fill, 1);
-    for (int i = 0; i < 64; ++i) {
-      shift[i] = s;
-      crc[i] = c;
-      c = MulModP(s, c) ^ c;  // a run followed by itself
-      s = MulModP(s, s);
+    for (int k = 0; k < 8; ++k) {
+      shift[k][0] = kOne;
+      crc[k][0] = 0;
+      for (int v = 1; v < 256; ++v) {
+        shift[k][v] = MulModP(shift[k][v - 1], s);
+        crc[k][v] = MulModP(s, crc[k][v - 1]) ^ c;  // one more run of 256^k bytes
+      }
+      c = MulModP(s, crc[k][255]) ^ c;
+      s = MulModP(shift[k][255], s);
     }
   }
 };
@@ -146,26 +150,29 @@ struct RunTable {
 
 std::uint32_t Crc32AppendRun(std::uint32_t crc, std::uint64_t count, std::uint8_t fill) {
   // The two fills of real images are kept; any other is worked out on the spot.
-  static const RunTable zeros(0x00);
-  static const RunTable ones(0xFF);
-  std::optional<RunTable> other;
-  const RunTable* table = &zeros;
+  static const auto zeros = std::make_unique<RunTable>(0x00);
+  static const auto ones = std::make_unique<RunTable>(0xFF);
+  std::unique_ptr<RunTable> other;
+  const RunTable* table = zeros.get();
   if (fill == 0xFF) {
-    table = &ones;
+    table = ones.get();
   } else if (fill != 0x00) {
-    table = &other.emplace(fill);
+    other = std::make_unique<RunTable>(fill);
+    table = other.get();
   }
   // Runs of one fill commute, so the pieces of the count can go in any order.
 #if defined(__x86_64__)
   if (HasClmul()) {
-    for (int i = 0; count != 0; ++i, count >>= 1) {
-      if ((count & 1u) != 0) crc = ClmulMulModP(table->shift[i], crc) ^ table->crc[i];
+    for (int k = 0; count != 0; ++k, count >>= 8) {
+      const auto v = static_cast<std::uint8_t>(count);
+      if (v != 0) crc = ClmulMulModP(table->shift[k][v], crc) ^ table->crc[k][v];
     }
     return crc;
   }
 #endif
-  for (int i = 0; count != 0; ++i, count >>= 1) {
-    if ((count & 1u) != 0) crc = MulModP(table->shift[i], crc) ^ table->crc[i];
+  for (int k = 0; count != 0; ++k, count >>= 8) {
+    const auto v = static_cast<std::uint8_t>(count);
+    if (v != 0) crc = MulModP(table->shift[k][v], crc) ^ table->crc[k][v];
   }
   return crc;
 }

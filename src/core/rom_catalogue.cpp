@@ -178,12 +178,14 @@ void RomCatalogue::Add(CatalogueEntry entry) {
   const DumpKey key{entry.Size, entry.Crc};
   if (byDump_.count(key) != 0) return;
   byDump_.emplace(key, entries_.size());
-  if (sizeSet_.insert(entry.Size).second) sizes_.push_back(entry.Size);
+  bySize_.push_back({entry.Size, entry.Crc, static_cast<std::uint32_t>(entries_.size())});
   entries_.push_back(std::move(entry));
 }
 
 void RomCatalogue::SortSizes() {
-  std::sort(sizes_.begin(), sizes_.end());
+  // Stable: among dumps of one size the one added first is tried first.
+  std::stable_sort(bySize_.begin(), bySize_.end(),
+                   [](const SizedDump& a, const SizedDump& b) { return a.size < b.size; });
 }
 
 const CatalogueEntry* RomCatalogue::Find(std::int64_t size, std::uint32_t crc) const {
@@ -202,24 +204,32 @@ VerifyOutcome RomCatalogue::Decide(std::int64_t size, std::uint32_t crc,
     return out;
   }
   // Each larger size, in ascending order, extends the previous padded CRC by the gap between the
-  // two sizes: one small step per candidate, whatever the list's length.
+  // two sizes: one small step per distinct size, whatever the number of dumps.
   const std::uint8_t fills[] = {0xFF, 0x00};
   std::uint32_t padded[] = {crc, crc};
   std::int64_t reached = size;
-  for (auto it = std::upper_bound(sizes_.begin(), sizes_.end(), size); it != sizes_.end(); ++it) {
-    const auto gap = static_cast<std::uint64_t>(*it - reached);
-    reached = *it;
+  const auto first =
+      std::upper_bound(bySize_.begin(), bySize_.end(), size,
+                       [](std::int64_t s, const SizedDump& d) { return s < d.size; });
+  for (auto group = first; group != bySize_.end();) {
+    const auto gap = static_cast<std::uint64_t>(group->size - reached);
+    reached = group->size;
+    auto end = group;
+    while (end != bySize_.end() && end->size == reached) ++end;
     for (int f = 0; f < 2; ++f) {
       padded[f] = Crc32AppendRun(padded[f], gap, fills[f]);
-      if (const CatalogueEntry* e = Find(reached, padded[f])) {
+      for (auto d = group; d != end; ++d) {
+        if (d->crc != padded[f]) continue;
+        const CatalogueEntry& e = entries_[d->entry];
         out.State = VerifyState::VerifiedTrimmed;
-        out.Title = e->Title;
-        out.Crc = e->Crc;
+        out.Title = e.Title;
+        out.Crc = e.Crc;
         out.FullSize = reached;
         out.Fill = fills[f];
         return out;
       }
     }
+    group = end;
   }
   if (dsGameCode.size() == 4) {
     const auto it = releaseByGameCode_.find(std::string(dsGameCode));

@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "core/rom_db.h"
@@ -83,8 +82,14 @@ class RomCatalogue {
 
   std::vector<CatalogueEntry> entries_;
   std::unordered_map<DumpKey, std::size_t, DumpKeyHash> byDump_;  // the first entry wins
-  std::unordered_set<std::int64_t> sizeSet_;
-  std::vector<std::int64_t> sizes_;                                 // the distinct sizes, ascending
+  // Every dump by ascending size: the candidates larger than an image are a walk through it,
+  // with no hashing per candidate.
+  struct SizedDump {
+    std::int64_t size;
+    std::uint32_t crc;
+    std::uint32_t entry;
+  };
+  std::vector<SizedDump> bySize_;
   std::unordered_map<std::string, std::string> releaseByGameCode_;  // "AMFE" -> its title
 };
 
