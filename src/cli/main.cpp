@@ -115,11 +115,7 @@ int RunList(const CliOptions& o) {
 
 int RunTrim(const CliOptions& o) {
   cw::RomCatalogue catalogue;
-  std::string error;
-  if (o.verify && !cw::cli::LoadCatalogue(o, catalogue, error)) {
-    std::fprintf(stderr, "cartwhittler-cli: %s\n", error.c_str());
-    return 2;
-  }
+  if (o.verify && !cw::cli::LoadCatalogue(o, catalogue)) return 2;
   cw::cli::ScanCommand command(o, false);
   if (o.verify) command.session().SetTrimVerify(&catalogue);
   command.ScanPaths();

@@ -30,17 +30,18 @@ std::string FindDat(const std::string& name, const std::vector<std::string>& fol
 
 }  // namespace
 
-bool LoadCatalogue(const CliOptions& options, RomCatalogue& catalogue, std::string& error) {
+bool LoadCatalogue(const CliOptions& options, RomCatalogue& catalogue) {
   const std::vector<std::string> folders = DataSearchFolders(ProgramFolder());
-  const RomDatabase db = LoadRomDatabase(folders);
-  if (!db.error.empty()) std::fprintf(stderr, "cartwhittler-cli: %s\n", db.error.c_str());
-  catalogue.AddBuiltInList(db.entries);
+  // The DATs first: a dump both know is named as the DAT the user chose names it.
   try {
     for (const std::string& dat : options.dats) catalogue.AddDat(FindDat(dat, folders));
   } catch (const CatalogueError& e) {
-    error = e.what();
+    std::fprintf(stderr, "cartwhittler-cli: %s\n", e.what());
     return false;
   }
+  const RomDatabase db = LoadRomDatabase(folders);
+  if (!db.error.empty()) std::fprintf(stderr, "cartwhittler-cli: %s\n", db.error.c_str());
+  catalogue.AddBuiltInList(db.entries);
   return true;
 }
 
@@ -51,11 +52,7 @@ std::string VerifyLine(const RomFile& entry, const VerifyOutcome& outcome) {
 
 int RunVerify(const CliOptions& options) {
   RomCatalogue catalogue;
-  std::string error;
-  if (!LoadCatalogue(options, catalogue, error)) {
-    std::fprintf(stderr, "cartwhittler-cli: %s\n", error.c_str());
-    return 2;
-  }
+  if (!LoadCatalogue(options, catalogue)) return 2;
   ScanCommand command(options, true);
   command.ScanPaths();
   RomSession& session = command.session();
@@ -95,11 +92,7 @@ int RunVerify(const CliOptions& options) {
 
 int RunRestore(const CliOptions& options) {
   RomCatalogue catalogue;
-  std::string error;
-  if (!LoadCatalogue(options, catalogue, error)) {
-    std::fprintf(stderr, "cartwhittler-cli: %s\n", error.c_str());
-    return 2;
-  }
+  if (!LoadCatalogue(options, catalogue)) return 2;
   ScanCommand command(options, false);
   command.ScanPaths();
   std::optional<std::uint8_t> fill;

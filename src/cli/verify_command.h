@@ -9,9 +9,9 @@
 namespace cw::cli {
 
 // The built-in DS list (or its newer copy in a data folder) and every --dat. A --dat that does not
-// exist as given is looked up in the data folders. False, with the reason in `error`, when a DAT
-// cannot be used.
-bool LoadCatalogue(const CliOptions& options, RomCatalogue& catalogue, std::string& error);
+// exist as given is looked up in the data folders. False, with the reason said on standard
+// error, when a DAT cannot be used.
+bool LoadCatalogue(const CliOptions& options, RomCatalogue& catalogue);
 
 // The verify command: one line (or JSON object) per image on standard output, a summary on
 // standard error. Exit status 1 when a mismatch or a read error was found.

@@ -22,13 +22,7 @@ constexpr std::size_t kKiB = 1024;
 class EntryVerifyTest : public ::testing::Test {
  protected:
   EntryVerifyTest() : full(test::DsDump("ABCE", 3, 300 * kKiB, 0xFF)) {
-    NDSRomDBType r;
-    r.ReleaseNumber = 1234;
-    r.Title = "Zipped";
-    r.RomSize = static_cast<std::uint32_t>(full.size());
-    r.Serial = "NTR-ABCE-EUR";
-    r.RomCRC = test::ZlibCrc(full);
-    catalogue.AddBuiltInList({r});
+    catalogue.AddBuiltInList({test::ListedRelease(1234, "Zipped", full, "NTR-ABCE-EUR")});
     session.SetArchiveHandler(&manager);
     session.AppSettings().ScanInsideZips = true;
   }

@@ -77,6 +77,15 @@ TEST_F(VerifyCommandTest, VerifyPrintsOneLinePerImageAndFailsOnAMismatch) {
                        test::HexUpper(test::ZlibCrc(gba)) + "\"}\n]\n");
 }
 
+// A dump the DS list and a DAT both know is named as the DAT names it.
+TEST_F(VerifyCommandTest, TheDatsNameComesFirst) {
+  test::WriteText(dir / "ds.dat", test::LogiqxDat({{"Cats and Dogs (USA)", "c.nds", &ds}}));
+  test::WriteBytes(dir / "in/a.nds", test::Sliced(ds, 300 * kKiB));
+  const auto r = Cli({"verify", "--dat", dir / "ds.dat", dir / "in/a.nds"});
+  EXPECT_EQ(r.out, "verified-trimmed\t" + (dir / "in/a.nds") + "\tCats and Dogs (USA)\t" +
+                       test::HexUpper(test::ZlibCrc(ds)) + "\n");
+}
+
 TEST_F(VerifyCommandTest, ADatThatIsNoDatStopsBeforeAnythingIsDone) {
   test::WriteText(dir / "notes.dat", "just some notes");
   test::WriteBytes(dir / "in/c.gba", gba);

@@ -24,13 +24,7 @@ class RestoreRunTest : public ::testing::Test {
   RestoreRunTest()
       : ds(test::DsDump("ABCE", 3, 300 * kKiB, 0xFF)),
         gba(test::DataThenFill(512 * kKiB, 100 * kKiB, 0xFF, 5)) {
-    NDSRomDBType r;
-    r.ReleaseNumber = 42;
-    r.Title = "Known";
-    r.RomSize = static_cast<std::uint32_t>(ds.size());
-    r.Serial = "NTR-ABCE-USA";
-    r.RomCRC = test::ZlibCrc(ds);
-    catalogue.AddBuiltInList({r});
+    catalogue.AddBuiltInList({test::ListedRelease(42, "Known", ds, "NTR-ABCE-USA")});
     session.AppSettings().FolderMode = 1;
   }
 

@@ -20,14 +20,6 @@ using Kind = RestorePlan::Kind;
 
 constexpr std::size_t kKiB = 1024;
 
-ImageDigest DigestOf(const Dump& d) {
-  ImageDigest digest;
-  digest.Size = static_cast<std::int64_t>(d.size());
-  digest.Crc = test::ZlibCrc(d);
-  std::memcpy(digest.Head.data(), d.data(), std::min(d.size(), digest.Head.size()));
-  return digest;
-}
-
 struct SystemDump {
   const char* what;
   RomTypes type;
@@ -65,7 +57,7 @@ TEST_F(RestoreTest, KnownDumpsComeBackByteForByteInPlaceAndAsACopy) {
   for (const SystemDump& d : dumps) {
     SCOPED_TRACE(d.what);
     const Dump cut = test::Sliced(d.full, d.used);
-    const RestorePlan plan = PlanRestore(d.type, DigestOf(cut), catalogue, 0x00);
+    const RestorePlan plan = PlanRestore(d.type, test::DigestOf(cut), catalogue, 0x00);
     ASSERT_EQ(plan.kind, Kind::Verified);
     EXPECT_EQ(plan.title, d.what);
     EXPECT_EQ(plan.Added(), static_cast<std::int64_t>(d.full.size() - d.used));
@@ -90,20 +82,21 @@ TEST_F(RestoreTest, WithoutAKnownDumpTheHeaderTellsTheSize) {
   for (const SystemDump& d : dumps) {
     SCOPED_TRACE(d.what);
     const Dump cut = test::Sliced(d.full, d.used);
-    const RestorePlan plan = PlanRestore(d.type, DigestOf(cut), empty, std::nullopt);
+    const RestorePlan plan = PlanRestore(d.type, test::DigestOf(cut), empty, std::nullopt);
     EXPECT_EQ(plan.kind, Kind::Unverified);
     EXPECT_EQ(plan.fullSize, static_cast<std::int64_t>(d.headerFull));
     EXPECT_EQ(plan.fill, 0xFF);
     EXPECT_FALSE(plan.expectedCrc);
-    EXPECT_EQ(PlanRestore(d.type, DigestOf(cut), empty, 0x00).fill, 0x00);
+    EXPECT_EQ(PlanRestore(d.type, test::DigestOf(cut), empty, 0x00).fill, 0x00);
     // Already at its full size, known or not.
-    EXPECT_EQ(PlanRestore(d.type, DigestOf(d.full), empty, std::nullopt).kind, Kind::AlreadyFull);
-    EXPECT_EQ(PlanRestore(d.type, DigestOf(d.full), catalogue, std::nullopt).kind,
+    EXPECT_EQ(PlanRestore(d.type, test::DigestOf(d.full), empty, std::nullopt).kind,
+              Kind::AlreadyFull);
+    EXPECT_EQ(PlanRestore(d.type, test::DigestOf(d.full), catalogue, std::nullopt).kind,
               Kind::AlreadyFull);
   }
   Dump notNcsd = test::CtrDump(2048 * kKiB, 700 * kKiB);
   notNcsd[0x100] = 'X';
-  EXPECT_EQ(PlanRestore(RomTypes::rom3DS, DigestOf(test::Sliced(notNcsd, 700 * kKiB)), empty,
+  EXPECT_EQ(PlanRestore(RomTypes::rom3DS, test::DigestOf(test::Sliced(notNcsd, 700 * kKiB)), empty,
                         std::nullopt)
                 .kind,
             Kind::NoSize);
@@ -114,7 +107,7 @@ TEST_F(RestoreTest, WithoutAKnownDumpTheHeaderTellsTheSize) {
 TEST_F(RestoreTest, FailuresLeaveTheImageAsItWas) {
   const SystemDump& d = dumps[0];
   const Dump cut = test::Sliced(d.full, d.used);
-  const RestorePlan good = PlanRestore(d.type, DigestOf(cut), catalogue, std::nullopt);
+  const RestorePlan good = PlanRestore(d.type, test::DigestOf(cut), catalogue, std::nullopt);
   RestorePlan wrongCrc = good;
   *wrongCrc.expectedCrc ^= 1;
   const std::string image = dir / "img.nds";

@@ -30,29 +30,15 @@ class VerifyTest : public ::testing::Test {
         ds00(test::DsDump("XYZJ", 2, 200 * kKiB, 0x00, 2)),  // 512 KiB, padded with zeros
         gba(test::DataThenFill(512 * kKiB, 100 * kKiB, 0xFF, 5)),
         ctr(test::CtrDump(2048 * kKiB, 700 * kKiB)) {
-    NDSRomDBType a;
-    a.ReleaseNumber = 42;
-    a.Title = "Tom &amp; Jerry";
-    a.RomSize = static_cast<std::uint32_t>(dsFF.size());
-    a.Serial = "NTR-ABCE-USA";
-    a.RomCRC = test::ZlibCrc(dsFF);
-    NDSRomDBType b;
-    b.ReleaseNumber = 7;
-    b.Title = "Zero Padded";
-    b.RomSize = static_cast<std::uint32_t>(ds00.size());
-    b.Serial = "NTR-XYZJ-JPN";
-    b.RomCRC = test::ZlibCrc(ds00);
-    catalogue.AddBuiltInList({a, b});
+    catalogue.AddBuiltInList({test::ListedRelease(42, "Tom &amp; Jerry", dsFF, "NTR-ABCE-USA"),
+                              test::ListedRelease(7, "Zero Padded", ds00, "NTR-XYZJ-JPN")});
     catalogue.AddDatText(test::LogiqxDat({{"Gba &amp; Co (Europe)", "gba.gba", &gba},
                                           {"Card (World)", "card.3ds", &ctr}}),
                          "test.dat");
   }
 
   VerifyOutcome Decide(const Dump& d, RomTypes type = RomTypes::romNone) const {
-    ImageDigest digest;
-    digest.Size = static_cast<std::int64_t>(d.size());
-    digest.Crc = test::ZlibCrc(d);
-    std::memcpy(digest.Head.data(), d.data(), std::min(d.size(), digest.Head.size()));
+    const ImageDigest digest = test::DigestOf(d);
     return catalogue.Decide(digest.Size, digest.Crc,
                             type == RomTypes::romNDS ? DsGameCode(digest.Head) : std::string());
   }

@@ -5,11 +5,15 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "core/image_check.h"
+#include "core/rom_db.h"
 
 namespace cw::test {
 
@@ -62,6 +66,27 @@ inline std::uint32_t ZlibCrc(const Dump& d, std::size_t length) {
 }
 inline std::uint32_t ZlibCrc(const Dump& d) {
   return ZlibCrc(d, d.size());
+}
+
+// What one read of the image would give.
+inline ImageDigest DigestOf(const Dump& d) {
+  ImageDigest digest;
+  digest.Size = static_cast<std::int64_t>(d.size());
+  digest.Crc = ZlibCrc(d);
+  std::memcpy(digest.Head.data(), d.data(), std::min(d.size(), digest.Head.size()));
+  return digest;
+}
+
+// A release of the built-in DS list whose full-size dump is `full`.
+inline NDSRomDBType ListedRelease(std::uint32_t number, const std::string& title, const Dump& full,
+                                  const std::string& serial) {
+  NDSRomDBType r;
+  r.ReleaseNumber = number;
+  r.Title = title;
+  r.RomSize = static_cast<std::uint32_t>(full.size());
+  r.Serial = serial;
+  r.RomCRC = ZlibCrc(full);
+  return r;
 }
 
 inline Dump Sliced(const Dump& d, std::size_t length) {
