@@ -58,11 +58,8 @@ void RomSession::TrimRun() {
     TrimEntry(romList_[i]);
   }
 
-  // The last stop test: a stop given during the last entry is no finished run either.
-  if (!stopped) {
-    host_.ProcessEvents();
-    stopped = haltRequested_;
-  }
+  // A stop seen inside the last entry ended that entry; the run is no finished run either.
+  stopped = stopped || haltRequested_;
   if (stopped) {
     EnableStuff();
   } else {
