@@ -124,8 +124,9 @@ std::uint64_t PartitionTableEnd(const std::uint8_t* block) {
   const unsigned shift = block[0x18E];
   std::uint64_t end = 0;
   for (std::size_t i = 0; i < 8; ++i) {
-    const std::uint64_t units =
-        std::uint64_t{Word(block, 0x120 + 8 * i)} + Word(block, 0x124 + 8 * i);
+    const std::uint32_t length = Word(block, 0x124 + 8 * i);
+    if (length == 0) continue;  // an unused slot
+    const std::uint64_t units = std::uint64_t{Word(block, 0x120 + 8 * i)} + length;
     // A shift this large names no real card; any partition then lies beyond every file.
     const std::uint64_t partEnd =
         shift > 22 ? (units != 0 ? UINT64_MAX : 0) : (units << (9 + shift));

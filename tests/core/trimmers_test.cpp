@@ -510,6 +510,7 @@ TEST_F(TrimPointTest, CtrFilledSizeMustCoverThePartitionTable) {
        {{0x20, 0x100}, {0, 0}, {0, 0}, {0x6000, 0x10}},
        0x200000,
        mismatch(0x200000)},
+      {"unused slot with an offset", 0, {{0x20, 0x1000}, {0x7000, 0}}, 0x204000, {0x204000, {}}},
       {"partition end past 4 GiB", 0, {{0xFFFFFFF0, 0x100}}, 0x200000, mismatch(0x200000)},
   };
   for (const Case& c : cases) {
