@@ -17,6 +17,11 @@ namespace {
 constexpr std::int64_t kMinImageSize = 512;
 constexpr std::int64_t kMiB = 1048576;
 constexpr std::int64_t kWifiBlock = 136;
+// The headers a used size can never end inside: the DS cartridge header, the DSi extended header,
+// and the 3DS NCSD header with its card info. A damaged size there would cut the header itself.
+constexpr std::uint64_t kNdsHeaderEnd = 0x200;
+constexpr std::uint64_t kDsiHeaderEnd = 0x1000;
+constexpr std::uint64_t kCtrHeaderEnd = 0x1000;
 
 std::uint32_t Word(const std::uint8_t* b, std::size_t off) {
   return LoadLe32(b + off);
@@ -73,7 +78,7 @@ void NdsTrimPoint(RomFile& rom, RomSession& s, const File& f) {
   }
 
   const auto u = static_cast<std::int64_t>(used);
-  if (u == 0 || u > size) {
+  if (used < (dsi ? kDsiHeaderEnd : kNdsHeaderEnd) || u > size) {
     LogSizeMismatch(s, rom, size, used);
     return;
   }
@@ -157,7 +162,7 @@ void CtrTrimPoint(RomFile& rom, RomSession& s, const File& f) {
     s.UpdateLabels();
   }
   const std::uint32_t used = Word(block, 0x300);
-  if (used == 0 || used > size || used < PartitionTableEnd(block)) {
+  if (used < kCtrHeaderEnd || used > size || used < PartitionTableEnd(block)) {
     LogSizeMismatch(s, rom, size, used);
     return;
   }
