@@ -9,6 +9,7 @@
 #include "core/image_check.h"
 #include "core/restore.h"
 #include "core/rom_session.h"
+#include "core/text_util.h"
 #include "core/trimmers.h"
 
 namespace cw {
@@ -57,8 +58,11 @@ bool RomSession::VerifyBeforeCut(const RomFile& e) {
 
 void RomSession::RestoreEntry(RomFile& e) {
   EntryScratch scratch;
+  FileLock lock;
   if (!CheckEntry(e) || !ChooseOutput(e)) return;
   if (e.IsPacked && !UnpackEntry(e, scratch)) return;
+  const WritePlan write = PlanWrite(e);
+  if (!LockImage(e, lock)) return;
   RestorePlan plan;
   if (!DecideRestore(e, plan)) return;
   if (dryRun_) {
@@ -66,7 +70,7 @@ void RomSession::RestoreEntry(RomFile& e) {
     UpdateLabels();
     return;
   }
-  const WritePlan write = PlanWrite(e);
+  PrepareFolder(ExtractFilePath(write.dest));
   if (!BackUp(e, write) || !ApplyRestore(e, write, plan)) return;
   FinishWrite(e, write);
   AddLog("Restored " + RestoredText(plan, e.FileFullPath));

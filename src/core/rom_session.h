@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@ namespace cw {
 
 class ArchiveHandler;
 class EntryScratch;
+class FileLock;
 struct ImageDigest;
 struct RestorePlan;
 
@@ -95,7 +97,9 @@ class RomSession {
   std::string RomColumnCaption() const;
 
   // Log, counters, state.
-  void AddLog(const std::string& line) { host_.AddLog(line); }
+  // Every log line passes here: control characters in names are shown escaped, so that no name
+  // breaks or forges a line in the window, the terminal or a saved log.
+  void AddLog(const std::string& line);
   void UpdateLabels();
   std::array<std::string, 5> CounterCaptions() const;
   void DisableStuff();
@@ -123,6 +127,7 @@ class RomSession {
   bool CheckEntry(const RomFile& e);
   bool ChooseOutput(RomFile& e);
   bool UnpackEntry(RomFile& e, EntryScratch& scratch);
+  bool LockImage(const RomFile& e, FileLock& lock);
   bool DecideTrim(RomFile& e);
   WritePlan PlanWrite(const RomFile& e) const;
   bool BackUp(const RomFile& e, const WritePlan& plan);
@@ -130,6 +135,8 @@ class RomSession {
   void FinishWrite(const RomFile& e, const WritePlan& plan);
   bool BlockCopy(const RomFile& e, const std::string& dest);
   bool CutInPlace(const RomFile& e);
+  // Before the run first writes into a folder: removes what killed runs left there.
+  void PrepareFolder(const std::string& folder);
   void ApplyFilter();
   // The checks of a verified trim, after the calculator decided (restore_run.cpp).
   bool VerifyBeforeCut(const RomFile& e);
@@ -156,6 +163,7 @@ class RomSession {
   bool busy_ = false;
   bool trimRunning_ = false;
   bool dryRun_ = false;
+  std::set<std::string> preparedFolders_;
   const RomCatalogue* trimVerify_ = nullptr;
   struct RestoreOptions {
     const RomCatalogue* catalogue;
