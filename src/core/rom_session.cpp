@@ -86,6 +86,8 @@ void RomSession::AddPackedRom(const std::string& pkFile, const std::string& rom,
 }
 
 void RomSession::Append(RomFile entry) {
+  if (!listed_.insert(EntryKey(entry)).second) return;
+  shownFrom_.push_back(romListBackUp_.size());
   romList_.push_back(entry);
   romListBackUp_.push_back(std::move(entry));
 }
@@ -120,6 +122,8 @@ void RomSession::ScanFolder(const std::string& fold) {
     SetProgressPosition(ProgressBar::Total, static_cast<std::int64_t>(i));
     host_.SetStatusText("Scanning files.. " + std::to_string(i) + "/" + total + ": " +
                         found[i - 1] + "    ");
+    // The window shows the rows found so far, and a Stop given meanwhile is seen.
+    host_.ProcessEvents();
   }
   host_.SetStatusText(std::to_string(romListBackUp_.size()) + " roms in the list.    ");
   ListShown(false);
@@ -196,10 +200,13 @@ void RomSession::SetFilterText(const std::string& text) {
 void RomSession::ApplyFilter() {
   filterPending_ = false;
   romList_.clear();
+  shownFrom_.clear();
   const std::string needle = AsciiLower(filterText_);
-  for (const RomFile& e : romListBackUp_) {
+  for (std::size_t i = 0; i < romListBackUp_.size(); ++i) {
+    const RomFile& e = romListBackUp_[i];
     if (needle.empty() || AsciiLower(e.FileName).find(needle) != std::string::npos) {
       romList_.push_back(e);
+      shownFrom_.push_back(i);
     }
   }
   ListShown(true);
@@ -210,6 +217,8 @@ void RomSession::Clear() {
   host_.SetRowCount(0);
   romList_.clear();
   romListBackUp_.clear();
+  shownFrom_.clear();
+  listed_.clear();
   EnableStuff();
 }
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "core/rom_file.h"
@@ -69,6 +70,9 @@ class RomSession {
   void SetFilterText(const std::string& text);
   const std::string& FilterText() const { return filterText_; }
   void Clear();
+  // Takes the given rows of the shown list (indexes into RomList) out of both lists; the files
+  // stay where they are. Refused while busy.
+  void RemoveEntries(std::vector<std::size_t> shownRows);
   std::array<std::string, 3> RowTexts(std::size_t row) const;
   std::string RomColumnCaption() const;
 
@@ -106,6 +110,10 @@ class RomSession {
   RunCounters counters_;
   std::vector<RomFile> romList_;
   std::vector<RomFile> romListBackUp_;
+  // For each entry of the shown list, its place in RomListBackUp.
+  std::vector<std::size_t> shownFrom_;
+  // The entries listed so far (EntryKey): a folder scanned twice lists its images once.
+  std::unordered_set<std::string> listed_;
   std::string filterText_;
   bool filterPending_ = false;
   bool haltRequested_ = false;
@@ -120,5 +128,9 @@ class RomSession {
 // A name taken from an archive that stays inside the folder it is unpacked to: relative, no ".."
 // part, no backslash, drive letter or NUL ("." parts and doubled slashes lead nowhere else).
 bool IsSafeEntryName(const std::string& name);
+
+// What makes two entries the same image: the archive and the name inside it, or the file's path,
+// both spelled without "." parts or doubled slashes.
+std::string EntryKey(const RomFile& e);
 
 }  // namespace cw
