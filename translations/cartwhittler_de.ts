@@ -395,6 +395,62 @@
             <source>Size</source>
             <translation>Größe</translation>
         </message>
+        <message>
+            <source>Would trim</source>
+            <translation>Würde kürzen</translation>
+        </message>
+        <message>
+            <source>Trimmed</source>
+            <translation>Gekürzt</translation>
+        </message>
+        <message>
+            <source>Already trimmed</source>
+            <translation>Bereits gekürzt</translation>
+        </message>
+        <message>
+            <source>Verified</source>
+            <translation>Geprüft</translation>
+        </message>
+        <message>
+            <source>Verified (trimmed)</source>
+            <translation>Geprüft (gekürzt)</translation>
+        </message>
+        <message>
+            <source>Mismatch</source>
+            <translation>Abweichung</translation>
+        </message>
+        <message>
+            <source>Unknown</source>
+            <translation>Unbekannt</translation>
+        </message>
+        <message>
+            <source>Restored</source>
+            <translation>Wiederhergestellt</translation>
+        </message>
+        <message>
+            <source>Skipped: %1</source>
+            <translation>Übersprungen: %1</translation>
+        </message>
+        <message>
+            <source>Error: %1</source>
+            <translation>Fehler: %1</translation>
+        </message>
+        <message>
+            <source>Title</source>
+            <translation>Titel</translation>
+        </message>
+        <message>
+            <source>New size</source>
+            <translation>Neue Größe</translation>
+        </message>
+        <message>
+            <source>Saving</source>
+            <translation>Ersparnis</translation>
+        </message>
+        <message>
+            <source>Status</source>
+            <translation>Status</translation>
+        </message>
     </context>
     <context>
         <name>cw::app::VersionFetch</name>
@@ -458,12 +514,8 @@
             <translation>Keine ROMs gewählt.</translation>
         </message>
         <message>
-            <source>WARNING: POSSIBLE BRICKER DETECTED!!! CHECK LOG!</source>
-            <translation>WARNUNG: MÖGLICHER BRICKER ERKANNT!!! PROTOKOLL PRÜFEN!</translation>
-        </message>
-        <message>
-            <source>WARNING: POSSIBLE BRICKER DETECTED in %1!!! CHECK LOG!</source>
-            <translation>WARNUNG: MÖGLICHER BRICKER ERKANNT in %1!!! PROTOKOLL PRÜFEN!</translation>
+            <source>WARNING: POSSIBLE BRICKER DETECTED!!! CHECK LOG! (%1)</source>
+            <translation>WARNUNG: MÖGLICHER BRICKER ERKANNT!!! PROTOKOLL PRÜFEN! (%1)</translation>
         </message>
     </context>
 </TS>

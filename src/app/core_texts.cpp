@@ -25,8 +25,7 @@ constexpr const char* kPatterns[] = {
     QT_TRANSLATE_NOOP("cw::core", "Folder doesn't exist"),
     QT_TRANSLATE_NOOP("cw::core", "Only uncompressed NDS roms supported"),
     QT_TRANSLATE_NOOP("cw::core", "No roms selected."),
-    QT_TRANSLATE_NOOP("cw::core", "WARNING: POSSIBLE BRICKER DETECTED!!! CHECK LOG!"),
-    QT_TRANSLATE_NOOP("cw::core", "WARNING: POSSIBLE BRICKER DETECTED in %1!!! CHECK LOG!"),
+    QT_TRANSLATE_NOOP("cw::core", "WARNING: POSSIBLE BRICKER DETECTED!!! CHECK LOG! (%1)"),
 };
 
 struct Pattern {

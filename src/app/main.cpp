@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
   // Qt has taken its own options out of argv; the rest are folders and files.
   const std::vector<std::string> args(argv + 1, argv + argc);
   window.FormCreate(args);
-  cw::app::CenterOnScreen(&window);
+  if (!window.GeometryRestored()) cw::app::CenterOnScreen(&window);
   window.show();
   // The start-up update check runs first thing in the event loop, once the window is up; it
   // keeps the window responsive while it waits, and closing the window ends it.

@@ -78,9 +78,13 @@ MainWindow::MainWindow(QWidget* parent)
   QHeaderView* header = ui_.ListView1->horizontalHeader();
   header->setSectionResizeMode(QHeaderView::Interactive);
   header->setStretchLastSection(true);
-  header->resizeSection(RomListModel::TypeColumn, 64);
-  header->resizeSection(RomListModel::FileColumn, 420);
-  header->resizeSection(RomListModel::SizeColumn, 96);
+  const int digits = header->fontMetrics().horizontalAdvance(QStringLiteral("1023.99 MB")) + 24;
+  header->resizeSection(RomListModel::TypeColumn, 60);
+  header->resizeSection(RomListModel::FileColumn, 300);
+  header->resizeSection(RomListModel::SizeColumn, digits);
+  header->resizeSection(RomListModel::TitleColumn, 160);
+  header->resizeSection(RomListModel::NewSizeColumn, digits);
+  header->resizeSection(RomListModel::SavingColumn, digits);
 
   options_ = new OptionsMenu(session_.AppSettings(), this);
   ui_.ButtonSettings->setMenu(options_->menu());

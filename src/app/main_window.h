@@ -44,6 +44,8 @@ class MainWindow : public QMainWindow, public RunHost {
   // text, and the folders and files named on the command line.
   void FormCreate(const std::vector<std::string>& args);
 
+  // Whether FormCreate put the window where it was last closed (else it is to be centred).
+  bool GeometryRestored() const { return geometryRestored_; }
   RomSession& session() { return session_; }
   const RomSession& session() const { return session_; }
   OptionsMenu& options() { return *options_; }
@@ -155,6 +157,7 @@ class MainWindow : public QMainWindow, public RunHost {
   QElapsedTimer fileTimer_;
   std::int64_t fileMaximum_ = -1;
   bool closePending_ = false;
+  bool geometryRestored_ = false;
 };
 
 // "Cartwhittler v3.11 - 3DS/NDS/GBA rom trimmer"

@@ -99,15 +99,12 @@ void MainWindow::RefreshShown() {
   if (!pendingLog_.isEmpty()) {
     QTextCursor cursor(ui_.Memo1->document());
     cursor.movePosition(QTextCursor::End);
-    cursor.beginEditBlock();
-    for (const QString& line : std::as_const(pendingLog_)) {
-      // An empty document has one empty block already: the first line goes there, unless an
-      // empty line has been logged into it before.
-      if (logHasLines_ || !ui_.Memo1->document()->isEmpty()) cursor.insertBlock();
-      cursor.insertText(line);
-      logHasLines_ = true;
-    }
-    cursor.endEditBlock();
+    // An empty document has one empty block already: the first line goes there, unless an empty
+    // line has been logged into it before. The lines go in as one text, one block each.
+    QString text = pendingLog_.join(QChar::ParagraphSeparator);
+    if (logHasLines_ || !ui_.Memo1->document()->isEmpty()) text.prepend(QChar::ParagraphSeparator);
+    cursor.insertText(text);
+    logHasLines_ = true;
     pendingLog_.clear();
     QScrollBar* scroll = ui_.Memo1->verticalScrollBar();
     scroll->setValue(scroll->maximum());
@@ -134,8 +131,10 @@ void MainWindow::RefreshShown() {
   }
   if (const auto& total = pendingBars_[1]) SetBar(ui_.TotalProgress, total->first, total->second);
   pendingBars_ = {};
-  // Rows a scan has listed so far.
+  // Rows a scan has listed so far, and the outcomes a run has filled in on the rows in view (the
+  // model reads them from the session as it paints).
   model_->ShowNewRows();
+  if (session_.Busy()) ui_.ListView1->viewport()->update();
 }
 
 void MainWindow::ShowByteProgress(std::int64_t position, std::int64_t maximum) {

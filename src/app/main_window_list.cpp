@@ -60,12 +60,9 @@ void MainWindow::UpdateRomInfoCommands() {
 }
 
 void MainWindow::ShowContextMenu(QPoint pos) {
-  const bool any = !SelectedEntries().empty();
+  // The commands act on the selected rows; without one there is nothing to offer.
+  if (SelectedEntries().empty()) return;
   UpdateRomInfoCommands();
-  ui_.OpenFolder1->setEnabled(any);
-  ui_.CopyPath1->setEnabled(any);
-  ui_.RemoveFromList1->setEnabled(any && !session_.Busy());
-  if (!any) return;
   ui_.PopupMenu1->popup(ui_.ListView1->viewport()->mapToGlobal(pos));
 }
 
@@ -85,6 +82,7 @@ void MainWindow::CopyPathClick() {
 }
 
 void MainWindow::RemoveFromListClick() {
+  // While a run holds the list the session refuses.
   if (session_.Busy()) return;
   session_.RemoveEntries(SelectedEntries());
 }
@@ -144,7 +142,7 @@ void MainWindow::ShowRunEnd(bool trimRun) {
 void MainWindow::RestoreWindowState() {
   const auto state = WindowStateSettings();
   const QByteArray geometry = state->value(QStringLiteral("Geometry")).toByteArray();
-  if (!geometry.isEmpty()) restoreGeometry(geometry);
+  geometryRestored_ = !geometry.isEmpty() && restoreGeometry(geometry);
   const QByteArray columns = state->value(QStringLiteral("ListColumns")).toByteArray();
   QHeaderView* header = ui_.ListView1->horizontalHeader();
   if (!columns.isEmpty() && header->restoreState(columns)) {

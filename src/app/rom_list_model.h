@@ -4,6 +4,7 @@
 #include <QSortFilterProxyModel>
 #include <QString>
 #include <cstddef>
+#include <string>
 
 namespace cw {
 class RomSession;
@@ -18,7 +19,16 @@ class RomListModel : public QAbstractTableModel {
   Q_OBJECT
 
  public:
-  enum Column { TypeColumn = 0, FileColumn = 1, SizeColumn = 2, ColumnCount = 3 };
+  enum Column {
+    TypeColumn = 0,
+    FileColumn,
+    SizeColumn,
+    TitleColumn,
+    NewSizeColumn,
+    SavingColumn,
+    StatusColumn,
+    ColumnCount
+  };
   // What a column sorts by: numbers for sizes, the shown text otherwise.
   static constexpr int SortRole = Qt::UserRole;
 
@@ -37,6 +47,9 @@ class RomListModel : public QAbstractTableModel {
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
  private:
+  QString Text(std::size_t row, int column) const;
+  static QString StatusText(const std::string& status);
+
   const RomSession& session_;
   int rows_ = 0;
   QString romCaption_;

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -77,7 +78,13 @@ class RomSession {
   std::string RomColumnCaption() const;
 
   // Log, counters, state.
-  void AddLog(const std::string& line) { host_.AddLog(line); }
+  // Appends a log line; a line that tells the outcome of the entry being worked on is also kept
+  // on that entry (RomFile::Outcome), in both lists.
+  void AddLog(const std::string& line);
+  // The entry of the shown list the run works on now, whose outcome the log lines tell; its
+  // former outcome is forgotten. EndEntryOutcome: no entry.
+  void BeginEntryOutcome(std::size_t shownRow);
+  void EndEntryOutcome();
   void UpdateLabels();
   std::array<std::string, 5> CounterCaptions() const;
   void DisableStuff();
@@ -102,6 +109,8 @@ class RomSession {
   bool BlockCopy(const RomFile& e, const std::string& dest);
   bool CutInPlace(const RomFile& e);
   void ApplyFilter();
+  // With "Process only selected roms" and no row selected, says "No roms selected." and false.
+  bool SelectionAllowsRun();
   void ListShown(bool resetRows);
 
   RunHost& host_;
@@ -110,6 +119,8 @@ class RomSession {
   RunCounters counters_;
   std::vector<RomFile> romList_;
   std::vector<RomFile> romListBackUp_;
+  std::optional<std::size_t> outcomeEntry_;
+  bool outcomeTold_ = false;
   // For each entry of the shown list, its place in RomListBackUp.
   std::vector<std::size_t> shownFrom_;
   // The entries listed so far (EntryKey): a folder scanned twice lists its images once.

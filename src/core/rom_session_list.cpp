@@ -1,7 +1,9 @@
-// Changes to the lists beyond finding and filtering: removing entries.
+// Changes to the lists beyond finding and filtering: removing entries, and the outcome of a run
+// kept on each entry.
 #include <algorithm>
 #include <filesystem>
 
+#include "core/file_io.h"
 #include "core/rom_session.h"
 
 namespace cw {
@@ -48,6 +50,46 @@ void RomSession::RemoveEntries(std::vector<std::size_t> shownRows) {
   shownFrom_.resize(shown);
   ListShown(true);
   EnableStuff();
+}
+
+bool RomSession::SelectionAllowsRun() {
+  if (!settings_.ProcessOnlySelected) return true;
+  for (std::size_t row = 0; row < romList_.size(); ++row) {
+    if (host_.IsRowSelected(row)) return true;
+  }
+  // A run over no row would report every entry processed and do nothing.
+  host_.ShowMessage("No roms selected.");
+  return false;
+}
+
+void RomSession::AddLog(const std::string& line) {
+  host_.AddLog(line);
+  // The first line that tells an outcome is the entry's outcome: the lines after an error
+  // (sizes, offsets) explain it and do not replace it.
+  if (!outcomeEntry_ || outcomeTold_ || *outcomeEntry_ >= romList_.size()) return;
+  RomFile& shown = romList_[*outcomeEntry_];
+  std::optional<RomOutcome> outcome = OutcomeOfLogLine(line, shown.RomSize, shown.TrimSize);
+  if (!outcome) return;
+  outcomeTold_ = true;
+  RomFile& kept = romListBackUp_[shownFrom_[*outcomeEntry_]];
+  kept.Outcome = *outcome;
+  shown.Outcome = std::move(*outcome);
+  // The list shows the size on disk: a plain image cut in place is now shorter.
+  if (shown.Outcome.Status == "Trimmed" && !shown.IsPacked && IsPresent(shown.FileFullPath)) {
+    shown.RomSize = kept.RomSize = FileSizeOrZero(shown.FileFullPath);
+  }
+}
+
+void RomSession::BeginEntryOutcome(std::size_t shownRow) {
+  outcomeEntry_ = shownRow;
+  outcomeTold_ = false;
+  if (shownRow >= romList_.size()) return;
+  romList_[shownRow].Outcome = RomOutcome{};
+  romListBackUp_[shownFrom_[shownRow]].Outcome = RomOutcome{};
+}
+
+void RomSession::EndEntryOutcome() {
+  outcomeEntry_.reset();
 }
 
 }  // namespace cw

@@ -64,6 +64,7 @@ std::string MakeScratchFolder() {
 }  // namespace
 
 void RomSession::TrimRun() {
+  if (!SelectionAllowsRun()) return;
   DisableStuff();
   haltRequested_ = false;
   trimRunning_ = true;
@@ -91,7 +92,9 @@ void RomSession::TrimRun() {
       break;
     }
     if (settings_.ProcessOnlySelected && !host_.IsRowSelected(i)) continue;
+    BeginEntryOutcome(i);
     TrimEntry(romList_[i]);
+    EndEntryOutcome();
   }
 
   if (stopped) {

@@ -21,6 +21,7 @@
 #include "app/options_menu.h"
 #include "app/window_state.h"
 #include "app_test_support.h"
+#include "core/format_size.h"
 #include "core/user_store.h"
 
 using cw::app::MainWindow;
@@ -95,6 +96,7 @@ class MainWindowListTest : public QObject {
   void runIntoAnOutputFolderOffersToOpenIt();
   void oneEntryRunEndsTheOverallBarAtItsMaximum();
   void rowsShowWhileAScanRuns();
+  void analyseAndTrimFillTheOutcomeColumns();
 };
 
 void MainWindowListTest::columnsSortAsNumbersAndStably() {
@@ -143,6 +145,13 @@ void MainWindowListTest::processOnlySelectedFollowsTheSortedRows() {
   MakeGbaImage(dir / "small.gba", 2000, 100);
   Window win({dir.path().string()});
   win.w.options().ProcessOnlySelectedRoms->trigger();
+  // Nothing selected: said so, nothing asked, no run.
+  win.ui.ListView1->clearSelection();
+  win.ui.ButtonTrim->click();
+  QCOMPARE(win.dialogs.messages, QStringList({"No roms selected."}));
+  QCOMPARE(win.dialogs.questions, QStringList());
+  QVERIFY(win.w.LogLines().isEmpty());
+
   win.SortBy(2, Qt::AscendingOrder);  // small.gba first
   win.SelectViewRows({0});
   win.ui.ButtonTrim->click();
@@ -365,6 +374,45 @@ void MainWindowListTest::rowsShowWhileAScanRuns() {
   win.ui.ButtonScan->click();
   QCOMPARE(win.Rows(), 40);
   QVERIFY2(rowsSeenWhileBusy > 0, "no row was shown before the scan ended");
+}
+
+void MainWindowListTest::analyseAndTrimFillTheOutcomeColumns() {
+  TempDir dir;
+  MakeGbaImage(dir / "cut.gba", 8192, 1000);
+  MakeGbaImage(dir / "done.gba", 1000, 1000);
+  MakeGbaImage(dir / "gone.gba", 4096, 1000);
+  Window win({dir.path().string()});
+  std::filesystem::remove(dir / "gone.gba");
+  win.SortBy(1, Qt::AscendingOrder);  // cut, done, gone
+  QStringList headers;
+  for (int c = 0; c < win.Model()->columnCount(); ++c) {
+    headers.append(win.Model()->headerData(c, Qt::Horizontal).toString());
+  }
+  QCOMPARE(headers,
+           QStringList({"Type", "Rom File (3)", "Size", "Title", "New size", "Saving", "Status"}));
+  QCOMPARE(win.Column(6), QStringList({"", "", ""}));
+
+  win.ui.ButtonAnalyse->click();
+  QCOMPARE(std::filesystem::file_size(dir / "cut.gba"), std::uintmax_t(8192));
+  QCOMPARE(win.Column(6),
+           QStringList({"Would trim", "Already trimmed", "Error: File doesn't exist"}));
+  const std::int64_t newSize = win.w.session().RomList()[0].Outcome.NewSize;
+  QVERIFY(newSize >= 1000 && newSize < 8192);
+  QCOMPARE(win.Cell(0, 4), Q(cw::FormatSize(newSize)));
+  QCOMPARE(win.Cell(0, 5), Q(cw::FormatSize(8192 - newSize)));
+  QCOMPARE(win.Cell(1, 4), QString());
+  QCOMPARE(win.Model()->index(2, 6).data(Qt::ToolTipRole).toString(),
+           "ERROR(2): File doesn't exist: " + Q(dir / "gone.gba"));
+  QCOMPARE(win.ui.LabelSavings->text(), "Total Savings: " + Q(cw::FormatSize(8192 - newSize)));
+  // Sorting by saving puts the rows without one first.
+  win.SortBy(5, Qt::DescendingOrder);
+  QCOMPARE(win.Cell(0, 1), QStringLiteral("cut.gba"));
+
+  win.SortBy(1, Qt::AscendingOrder);
+  win.ui.ButtonTrim->click();
+  QCOMPARE(win.Column(6).first(), QStringLiteral("Trimmed"));
+  QCOMPARE(win.Cell(0, 2), Q(cw::FormatSize(newSize)));  // the size on disk now
+  QCOMPARE(win.Cell(0, 5), Q(cw::FormatSize(8192 - newSize)));
 }
 
 QTEST_MAIN(MainWindowListTest)
