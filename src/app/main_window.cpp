@@ -11,6 +11,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QScreen>
+#include <QShortcut>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
@@ -136,6 +137,9 @@ void MainWindow::ConnectCommands() {
     ui_.Edit1->selectAll();
   });
   connect(ui_.QuitAction, &QAction::triggered, this, &QWidget::close);
+  connect(ui_.StopShortcut, &QShortcut::activated, this, [this] {
+    if (ui_.ButtonStop->isEnabled()) ButtonStopClick();
+  });
   connect(ui_.PopupMenu3, &QMenu::aboutToShow, this, &MainWindow::UpdateRomInfoCommands);
   connect(ui_.StatusLink, &QLabel::linkActivated, this,
           [this](const QString& link) { dialogs_->ShellOpen(link); });

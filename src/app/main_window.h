@@ -44,6 +44,13 @@ class MainWindow : public QMainWindow, public RunHost {
   // text, and the folders and files named on the command line.
   void FormCreate(const std::vector<std::string>& args);
 
+  // How often, while a long operation runs, the window is brought up to date and events are let
+  // run (milliseconds). 0 and 0 show every report at once and let events run at every point the
+  // session offers, as tests that act at those points need.
+  void SetRefreshIntervals(int showEveryMs, int pumpEveryMs) {
+    showEveryMs_ = showEveryMs;
+    pumpEveryMs_ = pumpEveryMs;
+  }
   // Whether FormCreate put the window where it was last closed (else it is to be centred).
   bool GeometryRestored() const { return geometryRestored_; }
   RomSession& session() { return session_; }
@@ -151,6 +158,8 @@ class MainWindow : public QMainWindow, public RunHost {
   std::optional<std::array<std::string, 5>> pendingCounters_;
   std::optional<std::string> pendingStatus_;
   std::array<std::optional<std::pair<std::int64_t, std::int64_t>>, 2> pendingBars_;
+  int showEveryMs_ = 50;
+  int pumpEveryMs_ = 20;
   QElapsedTimer shown_;   // since the window was last brought up to date
   QElapsedTimer pumped_;  // since events were last let run
   // The current file's copy: when it started and how far it had come, for speed and time left.

@@ -26,8 +26,6 @@
 namespace cw::app {
 namespace {
 
-constexpr int kShowEveryMs = 50;
-constexpr int kPumpEveryMs = 20;
 // Files at least this large show bytes, speed and time left while they are copied.
 constexpr std::int64_t kLongFileBytes = 32 * 1024 * 1024;
 
@@ -54,7 +52,7 @@ void SetBar(QProgressBar* shown, std::int64_t position, std::int64_t maximum) {
 
 void MainWindow::AddLog(const std::string& line) {
   pendingLog_.append(ToQt(line));
-  if (!session_.Busy()) RefreshShown();
+  if (!session_.Busy() || showEveryMs_ == 0) RefreshShown();
 }
 
 void MainWindow::ClearLog() {
@@ -77,12 +75,12 @@ QStringList MainWindow::LogLines() const {
 
 void MainWindow::ShowCounters(const std::array<std::string, 5>& captions) {
   pendingCounters_ = captions;
-  if (!session_.Busy()) RefreshShown();
+  if (!session_.Busy() || showEveryMs_ == 0) RefreshShown();
 }
 
 void MainWindow::SetStatusText(const std::string& text) {
   pendingStatus_ = text;
-  if (!session_.Busy()) RefreshShown();
+  if (!session_.Busy() || showEveryMs_ == 0) RefreshShown();
 }
 
 void MainWindow::SetProgress(ProgressBar bar, std::int64_t position, std::int64_t maximum) {
@@ -91,7 +89,7 @@ void MainWindow::SetProgress(ProgressBar bar, std::int64_t position, std::int64_
     fileMaximum_ = maximum;
     fileTimer_.start();
   }
-  if (!session_.Busy()) RefreshShown();
+  if (!session_.Busy() || showEveryMs_ == 0) RefreshShown();
 }
 
 void MainWindow::RefreshShown() {
@@ -153,8 +151,8 @@ void MainWindow::ShowByteProgress(std::int64_t position, std::int64_t maximum) {
 }
 
 void MainWindow::ProcessEvents() {
-  if (!shown_.isValid() || shown_.elapsed() >= kShowEveryMs) RefreshShown();
-  if (pumped_.isValid() && pumped_.elapsed() < kPumpEveryMs) return;
+  if (!shown_.isValid() || shown_.elapsed() >= showEveryMs_) RefreshShown();
+  if (pumped_.isValid() && pumped_.elapsed() < pumpEveryMs_) return;
   pumped_.start();
   QCoreApplication::processEvents();
 }
@@ -180,6 +178,8 @@ void MainWindow::SetBusy(bool busy, bool trimEnabled) {
     setCursor(Qt::WaitCursor);
     ui_.StatusLink->hide();
     shown_.start();
+    // Every operation lets events run at its first chance.
+    pumped_.invalidate();
   } else {
     RefreshShown();
     unsetCursor();

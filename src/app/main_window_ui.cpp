@@ -74,7 +74,6 @@ QToolButton* TopButton(QWidget* bar, const char* name, const QString& caption, c
   button->setAutoRaise(true);
   button->setCursor(Qt::ArrowCursor);
   button->setFocusPolicy(Qt::TabFocus);
-  if (!keys.isEmpty()) button->setShortcut(keys);
   button->setToolTip(WithShortcut(caption, keys));
   // A caption shown as a glyph alone still has a name for screen readers.
   button->setAccessibleName(caption);
@@ -166,6 +165,13 @@ void MainWindowUi::Setup(QMainWindow* window) {
                 tr("Open a copy of the log, which can be saved"), QKeySequence(tr("Ctrl+L")));
   ButtonRomsList = TopButton(vpnlTop, "ButtonRomsList", tr("Roms List"), "database-network",
                              tr("Browse the list of known DS releases"));
+  // The keys press the buttons they name (and do nothing while the button is disabled); Esc
+  // stops at once, without the pressed look's delay.
+  ButtonScan->setShortcut(QKeySequence::Open);
+  ButtonTrim->setShortcut(QKeySequence(tr("Ctrl+T")));
+  ButtonLogs->setShortcut(QKeySequence(tr("Ctrl+L")));
+  StopShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), window);
+  StopShortcut->setObjectName(QStringLiteral("StopShortcut"));
   ButtonTrim->setEnabled(false);
   ButtonAnalyse->setEnabled(false);
   ButtonStop->setEnabled(false);
@@ -230,6 +236,8 @@ void MainWindowUi::Setup(QMainWindow* window) {
   ListView1->setTextElideMode(Qt::ElideMiddle);
   ListView1->setCornerButtonEnabled(false);
   ListView1->setSortingEnabled(true);
+  // Tab leaves the list for the next control; the arrow keys move between rows.
+  ListView1->setTabKeyNavigation(false);
   ListView1->verticalHeader()->hide();
   ListView1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   ListView1->verticalHeader()->setDefaultSectionSize(ListView1->fontMetrics().height() + 8);
@@ -258,7 +266,10 @@ void MainWindowUi::Setup(QMainWindow* window) {
   FindAction->setShortcut(QKeySequence::Find);
   QuitAction = new QAction(tr("Quit"), window);
   QuitAction->setObjectName(QStringLiteral("QuitAction"));
-  QuitAction->setShortcut(QKeySequence::Quit);
+  // The desktop's own quit keys; Ctrl+Q where the desktop names none (as on Windows).
+  QList<QKeySequence> quitKeys = QKeySequence::keyBindings(QKeySequence::Quit);
+  if (quitKeys.isEmpty()) quitKeys.append(QKeySequence(tr("Ctrl+Q")));
+  QuitAction->setShortcuts(quitKeys);
   window->addAction(FindAction);
   window->addAction(QuitAction);
 

@@ -11,6 +11,7 @@ class QMainWindow;
 class QMenu;
 class QPlainTextEdit;
 class QProgressBar;
+class QShortcut;
 class QSplitter;
 class QTableView;
 class QToolButton;
@@ -50,6 +51,7 @@ struct MainWindowUi {
   QAction* RemoveFromList1 = nullptr;
 
   // Window-wide shortcuts without a button of their own.
+  QShortcut* StopShortcut = nullptr;
   QAction* FindAction = nullptr;
   QAction* QuitAction = nullptr;
 

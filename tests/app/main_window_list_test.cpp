@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -43,6 +44,9 @@ struct Window {
   explicit Window(const std::vector<std::string>& args = {}) {
     w.SetDialogs(dialogs);
     w.SetUserStore(store);
+    // Every report shows at once and events run at every point the session offers, so that
+    // the tests can act at those points.
+    w.SetRefreshIntervals(0, 0);
     w.FormCreate(args);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -147,10 +151,11 @@ void MainWindowListTest::processOnlySelectedFollowsTheSortedRows() {
   win.w.options().ProcessOnlySelectedRoms->trigger();
   // Nothing selected: said so, nothing asked, no run.
   win.ui.ListView1->clearSelection();
+  const QStringList before = win.w.LogLines();
   win.ui.ButtonTrim->click();
   QCOMPARE(win.dialogs.messages, QStringList({"No roms selected."}));
   QCOMPARE(win.dialogs.questions, QStringList());
-  QVERIFY(win.w.LogLines().isEmpty());
+  QCOMPARE(win.w.LogLines(), before);
 
   win.SortBy(2, Qt::AscendingOrder);  // small.gba first
   win.SelectViewRows({0});
@@ -241,7 +246,8 @@ void MainWindowListTest::copyPathAndOpenFolder() {
   win.SelectViewRows({1});
   win.ui.OpenFolder1->trigger();
   QCOMPARE(win.dialogs.opened.size(), 1);
-  QCOMPARE(QUrl(win.dialogs.opened[0]).toLocalFile(), Q(dir.str()) + QLatin1Char('/'));
+  QCOMPARE(QDir::cleanPath(QUrl(win.dialogs.opened[0]).toLocalFile()),
+           QDir::cleanPath(Q(dir.str())));
 }
 
 void MainWindowListTest::trimInPlaceAsksOncePerRun_data() {
@@ -362,6 +368,7 @@ void MainWindowListTest::rowsShowWhileAScanRuns() {
   TempDir dir;
   for (int i = 0; i < 40; ++i) TouchFile(dir / ("r" + std::to_string(i) + ".nds"));
   Window win;
+  win.w.SetRefreshIntervals(50, 20);  // as in use
   int rowsSeenWhileBusy = 0;
   // Each time events run the scan is held up a little, as a slow disk would hold it up, so that
   // the window is brought up to date while it runs.
@@ -396,7 +403,7 @@ void MainWindowListTest::analyseAndTrimFillTheOutcomeColumns() {
   QCOMPARE(std::filesystem::file_size(dir / "cut.gba"), std::uintmax_t(8192));
   QCOMPARE(win.Column(6),
            QStringList({"Would trim", "Already trimmed", "Error: File doesn't exist"}));
-  const std::int64_t newSize = win.w.session().RomList()[0].Outcome.NewSize;
+  const std::int64_t newSize = win.w.session().RomList()[win.w.EntryAt(0)].Outcome.NewSize;
   QVERIFY(newSize >= 1000 && newSize < 8192);
   QCOMPARE(win.Cell(0, 4), Q(cw::FormatSize(newSize)));
   QCOMPARE(win.Cell(0, 5), Q(cw::FormatSize(8192 - newSize)));

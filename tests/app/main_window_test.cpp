@@ -44,6 +44,9 @@ struct Window {
   explicit Window(const std::vector<std::string>& args = {}) {
     w.SetDialogs(dialogs);
     w.SetUserStore(store);
+    // Every report shows at once and events run at every point the session offers, so that
+    // the tests can act at those points.
+    w.SetRefreshIntervals(0, 0);
     w.FormCreate(args);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -347,7 +350,8 @@ void MainWindowTest::optionsMenuCaptionsChecksAndRecord() {
                         "Remove scene numbers", "-", "Skip DSi roms", "Skip 3DS Card1/2 roms",
                         "Patch GBA SRam", "-", "Check for new version on startup"}));
   QCOMPARE(checks, QStringLiteral("xxx.x..x....x"));
-  QCOMPARE(enabled, QStringLiteral("eegeeeeeeeege"));
+  // The start-up check is hidden (and so disabled) in a build without an update host.
+  QCOMPARE(enabled, QStringLiteral("eegeeeeeeeegg"));
 
   // Each check item writes its new check mark into the options record the session reads.
   cw::CartwhittlerSettings& s = win.w.session().AppSettings();

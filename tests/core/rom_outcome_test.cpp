@@ -61,7 +61,7 @@ TEST(RomOutcome, ColumnTexts) {
 TEST(RomOutcome, RunsKeepTheOutcomeOnEachEntry) {
   test::TempDir dir;
   test::WriteGba(dir / "cut.gba", 8192, 1000);
-  test::WriteGba(dir / "done.gba", 1024, 1000);
+  test::WriteGba(dir / "done.gba", 1000, 1000);
   test::WriteGba(dir / "gone.gba", 4096, 1000);
   test::FakeHost host;
   RomSession session(host);

@@ -87,7 +87,8 @@ TEST_F(ScanTest, FolderFilesComeFirstThenEachSubfolder) {
 
   session.AppSettings().ScanInsideSubfolders = false;
   session.ScanFolder(dir / "");
-  EXPECT_EQ(session.RomList().size(), 9u);  // scanning again appends
+  // Scanning again lists no image twice.
+  EXPECT_EQ(session.RomList().size(), 5u);
 }
 
 TEST_F(ScanTest, ArchivesAreCountedAndExaminedOnlyWhenAsked) {
