@@ -272,6 +272,10 @@
             <source>Idle.....</source>
             <translation>Bereit.....</translation>
         </message>
+        <message>
+            <source>Ctrl+Q</source>
+            <translation>Ctrl+Q</translation>
+        </message>
     </context>
     <context>
         <name>cw::app::OptionsMenu</name>
