@@ -16,6 +16,7 @@
 #include "app/icons.h"
 #include "app/main_window_ui.h"
 #include "app/text_convert.h"
+#include "core/data_folders.h"
 
 namespace cw::app {
 namespace {
@@ -139,7 +140,9 @@ RomDbWindow::RomDbWindow(const std::string& programFolder, std::string_view embe
   ListView1->setAccessibleName(tr("Rom list"));
   column->addWidget(ListView1, 1);
 
-  RomDatabase db = LoadRomDatabase(programFolder, embeddedZ);
+  // A list the user saved in their data folder serves too: the program's folder may be /usr/bin.
+  const std::vector<std::string> folders = DataSearchFolders(programFolder);
+  RomDatabase db = LoadRomDatabase(folders, embeddedZ);
   list_ = RomDbList(std::move(db.entries));
   model_ = new RomDbModel(list_, this);
   auto* sorted = new QSortFilterProxyModel(this);
@@ -160,7 +163,7 @@ RomDbWindow::RomDbWindow(const std::string& programFolder, std::string_view embe
   setWindowTitle(ToQt(db.caption));
   Label1->setText(ToQt(db.label));
   if (db.noListAvailable) {
-    ListMissing->setText(ToQt(RomListMissingText(programFolder)));
+    ListMissing->setText(ToQt(RomListMissingText(folders)));
     ListMissing->show();
   }
 
