@@ -2,6 +2,69 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
     <context>
+        <name>cw::app::AboutWindow</name>
+        <message>
+            <source>in the app folder.</source>
+            <translation>in den Programmordner.</translation>
+        </message>
+        <message>
+            <source>in the app folder (%1)</source>
+            <translation>in den Programmordner (%1)</translation>
+        </message>
+        <message>
+            <source> or in </source>
+            <translation> oder in </translation>
+        </message>
+        <message>
+            <source>Website: </source>
+            <translation>Website: </translation>
+        </message>
+        <message>
+            <source>Roms DB made by ADVANsCEne. To provide your own updated list, place ADVANsCEne_NDScrc.xml </source>
+            <translation>ROM-Datenbank von ADVANsCEne. Für eine eigene, neuere Liste legen Sie ADVANsCEne_NDScrc.xml </translation>
+        </message>
+        <message>
+            <source>DAT files are looked up in the same folders.</source>
+            <translation>DAT-Dateien werden in denselben Ordnern gesucht.</translation>
+        </message>
+        <message>
+            <source>Cartwhittler is built with these libraries and data, with thanks:</source>
+            <translation>Cartwhittler ist mit diesen Bibliotheken und Daten gebaut, mit Dank:</translation>
+        </message>
+        <message>
+            <source>ZIP archives: Cartwhittler's own reader, over zlib</source>
+            <translation>ZIP-Archive: Cartwhittlers eigener Leser, über zlib</translation>
+        </message>
+        <message>
+            <source>7z archives: libarchive - https://www.libarchive.org/</source>
+            <translation>7z-Archive: libarchive - https://www.libarchive.org/</translation>
+        </message>
+        <message>
+            <source>RAR archives: libarchive (RAR 4 and RAR 5)</source>
+            <translation>RAR-Archive: libarchive (RAR 4 und RAR 5)</translation>
+        </message>
+        <message>
+            <source>ROM list: the ADVANsCEne Nintendo DS list (ADVANsCEne_NDScrc.xml)</source>
+            <translation>ROM-Liste: die Nintendo-DS-Liste von ADVANsCEne (ADVANsCEne_NDScrc.xml)</translation>
+        </message>
+        <message>
+            <source>Update check: Qt Network - https://www.qt.io/</source>
+            <translation>Update-Prüfung: Qt Network - https://www.qt.io/</translation>
+        </message>
+        <message>
+            <source>Windows, buttons and menus: Qt Widgets</source>
+            <translation>Fenster, Knöpfe und Menüs: Qt Widgets</translation>
+        </message>
+        <message>
+            <source>Compression: zlib - https://zlib.net/</source>
+            <translation>Kompression: zlib - https://zlib.net/</translation>
+        </message>
+        <message>
+            <source>About Cartwhittler v3</source>
+            <translation>Über Cartwhittler v3</translation>
+        </message>
+    </context>
+    <context>
         <name>cw::app::Dialogs</name>
         <message>
             <source>Don't ask again</source>
