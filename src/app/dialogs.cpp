@@ -40,6 +40,13 @@ std::optional<QString> Dialogs::SaveFileName(QWidget* parent, const QString& tit
   return dialog.selectedFiles().constFirst();
 }
 
+std::optional<QString> Dialogs::OpenFileName(QWidget* parent, const QString& title,
+                                             const QString& filter) {
+  const QString file = QFileDialog::getOpenFileName(parent, title, QString(), filter);
+  if (file.isEmpty()) return std::nullopt;
+  return file;
+}
+
 bool Dialogs::Ask(QWidget* parent, const QString& text, const QString& accept, bool& dontAskAgain) {
   QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(), text,
                   QMessageBox::NoButton, parent);

@@ -24,6 +24,10 @@ class Dialogs {
   virtual std::optional<QString> SaveFileName(QWidget* parent, const QString& title,
                                               const QString& filter, const QString& defaultSuffix);
 
+  // The file to open, or nothing when the user cancels.
+  virtual std::optional<QString> OpenFileName(QWidget* parent, const QString& title,
+                                              const QString& filter);
+
   // A question with an accepting button captioned `accept` and Cancel, and a "Don't ask again"
   // box whose state lands in `dontAskAgain`. True when the user accepts.
   virtual bool Ask(QWidget* parent, const QString& text, const QString& accept, bool& dontAskAgain);

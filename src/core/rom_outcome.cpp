@@ -33,6 +33,8 @@ std::optional<RomOutcome> OutcomeOfLogLine(const std::string& line, std::int64_t
     o.Status = "Would trim";
     o.NewSize = trimSize;
     o.Saving = romSize - o.NewSize;
+  } else if (StartsWith(text, "Restored ")) {
+    o.Status = "Restored";
   } else if (StartsWith(text, "SKIP: File already trimmed")) {
     o.Status = "Already trimmed";
   } else if (StartsWith(text, "SKIP: ")) {

@@ -74,8 +74,10 @@ void RomSession::AddLog(const std::string& line) {
   RomFile& kept = romListBackUp_[shownFrom_[*outcomeEntry_]];
   kept.Outcome = *outcome;
   shown.Outcome = std::move(*outcome);
-  // The list shows the size on disk: a plain image cut in place is now shorter.
-  if (shown.Outcome.Status == "Trimmed" && !shown.IsPacked && IsPresent(shown.FileFullPath)) {
+  // The list shows the size on disk: a plain image cut or padded in place has a new size.
+  const std::string& status = shown.Outcome.Status;
+  if ((status == "Trimmed" || status == "Restored") && !shown.IsPacked &&
+      IsPresent(shown.FileFullPath)) {
     shown.RomSize = kept.RomSize = FileSizeOrZero(shown.FileFullPath);
   }
 }

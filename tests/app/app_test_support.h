@@ -43,6 +43,10 @@ class FakeDialogs : public app::Dialogs {
     return Next(saveAnswers);
   }
   void ShellOpen(const QString& address) override { opened.append(address); }
+  QStringList openAnswers;
+  std::optional<QString> OpenFileName(QWidget*, const QString&, const QString&) override {
+    return Next(openAnswers);
+  }
   // Questions asked, and the answers given in order (accept, tick "Don't ask again"); with no
   // answer left the question is accepted, so that tests about other things run as asked.
   QStringList questions;

@@ -35,6 +35,8 @@ TEST(RomOutcome, LogLinesTellTheOutcome) {
       {"INFO: Wifi game: /r/a.nds", nullptr, -1},
       {"Stream Size: 123", nullptr, -1},
       {"Rename succesful: 0001 - a.nds -> a.nds", nullptr, -1},
+      {"Restored 64.00 MB: /r/a.nds", "Restored", -1},
+      {"SKIP: Already full size: /r/a.nds", "Skipped: Already full size", -1},
   };
   for (const auto& c : cases) {
     const std::optional<RomOutcome> o = OutcomeOfLogLine(c.line, 2500, 1000);

@@ -141,7 +141,7 @@ int main(int argc, char** argv) {
   cw::MemoryUserStore store;
   window.SetUserStore(store);
   window.FormCreate({});
-  window.resize(940, 620);
+  window.resize(1180, 640);
   window.show();
 
   cw::RomSession& session = window.session();
