@@ -339,6 +339,10 @@
             <source>Ctrl+Q</source>
             <translation>Ctrl+Q</translation>
         </message>
+        <message>
+            <source>Trim would save %1.</source>
+            <translation>Kürzen würde %1 sparen.</translation>
+        </message>
     </context>
     <context>
         <name>cw::app::OptionsMenu</name>

@@ -253,7 +253,7 @@ void MainWindow::ButtonAnalyseClick() {
   session_.SetDryRun(true);
   session_.TrimRun();
   session_.SetDryRun(false);
-  ShowRunEnd(true);
+  ShowRunEnd(true, true);
 }
 
 void MainWindow::ButtonStopClick() {

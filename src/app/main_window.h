@@ -133,7 +133,7 @@ class MainWindow : public QMainWindow, public RunHost {
   // Asks before a run cuts images in place with no backup; false when the user cancels.
   bool ConfirmTrimInPlace();
   // What the window shows once a long command has handed back.
-  void ShowRunEnd(bool trimRun);
+  void ShowRunEnd(bool trimRun, bool dryRun = false);
   void RestoreWindowState();
   void SaveWindowState();
   // Brings the log, counters, status text and bars up to date with what the session reported.

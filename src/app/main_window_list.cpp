@@ -110,7 +110,7 @@ bool MainWindow::ConfirmTrimInPlace() {
   return accepted;
 }
 
-void MainWindow::ShowRunEnd(bool trimRun) {
+void MainWindow::ShowRunEnd(bool trimRun, bool dryRun) {
   RefreshShown();
   model_->RefreshRows();
   ui_.StatusBytes->setText({});
@@ -129,8 +129,9 @@ void MainWindow::ShowRunEnd(bool trimRun) {
   if (total->maximum() <= 1 && !session_.RomList().empty()) total->setRange(0, 1);
   total->setValue(total->maximum());
   const CartwhittlerSettings& settings = session_.AppSettings();
-  QString text = tr("Saved %1.").arg(ToQt(FormatSize(session_.counters().TotalSavings)));
-  if (settings.FolderMode == 2 && !settings.WriteFolder.empty()) {
+  const QString saving = ToQt(FormatSize(session_.counters().TotalSavings));
+  QString text = dryRun ? tr("Trim would save %1.").arg(saving) : tr("Saved %1.").arg(saving);
+  if (!dryRun && settings.FolderMode == 2 && !settings.WriteFolder.empty()) {
     const QString url = QUrl::fromLocalFile(PathToQt(settings.WriteFolder)).toString();
     text += QStringLiteral(" <a href=\"%1\">%2</a>")
                 .arg(url.toHtmlEscaped(), tr("Open output folder").toHtmlEscaped());

@@ -411,6 +411,7 @@ void MainWindowListTest::analyseAndTrimFillTheOutcomeColumns() {
   QCOMPARE(win.Model()->index(2, 6).data(Qt::ToolTipRole).toString(),
            "ERROR(2): File doesn't exist: " + Q(dir / "gone.gba"));
   QCOMPARE(win.ui.LabelSavings->text(), "Total Savings: " + Q(cw::FormatSize(8192 - newSize)));
+  QCOMPARE(win.ui.StatusLink->text(), "Trim would save " + Q(cw::FormatSize(8192 - newSize)) + ".");
   // Sorting by saving puts the rows without one first.
   win.SortBy(5, Qt::DescendingOrder);
   QCOMPARE(win.Cell(0, 1), QStringLiteral("cut.gba"));
