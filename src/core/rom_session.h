@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -16,6 +17,7 @@ namespace cw {
 
 class ArchiveHandler;
 class EntryScratch;
+class FileLock;
 
 // How one image is written once its length is decided.
 struct WritePlan {
@@ -86,8 +88,10 @@ class RomSession {
   std::string RomColumnCaption() const;
 
   // Log, counters, state.
-  // Appends a log line; a line that tells the outcome of the entry being worked on is also kept
-  // on that entry (RomFile::Outcome), in both lists.
+  // Every log line passes here: control characters in names are shown escaped, so that no name
+  // breaks or forges a line in the window, the terminal or a saved log. A line that tells the
+  // outcome of the entry being worked on is also kept on that entry (RomFile::Outcome), in both
+  // lists.
   void AddLog(const std::string& line);
   // The entry of the shown list the run works on now, whose outcome the log lines tell; its
   // former outcome is forgotten. EndEntryOutcome: no entry.
@@ -120,6 +124,7 @@ class RomSession {
   bool CheckEntry(const RomFile& e);
   bool ChooseOutput(RomFile& e);
   bool UnpackEntry(RomFile& e, EntryScratch& scratch);
+  bool LockImage(const RomFile& e, FileLock& lock);
   bool DecideTrim(RomFile& e);
   WritePlan PlanWrite(const RomFile& e) const;
   bool BackUp(const RomFile& e, const WritePlan& plan);
@@ -127,9 +132,13 @@ class RomSession {
   void FinishWrite(const RomFile& e, const WritePlan& plan);
   bool BlockCopy(const RomFile& e, const std::string& dest);
   bool CutInPlace(const RomFile& e);
+  // Before the run first writes into a folder: removes what killed runs left there.
+  void PrepareFolder(const std::string& folder);
   void ApplyFilter();
   // With "Process only selected roms" and no row selected, says "No roms selected." and false.
   bool SelectionAllowsRun();
+  // Keeps the outcome a log line tells on the entry being worked on (see BeginEntryOutcome).
+  void KeepOutcome(const std::string& line);
   void ListShown(bool resetRows);
 
   RunHost& host_;
@@ -151,6 +160,7 @@ class RomSession {
   bool busy_ = false;
   bool trimRunning_ = false;
   bool dryRun_ = false;
+  std::set<std::string> preparedFolders_;
   std::array<std::int64_t, 2> progressPos_{};
   std::array<std::int64_t, 2> progressMax_{};
 };

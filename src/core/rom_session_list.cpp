@@ -62,8 +62,7 @@ bool RomSession::SelectionAllowsRun() {
   return false;
 }
 
-void RomSession::AddLog(const std::string& line) {
-  host_.AddLog(line);
+void RomSession::KeepOutcome(const std::string& line) {
   // The first line that tells an outcome is the entry's outcome: the lines after an error
   // (sizes, offsets) explain it and do not replace it.
   if (!outcomeEntry_ || outcomeTold_ || *outcomeEntry_ >= romList_.size()) return;
