@@ -169,8 +169,10 @@ void RomSession::TrimEntry(RomFile& e) {
     host_.SetStatusText("Unpacking rom.. " + e.FileName + "    ");
     bool unpacked = canUnpack;
     if (archives_ != nullptr && canUnpack) {
-      archives_->ExtractRom(e.PackType, e.PackedFile, e.FileName, unpackFolder, e.RomSize, *this);
+      archives_->ExtractRom(e.PackType, e.PackedFile, e.FileName, e.EntryIndex, unpackFolder,
+                            e.RomSize, *this);
       unpacked = archives_->LastExtractSucceeded();
+      if (!unpacked && archives_->LastFailureCounted()) return;
     }
     if (!unpacked || !IsPresent(e.FileFullPath)) {
       LogError("Unpack failed: " + e.PackedFile + " [" + e.FileName + "]");

@@ -337,8 +337,8 @@ TEST_F(ZipFoldersTest, ArchivesThatCannotBeReadAddNothing) {
     session.AddRom(dir / name, 0);
   }
   EXPECT_THAT(session.RomList(), IsEmpty());
-  // Only the RAR access reports it.
-  EXPECT_THAT(host.log, ElementsAre("Rar error: " + rar + ": " + rar + " is not RAR archive"));
+  // Only the RAR access reports it, naming the archive once.
+  EXPECT_THAT(host.log, ElementsAre("Rar error: " + rar + " is not RAR archive"));
 }
 
 }  // namespace
