@@ -157,13 +157,15 @@ RarMainHeader ReadRarMainHeader(const std::string& archivePath) {
       m.readable = true;
       m.volume = (flags & kRar4Volume) != 0;
       m.encryptedHeaders = (flags & kRar4Password) != 0;
-      // Archivers before RAR 3 do not mark the first volume; their sets are named name.rar,
-      // name.r00, ..., whose .rar is the first.
+      // Archivers before RAR 3 do not mark the first volume: then the name tells, name.part1.rar
+      // or (in sets named name.rar, name.r00, ...) the one named .rar.
       unsigned long part = 0;
       std::string stem;
       std::size_t digits = 0;
-      const bool partName = SplitPartName(archivePath, stem, digits, part);
-      m.laterVolume = m.volume && (flags & kRar4FirstVolume) == 0 && partName && part != 1;
+      const bool first = SplitPartName(archivePath, stem, digits, part)
+                             ? part == 1
+                             : AsciiLower(ExtractFileExt(archivePath)) == ".rar";
+      m.laterVolume = m.volume && (flags & kRar4FirstVolume) == 0 && !first;
       return m;
     }
     if (got >= 8 && std::memcmp(h, kRar5Signature, sizeof kRar5Signature) == 0) {
