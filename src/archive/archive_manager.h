@@ -29,11 +29,11 @@ class ArchiveManager final : public ArchiveHandler {
   void ScanRarFile(const std::string& archivePath, RomSession& session);
   void Scan7zFile(const std::string& archivePath, RomSession& session);
   void ExtractZipRom(const std::string& archivePath, const std::string& entryName,
-                     std::int64_t entryIndex, const std::string& destFolder,
-                     std::int64_t entrySize, RomSession& session);
+                     std::int64_t entryIndex, const std::string& destFolder, std::int64_t entrySize,
+                     RomSession& session);
   void ExtractRarRom(const std::string& archivePath, const std::string& entryName,
-                     std::int64_t entryIndex, const std::string& destFolder,
-                     std::int64_t entrySize, RomSession& session);
+                     std::int64_t entryIndex, const std::string& destFolder, std::int64_t entrySize,
+                     RomSession& session);
   void Extract7zRom(const std::string& archivePath, const std::string& entryName,
                     std::int64_t entryIndex, const std::string& destFolder, std::int64_t entrySize,
                     RomSession& session);

@@ -151,8 +151,7 @@ RarMainHeader ReadRarMainHeader(const std::string& archivePath) {
     const File f = File::OpenRead(archivePath);
     unsigned char h[16];
     const std::size_t got = f.ReadAt(0, h, sizeof h);
-    if (got >= 14 && std::memcmp(h, kRar4Signature, sizeof kRar4Signature) == 0 &&
-        h[9] == 0x73) {
+    if (got >= 14 && std::memcmp(h, kRar4Signature, sizeof kRar4Signature) == 0 && h[9] == 0x73) {
       const unsigned flags = LoadLe16(h + 10);
       m.readable = true;
       m.volume = (flags & kRar4Volume) != 0;

@@ -11,11 +11,10 @@
 namespace cw {
 
 // RAR5 numbers: seven bits a byte, low bits first, high bit set on all but the last byte.
-bool ReadRar5Vint(const unsigned char* p, std::size_t size, std::size_t& pos,
-                  std::uint64_t& value);
+bool ReadRar5Vint(const unsigned char* p, std::size_t size, std::size_t& pos, std::uint64_t& value);
 
 struct RarMainHeader {
-  bool readable = false;          // a RAR 4 or RAR5 main header was found at the file's start
+  bool readable = false;  // a RAR 4 or RAR5 main header was found at the file's start
   bool rar5 = false;
   bool volume = false;            // one volume of a set
   bool laterVolume = false;       // a volume of a set other than its first

@@ -77,19 +77,19 @@ int TSevenZip::List() {
   return WalkItems(
       SZFileName,
       [&](int index, archive_entry* entry) {
-    SevenZipItem item;
-    item.Filename = WithoutTrailingSlash(EntryPath(entry));
-    item.Fileindex = index;
-    item.FileSizeU = EntrySize(entry);
-    item.IsFolder = archive_entry_filetype(entry) == AE_IFDIR;
-    if (OnListfile) {
-      // A failing handler costs only its own item.
-      try {
-        OnListfile(item);
-      } catch (const std::exception&) {
-      }
-    }
-    return true;
+        SevenZipItem item;
+        item.Filename = WithoutTrailingSlash(EntryPath(entry));
+        item.Fileindex = index;
+        item.FileSizeU = EntrySize(entry);
+        item.IsFolder = archive_entry_filetype(entry) == AE_IFDIR;
+        if (OnListfile) {
+          // A failing handler costs only its own item.
+          try {
+            OnListfile(item);
+          } catch (const std::exception&) {
+          }
+        }
+        return true;
       },
       &listError_);
 }

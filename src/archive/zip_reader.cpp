@@ -35,7 +35,8 @@ constexpr std::size_t kInflateOutputBlock = 512 * 1024;
 constexpr std::size_t kStoredBlock = 1024 * 1024;
 
 std::uint64_t LoadLe64(const unsigned char* p) {
-  return static_cast<std::uint64_t>(LoadLe32(p)) | (static_cast<std::uint64_t>(LoadLe32(p + 4)) << 32);
+  return static_cast<std::uint64_t>(LoadLe32(p)) |
+         (static_cast<std::uint64_t>(LoadLe32(p + 4)) << 32);
 }
 
 // Sequential reads through a buffer; the central directory of a big archive is thousands of small
@@ -333,8 +334,8 @@ bool TKAZip::ReadCentralDirectory() {
   BufferedReader in(FZipStream, static_cast<std::int64_t>(FCentralDirOffset));
   const std::uint64_t count = FCentralDirCount;
   // The count is the archive's word; the records themselves prove it.
-  FEntries.reserve(static_cast<std::size_t>(
-      std::min<std::uint64_t>(count, static_cast<std::uint64_t>(FZipStream.Size()) / kCentralFixedSize)));
+  FEntries.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(
+      count, static_cast<std::uint64_t>(FZipStream.Size()) / kCentralFixedSize)));
   for (std::uint64_t i = 0; i < count; ++i) {
     unsigned char h[kCentralFixedSize];
     if (!in.Read(h, sizeof h)) return false;
@@ -546,9 +547,8 @@ std::uint32_t TKAZip::CopyStored(const TKAZipEntriesEntry& entry, std::int64_t d
   const std::int64_t available =
       std::min<std::int64_t>(size, static_cast<std::int64_t>(cd.CompressedSize));
   // Read through memory rather than copied inside the kernel: every byte goes through the CRC.
-  std::vector<unsigned char> buf(
-      static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(kStoredBlock),
-                                                      std::max<std::int64_t>(available, 1))));
+  std::vector<unsigned char> buf(static_cast<std::size_t>(std::min<std::int64_t>(
+      static_cast<std::int64_t>(kStoredBlock), std::max<std::int64_t>(available, 1))));
   std::uint32_t crc = 0;
   std::int64_t done = 0;
   while (done < available) {

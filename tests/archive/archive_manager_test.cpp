@@ -271,8 +271,10 @@ TEST_P(ArchiveManagerTest, StopWhileUnpackingWritesNothing) {
   session.TrimRun();
   ASSERT_TRUE(stopped);
   const std::string first = session.RomList()[0].FileName;
-  EXPECT_THAT(host.RunBody(),
-              ElementsAre("ERROR: Unpack stopped, nothing written: " + archive + " [" + first + "]"));
+  EXPECT_THAT(
+      host.RunBody(),
+      ElementsAre("Halt Requested. Stopping Operations...", "Operations Halted",
+                  "ERROR: Unpack stopped, nothing written: " + archive + " [" + first + "]"));
   EXPECT_EQ(session.counters().ErrorsCount, 1u);
   EXPECT_THAT(FilesWritten(), IsEmpty());
 }
@@ -296,8 +298,8 @@ TEST_P(ArchiveManagerTest, EntriesThatShareANameAreUnpackedEachAsItself) {
   session.AppSettings().ProcessOnlySelected = true;
   host.selectedRows = {1};
   session.TrimRun();
-  EXPECT_THAT(host.RunBody(), ElementsAre(secondFirst ? "Trimmed 4.00 MB: x.gba"
-                                                      : "Trimmed 1.00 MB: x.gba"));
+  EXPECT_THAT(host.RunBody(),
+              ElementsAre(secondFirst ? "Trimmed 4.00 MB: x.gba" : "Trimmed 1.00 MB: x.gba"));
   const Bytes& expected = secondFirst ? first : second;
   EXPECT_EQ(test::ReadBytes(out + "/x.gba"), Bytes(expected.begin(), expected.begin() + 2 * kMiB));
 }

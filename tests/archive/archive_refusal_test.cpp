@@ -67,18 +67,21 @@ TEST_F(ArchiveRefusalTest, DamagedEntriesAreLoggedOnceAndLeaveNothing) {
   Bytes rar = test::BuildStoredRar({{"rar.gba", image}});
   rar[rar.size() - 2000] ^= 0x40;  // inside the stored data
   test::WriteBytes(in + "/set.rar", rar);
+  Bytes rar5 = test::BuildStoredRar5({{"rar5.gba", image}});
+  rar5[rar5.size() - 2000] ^= 0x40;
+  test::WriteBytes(in + "/set5.rar", rar5);
 
   session.ScanFolder(in);
-  ASSERT_THAT(session.RomList(), SizeIs(3));
+  ASSERT_THAT(session.RomList(), SizeIs(4));
   session.TrimRun();
-  EXPECT_THAT(host.RunBody(),
-              UnorderedElementsAre("ERROR: Damaged entry in archive, not unpacked: " + in +
-                              "/set.rar [rar.gba]",
-                          "ERROR: Damaged entry in archive, not unpacked: " + in +
-                              "/set.zip [stored.gba]",
-                          "ERROR: Damaged entry in archive, not unpacked: " + in +
-                              "/set.zip [deflated.gba]"));
-  EXPECT_EQ(session.counters().ErrorsCount, 3u);
+  EXPECT_THAT(
+      host.RunBody(),
+      UnorderedElementsAre(
+          "ERROR: Damaged entry in archive, not unpacked: " + in + "/set.rar [rar.gba]",
+          "ERROR: Damaged entry in archive, not unpacked: " + in + "/set5.rar [rar5.gba]",
+          "ERROR: Damaged entry in archive, not unpacked: " + in + "/set.zip [stored.gba]",
+          "ERROR: Damaged entry in archive, not unpacked: " + in + "/set.zip [deflated.gba]"));
+  EXPECT_EQ(session.counters().ErrorsCount, 4u);
   EXPECT_THAT(OutContents(), IsEmpty());
 }
 
@@ -88,9 +91,8 @@ TEST_F(ArchiveRefusalTest, SevenZipArchivesWithUnreadableHeadersSayWhy) {
   const std::string staging = dir / "staging";
   test::WriteBytes(staging + "/a.nds", test::NoiseBytes(100000, 12));
   const std::string whole = dir / "whole.7z";
-  ASSERT_EQ(test::Run("cd " + test::Quote(staging) + " && 7z a -bd " + test::Quote(whole) +
-                      " a.nds"),
-            0);
+  ASSERT_EQ(
+      test::Run("cd " + test::Quote(staging) + " && 7z a -bd " + test::Quote(whole) + " a.nds"), 0);
   const Bytes bytes = test::ReadBytes(whole);
   test::WriteBytes(in + "/cut.7z", Bytes(bytes.begin(), bytes.end() - 40));
   test::WriteBytes(in + "/locked.7z", test::ReadBytes(Fixture("7z/filename_encryption.7z")));

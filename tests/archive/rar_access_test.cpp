@@ -258,11 +258,29 @@ TEST_F(RarAccessTest, CutOffAndDamagedArchivesEndAsTheirHeadersSay) {
   EXPECT_THAT(OutContents(), IsEmpty());
 }
 
+// Stored data passes libarchive unchecked in RAR 4 and RAR5 alike: its CRC-32 is checked here.
 TEST_F(RarAccessTest, DamagedDataFailsWithoutLeavingAFile) {
-  Bytes bytes = BuildStoredRar({{"a.nds", Bytes(5000, 1)}});
-  bytes[bytes.size() - 100] ^= 0x55;
-  EXPECT_EQ(ExtractError(Write("crc.rar", bytes), "a.nds"), "CRC error");
-  EXPECT_THAT(OutContents(), IsEmpty());
+  const Bytes data = test::NoiseBytes(70000, 21);
+  const struct {
+    const char* what;
+    Bytes bytes;
+  } cases[] = {
+      {"RAR 4", BuildStoredRar({{"a.nds", data}})},
+      {"RAR5", test::BuildStoredRar5({{"a.nds", data}})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string good = Write("good.rar", c.bytes);
+    ASSERT_TRUE(RarExtractFile(good, "a.nds", out, ""));
+    EXPECT_EQ(test::ReadBytes(out + "/a.nds"), data);
+    std::filesystem::remove(out + "/a.nds");
+
+    Bytes bytes = c.bytes;
+    bytes[bytes.size() - 5000] ^= 0x55;  // inside the data
+    EXPECT_THROW(RarExtractFile(Write("crc.rar", bytes), "a.nds", out, ""), RarDamagedEntry);
+    EXPECT_EQ(ExtractError(Write("crc.rar", bytes), "a.nds"), "CRC error");
+    EXPECT_THAT(OutContents(), IsEmpty());
+  }
 }
 
 }  // namespace

@@ -110,13 +110,15 @@ TEST_F(ZipDamageTest, EntriesWhoseSizesAreLostAreNeverUnpacked) {
     Bytes bytes;
   } cases[] = {
       {"stored, descriptor's compressed size wrong", without_central(0, 2, 4999)},
-      {"stored, descriptor gone", [&] {
+      {"stored, descriptor gone",
+       [&] {
          Bytes b = without_central(0, 9, 0);
          b.resize(b.size() - 16);
          return b;
        }()},
       {"deflated, descriptor's size wrong", without_central(8, 3, 4000)},
-      {"deflated, descriptor gone", [&] {
+      {"deflated, descriptor gone",
+       [&] {
          Bytes b = without_central(8, 9, 0);
          b.resize(b.size() - 16);
          return b;
