@@ -13,6 +13,14 @@
 namespace cw {
 
 class ArchiveHandler;
+class EntryScratch;
+
+// How one image is written once its length is decided.
+struct WritePlan {
+  std::string dest;      // the result's path
+  bool inPlace = false;  // the image itself is cut; otherwise its first bytes are copied to dest
+  bool backup = false;   // a copy of the whole image is kept as image + ".bak" first
+};
 
 struct RunCounters {
   std::uint32_t ProcessedCount = 0;
@@ -95,7 +103,18 @@ class RomSession {
  private:
   // A found entry, shown and kept.
   void Append(RomFile entry);
+
+  // One entry of the trim run, in steps that other operations on images share (trim_entry.cpp).
+  // A step that returns false has logged the entry's outcome; the entry ends there.
   void TrimEntry(RomFile& e);
+  bool CheckEntry(const RomFile& e);
+  bool ChooseOutput(RomFile& e);
+  bool UnpackEntry(RomFile& e, EntryScratch& scratch);
+  bool DecideTrim(RomFile& e);
+  WritePlan PlanWrite(const RomFile& e) const;
+  bool BackUp(const RomFile& e, const WritePlan& plan);
+  bool ApplyTrim(const RomFile& e, const WritePlan& plan);
+  void FinishWrite(const RomFile& e, const WritePlan& plan);
   bool BlockCopy(const RomFile& e, const std::string& dest);
   bool CutInPlace(const RomFile& e);
   void ApplyFilter();

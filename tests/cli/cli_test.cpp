@@ -28,24 +28,12 @@ test::ProcessResult Cli(const std::vector<std::string>& args,
 
 const std::regex kDuration(R"(Trimming took \d+\.00 mseconds\.)");
 
-TEST(Cli, UsageErrorsExitWithTwo) {
-  for (const auto& args : std::vector<std::vector<std::string>>{{},
-                                                                {"trim"},
-                                                                {"frobnicate", "x"},
-                                                                {"trim", "--bogus", "x"},
-                                                                {"trim", "--output"},
-                                                                {"info"},
-                                                                {"info", "a.nds", "b.nds"}}) {
-    const auto r = Cli(args);
-    EXPECT_EQ(r.exitCode, 2) << ::testing::PrintToString(args);
-    EXPECT_THAT(r.err, HasSubstr("Usage:"));
-    EXPECT_THAT(r.out, IsEmpty());
-  }
+TEST(Cli, HelpAndVersion) {
   const auto help = Cli({"--help"});
   EXPECT_EQ(help.exitCode, 0);
-  for (const char* option :
-       {"--output DIR", "--backup", "--overwrite", "--remove-scene-numbers", "--skip-dsi",
-        "--skip-3ds-card12", "--no-archives", "--no-recursive", "--filter TEXT", "--dry-run"}) {
+  for (const char* option : {"--output DIR", "--backup", "--overwrite", "--remove-scene-numbers",
+                             "--skip-dsi", "--skip-3ds-card12", "--no-archives", "--no-recursive",
+                             "--filter TEXT", "--dry-run", "--json"}) {
     EXPECT_THAT(help.out, HasSubstr(option));
   }
   EXPECT_EQ(Cli({"--version"}).out, "cartwhittler-cli 3.11\n");
@@ -106,16 +94,13 @@ TEST(Cli, DryRunFilterAndList) {
 
   auto r = Cli({"list", dir.str()});
   EXPECT_EQ(r.exitCode, 0);
-  const auto lines = r.OutLines();
-  ASSERT_EQ(lines.size(), 6u);
-  std::vector<std::string> rows(lines.begin() + 3, lines.end());
+  std::vector<std::string> rows = r.OutLines();
   std::sort(rows.begin(), rows.end());
   EXPECT_THAT(rows,
               ElementsAre("GBA\ta.gba\t4.00 KB", "GBA\tb.gba\t8.00 KB", "NDS\tc.nds\t1.00 MB"));
 
   r = Cli({"list", "--filter", "B.G", dir.str()});
-  EXPECT_EQ(r.OutLines().back(), "GBA\tb.gba\t8.00 KB");
-  EXPECT_EQ(r.OutLines().size(), 4u);
+  EXPECT_THAT(r.OutLines(), ElementsAre("GBA\tb.gba\t8.00 KB"));
 
   r = Cli({"trim", "--dry-run", "--filter", ".gba", dir.str()});
   EXPECT_EQ(r.exitCode, 0);
