@@ -5,8 +5,10 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -239,6 +241,16 @@ inline Bytes BuildStoredRar5(const std::vector<std::pair<std::string, Bytes>>& i
   }
   header({5, 0, 0});  // end of archive
   return out;
+}
+
+// The names directly in `folder`, sorted: what an unpack left there (temporary files included).
+inline std::vector<std::string> FolderNames(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) {
+    names.push_back(e.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 // Runs a shell command; returns its exit status.

@@ -36,14 +36,6 @@ class ArchiveRefusalTest : public ::testing::Test {
     session.AppSettings().FolderMode = 2;
     session.AppSettings().WriteFolder = out + "/";
   }
-  std::vector<std::string> OutContents() {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(out)) {
-      names.push_back(e.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
 
   test::TempDir dir;
   const std::string in = dir / "in";
@@ -82,7 +74,7 @@ TEST_F(ArchiveRefusalTest, DamagedEntriesAreLoggedOnceAndLeaveNothing) {
           "ERROR: Damaged entry in archive, not unpacked: " + in + "/set.zip [stored.gba]",
           "ERROR: Damaged entry in archive, not unpacked: " + in + "/set.zip [deflated.gba]"));
   EXPECT_EQ(session.counters().ErrorsCount, 4u);
-  EXPECT_THAT(OutContents(), IsEmpty());
+  EXPECT_THAT(test::FolderNames(out), IsEmpty());
 }
 
 // A 7z archive whose headers cannot be read (encrypted, cut off) says so in one line naming it;

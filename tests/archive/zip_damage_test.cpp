@@ -36,13 +36,6 @@ class ZipDamageTest : public ::testing::Test {
     test::WriteBytes(path, bytes);
     return path;
   }
-  std::vector<std::string> OutContents() {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(out)) {
-      names.push_back(e.path().filename().string());
-    }
-    return names;
-  }
 
   test::TempDir dir;
   const std::string out = dir / "out";
@@ -77,7 +70,7 @@ TEST_F(ZipDamageTest, DataThatFailsItsCrcIsRefusedAndLeavesNoFile) {
     zip.Open(Write("crc.zip", bytes));
     ASSERT_EQ(zip.Entries().size(), 1u);
     EXPECT_THROW(zip.SaveToFile(zip.Entries()[0], out + "/a.nds"), ZipDamagedEntry);
-    EXPECT_THAT(OutContents(), IsEmpty());
+    EXPECT_THAT(test::FolderNames(out), IsEmpty());
   }
   // The same entries undamaged unpack (the check is no false alarm).
   for (const auto& c : cases) {
@@ -130,7 +123,7 @@ TEST_F(ZipDamageTest, EntriesWhoseSizesAreLostAreNeverUnpacked) {
     ASSERT_EQ(zip.Entries().size(), 1u);
     EXPECT_TRUE(zip.Entries()[0].FDamaged);
     EXPECT_THROW(zip.SaveToFile(zip.Entries()[0], out + "/a.gba"), ZipDamagedEntry);
-    EXPECT_THAT(OutContents(), IsEmpty());
+    EXPECT_THAT(test::FolderNames(out), IsEmpty());
   }
 }
 
@@ -166,10 +159,10 @@ TEST_F(ZipDamageTest, EntriesThatShareTheirDataAreRefused) {
                 "Entry overlaps another entry's data: bomb" + std::to_string(i) + ".gba");
     }
   }
-  EXPECT_THAT(OutContents(), IsEmpty());
+  EXPECT_THAT(test::FolderNames(out), IsEmpty());
   // The entry that shares nothing unpacks.
   ASSERT_TRUE(zip.SaveToFile(zip.Entries()[8], out + "/fine.gba"));
-  EXPECT_THAT(OutContents(), ElementsAre("fine.gba"));
+  EXPECT_THAT(test::FolderNames(out), ElementsAre("fine.gba"));
 }
 
 // Archives written with ZIP64 records, as every current zipper does for images over 4 GiB.
