@@ -1,5 +1,6 @@
 #include "app/about_window.h"
 
+#include <QCoreApplication>
 #include <QMouseEvent>
 #include <QRegularExpression>
 #include <QTextBlock>
@@ -9,6 +10,8 @@
 
 #include "app/build_settings.h"
 #include "app/dialogs.h"
+#include "app/text_convert.h"
+#include "core/data_folders.h"
 
 namespace cw::app {
 namespace {
@@ -36,13 +39,21 @@ QString WithLinks(const QStringList& lines) {
 
 }  // namespace
 
-QStringList AboutWindow::Lines(const QString& homePage) {
+QStringList AboutWindow::Lines(const QString& homePage, const QStringList& dataFolders) {
+  QString where = QStringLiteral("in the app folder.");
+  if (!dataFolders.isEmpty()) {
+    where = QStringLiteral("in the app folder (%1)").arg(dataFolders.front());
+    for (qsizetype i = 1; i < dataFolders.size(); ++i)
+      where += QStringLiteral(" or in ") + dataFolders[i];
+    where += QLatin1Char('.');
+  }
   return {
       QStringLiteral("Website: ") + homePage,
       QString(),
       QStringLiteral("Roms DB made by ADVANsCEne. To provide your own updated list, place "
                      "ADVANsCEne_NDScrc.xml "),
-      QStringLiteral("in the app folder."),
+      where,
+      QStringLiteral("DAT files are looked up in the same folders."),
       QString(),
       QStringLiteral("Cartwhittler is built with these libraries and data, with thanks:"),
       QString(),
@@ -70,7 +81,12 @@ AboutWindow::AboutWindow(Dialogs& dialogs, QWidget* parent)
   RichEditURL1->setObjectName(QStringLiteral("RichEditURL1"));
   RichEditURL1->setOpenLinks(false);
   RichEditURL1->setOpenExternalLinks(false);
-  RichEditURL1->setHtml(WithLinks(Lines(HomePageAddress())));
+  QStringList folders;
+  for (const std::string& folder :
+       DataSearchFolders(PathFromQt(QCoreApplication::applicationDirPath()))) {
+    folders << PathToQt(folder);
+  }
+  RichEditURL1->setHtml(WithLinks(Lines(HomePageAddress(), folders)));
   // Links act on the button press, as the text box reports them, not on the release.
   RichEditURL1->viewport()->installEventFilter(this);
   auto* layout = new QVBoxLayout(this);

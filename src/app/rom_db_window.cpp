@@ -13,6 +13,7 @@
 #include "app/dialogs.h"
 #include "app/icons.h"
 #include "app/text_convert.h"
+#include "core/data_folders.h"
 
 namespace cw::app {
 namespace {
@@ -122,7 +123,9 @@ RomDbWindow::RomDbWindow(const std::string& programFolder, std::string_view embe
   ListView1->horizontalHeader()->setHighlightSections(false);
   column->addWidget(ListView1, 1);
 
-  RomDatabase db = LoadRomDatabase(programFolder, embeddedZ);
+  // A list the user saved in their data folder serves too: the program's folder may be /usr/bin.
+  const std::vector<std::string> folders = DataSearchFolders(programFolder);
+  RomDatabase db = LoadRomDatabase(folders, embeddedZ);
   list_ = RomDbList(std::move(db.entries));
   model_ = new RomDbModel(list_, this);
   ListView1->setModel(model_);
@@ -136,7 +139,7 @@ RomDbWindow::RomDbWindow(const std::string& programFolder, std::string_view embe
   setWindowTitle(ToQt(db.caption));
   Label1->setText(ToQt(db.label));
   if (db.noListAvailable) {
-    ListMissing->setText(ToQt(RomListMissingText(programFolder)));
+    ListMissing->setText(ToQt(RomListMissingText(folders)));
     ListMissing->show();
   }
 

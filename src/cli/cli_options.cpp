@@ -1,5 +1,7 @@
 #include "cli/cli_options.h"
 
+#include "core/data_folders.h"
+
 namespace cw::cli {
 namespace {
 
@@ -19,6 +21,17 @@ constexpr Flag kFlags[] = {
     {"--dry-run", &CliOptions::dryRun},
     {"--json", &CliOptions::json},
 };
+
+// Where this program looks for the files a user places, as they are on this system.
+std::string DataFilesText() {
+  const std::vector<std::string> folders = DataSearchFolders(ProgramFolder());
+  std::string text =
+      "A newer ROM list saved as ADVANsCEne_NDScrc.xml, and DAT files, are looked up\n"
+      "beside the program, then in $XDG_DATA_HOME/cartwhittler (by default in\n"
+      "~/.local/share/cartwhittler); here:\n";
+  for (const std::string& folder : folders) text += "  " + folder + "\n";
+  return text;
+}
 
 }  // namespace
 
@@ -43,7 +56,8 @@ release with its seven columns separated by tabs: number, title, size,
 publisher, genre, wifi, dump date. With FILTER only the releases whose title,
 publisher or genre contains it (letters A-Z in any case) are listed; a FILTER
 that starts with "-" goes after "--"; the exit status is 1 when the list
-cannot be read.
+cannot be read. The list is the built-in one unless a newer copy is saved as
+ADVANsCEne_NDScrc.xml in one of the folders under FILES.
 
 Options:
   --output DIR             write trimmed copies into DIR instead of cutting the
@@ -71,7 +85,9 @@ Exit status: 0 without errors; 1 when an error was logged (a PATH that does
 not exist among them: the other PATHs are still done), the run was stopped
 with Ctrl-C, or standard output could not be written; 2 for a usage error or
 an --output folder that does not exist (then nothing is done).
-)";
+
+Files:
+)" + DataFilesText();
 }
 
 std::string UsageErrorText(const std::string& error) {

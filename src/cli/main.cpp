@@ -14,6 +14,7 @@
 #include "cli/json_output.h"
 #include "cli/output_sink.h"
 #include "cli/scan_command.h"
+#include "core/data_folders.h"
 #include "core/file_io.h"
 #include "core/nds_header.h"
 #include "core/rom_db.h"
@@ -75,19 +76,12 @@ int RunInfo(const std::string& file) {
   return cw::cli::FinishOutput(Stdout(), stderr) ? 0 : 1;
 }
 
-// The folder the program runs from, where a newer ROM list may be placed.
-std::string ProgramFolder() {
-  std::error_code ec;
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string() : exe.parent_path().string();
-}
-
 // What the database window shows: its caption, the list version, then the rows under the filter.
 int RunRomDb(const std::string& filter) {
-  const std::string folder = ProgramFolder();
-  const cw::RomDatabase db = cw::LoadRomDatabase(folder);
+  const std::vector<std::string> folders = cw::DataSearchFolders(cw::ProgramFolder());
+  const cw::RomDatabase db = cw::LoadRomDatabase(folders);
   if (!db.error.empty()) std::fprintf(stderr, "cartwhittler-cli: %s\n", db.error.c_str());
-  if (db.noListAvailable) std::fprintf(stderr, "%s\n", cw::RomListMissingText(folder).c_str());
+  if (db.noListAvailable) std::fprintf(stderr, "%s\n", cw::RomListMissingText(folders).c_str());
   PrintLine(db.caption);
   PrintLine(db.label);
   cw::RomDbList list(db.entries);

@@ -68,6 +68,17 @@ std::string RomListMissingText(const std::string& programFolder) {
          RomListOverridePath(programFolder) + " and open the list again.";
 }
 
+std::string RomListMissingText(const std::vector<std::string>& folders) {
+  if (folders.size() == 1) return RomListMissingText(folders.front());
+  std::string places;
+  for (std::size_t i = 0; i < folders.size(); ++i) {
+    if (i > 0) places += i + 1 == folders.size() ? " or " : ", ";
+    places += RomListOverridePath(folders[i]);
+  }
+  return "This build carries no ROM list. Save the ADVANsCEne DS list as " + places +
+         " and open the list again.";
+}
+
 RomDatabase ReadRomDatabase(TLibXML2& xml) {
   RomDatabase db;
   xml.SetMainNode("configuration");
@@ -93,13 +104,20 @@ RomDatabase ReadRomDatabase(TLibXML2& xml) {
   return db;
 }
 
-RomDatabase LoadRomDatabase(const std::string& programFolder, std::string_view embeddedZ) {
+RomDatabase LoadRomDatabase(const std::vector<std::string>& folders, std::string_view embeddedZ) {
   try {
     TLibXML2 xml;
-    const std::string overridePath = RomListOverridePath(programFolder);
+    std::string overridePath;
+    for (const std::string& folder : folders) {
+      const std::string path = RomListOverridePath(folder);
+      if (DirectoryExistsQuiet(folder) && FileExists(path)) {
+        overridePath = path;
+        break;
+      }
+    }
     bool fromFile = false;
     bool noList = false;
-    if (DirectoryExistsQuiet(programFolder) && FileExists(overridePath)) {
+    if (!overridePath.empty()) {
       xml.LoadFromFile(overridePath);
       fromFile = true;
     } else if (embeddedZ.empty()) {
@@ -120,6 +138,14 @@ RomDatabase LoadRomDatabase(const std::string& programFolder, std::string_view e
     failed.error = "The ROM list could not be read";
     return failed;
   }
+}
+
+RomDatabase LoadRomDatabase(const std::vector<std::string>& folders) {
+  return LoadRomDatabase(folders, EmbeddedRomListZ());
+}
+
+RomDatabase LoadRomDatabase(const std::string& programFolder, std::string_view embeddedZ) {
+  return LoadRomDatabase(std::vector<std::string>{programFolder}, embeddedZ);
 }
 
 RomDatabase LoadRomDatabase(const std::string& programFolder) {

@@ -54,10 +54,14 @@ std::string InflateZlib(std::string_view z);
 // The path of the override file in the program's folder.
 std::string RomListOverridePath(const std::string& programFolder);
 
-// Loads the list as the database window does when it opens: the override file in
-// `programFolder` when it exists, else the built-in list. Never throws; failures are in `error`.
-RomDatabase LoadRomDatabase(const std::string& programFolder);
+// Loads the list as the database window does when it opens: the override file in the first of
+// `folders` that holds one (DataSearchFolders gives them), else the built-in list. Never throws;
+// failures are in `error`.
+RomDatabase LoadRomDatabase(const std::vector<std::string>& folders);
 // The same with the given compressed data standing in for the built-in list.
+RomDatabase LoadRomDatabase(const std::vector<std::string>& folders, std::string_view embeddedZ);
+// The same with the program's folder as the only place to look.
+RomDatabase LoadRomDatabase(const std::string& programFolder);
 RomDatabase LoadRomDatabase(const std::string& programFolder, std::string_view embeddedZ);
 
 // Reads the configuration's datVersion and every game from a loaded document into captions and
@@ -68,6 +72,8 @@ RomDatabase ReadRomDatabase(TLibXML2& xml);
 std::string RomsDbCaption(std::size_t count);
 // What the window says when there is no list at all.
 std::string RomListMissingText(const std::string& programFolder);
+// The same naming every folder the list is looked up in.
+std::string RomListMissingText(const std::vector<std::string>& folders);
 
 // The database table's columns, left to right, with their widths in pixels ("Rom #" has the
 // classic list control's default width, which leaves room for all seven in the window).

@@ -207,16 +207,29 @@ void RomDbWindowTest::overrideFileRowsAndFilter() {
 
 void RomDbWindowTest::buildWithoutAListSaysWhereToPutOne() {
   TempDir dir;
+  TempDir data;
+  qputenv("XDG_DATA_HOME", QByteArray::fromStdString(data.path().string()));
   FakeDialogs dialogs;
+  {
+    RomDbWindow w(dir.path().string(), "", dialogs);
+    w.show();
+    QVERIFY(dialogs.messages.isEmpty());
+    QCOMPARE(w.windowTitle(), QStringLiteral("RomsDB: 0 roms."));
+    QCOMPARE(w.Label1->text(), QStringLiteral("Rom list by ADVANsCEne ver. 1940"));
+    QCOMPARE(Rows(w), 0);
+    QVERIFY(w.ListMissing->isVisible());
+    for (const std::string& place :
+         {dir / "ADVANsCEne_NDScrc.xml", data / "cartwhittler/ADVANsCEne_NDScrc.xml"}) {
+      QVERIFY2(w.ListMissing->text().contains(Q(place)), qPrintable(w.ListMissing->text()));
+    }
+  }
+  // Saved in the user's data folder, the list is found there.
+  std::filesystem::create_directories(data / "cartwhittler");
+  std::ofstream(data / "cartwhittler/ADVANsCEne_NDScrc.xml", std::ios::binary) << kSmallList;
   RomDbWindow w(dir.path().string(), "", dialogs);
-  w.show();
-  QVERIFY(dialogs.messages.isEmpty());
-  QCOMPARE(w.windowTitle(), QStringLiteral("RomsDB: 0 roms."));
-  QCOMPARE(w.Label1->text(), QStringLiteral("Rom list by ADVANsCEne ver. 1940"));
-  QCOMPARE(Rows(w), 0);
-  QVERIFY(w.ListMissing->isVisible());
-  QVERIFY2(w.ListMissing->text().contains(Q(dir / "ADVANsCEne_NDScrc.xml")),
-           qPrintable(w.ListMissing->text()));
+  qunsetenv("XDG_DATA_HOME");
+  QVERIFY(!w.ListMissing->isVisible());
+  QCOMPARE(Rows(w), 3);
 }
 
 void RomDbWindowTest::damagedListIsReportedAndTheWindowOpensEmpty() {

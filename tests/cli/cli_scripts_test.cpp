@@ -212,5 +212,22 @@ TEST(CliScripts, StandardOutputThatCannotBeWritten) {
   EXPECT_EQ(fs::file_size(dir / "a.gba"), 4096u);
 }
 
+TEST(CliScripts, RomListFromTheUsersDataFolder) {
+  test::TempDir data;
+  const std::string list =
+      "<dat><configuration><datVersion>77</datVersion></configuration>"
+      "<game><imageNumber>5</imageNumber><title>Saved By The User</title></game></dat>";
+  test::WriteBytes(data / "cartwhittler/ADVANsCEne_NDScrc.xml", {list.begin(), list.end()});
+  const std::string xdg = "XDG_DATA_HOME=" + data.path().string();
+
+  auto r = test::RunProcess(CW_CLI_PATH, {"romdb"}, {"LC_ALL=C", xdg});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_THAT(r.OutLines(), ElementsAre("RomsDB: 1 roms.", "Rom list by ADVANsCEne ver. 77",
+                                        "0005\tSaved By The User\t0 Bytes\t\t\t\t"));
+  // --help names the folders as they are here.
+  r = test::RunProcess(CW_CLI_PATH, {"--help"}, {xdg});
+  EXPECT_THAT(r.OutLines(), Contains("  " + data.str() + "cartwhittler/"));
+}
+
 }  // namespace
 }  // namespace cw
