@@ -323,6 +323,7 @@ void ArchiveManager::Extract7zRom(const std::string& archivePath, const std::str
       const int result =
           SevenZipArchive.Extract(index, IncludeTrailingPathDelimiter(destFolder) + entryName);
       extracted_ = result == 0;
+      if (result == TSevenZip::kDamaged) LogDamaged(session, archivePath, entryName);
       if (result == TSevenZip::kCannotExtract || result == TSevenZip::kEncrypted) {
         session.AddLog("7zip Extraction Error: " + archivePath + " -> " + entryName);
       }

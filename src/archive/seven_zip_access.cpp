@@ -167,7 +167,9 @@ int TSevenZip::ExtractItem(int index, const std::string& target, bool readPreced
       done += static_cast<std::int64_t>(n);
       if (OnProgress) OnProgress(done);
     });
-    if (r != ARCHIVE_OK) return kFailed;
+    if (r != ARCHIVE_OK) {
+      return AsciiLower(reader.ErrorString()).find("crc") != std::string::npos ? kDamaged : kFailed;
+    }
     ApplyEntryMetadata(entry, out.file());
     out.Commit();
   } catch (const std::system_error&) {

@@ -22,6 +22,7 @@ class TSevenZip {
   static constexpr int kCannotExtract = -1;  // archive unreadable, or no such file item
   static constexpr int kEncrypted = 1;       // the item's data is encrypted (no password is given)
   static constexpr int kFailed = 2;          // the data could not be unpacked or written
+  static constexpr int kDamaged = 3;         // the data fails its CRC
 
   std::string SZFileName;
   // One call per item, in archive order.

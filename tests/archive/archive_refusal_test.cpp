@@ -63,17 +63,28 @@ TEST_F(ArchiveRefusalTest, DamagedEntriesAreLoggedOnceAndLeaveNothing) {
   rar5[rar5.size() - 2000] ^= 0x40;
   test::WriteBytes(in + "/set5.rar", rar5);
 
+  // A 7z archive with its data stored, one byte of it changed.
+  const std::string staging = dir / "staging";
+  test::WriteBytes(staging + "/seven.gba", image);
+  ASSERT_EQ(test::Run("cd " + test::Quote(staging) + " && 7z a -bd -mx0 " +
+                      test::Quote(in + "/set.7z") + " seven.gba"),
+            0);
+  Bytes seven = test::ReadBytes(in + "/set.7z");
+  seven[32 + 5000] ^= 0x40;  // the data follows the 32-byte signature header
+  test::WriteBytes(in + "/set.7z", seven);
+
   session.ScanFolder(in);
-  ASSERT_THAT(session.RomList(), SizeIs(4));
+  ASSERT_THAT(session.RomList(), SizeIs(5));
   session.TrimRun();
   EXPECT_THAT(
       host.RunBody(),
       UnorderedElementsAre(
           "ERROR: Damaged entry in archive, not unpacked: " + in + "/set.rar [rar.gba]",
           "ERROR: Damaged entry in archive, not unpacked: " + in + "/set5.rar [rar5.gba]",
+          "ERROR: Damaged entry in archive, not unpacked: " + in + "/set.7z [seven.gba]",
           "ERROR: Damaged entry in archive, not unpacked: " + in + "/set.zip [stored.gba]",
           "ERROR: Damaged entry in archive, not unpacked: " + in + "/set.zip [deflated.gba]"));
-  EXPECT_EQ(session.counters().ErrorsCount, 4u);
+  EXPECT_EQ(session.counters().ErrorsCount, 5u);
   EXPECT_THAT(test::FolderNames(out), IsEmpty());
 }
 
