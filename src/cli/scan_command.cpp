@@ -63,7 +63,7 @@ void ScanCommand::ScanPaths() {
   for (const std::string& path : options_.paths) {
     if (Stopped()) break;
     // Said where the path's turn comes, so the log reads in the order the paths were given.
-    if (!PathExists(path)) host_.AddLog(NoSuchPathLine(path));
+    if (!PathExists(path)) session_.AddLog(NoSuchPathLine(path));
     session_.AddCommandLinePaths({path});
   }
   if (options_.filter) session_.SetFilterText(*options_.filter);

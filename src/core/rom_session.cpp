@@ -1,5 +1,8 @@
 #include "core/rom_session.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "core/archive_handler.h"
 #include "core/file_io.h"
 #include "core/find_files.h"
@@ -105,6 +108,13 @@ void RomSession::ScanFolder(const std::string& fold) {
   options.recursive = settings_.ScanInsideSubfolders;
   options.extensions = ".nds.gba.3ds.3dz";
   if (settings_.ScanInsideZips) options.extensions += ".zip.rar.7z";
+  options.onUnreadable = [this](const std::string& folder, int error) {
+    if (error == ENAMETOOLONG) {
+      AddLog("ERROR: Folder too deep to open: " + folder);
+    } else {
+      AddLog("ERROR: Cannot read folder: " + folder + ": " + std::strerror(error));
+    }
+  };
 
   std::vector<std::string> found;
   std::vector<std::int64_t> sizes;
@@ -242,6 +252,10 @@ std::array<std::string, 5> RomSession::CounterCaptions() const {
           std::to_string(romList_.size()),
       "Total Savings: " + FormatSize(counters_.TotalSavings),
   };
+}
+
+void RomSession::AddLog(const std::string& line) {
+  host_.AddLog(EscapeControlChars(line));
 }
 
 void RomSession::UpdateLabels() {

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@ namespace cw {
 
 class ArchiveHandler;
 class EntryScratch;
+class FileLock;
 
 // How one image is written once its length is decided.
 struct WritePlan {
@@ -82,7 +84,9 @@ class RomSession {
   std::string RomColumnCaption() const;
 
   // Log, counters, state.
-  void AddLog(const std::string& line) { host_.AddLog(line); }
+  // Every log line passes here: control characters in names are shown escaped, so that no name
+  // breaks or forges a line in the window, the terminal or a saved log.
+  void AddLog(const std::string& line);
   void UpdateLabels();
   std::array<std::string, 5> CounterCaptions() const;
   void DisableStuff();
@@ -110,6 +114,7 @@ class RomSession {
   bool CheckEntry(const RomFile& e);
   bool ChooseOutput(RomFile& e);
   bool UnpackEntry(RomFile& e, EntryScratch& scratch);
+  bool LockImage(const RomFile& e, FileLock& lock);
   bool DecideTrim(RomFile& e);
   WritePlan PlanWrite(const RomFile& e) const;
   bool BackUp(const RomFile& e, const WritePlan& plan);
@@ -117,6 +122,8 @@ class RomSession {
   void FinishWrite(const RomFile& e, const WritePlan& plan);
   bool BlockCopy(const RomFile& e, const std::string& dest);
   bool CutInPlace(const RomFile& e);
+  // Before the run first writes into a folder: removes what killed runs left there.
+  void PrepareFolder(const std::string& folder);
   void ApplyFilter();
   void ListShown(bool resetRows);
 
@@ -133,6 +140,7 @@ class RomSession {
   bool busy_ = false;
   bool trimRunning_ = false;
   bool dryRun_ = false;
+  std::set<std::string> preparedFolders_;
   std::array<std::int64_t, 2> progressPos_{};
   std::array<std::int64_t, 2> progressMax_{};
 };

@@ -1,7 +1,15 @@
 // One entry of the trim run, step by step: check the entry, choose where its result goes, unpack
-// it, let its calculator decide, plan the write, back up, apply, finish. Operations that write
-// images another way reuse the steps around their own apply.
+// it, lock the image, let its calculator decide, plan the write, back up, apply, finish.
+// Operations that write images another way reuse the steps around their own apply.
+//
+// What is locked: the image itself, for the whole entry, so that another run (another window, a
+// script) never reads, backs up or cuts it meanwhile. For an archive entry that is the unpacked
+// image, locked as soon as it stands at its name (the archive itself is only read, and runs that
+// unpack other entries of it must not be held up); the lock is taken only when the name still
+// leads to the file that was locked, so an image another run put there meanwhile is left to it.
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <system_error>
@@ -14,9 +22,23 @@
 #include "core/trimmers.h"
 
 namespace cw {
+namespace {
 
-// A private folder for the unpacked image of a dry run, removed with its content when the entry
-// is done.
+bool IsLink(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// Any directory entry at all, a dangling link included.
+bool NameTaken(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+// A private folder for the unpacked image of a dry run, locked while it exists and removed with
+// its content when the entry is done.
 class EntryScratch {
  public:
   EntryScratch() = default;
@@ -27,15 +49,18 @@ class EntryScratch {
     if (!path_.empty()) std::filesystem::remove_all(path_, ec);
   }
 
-  // Makes the folder under the temporary folder ($TMPDIR, else /tmp); false when none can be
-  // made.
+  // Makes the folder under the temporary folder ($TMPDIR, else /tmp), first removing the folders
+  // that runs which were killed left there; false when none can be made.
   bool Make() {
     std::error_code ec;
     std::string base = std::filesystem::temp_directory_path(ec).string();
     if (ec || base.empty()) base = "/tmp";
-    std::string pattern = IncludeTrailingPathDelimiter(base) + "cartwhittler-XXXXXX";
+    RemoveStaleScratchFolders(base);
+    std::string pattern = IncludeTrailingPathDelimiter(base) + kScratchFolderPrefix + "XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) return false;
     path_ = pattern;
+    // A clean-up may not take it from here on.
+    lock_.TryLock(path_);
     return true;
   }
   // The folder with a trailing '/'.
@@ -43,13 +68,28 @@ class EntryScratch {
 
  private:
   std::string path_;
+  FileLock lock_;
 };
 
 void RomSession::TrimEntry(RomFile& e) {
   EntryScratch scratch;
+  FileLock lock;
   if (!CheckEntry(e) || !ChooseOutput(e)) return;
   if (e.IsPacked && !UnpackEntry(e, scratch)) return;
-  if (!DecideTrim(e)) return;
+  const WritePlan plan = PlanWrite(e);
+  if (plan.inPlace && IsLink(e.FileFullPath)) {
+    // The link's target may lie anywhere; folder links are not followed either.
+    LogSkip("SKIP: Link, not trimmed in place: " + e.FileFullPath);
+    return;
+  }
+  if (!LockImage(e, lock)) return;
+  const bool decided = DecideTrim(e);
+  if (haltRequested_) {
+    // Stopped while the calculator ran: the entry writes nothing and leaves nothing.
+    if (e.IsPacked && !dryRun_) ::unlink(e.FileFullPath.c_str());
+    return;
+  }
+  if (!decided) return;
 
   const std::int64_t saving = e.RomSize - static_cast<std::int64_t>(e.TrimSize);
   if (dryRun_) {
@@ -59,7 +99,7 @@ void RomSession::TrimEntry(RomFile& e) {
     return;
   }
 
-  const WritePlan plan = PlanWrite(e);
+  PrepareFolder(ExtractFilePath(plan.dest));
   if (!BackUp(e, plan) || !ApplyTrim(e, plan)) return;
   FinishWrite(e, plan);
   counters_.TotalSavings += saving;
@@ -108,6 +148,13 @@ bool RomSession::UnpackEntry(RomFile& e, EntryScratch& scratch) {
              "]");
     return false;
   }
+  // Beside the archive the user's own files live: an unpack never replaces one of them. (In the
+  // output folder, replacing an earlier result is what skipping existing results off means.)
+  const std::string target = e.OutputFolder + e.FileName;
+  if (settings_.FolderMode != 2 && NameTaken(target)) {
+    LogSkip("SKIP: File exists, not unpacked: " + target);
+    return false;
+  }
   std::string unpackFolder = e.OutputFolder;
   bool canUnpack = true;
   if (dryRun_) {
@@ -115,6 +162,8 @@ bool RomSession::UnpackEntry(RomFile& e, EntryScratch& scratch) {
     // at all.
     canUnpack = scratch.Make();
     unpackFolder = canUnpack ? scratch.folder() : "/";
+  } else {
+    PrepareFolder(ExtractFilePath(target));
   }
   e.FileFullPath = unpackFolder + e.FileName;
   host_.SetStatusText("Unpacking rom.. " + e.FileName + "    ");
@@ -126,11 +175,31 @@ bool RomSession::UnpackEntry(RomFile& e, EntryScratch& scratch) {
     // A damaged or stopped unpack has logged and counted itself.
     if (!unpacked && archives_->LastFailureCounted()) return false;
   }
+  if (haltRequested_) {
+    // Stopped while unpacking: what was unpacked goes again, and nothing more is said.
+    if (unpacked && !dryRun_) ::unlink(e.FileFullPath.c_str());
+    return false;
+  }
   if (!unpacked || !IsPresent(e.FileFullPath)) {
     LogError("Unpack failed: " + e.PackedFile + " [" + e.FileName + "]");
     return false;
   }
   return true;
+}
+
+bool RomSession::LockImage(const RomFile& e, FileLock& lock) {
+  switch (lock.TryLock(e.FileFullPath)) {
+    case FileLock::Result::Locked:
+      if (lock.StillNames(e.FileFullPath)) return true;
+      break;
+    case FileLock::Result::InUse:
+      break;
+    case FileLock::Result::CannotOpen:
+      // The calculator reports why it cannot be read.
+      return true;
+  }
+  LogSkip("SKIP: In use by another run: " + e.FileFullPath);
+  return false;
 }
 
 bool RomSession::DecideTrim(RomFile& e) {
@@ -158,7 +227,9 @@ WritePlan RomSession::PlanWrite(const RomFile& e) const {
   // the folders do (an archive entry in folders lands at its own unpacked path). A link to the
   // source that already stands in the output folder is replaced by the copy, so the source stays.
   plan.inPlace = SameFileIdentity(ExtractFilePath(plan.dest), ExtractFilePath(e.FileFullPath));
-  plan.backup = !e.IsPacked && settings_.FolderMode != 2 && settings_.BackupRoms;
+  // Whatever the mode, an image cut in place keeps its backup when backups are asked for; the
+  // archive is the original of an unpacked image.
+  plan.backup = !e.IsPacked && plan.inPlace && settings_.BackupRoms;
   return plan;
 }
 
@@ -168,7 +239,9 @@ bool RomSession::BackUp(const RomFile& e, const WritePlan& plan) {
   if (IsPresent(e.FileFullPath) && !IsPresent(backup)) {
     try {
       CopyWholeFile(e.FileFullPath, backup);
-    } catch (const std::system_error&) {
+    } catch (const std::system_error& err) {
+      // A backup that appeared meanwhile is left as it is, like one that was there before.
+      if (err.code() == std::errc::file_exists) return true;
       LogError("ERROR(4): Backup failed: " + backup);
       return false;
     }
@@ -182,6 +255,13 @@ bool RomSession::ApplyTrim(const RomFile& e, const WritePlan& plan) {
 
 void RomSession::FinishWrite(const RomFile& e, const WritePlan& plan) {
   if (settings_.RemoveSceneNumbers) DoRenameFile(plan.inPlace ? e.FileFullPath : plan.dest);
+}
+
+void RomSession::PrepareFolder(const std::string& folder) {
+  if (!preparedFolders_.insert(folder).second) return;
+  for (const std::string& path : RemoveStaleTempFiles(folder)) {
+    AddLog("INFO: Removed leftover temporary file: " + path);
+  }
 }
 
 }  // namespace cw

@@ -1,11 +1,6 @@
 // The trim run: walks the shown list and writes each image cut to the length its calculator
 // decides, in place or as a copy in the output folder.
-#include <fcntl.h>
-#include <stdio.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <system_error>
 
@@ -29,25 +24,6 @@ std::int64_t MillisecondsSince(Clock::time_point start) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
 
-// Renames without replacing an existing file. Returns 0 or an errno value.
-int RenameNoReplace(const std::string& from, const std::string& to) {
-#ifdef SYS_renameat2
-  if (::syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 1 /*NOREPLACE*/) ==
-      0) {
-    return 0;
-  }
-  if (errno != EINVAL && errno != ENOSYS) return errno;
-#endif
-  // File systems without the no-replace flag: a hard link fails when the target exists.
-  if (::link(from.c_str(), to.c_str()) == 0) {
-    ::unlink(from.c_str());
-    return 0;
-  }
-  if (errno == EEXIST) return errno;
-  if (::access(to.c_str(), F_OK) == 0) return EEXIST;
-  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
-}
-
 }  // namespace
 
 void RomSession::TrimRun() {
@@ -66,6 +42,7 @@ void RomSession::TrimRun() {
   AddLog("");
   AddLog("");
   const Clock::time_point start = Clock::now();
+  preparedFolders_.clear();
 
   bool stopped = false;
   for (std::size_t i = 0; i < count; ++i) {
@@ -81,6 +58,8 @@ void RomSession::TrimRun() {
     TrimEntry(romList_[i]);
   }
 
+  // A stop seen inside the last entry ended that entry; the run is no finished run either.
+  stopped = stopped || haltRequested_;
   if (stopped) {
     EnableStuff();
   } else {
@@ -128,6 +107,9 @@ bool RomSession::BlockCopy(const RomFile& e, const std::string& dest) {
   const auto total = static_cast<std::int64_t>(e.TrimSize);
   bool stopped = false;
   try {
+    // A source whose length changes meanwhile is being written by someone else: its first bytes
+    // may be changing too.
+    const std::int64_t sourceSize = source.Size();
     TempFile out(dest);
     SetProgressPosition(ProgressBar::Single, 0);
     SetProgressMaximum(ProgressBar::Single, total);
@@ -152,6 +134,7 @@ bool RomSession::BlockCopy(const RomFile& e, const std::string& dest) {
       }
     }
     SetProgressPosition(ProgressBar::Single, total);
+    if (!stopped && source.Size() != sourceSize) throw SourceChanged();
     if (stopped) {
       out.Discard();
     } else {
@@ -184,6 +167,8 @@ void RomSession::DoRenameFile(const std::string& fil) {
   } else {
     return;
   }
+  // "1234 - .nds" would become ".nds": no name left, and a hidden file.
+  if (newName.front() == '.') return;
   if (RenameNoReplace(folder + name, folder + newName) == 0) {
     AddLog("Rename succesful: " + name + " -> " + newName);
   } else {

@@ -11,6 +11,7 @@
 
 #include "archive_builders.h"
 #include "core/rom_session.h"
+#include "core/text_util.h"
 #include "fake_host.h"
 #include "temp_dir.h"
 
@@ -197,8 +198,9 @@ TEST_P(ArchiveManagerTest, HostileNamesNeverWriteOutsideTheOutputFolder) {
     // Each refused with one line and one error; nothing unpacked.
     EXPECT_EQ(session.counters().ErrorsCount, 6u);
     for (const RomFile& e : session.RomList()) {
+      // The log shows control characters in names escaped.
       EXPECT_THAT(host.log, Contains("ERROR: Unsafe name in archive, not unpacked: " +
-                                     e.PackedFile + " [" + e.FileName + "]"));
+                                     e.PackedFile + " [" + EscapeControlChars(e.FileName) + "]"));
     }
     EXPECT_THAT(FilesWritten(), IsEmpty());
   } else {

@@ -448,7 +448,8 @@ TEST_F(TrimRunTest, RenameRules) {
       {"0123 - Some Game (E).nds", "Some Game (E).nds"},
       {"0123 Some Game (E).nds", "Some Game (E).nds"},
       {"1234 a.nds", "a.nds"},
-      {"1234 - .nds", ".nds"},
+      {"1234 - .nds", nullptr},  // no name would be left
+      {"1234 .hidden.nds", nullptr},
       {"1234 .nds", nullptr},
       {"0123-Some Game.nds", nullptr},
       {"123 - Game.nds", nullptr},
