@@ -24,6 +24,9 @@ struct RomFile {
   std::string FileFullPath;  // the image; for archive entries the unpacked file once unpacked
   std::string FilePath;      // folder of the file (or of the archive), with a trailing '/'
   std::string FileName;      // name of the file, or the entry name as the archive lists it
+  // Which entry of its archive this is (its position in the archive's listing): two entries may
+  // share a listed name. -1 for plain files and for entries known by their name alone.
+  std::int64_t EntryIndex = -1;
   bool HasWifi = false;
   std::uint32_t TrimSize = 0;  // length to cut to; 0 means nothing is to be written
   std::string OutputFile;      // declared, never used

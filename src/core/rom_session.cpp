@@ -71,7 +71,7 @@ void RomSession::AddRom(const std::string& rom, std::int64_t rSize) {
 }
 
 void RomSession::AddPackedRom(const std::string& pkFile, const std::string& rom, std::int64_t rSize,
-                              PackTypes packedType) {
+                              PackTypes packedType, std::int64_t entryIndex) {
   const RomTypes type = RomTypeForName(rom);
   if (type == RomTypes::romNone) return;
   RomFile e;
@@ -85,6 +85,7 @@ void RomSession::AddPackedRom(const std::string& pkFile, const std::string& rom,
   e.FilePath = ExtractFilePath(pkFile);
   e.FileFullPath = e.FilePath + rom;
   e.FileName = rom;
+  e.EntryIndex = entryIndex;
   Append(std::move(e));
 }
 

@@ -60,8 +60,9 @@ class RomSession {
 
   // Entries.
   void AddRom(const std::string& rom, std::int64_t rSize);
+  // `entryIndex` is the entry's position in its archive's listing (-1 when unknown).
   void AddPackedRom(const std::string& pkFile, const std::string& rom, std::int64_t rSize,
-                    PackTypes packedType);
+                    PackTypes packedType, std::int64_t entryIndex = -1);
   void ScanPackedFile(const std::string& fil);
 
   // Scanning.

@@ -38,8 +38,8 @@ class RecordingArchives : public ArchiveHandler {
     scanned.push_back(path);
     session.AddPackedRom(path, "inner.nds", 777, kind);
   }
-  void ExtractRom(PackTypes, const std::string&, const std::string&, const std::string&,
-                  std::int64_t, RomSession&) override {}
+  void ExtractRom(PackTypes, const std::string&, const std::string&, std::int64_t,
+                  const std::string&, std::int64_t, RomSession&) override {}
 };
 
 class ScanTest : public ::testing::Test {
