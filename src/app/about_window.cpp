@@ -40,30 +40,29 @@ QString WithLinks(const QStringList& lines) {
 }  // namespace
 
 QStringList AboutWindow::Lines(const QString& homePage, const QStringList& dataFolders) {
-  QString where = QStringLiteral("in the app folder.");
+  QString where = tr("in the app folder.");
   if (!dataFolders.isEmpty()) {
-    where = QStringLiteral("in the app folder (%1)").arg(dataFolders.front());
-    for (qsizetype i = 1; i < dataFolders.size(); ++i)
-      where += QStringLiteral(" or in ") + dataFolders[i];
+    where = tr("in the app folder (%1)").arg(dataFolders.front());
+    for (qsizetype i = 1; i < dataFolders.size(); ++i) where += tr(" or in ") + dataFolders[i];
     where += QLatin1Char('.');
   }
   return {
-      QStringLiteral("Website: ") + homePage,
+      tr("Website: ") + homePage,
       QString(),
-      QStringLiteral("Roms DB made by ADVANsCEne. To provide your own updated list, place "
-                     "ADVANsCEne_NDScrc.xml "),
+      tr("Roms DB made by ADVANsCEne. To provide your own updated list, place "
+         "ADVANsCEne_NDScrc.xml "),
       where,
-      QStringLiteral("DAT files are looked up in the same folders."),
+      tr("DAT files are looked up in the same folders."),
       QString(),
-      QStringLiteral("Cartwhittler is built with these libraries and data, with thanks:"),
+      tr("Cartwhittler is built with these libraries and data, with thanks:"),
       QString(),
-      QStringLiteral("ZIP archives: Cartwhittler's own reader, over zlib"),
-      QStringLiteral("7z archives: libarchive - https://www.libarchive.org/"),
-      QStringLiteral("RAR archives: libarchive (RAR 4 and RAR 5)"),
-      QStringLiteral("ROM list: the ADVANsCEne Nintendo DS list (ADVANsCEne_NDScrc.xml)"),
-      QStringLiteral("Update check: Qt Network - https://www.qt.io/"),
-      QStringLiteral("Windows, buttons and menus: Qt Widgets"),
-      QStringLiteral("Compression: zlib - https://zlib.net/"),
+      tr("ZIP archives: Cartwhittler's own reader, over zlib"),
+      tr("7z archives: libarchive - https://www.libarchive.org/"),
+      tr("RAR archives: libarchive (RAR 4 and RAR 5)"),
+      tr("ROM list: the ADVANsCEne Nintendo DS list (ADVANsCEne_NDScrc.xml)"),
+      tr("Update check: Qt Network - https://www.qt.io/"),
+      tr("Windows, buttons and menus: Qt Widgets"),
+      tr("Compression: zlib - https://zlib.net/"),
   };
 }
 
@@ -74,7 +73,7 @@ AboutWindow::AboutWindow(Dialogs& dialogs, QWidget* parent)
       dialogs_(dialogs) {
   setObjectName(QStringLiteral("AboutWindow"));
   setAttribute(Qt::WA_DeleteOnClose);
-  setWindowTitle(QStringLiteral("About Cartwhittler v3"));
+  setWindowTitle(tr("About Cartwhittler v3"));
   setFixedSize(485, 234);
 
   RichEditURL1 = new QTextBrowser(this);

@@ -101,7 +101,11 @@ inline constexpr std::array<RomDbColumn, 7> kRomDbColumns = {{{"Rom #", 50},
 
 // The image number with at least four digits: 0042, 7589, 12345.
 std::string RomNumberText(std::uint16_t imageNumber);
-// The seven cell texts of a row.
+// Stored text with the XML entities written out: "&amp;" becomes "&", "&#233;" "é"; an
+// unknown or broken entity stays as it is.
+std::string DecodeXmlEntities(std::string_view text);
+
+// The seven cell texts of a row, entities decoded.
 std::array<std::string, 7> RomDbRowTexts(const NDSRomDBType& entry);
 
 // The window's list: every entry, and the rows shown under the current filter.
@@ -111,9 +115,9 @@ class RomDbList {
   // All entries are shown.
   explicit RomDbList(std::vector<NDSRomDBType> entries);
 
-  // Shows the entries whose title, publisher or genre contains the text, compared with A-Z
-  // folded (nothing else folds, nothing is trimmed); an empty text shows every entry. The order
-  // stays the list's.
+  // Shows the entries whose title, publisher or genre, as shown (entities decoded), contains the
+  // text, compared with A-Z folded (nothing else folds, nothing is trimmed); an empty text shows
+  // every entry. The order stays the list's.
   void SetFilter(std::string_view filterText);
 
   std::size_t RowCount() const { return shown_.size(); }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "core/rom_file.h"
@@ -62,8 +63,9 @@ class RomSession {
 
   // Entries.
   void AddRom(const std::string& rom, std::int64_t rSize);
+  // `entryIndex` is the entry's position in its archive's listing (-1 when unknown).
   void AddPackedRom(const std::string& pkFile, const std::string& rom, std::int64_t rSize,
-                    PackTypes packedType);
+                    PackTypes packedType, std::int64_t entryIndex = -1);
   void ScanPackedFile(const std::string& fil);
 
   // Scanning.
@@ -93,13 +95,22 @@ class RomSession {
   void SetFilterText(const std::string& text);
   const std::string& FilterText() const { return filterText_; }
   void Clear();
+  // Takes the given rows of the shown list (indexes into RomList) out of both lists; the files
+  // stay where they are. Refused while busy.
+  void RemoveEntries(std::vector<std::size_t> shownRows);
   std::array<std::string, 3> RowTexts(std::size_t row) const;
   std::string RomColumnCaption() const;
 
   // Log, counters, state.
   // Every log line passes here: control characters in names are shown escaped, so that no name
-  // breaks or forges a line in the window, the terminal or a saved log.
+  // breaks or forges a line in the window, the terminal or a saved log. A line that tells the
+  // outcome of the entry being worked on is also kept on that entry (RomFile::Outcome), in both
+  // lists.
   void AddLog(const std::string& line);
+  // The entry of the shown list the run works on now, whose outcome the log lines tell; its
+  // former outcome is forgotten. EndEntryOutcome: no entry.
+  void BeginEntryOutcome(std::size_t shownRow);
+  void EndEntryOutcome();
   void UpdateLabels();
   std::array<std::string, 5> CounterCaptions() const;
   void DisableStuff();
@@ -148,6 +159,10 @@ class RomSession {
   std::optional<ImageDigest> DigestOfImage(const std::string& path, std::int64_t fillFrom);
   // The digest of an archive entry unpacked into a private scratch folder.
   std::optional<ImageDigest> DigestOfUnpacked(const RomFile& e);
+  // With "Process only selected roms" and no row selected, says "No roms selected." and false.
+  bool SelectionAllowsRun();
+  // Keeps the outcome a log line tells on the entry being worked on (see BeginEntryOutcome).
+  void KeepOutcome(const std::string& line);
   void ListShown(bool resetRows);
 
   RunHost& host_;
@@ -156,6 +171,12 @@ class RomSession {
   RunCounters counters_;
   std::vector<RomFile> romList_;
   std::vector<RomFile> romListBackUp_;
+  std::optional<std::size_t> outcomeEntry_;
+  bool outcomeTold_ = false;
+  // For each entry of the shown list, its place in RomListBackUp.
+  std::vector<std::size_t> shownFrom_;
+  // The entries listed so far (EntryKey): a folder scanned twice lists its images once.
+  std::unordered_set<std::string> listed_;
   std::string filterText_;
   bool filterPending_ = false;
   bool haltRequested_ = false;
@@ -177,5 +198,9 @@ class RomSession {
 // A name taken from an archive that stays inside the folder it is unpacked to: relative, no ".."
 // part, no backslash, drive letter or NUL ("." parts and doubled slashes lead nowhere else).
 bool IsSafeEntryName(const std::string& name);
+
+// What makes two entries the same image: the archive and the name inside it, or the file's path,
+// both spelled without "." parts or doubled slashes.
+std::string EntryKey(const RomFile& e);
 
 }  // namespace cw

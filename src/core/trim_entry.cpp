@@ -137,8 +137,11 @@ bool RomSession::UnpackEntry(RomFile& e, EntryScratch& scratch) {
   host_.SetStatusText("Unpacking rom.. " + e.FileName + "    ");
   bool unpacked = canUnpack;
   if (archives_ != nullptr && canUnpack) {
-    archives_->ExtractRom(e.PackType, e.PackedFile, e.FileName, unpackFolder, e.RomSize, *this);
+    archives_->ExtractRom(e.PackType, e.PackedFile, e.FileName, e.EntryIndex, unpackFolder,
+                          e.RomSize, *this);
     unpacked = archives_->LastExtractSucceeded();
+    // A damaged or stopped unpack has logged and counted itself.
+    if (!unpacked && archives_->LastFailureCounted()) return false;
   }
   if (haltRequested_) {
     // Stopped while unpacking: what was unpacked goes again, and nothing more is said.

@@ -27,6 +27,7 @@ std::int64_t MillisecondsSince(Clock::time_point start) {
 }  // namespace
 
 void RomSession::TrimRun() {
+  if (!SelectionAllowsRun()) return;
   DisableStuff();
   haltRequested_ = false;
   trimRunning_ = true;
@@ -55,11 +56,13 @@ void RomSession::TrimRun() {
       break;
     }
     if (settings_.ProcessOnlySelected && !host_.IsRowSelected(i)) continue;
+    BeginEntryOutcome(i);
     if (restore_) {
       RestoreEntry(romList_[i]);
     } else {
       TrimEntry(romList_[i]);
     }
+    EndEntryOutcome();
   }
 
   // A stop seen inside the last entry ended that entry; the run is no finished run either.

@@ -48,7 +48,8 @@ void NdsTrimPoint(RomFile& rom, RomSession& s, const File& f) {
   const std::string name = ExtractFileName(rom.FileFullPath);
   if (size == 151361 || size == 548673) {
     s.AddLog("WARNING: POSSIBLE BRICKER: " + name);
-    s.host().ShowMessage("WARNING: POSSIBLE BRICKER DETECTED!!! CHECK LOG!");
+    s.host().ShowMessage("WARNING: POSSIBLE BRICKER DETECTED!!! CHECK LOG! (" +
+                         EscapeControlChars(name) + ")");
   }
   if (size < kMinImageSize) {
     LogIncorrectFile(s, rom);

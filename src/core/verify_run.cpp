@@ -39,7 +39,8 @@ std::optional<ImageDigest> RomSession::DigestOfUnpacked(const RomFile& e) {
   if (archives_ == nullptr || !IsSafeEntryName(e.FileName) || !scratch.Make()) return std::nullopt;
   const std::string image = scratch.folder() + e.FileName;
   host_.SetStatusText("Unpacking rom.. " + e.FileName + "    ");
-  archives_->ExtractRom(e.PackType, e.PackedFile, e.FileName, scratch.folder(), e.RomSize, *this);
+  archives_->ExtractRom(e.PackType, e.PackedFile, e.FileName, e.EntryIndex, scratch.folder(),
+                        e.RomSize, *this);
   if (!archives_->LastExtractSucceeded() || !IsPresent(image)) return std::nullopt;
   return DigestOfImage(image, -1);
 }

@@ -134,7 +134,6 @@ class HelpWindowsTest : public QObject {
   Q_OBJECT
 
  private Q_SLOTS:
-  void initTestCase() { cw::app::ApplyProgramStyle(); }
   void romInfoShowsTheHeaderOfTheSelectedImage();
   void romInfoRefusesWhatIsNoPlainDsImage();
   void aboutShowsTheCreditsWithLinks();
@@ -173,7 +172,9 @@ void HelpWindowsTest::romInfoShowsTheHeaderOfTheSelectedImage() {
     QCOMPARE(info->ShownLines().size(), 50);
     QCOMPARE(info->ShownLines(), kGodMode9iLines);
     QVERIFY(info->Memo1->isReadOnly());
+    // The design size at first; it can be resized.
     QCOMPARE(info->size(), QSize(323, 684));
+    QVERIFY(info->minimumSize().width() < 323 && info->maximumSize().width() > 323);
     // Centred on the screen (and kept on it where the screen is lower than the window).
     const QRect screen = info->screen()->availableGeometry();
     QVERIFY(qAbs(info->frameGeometry().center().x() - screen.center().x()) <= 4);

@@ -119,8 +119,9 @@ TEST(Cli, ErrorsAndMessageBoxes) {
   test::WriteImage(dir / "bad.3ds", 4096, {{0x100, {'n', 'c', 's', 'd'}}});
   const auto r = Cli({"trim", dir / "bricker.nds", dir / "bad.3ds"});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_THAT(r.ErrLines(),
-              ElementsAre("WARNING: POSSIBLE BRICKER DETECTED!!! CHECK LOG!", "ncsd"));
+  EXPECT_THAT(
+      r.ErrLines(),
+      ElementsAre("WARNING: POSSIBLE BRICKER DETECTED!!! CHECK LOG! (bricker.nds)", "ncsd"));
   EXPECT_THAT(r.OutLines(),
               AllOf(Contains("WARNING: POSSIBLE BRICKER: bricker.nds"),
                     Contains("ERROR: Rom format unsupported or corrupted: " + (dir / "bad.3ds")),

@@ -38,8 +38,8 @@ class RecordingArchives : public ArchiveHandler {
     scanned.push_back(path);
     session.AddPackedRom(path, "inner.nds", 777, kind);
   }
-  void ExtractRom(PackTypes, const std::string&, const std::string&, const std::string&,
-                  std::int64_t, RomSession&) override {}
+  void ExtractRom(PackTypes, const std::string&, const std::string&, std::int64_t,
+                  const std::string&, std::int64_t, RomSession&) override {}
 };
 
 class ScanTest : public ::testing::Test {
@@ -92,7 +92,8 @@ TEST_F(ScanTest, FolderFilesComeFirstThenEachSubfolder) {
 
   session.AppSettings().ScanInsideSubfolders = false;
   session.ScanFolder(dir / "");
-  EXPECT_EQ(session.RomList().size(), 9u);  // scanning again appends
+  // Scanning again lists no image twice.
+  EXPECT_EQ(session.RomList().size(), 5u);
 }
 
 TEST_F(ScanTest, ArchivesAreCountedAndExaminedOnlyWhenAsked) {

@@ -37,7 +37,7 @@ class WritingArchives : public ArchiveHandler {
   std::function<void(const std::string&)> write;
   int extracts = 0;
   void ScanArchive(PackTypes, const std::string&, RomSession&) override {}
-  void ExtractRom(PackTypes, const std::string&, const std::string& entry,
+  void ExtractRom(PackTypes, const std::string&, const std::string& entry, std::int64_t,
                   const std::string& destFolder, std::int64_t, RomSession&) override {
     ++extracts;
     if (write) {

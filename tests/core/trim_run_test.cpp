@@ -343,9 +343,12 @@ TEST_F(TrimRunTest, OnlySelectedRowsAreProcessed) {
     Add(dir / n);
   }
   session.AppSettings().ProcessOnlySelected = true;
+  // Nothing selected: no run at all, and the user is told why.
   session.TrimRun();
-  EXPECT_THAT(host.RunBody(), IsEmpty());
-  EXPECT_EQ(host.captions[3], "Files Processed: 3/3");
+  EXPECT_THAT(host.messages, ElementsAre("No roms selected."));
+  EXPECT_THAT(host.log, IsEmpty());
+  EXPECT_EQ(host.logClears, 0);
+  EXPECT_FALSE(session.Busy());
 
   host.selectedRows = {1};
   session.TrimRun();

@@ -251,7 +251,8 @@ TEST_F(TrimPointTest, NdsBrickerSizeWarnsAndCarriesOn) {
   test::WriteNds(e.FileFullPath, 151361, 100000, Filled(136, 0));
   TrimNDSRom(e, session);
   Expect(e, {100000, {"WARNING: POSSIBLE BRICKER: N", kHomebrewWarning}}, "bricker");
-  EXPECT_THAT(host.messages, ElementsAre("WARNING: POSSIBLE BRICKER DETECTED!!! CHECK LOG!"));
+  EXPECT_THAT(host.messages,
+              ElementsAre("WARNING: POSSIBLE BRICKER DETECTED!!! CHECK LOG! (x.nds)"));
 }
 
 // Homebrew DSi images built without digests: only the unit code and the total used size at 0x210
