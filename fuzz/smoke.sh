@@ -8,10 +8,11 @@ build="$1"
 seconds="${2:-60}"
 shift $(($# < 2 ? $# : 2))
 
-# Target and the folders of inputs it starts from (kept inputs, replayed by the ordinary tests).
+# Target and the folders of inputs it starts from: kept inputs (replayed by the ordinary tests)
+# and seeds (fuzz/seeds: starting points only). A dictionary fuzz/NAME.dict is used when present.
 declare -A seeds=(
   [trim_point_fuzz]="fuzz/regressions/trim_point"
-  [zip_reader_fuzz]="tests/archive/zip_regressions"
+  [zip_reader_fuzz]="tests/archive/zip_regressions fuzz/seeds/zip"
   [fuzz_lib_xml2]="fuzz/regressions/lib_xml2"
 )
 targets=("$@")
@@ -26,7 +27,9 @@ for target in "${targets[@]}"; do
   corpus="$(mktemp -d "/tmp/cw-fuzz-$target-XXXXXX")"
   for dir in ${seeds[$target]:-}; do cp -r "$root/$dir/." "$corpus/" 2>/dev/null || true; done
   log="$build/crashes/$target.log"
-  if "$exe" "$corpus" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 \
+  dict=()
+  [ -f "$root/fuzz/${target%_fuzz}.dict" ] && dict=(-dict="$root/fuzz/${target%_fuzz}.dict")
+  if "$exe" "$corpus" "${dict[@]}" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 \
     -artifact_prefix="$build/crashes/$target-" -print_final_stats=1 >"$log" 2>&1; then
     echo "$target: $(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$log" |
       awk '{print $2}') runs in ${seconds} s, no failure"
