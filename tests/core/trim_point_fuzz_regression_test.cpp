@@ -11,9 +11,9 @@
 namespace cw {
 namespace {
 
-TEST(TrimPointFuzz, KeptInputsStillPass) {
+std::size_t ReplayAll(const std::filesystem::path& folder) {
   std::size_t count = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(CW_TRIM_POINT_REGRESSIONS)) {
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     std::ifstream in(entry.path(), std::ios::binary);
     const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
                                           std::istreambuf_iterator<char>()};
@@ -21,7 +21,19 @@ TEST(TrimPointFuzz, KeptInputsStillPass) {
     fuzz::RunTrimPointCase(bytes.data(), bytes.size());
     ++count;
   }
-  EXPECT_GT(count, 0u);
+  return count;
+}
+
+TEST(TrimPointFuzz, KeptInputsStillPass) {
+  EXPECT_GT(ReplayAll(CW_TRIM_POINT_REGRESSIONS), 0u);
+}
+
+// Headers whose used size ends inside the header itself (a DS used-size word below 512, a 3DS
+// filled size below 4 KiB): the calculators still cut there. Not run by default until they refuse
+// such a header; run with --gtest_also_run_disabled_tests. The input folder then joins the one
+// above.
+TEST(TrimPointFuzz, DISABLED_CutsInsideTheHeaderAreRefused) {
+  EXPECT_GT(ReplayAll(CW_TRIM_POINT_REGRESSIONS "_open"), 0u);
 }
 
 }  // namespace
