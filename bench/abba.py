@@ -17,19 +17,23 @@ import os
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 
 
 def timed(cmd):
-    """Runs a shell command; returns (seconds, peak resident MiB). Fails loudly on an error."""
-    start = time.perf_counter()
-    proc = subprocess.Popen(["bash", "-c", cmd], stdout=subprocess.DEVNULL)
-    _, status, usage = os.wait4(proc.pid, 0)
-    elapsed = time.perf_counter() - start
-    proc.returncode = os.waitstatus_to_exitcode(status)
-    if proc.returncode != 0:
-        sys.exit(f"command failed ({proc.returncode}): {cmd}")
-    return elapsed, usage.ru_maxrss / 1024.0
+    """Runs a shell command; returns (seconds, peak resident MiB). Fails loudly on an error.
+
+    The peak comes from /usr/bin/time: a process forked from this Python one would carry the
+    interpreter's own peak across its exec."""
+    with tempfile.NamedTemporaryFile("r") as peak:
+        start = time.perf_counter()
+        done = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", peak.name, "bash", "-c", cmd],
+                              stdout=subprocess.DEVNULL, check=False)
+        elapsed = time.perf_counter() - start
+        if done.returncode != 0:
+            sys.exit(f"command failed ({done.returncode}): {cmd}")
+        return elapsed, int(peak.read().split()[-1]) / 1024.0
 
 
 def run(cmd, prep):

@@ -14,9 +14,12 @@ declare -A seeds=(
   [trim_point_fuzz]="fuzz/regressions/trim_point"
   [zip_reader_fuzz]="tests/archive/zip_regressions fuzz/seeds/zip"
   [fuzz_lib_xml2]="fuzz/regressions/lib_xml2"
+  [dat_reader_fuzz]="fuzz/regressions/dat_reader"
 )
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(trim_point_fuzz zip_reader_fuzz fuzz_lib_xml2)
+if [ ${#targets[@]} -eq 0 ]; then
+  for target in "${!seeds[@]}"; do [ -x "$build/fuzz/$target" ] && targets+=("$target"); done
+fi
 
 mkdir -p "$build/crashes"
 status=0
