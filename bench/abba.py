@@ -29,7 +29,8 @@ def timed(cmd):
     with tempfile.NamedTemporaryFile("r") as peak:
         start = time.perf_counter()
         done = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", peak.name, "bash", "-c", cmd],
-                              stdout=subprocess.DEVNULL, check=False)
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                              check=False)
         elapsed = time.perf_counter() - start
         if done.returncode != 0:
             sys.exit(f"command failed ({done.returncode}): {cmd}")
