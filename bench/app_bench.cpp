@@ -100,7 +100,6 @@ int Filter(int argc, char** argv) {
   }
 
   QApplication app(argc, argv);
-  cw::app::ApplyProgramStyle();
   cw::app::MainWindow window;
   cw::MemoryUserStore store;
   window.SetUserStore(store);
@@ -149,7 +148,6 @@ int Startup(int argc, char** argv, bool empty) {
     plain.resize(940, 620);
     shown = &plain;
   } else {
-    cw::app::ApplyProgramStyle();
     window = std::make_unique<cw::app::MainWindow>();
     window->SetUserStore(store);
     window->FormCreate({});
@@ -222,7 +220,6 @@ void RomDbWindowRuns(const char* label, const std::string& z, const std::string&
 
 int RomDb(int argc, char** argv) {
   QApplication app(argc, argv);
-  cw::app::ApplyProgramStyle();
   const std::string text = cw::InflateZlib(cw::EmbeddedRomListZ());
   if (text.empty()) {
     std::fputs("this build carries no ROM list\n", stderr);
@@ -241,17 +238,26 @@ int RomDb(int argc, char** argv) {
 int TrimRun(int argc, char** argv) {
   const std::string folder = argv[2];
   QApplication app(argc, argv);
-  cw::app::ApplyProgramStyle();
   cw::MemoryUserStore store;
   cw::app::MainWindow window;
+  // The question before cutting in place is answered at once.
+  struct Yes : cw::app::Dialogs {
+    bool Ask(QWidget*, const QString&, const QString&, bool& dontAskAgain) override {
+      dontAskAgain = false;
+      return true;
+    }
+  } yes;
+  window.SetDialogs(yes);
   window.SetUserStore(store);
   window.FormCreate({folder});
   window.show();
   QApplication::processEvents();
   const auto t0 = Clock::now();
   window.ButtonTrimClick();
-  std::printf("window trim run over %zu entries: %.0f ms\n", window.session().RomList().size(),
-              Ms(Clock::now() - t0));
+  // Until "Finished." shows, as the user sees it.
+  QApplication::processEvents();
+  std::printf("window trim run over %zu entries: %.0f ms (Trim click to \"Finished.\")\n",
+              window.session().RomList().size(), Ms(Clock::now() - t0));
   return 0;
 }
 

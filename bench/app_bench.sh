@@ -41,7 +41,7 @@ for mode in startup-empty startup; do
   for _ in 1 2 3 4 5; do "$bench" "$mode" 2>/dev/null; done
 done
 
-echo "== trim run over 20000 already trimmed images, one log line each ($QT_QPA_PLATFORM)"
+echo "== trim run over 20000 already trimmed images, one log line each, scan excluded ($QT_QPA_PLATFORM)"
 mkdir -p "$work/run"
 python3 - "$work/run" <<'PY'
 import sys
@@ -50,10 +50,11 @@ for i in range(20000):
         f.write(b"\x11" * 600)
 PY
 "$bench" trimrun "$work/run" 2>/dev/null
+# The CLI's own "Trimming took" line times the same span as the window's (the run, scan excluded).
 start=$(date +%s%N)
-"$build/src/cli/cartwhittler-cli" trim "$work/run" >/dev/null || true
+took="$("$build/src/cli/cartwhittler-cli" trim "$work/run" 2>/dev/null | grep -a 'Trimming took' || true)"
 end=$(date +%s%N)
-echo "cartwhittler-cli trim: $(( (end - start) / 1000000 )) ms (process included)"
+echo "cartwhittler-cli trim: ${took:-?} ($(( (end - start) / 1000000 )) ms with start-up and scan)"
 
 echo "== ROM database window ($QT_QPA_PLATFORM)"
 "$bench" romdb 2>/dev/null || echo "(no ROM list in this build)"

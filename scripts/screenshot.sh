@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Draws the README's picture of the main window (a made-up sample list after a trim run) into
-# docs/screenshot.png, without a display.
+# Draws the README's pictures of the main window (a made-up sample list after an Analyse), without
+# a display: docs/screenshot.png in the default palette, docs/screenshot-dark.png in a dark one.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${CW_BUILD_DIR:-$root/build}"
 cmake --build "$build" --target cw_screenshot >/dev/null
-QT_QPA_PLATFORM=offscreen "$build/src/app/cw_screenshot" "$root/docs/screenshot.png" 2>/dev/null
+# The pictures show the program's own English texts, whatever the locale of the machine.
+export LANG=C.UTF-8 LC_ALL=C.UTF-8 QT_QPA_PLATFORM=offscreen
+"$build/src/app/cw_screenshot" "$root/docs/screenshot.png" 2>/dev/null
+"$build/src/app/cw_screenshot" "$root/docs/screenshot-dark.png" dark 2>/dev/null

@@ -1,5 +1,6 @@
 #include "app/about_window.h"
 
+#include <QCoreApplication>
 #include <QMouseEvent>
 #include <QRegularExpression>
 #include <QTextBlock>
@@ -9,6 +10,8 @@
 
 #include "app/build_settings.h"
 #include "app/dialogs.h"
+#include "app/text_convert.h"
+#include "core/data_folders.h"
 
 namespace cw::app {
 namespace {
@@ -36,23 +39,30 @@ QString WithLinks(const QStringList& lines) {
 
 }  // namespace
 
-QStringList AboutWindow::Lines(const QString& homePage) {
+QStringList AboutWindow::Lines(const QString& homePage, const QStringList& dataFolders) {
+  QString where = tr("in the app folder.");
+  if (!dataFolders.isEmpty()) {
+    where = tr("in the app folder (%1)").arg(dataFolders.front());
+    for (qsizetype i = 1; i < dataFolders.size(); ++i) where += tr(" or in ") + dataFolders[i];
+    where += QLatin1Char('.');
+  }
   return {
-      QStringLiteral("Website: ") + homePage,
+      tr("Website: ") + homePage,
       QString(),
-      QStringLiteral("Roms DB made by ADVANsCEne. To provide your own updated list, place "
-                     "ADVANsCEne_NDScrc.xml "),
-      QStringLiteral("in the app folder."),
+      tr("Roms DB made by ADVANsCEne. To provide your own updated list, place "
+         "ADVANsCEne_NDScrc.xml "),
+      where,
+      tr("DAT files are looked up in the same folders."),
       QString(),
-      QStringLiteral("Cartwhittler is built with these libraries and data, with thanks:"),
+      tr("Cartwhittler is built with these libraries and data, with thanks:"),
       QString(),
-      QStringLiteral("ZIP archives: Cartwhittler's own reader, over zlib"),
-      QStringLiteral("7z archives: libarchive - https://www.libarchive.org/"),
-      QStringLiteral("RAR archives: libarchive (RAR 4 and RAR 5)"),
-      QStringLiteral("ROM list: the ADVANsCEne Nintendo DS list (ADVANsCEne_NDScrc.xml)"),
-      QStringLiteral("Update check: Qt Network - https://www.qt.io/"),
-      QStringLiteral("Windows, buttons and menus: Qt Widgets"),
-      QStringLiteral("Compression: zlib - https://zlib.net/"),
+      tr("ZIP archives: Cartwhittler's own reader, over zlib"),
+      tr("7z archives: libarchive - https://www.libarchive.org/"),
+      tr("RAR archives: libarchive (RAR 4 and RAR 5)"),
+      tr("ROM list: the ADVANsCEne Nintendo DS list (ADVANsCEne_NDScrc.xml)"),
+      tr("Update check: Qt Network - https://www.qt.io/"),
+      tr("Windows, buttons and menus: Qt Widgets"),
+      tr("Compression: zlib - https://zlib.net/"),
   };
 }
 
@@ -63,14 +73,19 @@ AboutWindow::AboutWindow(Dialogs& dialogs, QWidget* parent)
       dialogs_(dialogs) {
   setObjectName(QStringLiteral("AboutWindow"));
   setAttribute(Qt::WA_DeleteOnClose);
-  setWindowTitle(QStringLiteral("About Cartwhittler v3"));
+  setWindowTitle(tr("About Cartwhittler v3"));
   setFixedSize(485, 234);
 
   RichEditURL1 = new QTextBrowser(this);
   RichEditURL1->setObjectName(QStringLiteral("RichEditURL1"));
   RichEditURL1->setOpenLinks(false);
   RichEditURL1->setOpenExternalLinks(false);
-  RichEditURL1->setHtml(WithLinks(Lines(HomePageAddress())));
+  QStringList folders;
+  for (const std::string& folder :
+       DataSearchFolders(PathFromQt(QCoreApplication::applicationDirPath()))) {
+    folders << PathToQt(folder);
+  }
+  RichEditURL1->setHtml(WithLinks(Lines(HomePageAddress(), folders)));
   // Links act on the button press, as the text box reports them, not on the release.
   RichEditURL1->viewport()->installEventFilter(this);
   auto* layout = new QVBoxLayout(this);

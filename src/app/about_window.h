@@ -19,8 +19,9 @@ class AboutWindow : public QDialog {
  public:
   AboutWindow(Dialogs& dialogs, QWidget* parent = nullptr);
 
-  // The text's lines; `homePage` is the program's web address.
-  static QStringList Lines(const QString& homePage);
+  // The text's lines; `homePage` is the program's web address, `dataFolders` the folders where
+  // the ROM list and DAT files are looked up (beside the program, then the user's data folder).
+  static QStringList Lines(const QString& homePage, const QStringList& dataFolders);
 
   // A press on a link: the link's text, exactly as shown.
   void RichEditURL1URLClick(const QString& url);

@@ -1,9 +1,11 @@
 #include "app/dialogs.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QUrl>
 
 namespace cw::app {
@@ -36,6 +38,28 @@ std::optional<QString> Dialogs::SaveFileName(QWidget* parent, const QString& tit
   dialog.setOption(QFileDialog::DontConfirmOverwrite);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return dialog.selectedFiles().constFirst();
+}
+
+std::optional<QString> Dialogs::OpenFileName(QWidget* parent, const QString& title,
+                                             const QString& filter) {
+  const QString file = QFileDialog::getOpenFileName(parent, title, QString(), filter);
+  if (file.isEmpty()) return std::nullopt;
+  return file;
+}
+
+bool Dialogs::Ask(QWidget* parent, const QString& text, const QString& accept, bool& dontAskAgain) {
+  QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(), text,
+                  QMessageBox::NoButton, parent);
+  QPushButton* yes = box.addButton(accept, QMessageBox::AcceptRole);
+  box.addButton(QMessageBox::Cancel);
+  box.setDefaultButton(yes);
+  auto* dontAsk = new QCheckBox(QCoreApplication::translate("cw::app::Dialogs", "Don't ask again"));
+  box.setCheckBox(dontAsk);
+  box.exec();
+  const bool accepted = box.clickedButton() == yes;
+  // Only an accepted question can be silenced: a cancel never becomes the standing answer.
+  dontAskAgain = accepted && dontAsk->isChecked();
+  return accepted;
 }
 
 void Dialogs::ShellOpen(const QString& address) {

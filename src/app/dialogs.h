@@ -24,6 +24,14 @@ class Dialogs {
   virtual std::optional<QString> SaveFileName(QWidget* parent, const QString& title,
                                               const QString& filter, const QString& defaultSuffix);
 
+  // The file to open, or nothing when the user cancels.
+  virtual std::optional<QString> OpenFileName(QWidget* parent, const QString& title,
+                                              const QString& filter);
+
+  // A question with an accepting button captioned `accept` and Cancel, and a "Don't ask again"
+  // box whose state lands in `dontAskAgain`. True when the user accepts.
+  virtual bool Ask(QWidget* parent, const QString& text, const QString& accept, bool& dontAskAgain);
+
   // Opens a web address with the desktop's default action; whether that works is not reported.
   virtual void ShellOpen(const QString& address);
 

@@ -22,6 +22,7 @@ constexpr GlyphTheme kThemeNames[] = {
     {"information-button", "help-about"},
     {"edit-clear", "edit-clear"},
     {"document-save", "document-save"},
+    {"analyse", "edit-find"},
 };
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "app/log_window.h"
 
+#include <QKeySequence>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <system_error>
@@ -13,6 +15,13 @@
 #include "core/log_file.h"
 
 namespace cw::app {
+namespace {
+
+QString WithKeys(const QString& text, const QKeySequence& keys) {
+  return QStringLiteral("%1 (%2)").arg(text, keys.toString(QKeySequence::NativeText));
+}
+
+}  // namespace
 
 LogWindow::LogWindow(const QStringList& lines, Dialogs& dialogs, QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -21,7 +30,10 @@ LogWindow::LogWindow(const QStringList& lines, Dialogs& dialogs, QWidget* parent
       lines_(lines),
       dialogs_(dialogs) {
   setObjectName(QStringLiteral("LogWindow"));
-  setWindowTitle(QStringLiteral("LogWindow"));
+  setWindowTitle(tr("LogWindow"));
+  // Esc closes a dialog already; Ctrl+W as in other windows.
+  auto* close = new QShortcut(QKeySequence::Close, this);
+  connect(close, &QShortcut::activated, this, &QWidget::close);
   setAttribute(Qt::WA_DeleteOnClose);
   resize(693, 459);
 
@@ -43,7 +55,9 @@ LogWindow::LogWindow(const QStringList& lines, Dialogs& dialogs, QWidget* parent
   ShowLogButton->setIconSize(QSize(18, 18));
   ShowLogButton->setAutoRaise(true);
   ShowLogButton->setCursor(Qt::PointingHandCursor);
-  ShowLogButton->setToolTip(QStringLiteral("Save Log"));
+  ShowLogButton->setToolTip(WithKeys(tr("Save Log"), QKeySequence::Save));
+  ShowLogButton->setAccessibleName(tr("Save Log"));
+  ShowLogButton->setShortcut(QKeySequence::Save);
   ShowLogButton->setFixedSize(26, 26);
   connect(ShowLogButton, &QToolButton::clicked, this, &LogWindow::ShowLogButtonClick);
 }
@@ -57,8 +71,7 @@ void LogWindow::resizeEvent(QResizeEvent* event) {
 
 void LogWindow::ShowLogButtonClick() {
   const std::optional<QString> chosen =
-      dialogs_.SaveFileName(this, QStringLiteral("Save Log"), QStringLiteral("Text Files (*.txt)"),
-                            QStringLiteral("txt"));
+      dialogs_.SaveFileName(this, tr("Save Log"), tr("Text Files (*.txt)"), QStringLiteral("txt"));
   if (!chosen) return;
   const std::string path = WithDefaultExtension(PathFromQt(*chosen), ".txt");
   std::vector<std::string> lines;
@@ -68,7 +81,7 @@ void LogWindow::ShowLogButtonClick() {
     SaveLogFile(path, lines);
   } catch (const std::system_error& e) {
     dialogs_.ShowMessage(this,
-                         QStringLiteral("Cannot create file \"%1\". %2")
+                         tr("Cannot create file \"%1\". %2")
                              .arg(PathToQt(path), QString::fromLocal8Bit(e.code().message())));
   }
 }

@@ -1,6 +1,9 @@
 // cartwhittler: the desktop program.
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QTimer>
+#include <QTranslator>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -9,6 +12,7 @@
 #include "app/icons.h"
 #include "app/main_window.h"
 #include "app/main_window_ui.h"
+#include "app/translation.h"
 
 namespace {
 
@@ -36,13 +40,20 @@ int main(int argc, char** argv) {
   QApplication::setApplicationDisplayName(cw::app::ProgramTitle());
   QGuiApplication::setDesktopFileName(QStringLiteral("cartwhittler"));
   QApplication::setWindowIcon(cw::app::ProgramIcon());
-  cw::app::ApplyProgramStyle();
+  // The window speaks the user's language where a translation exists; Qt's own dialogs too.
+  QTranslator qtTexts;
+  if (qtTexts.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                   QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QCoreApplication::installTranslator(&qtTexts);
+  }
+  QTranslator ownTexts;
+  if (cw::app::LoadTranslation(ownTexts, QLocale())) QCoreApplication::installTranslator(&ownTexts);
 
   cw::app::MainWindow window;
   // Qt has taken its own options out of argv; the rest are folders and files.
   const std::vector<std::string> args(argv + 1, argv + argc);
   window.FormCreate(args);
-  cw::app::CenterOnScreen(&window);
+  if (!window.GeometryRestored()) cw::app::CenterOnScreen(&window);
   window.show();
   // The start-up update check runs first thing in the event loop, once the window is up; it
   // keeps the window responsive while it waits, and closing the window ends it.

@@ -11,6 +11,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QScreen>
+#include <QShortcut>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
@@ -20,6 +21,7 @@
 
 #include "app/about_window.h"
 #include "app/build_settings.h"
+#include "app/core_texts.h"
 #include "app/dialogs.h"
 #include "app/elided_label.h"
 #include "app/icons.h"
@@ -69,23 +71,38 @@ MainWindow::MainWindow(QWidget* parent)
   ui_.Setup(this);
 
   model_ = new RomListModel(session_, this);
-  ui_.ListView1->setModel(model_);
+  proxy_ = new RomListProxy(this);
+  proxy_->setSourceModel(model_);
+  ui_.ListView1->setModel(proxy_);
+  // No sort until the user asks for one: the list starts in the order found.
+  ui_.ListView1->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
   QHeaderView* header = ui_.ListView1->horizontalHeader();
   header->setSectionResizeMode(QHeaderView::Interactive);
-  header->setSectionResizeMode(RomListModel::FileColumn, QHeaderView::Stretch);
-  header->resizeSection(RomListModel::TypeColumn, 64);
-  header->resizeSection(RomListModel::SizeColumn, 96);
+  header->setStretchLastSection(true);
+  const int digits = header->fontMetrics().horizontalAdvance(QStringLiteral("1023.99 MB")) + 24;
+  header->resizeSection(RomListModel::TypeColumn, 60);
+  header->resizeSection(RomListModel::FileColumn, 300);
+  header->resizeSection(RomListModel::SizeColumn, digits);
+  header->resizeSection(RomListModel::TitleColumn, 160);
+  header->resizeSection(RomListModel::NewSizeColumn, digits);
+  header->resizeSection(RomListModel::SavingColumn, digits);
 
   options_ = new OptionsMenu(session_.AppSettings(), this);
   ui_.ButtonSettings->setMenu(options_->menu());
   // The Help menu opens aligned to its button's right edge.
   ui_.PopupMenu3->installEventFilter(this);
+  // A build without an update host offers no check that can only fail.
+  if (UpdateCheckHost().isEmpty()) {
+    ui_.Checkforupdates1->setVisible(false);
+    options_->CheckforNewVersion->setVisible(false);
+  }
 
+  // The window follows the mouse from its bars and panels; the list keeps the mouse for
+  // selecting rows.
   dragger_ = new WindowDragger(this);
   dragger_->Watch(ui_.vpnlTop);
   dragger_->Watch(ui_.XiPanel1);
   dragger_->Watch(centralWidget());
-  dragger_->Watch(ui_.ListView1->viewport());
   for (QLabel* label : ui_.CounterLabels()) dragger_->Watch(label);
 
   ConnectCommands();
@@ -98,6 +115,7 @@ MainWindow::~MainWindow() = default;
 void MainWindow::ConnectCommands() {
   connect(ui_.ButtonScan, &QToolButton::clicked, this, &MainWindow::ButtonScanClick);
   connect(ui_.ButtonTrim, &QToolButton::clicked, this, &MainWindow::ButtonTrimClick);
+  connect(ui_.ButtonAnalyse, &QToolButton::clicked, this, &MainWindow::ButtonAnalyseClick);
   connect(ui_.ButtonStop, &QToolButton::clicked, this, &MainWindow::ButtonStopClick);
   connect(ui_.ButtonClear, &QToolButton::clicked, this, &MainWindow::ButtonClearClick);
   connect(ui_.ButtonLogs, &QToolButton::clicked, this, &MainWindow::ButtonLogsClick);
@@ -109,9 +127,22 @@ void MainWindow::ConnectCommands() {
           &MainWindow::ModeWriteUseOriginalFolderClick);
   connect(options_, &OptionsMenu::useOutputFolderClicked, this,
           &MainWindow::ModeWriteUseFolderClick);
-  connect(ui_.ListView1, &QTableView::customContextMenuRequested, this, [this](QPoint pos) {
-    ui_.PopupMenu1->popup(ui_.ListView1->viewport()->mapToGlobal(pos));
+  connect(ui_.ListView1, &QTableView::customContextMenuRequested, this,
+          &MainWindow::ShowContextMenu);
+  connect(ui_.OpenFolder1, &QAction::triggered, this, &MainWindow::OpenFolderClick);
+  connect(ui_.CopyPath1, &QAction::triggered, this, &MainWindow::CopyPathClick);
+  connect(ui_.RemoveFromList1, &QAction::triggered, this, &MainWindow::RemoveFromListClick);
+  connect(ui_.FindAction, &QAction::triggered, this, [this] {
+    ui_.Edit1->setFocus(Qt::ShortcutFocusReason);
+    ui_.Edit1->selectAll();
   });
+  connect(ui_.QuitAction, &QAction::triggered, this, &QWidget::close);
+  connect(ui_.StopShortcut, &QShortcut::activated, this, [this] {
+    if (ui_.ButtonStop->isEnabled()) ButtonStopClick();
+  });
+  connect(ui_.PopupMenu3, &QMenu::aboutToShow, this, &MainWindow::UpdateRomInfoCommands);
+  connect(ui_.StatusLink, &QLabel::linkActivated, this,
+          [this](const QString& link) { dialogs_->ShellOpen(link); });
   connect(ui_.ButtonRomsList, &QToolButton::clicked, this, &MainWindow::ButtonRomsListClick);
   connect(ui_.Checkforupdates1, &QAction::triggered, this, &MainWindow::Checkforupdates1Click);
   connect(ui_.RomInfoNds, &QAction::triggered, this, &MainWindow::RomInfo1Click);
@@ -123,14 +154,14 @@ void MainWindow::SetUpLinks() {
   if (!HomePageAddress().isEmpty()) {
     ui_.Label6->setText(HomePageAddress());
     if (!HomePageHintAddress().isEmpty()) {
-      ui_.Label6->setToolTip(QStringLiteral("Visit ") + HomePageHintAddress());
+      ui_.Label6->setToolTip(tr("Visit %1").arg(HomePageHintAddress()));
     }
     ui_.Label6->installEventFilter(this);
     ui_.Label6->show();
   }
   if (!DonationPageAddress().isEmpty()) {
     ui_.Image1->setPixmap(QIcon(QStringLiteral(":/icons/donate.svg")).pixmap(QSize(62, 31)));
-    ui_.Image1->setToolTip(QStringLiteral("Please donate to help support this application"));
+    ui_.Image1->setToolTip(tr("Please donate to help support this application"));
     ui_.Image1->installEventFilter(this);
     ui_.Image1->show();
   }
@@ -145,11 +176,13 @@ void MainWindow::FormCreate(const std::vector<std::string>& args) {
   LoadSettings();
   const CartwhittlerSettings& settings = session_.AppSettings();
   ApplySelectionMode(settings.ProcessOnlySelected);
-  ui_.StatusPanel0->setText(ToQt(OutputFolderStatusText(settings)));
+  ui_.StatusPanel0->setText(CoreText(OutputFolderStatusText(settings)));
   options_->CheckFolderMode(settings.FolderMode == 2);
   setAcceptDrops(true);
+  RestoreWindowState();
   ClearLog();
   session_.AddCommandLinePaths(args);
+  ShowRunEnd(false);
 }
 
 UserStore& MainWindow::Store() {
@@ -175,6 +208,7 @@ void MainWindow::SaveSettings() {
 }
 
 void MainWindow::FormClose() {
+  SaveWindowState();
   session_.Clear();
   try {
     SaveSettings();
@@ -200,15 +234,26 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 // ---- commands --------------------------------------------------------------------------------
 
 void MainWindow::ButtonScanClick() {
-  const std::optional<QString> folder =
-      dialogs_->PickFolder(this, QStringLiteral("Pick a folder to scan"),
-                           PathToQt(session_.AppSettings().FolderScan), false);
+  const std::optional<QString> folder = dialogs_->PickFolder(
+      this, tr("Pick a folder to scan"), PathToQt(session_.AppSettings().FolderScan), false);
   if (!folder) return;
   session_.ScanCommand(PathFromQt(*folder));
+  ShowRunEnd(false);
 }
 
 void MainWindow::ButtonTrimClick() {
+  if (session_.Busy() || !ConfirmTrimInPlace()) return;
+  session_.SetDryRun(false);
   session_.TrimRun();
+  ShowRunEnd(true);
+}
+
+void MainWindow::ButtonAnalyseClick() {
+  if (session_.Busy()) return;
+  session_.SetDryRun(true);
+  session_.TrimRun();
+  session_.SetDryRun(false);
+  ShowRunEnd(true, true);
 }
 
 void MainWindow::ButtonStopClick() {
@@ -254,18 +299,18 @@ void MainWindow::ApplySelectionMode(bool multiple) {
 }
 
 void MainWindow::ModeWriteUseOriginalFolderClick() {
-  ui_.StatusPanel0->setText(ToQt(UseOriginalRomFolder(session_.AppSettings())));
+  ui_.StatusPanel0->setText(CoreText(UseOriginalRomFolder(session_.AppSettings())));
 }
 
 void MainWindow::ModeWriteUseFolderClick() {
   CartwhittlerSettings& settings = session_.AppSettings();
-  const std::optional<QString> picked = dialogs_->PickFolder(
-      this, QStringLiteral("Set output folder"), PathToQt(settings.WriteFolder), true);
+  const std::optional<QString> picked =
+      dialogs_->PickFolder(this, tr("Set output folder"), PathToQt(settings.WriteFolder), true);
   const OutputFolderChoice choice =
       UseOutputFolder(settings, picked ? std::optional(PathFromQt(*picked)) : std::nullopt);
-  if (!choice.message.empty()) dialogs_->ShowMessage(this, ToQt(choice.message));
+  if (!choice.message.empty()) dialogs_->ShowMessage(this, CoreText(choice.message));
   options_->CheckFolderMode(choice.outputFolderMode);
-  ui_.StatusPanel0->setText(ToQt(choice.statusText));
+  ui_.StatusPanel0->setText(CoreText(choice.statusText));
 }
 
 // ---- the other windows and the update check --------------------------------------------------
@@ -278,20 +323,22 @@ void MainWindow::ButtonRomsListClick() {
 }
 
 std::optional<std::size_t> MainWindow::ItemIndex() const {
+  // The row the user acted on last, when it is selected; else the first selected entry.
+  const QModelIndex current = ui_.ListView1->currentIndex();
   const QItemSelectionModel* selection = ui_.ListView1->selectionModel();
-  std::optional<std::size_t> first;
-  if (selection == nullptr) return first;
-  for (const QModelIndex& row : selection->selectedRows()) {
-    if (!first || std::size_t(row.row()) < *first) first = std::size_t(row.row());
+  if (current.isValid() && selection != nullptr && selection->isRowSelected(current.row(), {})) {
+    return EntryAt(current.row());
   }
-  return first;
+  const std::vector<std::size_t> selected = SelectedEntries();
+  if (selected.empty()) return std::nullopt;
+  return selected.front();
 }
 
 void MainWindow::RomInfo1Click() {
   if (model_->rowCount() == 0) return;
   const RomInfoRequest request = RomInfoFor(session_.RomList(), ItemIndex());
   if (request.action == RomInfoRequest::Action::kRefuse) {
-    dialogs_->ShowMessage(this, QString::fromLatin1(kOnlyUncompressedNdsRoms));
+    dialogs_->ShowMessage(this, CoreText(kOnlyUncompressedNdsRoms));
     return;
   }
   if (request.action != RomInfoRequest::Action::kShow) return;
@@ -365,8 +412,10 @@ void MainWindow::dropEvent(QDropEvent* event) {
   event->acceptProposedAction();
   // The scan runs once the drop has been answered, so the program the files came from is not
   // kept waiting for it.
-  QTimer::singleShot(0, this,
-                     [this, paths = LocalPaths(event->mimeData())] { session_.DropFiles(paths); });
+  QTimer::singleShot(0, this, [this, paths = LocalPaths(event->mimeData())] {
+    session_.DropFiles(paths);
+    ShowRunEnd(false);
+  });
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/main_window_ui.h"
@@ -26,6 +27,7 @@ namespace cw::app {
 class Dialogs;
 class OptionsMenu;
 class RomListModel;
+class RomListProxy;
 class WindowDragger;
 
 // The program's main window. It turns widget events into session commands and shows what the
@@ -42,6 +44,15 @@ class MainWindow : public QMainWindow, public RunHost {
   // text, and the folders and files named on the command line.
   void FormCreate(const std::vector<std::string>& args);
 
+  // How often, while a long operation runs, the window is brought up to date and events are let
+  // run (milliseconds). 0 and 0 show every report at once and let events run at every point the
+  // session offers, as tests that act at those points need.
+  void SetRefreshIntervals(int showEveryMs, int pumpEveryMs) {
+    showEveryMs_ = showEveryMs;
+    pumpEveryMs_ = pumpEveryMs;
+  }
+  // Whether FormCreate put the window where it was last closed (else it is to be centred).
+  bool GeometryRestored() const { return geometryRestored_; }
   RomSession& session() { return session_; }
   const RomSession& session() const { return session_; }
   OptionsMenu& options() { return *options_; }
@@ -53,10 +64,19 @@ class MainWindow : public QMainWindow, public RunHost {
   void SetUserStore(UserStore& store) { store_ = &store; }
   // The lines of the log box, including text the user typed into it.
   QStringList LogLines() const;
+  // Shown-list rows (indexes into the session's RomList) selected in the view, ascending.
+  std::vector<std::size_t> SelectedEntries() const;
+  // The view row that shows entry `entry` of the shown list.
+  int ViewRow(std::size_t entry) const;
+  // The shown-list entry behind view row `row`.
+  std::size_t EntryAt(int row) const;
+  // The key under which "Don't ask again" for trimming in place is kept.
+  static QString TrimInPlaceDontAskKey();
 
   // The commands.
   void ButtonScanClick();
   void ButtonTrimClick();
+  void ButtonAnalyseClick();
   void ButtonStopClick();
   void ButtonClearClick();
   void ButtonLogsClick();
@@ -69,6 +89,10 @@ class MainWindow : public QMainWindow, public RunHost {
   void Checkforupdates1Click();
   void RomInfo1Click();
   void About1Click();
+  // The list's context menu commands, on the selected rows.
+  void OpenFolderClick();
+  void CopyPathClick();
+  void RemoveFromListClick();
   // The update check of the program's start, once the window is shown: runs when the option
   // "Check for new version on startup" is on and the build names an update host.
   void CheckVersionOnStartUp();
@@ -104,11 +128,23 @@ class MainWindow : public QMainWindow, public RunHost {
   void FormClose();
   void ApplySelectionMode(bool multiple);
   bool AcceptsDrop(const QMimeData* mime) const;
+  void ShowContextMenu(QPoint pos);
+  void UpdateRomInfoCommands();
+  // Asks before a run cuts images in place with no backup; false when the user cancels.
+  bool ConfirmTrimInPlace();
+  // What the window shows once a long command has handed back.
+  void ShowRunEnd(bool trimRun, bool dryRun = false);
+  void RestoreWindowState();
+  void SaveWindowState();
+  // Brings the log, counters, status text and bars up to date with what the session reported.
+  void RefreshShown();
+  void ShowByteProgress(std::int64_t position, std::int64_t maximum);
 
   MainWindowUi ui_;
   std::unique_ptr<ArchiveHandler> archives_;
   RomSession session_;
   RomListModel* model_ = nullptr;
+  RomListProxy* proxy_ = nullptr;
   OptionsMenu* options_ = nullptr;
   WindowDragger* dragger_ = nullptr;
   Dialogs* dialogs_;
@@ -116,10 +152,21 @@ class MainWindow : public QMainWindow, public RunHost {
   std::unique_ptr<UserStore> ownStore_;
   QNetworkAccessManager* network_ = nullptr;
   bool logHasLines_ = false;
-  // While a long operation runs, the log box is repainted at most about twenty times a second:
-  // its text is always current, but redrawing it for every line costs more than the work.
-  QElapsedTimer logPainted_;
+  // While a long operation runs, what the session reports is kept here and shown about twenty
+  // times a second: drawing every line and counter costs far more than the work itself.
+  QStringList pendingLog_;
+  std::optional<std::array<std::string, 5>> pendingCounters_;
+  std::optional<std::string> pendingStatus_;
+  std::array<std::optional<std::pair<std::int64_t, std::int64_t>>, 2> pendingBars_;
+  int showEveryMs_ = 50;
+  int pumpEveryMs_ = 20;
+  QElapsedTimer shown_;   // since the window was last brought up to date
+  QElapsedTimer pumped_;  // since events were last let run
+  // The current file's copy: when it started and how far it had come, for speed and time left.
+  QElapsedTimer fileTimer_;
+  std::int64_t fileMaximum_ = -1;
   bool closePending_ = false;
+  bool geometryRestored_ = false;
 };
 
 // "Cartwhittler v3.11 - 3DS/NDS/GBA rom trimmer"

@@ -1,4 +1,8 @@
 // The main window's side of the host interface: how the session's reports show on screen.
+//
+// While a long operation runs, reports are kept and shown together about twenty times a second,
+// and pending events run about fifty times a second: a run over thousands of small images would
+// otherwise spend its time drawing. When the window is idle every report shows at once.
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -11,53 +15,25 @@
 #include <QToolButton>
 #include <climits>
 
+#include "app/core_texts.h"
 #include "app/dialogs.h"
 #include "app/elided_label.h"
 #include "app/main_window.h"
 #include "app/rom_list_model.h"
 #include "app/text_convert.h"
+#include "core/format_size.h"
 
 namespace cw::app {
+namespace {
 
-void MainWindow::AddLog(const std::string& line) {
-  QTextDocument* doc = ui_.Memo1->document();
-  QTextCursor cursor(doc);
-  cursor.movePosition(QTextCursor::End);
-  // An empty document has one empty block already: the first line goes there, unless an empty
-  // line has been logged into it before.
-  if (logHasLines_ || !doc->isEmpty()) cursor.insertBlock();
-  cursor.insertText(ToQt(line));
-  logHasLines_ = true;
-  QScrollBar* scroll = ui_.Memo1->verticalScrollBar();
-  scroll->setValue(scroll->maximum());
+// Files at least this large show bytes, speed and time left while they are copied.
+constexpr std::int64_t kLongFileBytes = 32 * 1024 * 1024;
+
+std::size_t BarIndex(ProgressBar bar) {
+  return bar == ProgressBar::Single ? 0 : 1;
 }
 
-void MainWindow::ClearLog() {
-  ui_.Memo1->clear();
-  logHasLines_ = false;
-}
-
-QStringList MainWindow::LogLines() const {
-  QStringList lines;
-  const QTextDocument* doc = ui_.Memo1->document();
-  if (!logHasLines_ && doc->isEmpty()) return lines;
-  for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
-    lines.append(block.text());
-  }
-  return lines;
-}
-
-void MainWindow::ShowCounters(const std::array<std::string, 5>& captions) {
-  const auto labels = ui_.CounterLabels();
-  for (std::size_t i = 0; i < labels.size(); ++i) labels[i]->setText(ToQt(captions[i]));
-}
-
-void MainWindow::SetStatusText(const std::string& text) {
-  ui_.StatusPanel1->setText(ToQt(text));
-}
-
-void MainWindow::SetProgress(ProgressBar bar, std::int64_t position, std::int64_t maximum) {
-  QProgressBar* shown = bar == ProgressBar::Single ? ui_.SingleProgress : ui_.TotalProgress;
+void SetBar(QProgressBar* shown, std::int64_t position, std::int64_t maximum) {
   if (maximum <= 0) {
     // Nothing to count (an empty list, or one entry whose bar ends at 0 of 0).
     shown->setRange(0, 1);
@@ -72,45 +48,147 @@ void MainWindow::SetProgress(ProgressBar bar, std::int64_t position, std::int64_
   shown->setValue(int(clamped >> shift));
 }
 
-void MainWindow::ProcessEvents() {
-  QWidget* log = ui_.Memo1;
-  if (!logPainted_.isValid() || logPainted_.elapsed() >= 50) {
-    log->setUpdatesEnabled(true);
-    logPainted_.start();
-    QCoreApplication::processEvents();
-    if (session_.Busy()) log->setUpdatesEnabled(false);
-  } else {
-    QCoreApplication::processEvents();
+}  // namespace
+
+void MainWindow::AddLog(const std::string& line) {
+  pendingLog_.append(ToQt(line));
+  if (!session_.Busy() || showEveryMs_ == 0) RefreshShown();
+}
+
+void MainWindow::ClearLog() {
+  pendingLog_.clear();
+  ui_.Memo1->clear();
+  logHasLines_ = false;
+}
+
+QStringList MainWindow::LogLines() const {
+  QStringList lines;
+  const QTextDocument* doc = ui_.Memo1->document();
+  if (logHasLines_ || !doc->isEmpty()) {
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+      lines.append(block.text());
+    }
   }
+  lines.append(pendingLog_);
+  return lines;
+}
+
+void MainWindow::ShowCounters(const std::array<std::string, 5>& captions) {
+  pendingCounters_ = captions;
+  if (!session_.Busy() || showEveryMs_ == 0) RefreshShown();
+}
+
+void MainWindow::SetStatusText(const std::string& text) {
+  pendingStatus_ = text;
+  if (!session_.Busy() || showEveryMs_ == 0) RefreshShown();
+}
+
+void MainWindow::SetProgress(ProgressBar bar, std::int64_t position, std::int64_t maximum) {
+  pendingBars_[BarIndex(bar)] = std::make_pair(position, maximum);
+  if (bar == ProgressBar::Single && maximum != fileMaximum_) {
+    fileMaximum_ = maximum;
+    fileTimer_.start();
+  }
+  if (!session_.Busy() || showEveryMs_ == 0) RefreshShown();
+}
+
+void MainWindow::RefreshShown() {
+  shown_.start();
+  if (!pendingLog_.isEmpty()) {
+    QTextCursor cursor(ui_.Memo1->document());
+    cursor.movePosition(QTextCursor::End);
+    // An empty document has one empty block already: the first line goes there, unless an empty
+    // line has been logged into it before. The lines go in as one text, one block each.
+    QString text = pendingLog_.join(QChar::ParagraphSeparator);
+    if (logHasLines_ || !ui_.Memo1->document()->isEmpty()) text.prepend(QChar::ParagraphSeparator);
+    cursor.insertText(text);
+    logHasLines_ = true;
+    pendingLog_.clear();
+    QScrollBar* scroll = ui_.Memo1->verticalScrollBar();
+    scroll->setValue(scroll->maximum());
+  }
+  if (pendingCounters_) {
+    // The counters in the user's language, from the numbers the captions were made of.
+    const RunCounters& c = session_.counters();
+    const std::array<QString, 5> captions = {
+        tr("Wifi games: %1").arg(c.WifiGamesCount), tr("Errors: %1").arg(c.ErrorsCount),
+        tr("Files skipped: %1").arg(c.SkippedCount),
+        tr("Files Processed: %1/%2").arg(c.ProcessedCount).arg(session_.RomList().size()),
+        tr("Total Savings: %1").arg(ToQt(FormatSize(c.TotalSavings)))};
+    const auto labels = ui_.CounterLabels();
+    for (std::size_t i = 0; i < labels.size(); ++i) labels[i]->setText(captions[i]);
+    pendingCounters_.reset();
+  }
+  if (pendingStatus_) {
+    ui_.StatusPanel1->setText(CoreText(*pendingStatus_));
+    pendingStatus_.reset();
+  }
+  if (const auto& single = pendingBars_[0]) {
+    SetBar(ui_.SingleProgress, single->first, single->second);
+    ShowByteProgress(single->first, single->second);
+  }
+  if (const auto& total = pendingBars_[1]) SetBar(ui_.TotalProgress, total->first, total->second);
+  pendingBars_ = {};
+  // Rows a scan has listed so far, and the outcomes a run has filled in on the rows in view (the
+  // model reads them from the session as it paints).
+  model_->ShowNewRows();
+  if (session_.Busy()) ui_.ListView1->viewport()->update();
+}
+
+void MainWindow::ShowByteProgress(std::int64_t position, std::int64_t maximum) {
+  const qint64 ms = fileTimer_.isValid() ? fileTimer_.elapsed() : 0;
+  if (!session_.Busy() || maximum < kLongFileBytes || position >= maximum || position <= 0 ||
+      ms < 500) {
+    ui_.StatusBytes->setText({});
+    return;
+  }
+  const double perSecond = double(position) * 1000.0 / double(ms);
+  const auto left = qint64(double(maximum - position) / perSecond);
+  ui_.StatusBytes->setText(tr("%1 of %2, %3/s, %4 s left")
+                               .arg(ToQt(FormatSize(position)), ToQt(FormatSize(maximum)),
+                                    ToQt(FormatSize(std::int64_t(perSecond))))
+                               .arg(left));
+}
+
+void MainWindow::ProcessEvents() {
+  if (!shown_.isValid() || shown_.elapsed() >= showEveryMs_) RefreshShown();
+  if (pumped_.isValid() && pumped_.elapsed() < pumpEveryMs_) return;
+  pumped_.start();
+  QCoreApplication::processEvents();
 }
 
 void MainWindow::ShowMessage(const std::string& text) {
-  ui_.Memo1->setUpdatesEnabled(true);
-  dialogs_->ShowMessage(this, ToQt(text));
+  RefreshShown();
+  dialogs_->ShowMessage(this, CoreText(text));
 }
 
 bool MainWindow::IsRowSelected(std::size_t row) {
-  if (row > std::size_t(INT_MAX)) return false;
-  return ui_.ListView1->selectionModel()->isRowSelected(int(row), QModelIndex());
+  if (row >= std::size_t(model_->rowCount())) return false;
+  return ui_.ListView1->selectionModel()->isRowSelected(ViewRow(row), QModelIndex());
 }
 
 void MainWindow::SetBusy(bool busy, bool trimEnabled) {
   ui_.ButtonScan->setEnabled(!busy);
   ui_.ButtonTrim->setEnabled(!busy && trimEnabled);
+  ui_.ButtonAnalyse->setEnabled(!busy && trimEnabled);
   ui_.ButtonStop->setEnabled(busy);
   ui_.ButtonClear->setEnabled(!busy);
   ui_.ButtonSettings->setEnabled(!busy);
   if (busy) {
     setCursor(Qt::WaitCursor);
+    ui_.StatusLink->hide();
+    shown_.start();
+    // Every operation lets events run at its first chance.
+    pumped_.invalidate();
   } else {
-    ui_.Memo1->setUpdatesEnabled(true);
+    RefreshShown();
     unsetCursor();
     if (closePending_) QTimer::singleShot(0, this, &QWidget::close);
   }
 }
 
-void MainWindow::SetRomColumnCaption(const std::string& caption) {
-  model_->SetRomColumnCaption(ToQt(caption));
+void MainWindow::SetRomColumnCaption(const std::string&) {
+  model_->SetRomColumnCaption(tr("Rom File (%1)").arg(session_.RomList().size()));
 }
 
 void MainWindow::SetRowCount(std::size_t count) {

@@ -4,20 +4,21 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
-#include <QPalette>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QScreen>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QStyleFactory>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/elided_label.h"
 #include "app/icons.h"
@@ -25,78 +26,77 @@
 namespace cw::app {
 namespace {
 
-constexpr char kStyleSheet[] = R"(
-QMainWindow, #centralWidget { background: #ffffff; }
-#vpnlTop {
-  background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #ffffff, stop:1 #eef1f5);
-  border: none; border-bottom: 1px solid #d6dbe2;
-}
-#vpnlTop QToolButton {
-  border: 1px solid transparent; border-radius: 5px; padding: 3px 5px; color: #1f2a36;
-}
-#vpnlTop QToolButton:focus { border-color: #9dbde8; }
-#vpnlTop QToolButton:hover { background: #e4ecf7; border-color: #bccde4; }
-#vpnlTop QToolButton:pressed, #vpnlTop QToolButton:open { background: #d2dff0; }
-#vpnlTop QToolButton:disabled { color: #a0a8b2; }
-#vpnlTop QToolButton::menu-indicator { subcontrol-position: right center; right: 4px; }
-#ButtonSettings, #ButtonAbout { padding-right: 18px; }
-#Edit1 {
-  border: 1px solid #c5ccd5; border-radius: 5px; padding: 3px 4px; background: #ffffff;
-  selection-background-color: #9dbde8;
-}
-#Edit1:focus { border-color: #5a8fd8; }
-QTableView {
-  border: none; gridline-color: #eaedf1; background: #ffffff;
-  alternate-background-color: #f8fafc; selection-background-color: #cfe1f8;
-  selection-color: #10161d;
-}
-QHeaderView::section {
-  background: #f4f6f9; color: #3a4552; border: none; border-right: 1px solid #e3e7ec;
-  border-bottom: 1px solid #d6dbe2; padding: 4px 6px;
-}
-QSplitter::handle { background: #e3e7ec; }
-#XiPanel1 {
-  background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #ffffff, stop:1 #e8ebef);
-  border: none;
-}
-#XiPanel1 QLabel { color: #26313d; background: transparent; }
-#Memo1 { border: 1px solid #d6dbe2; border-radius: 3px; background: #ffffff; }
-QProgressBar {
-  border: 1px solid #d3d9e0; border-radius: 3px; background: #f5f7f9; color: #26313d;
-  text-align: center;
-}
-#SingleProgress::chunk { background: #a5e3a1; border-radius: 2px; }
-#TotalProgress::chunk { background: #eeaee9; border-radius: 2px; }
-QStatusBar { background: #f4f6f9; border-top: 1px solid #d6dbe2; color: #3a4552; }
-QStatusBar::item { border: none; }
-)";
+// A top-bar button that shows its caption beside its glyph when there is room and only the
+// glyph when the window is narrow, so the window can shrink without hiding a command.
+class BarButton : public QToolButton {
+ public:
+  using QToolButton::QToolButton;
 
-QToolButton* TopButton(QWidget* bar, const char* name, const char* caption, const char* glyph) {
-  auto* button = new QToolButton(bar);
+  // Measures both looks once the caption and glyph are set.
+  void Measure() {
+    setToolButtonStyle(Qt::ToolButtonIconOnly);
+    compact_ = QToolButton::sizeHint();
+    setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    full_ = QToolButton::sizeHint();
+  }
+  QSize sizeHint() const override { return full_.isValid() ? full_ : QToolButton::sizeHint(); }
+  QSize minimumSizeHint() const override {
+    return compact_.isValid() ? compact_ : QToolButton::minimumSizeHint();
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    if (full_.isValid()) {
+      setToolButtonStyle(width() < full_.width() ? Qt::ToolButtonIconOnly
+                                                 : Qt::ToolButtonTextBesideIcon);
+    }
+    QToolButton::resizeEvent(event);
+  }
+
+ private:
+  QSize full_;
+  QSize compact_;
+};
+
+// The caption with its shortcut, as the button's tooltip shows it.
+QString WithShortcut(const QString& text, const QKeySequence& keys) {
+  if (keys.isEmpty()) return text;
+  return QStringLiteral("%1 (%2)").arg(text, keys.toString(QKeySequence::NativeText));
+}
+
+QToolButton* TopButton(QWidget* bar, const char* name, const QString& caption, const char* glyph,
+                       const QString& description, const QKeySequence& keys = {}) {
+  auto* button = new BarButton(bar);
   button->setObjectName(QString::fromLatin1(name));
-  button->setText(QString::fromLatin1(caption));
+  button->setText(caption);
   button->setIcon(GlyphIcon(glyph));
   button->setIconSize(QSize(18, 18));
-  button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  button->setAutoRaise(true);
   button->setCursor(Qt::ArrowCursor);
   button->setFocusPolicy(Qt::TabFocus);
+  button->setToolTip(WithShortcut(caption, keys));
+  // A caption shown as a glyph alone still has a name for screen readers.
+  button->setAccessibleName(caption);
+  button->setAccessibleDescription(description);
+  button->Measure();
+  button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   return button;
 }
 
-QLabel* CounterLabel(QWidget* panel, const char* name, const char* caption) {
-  auto* label = new QLabel(QString::fromLatin1(caption), panel);
+QLabel* CounterLabel(QWidget* panel, const char* name, const QString& caption) {
+  auto* label = new QLabel(caption, panel);
   label->setObjectName(QString::fromLatin1(name));
   return label;
 }
 
-QProgressBar* ProgressBar(QWidget* parent, const char* name) {
+QProgressBar* ProgressBar(QWidget* parent, const char* name, const QString& accessibleName) {
   auto* bar = new QProgressBar(parent);
   bar->setObjectName(QString::fromLatin1(name));
   bar->setRange(0, 100);
   bar->setValue(0);
   bar->setTextVisible(true);
   bar->setFormat(QStringLiteral("%p%"));
-  bar->setFixedHeight(16);
+  bar->setAccessibleName(accessibleName);
   return bar;
 }
 
@@ -110,17 +110,13 @@ QLabel* LinkPicture(QWidget* parent, const char* name, QSize size) {
   return picture;
 }
 
-}  // namespace
-
-void ApplyProgramStyle() {
-  QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-  QPalette palette = QApplication::style()->standardPalette();
-  palette.setColor(QPalette::Window, QColor(0xf4, 0xf6, 0xf9));
-  palette.setColor(QPalette::Base, Qt::white);
-  palette.setColor(QPalette::Highlight, QColor(0x3d, 0x7c, 0xd4));
-  QApplication::setPalette(palette);
-  qApp->setStyleSheet(QString::fromLatin1(kStyleSheet));
+QAction* MenuAction(QMenu* menu, const char* name, const QString& caption) {
+  QAction* action = menu->addAction(caption);
+  action->setObjectName(QString::fromLatin1(name));
+  return action;
 }
+
+}  // namespace
 
 void CenterOnScreen(QWidget* window) {
   const QScreen* screen = window->screen();
@@ -134,6 +130,14 @@ void CenterOnScreen(QWidget* window) {
   window->move(frame.topLeft());
 }
 
+void AddCloseShortcuts(QWidget* window) {
+  for (const QKeySequence& keys :
+       {QKeySequence(Qt::Key_Escape), QKeySequence(QKeySequence::Close)}) {
+    auto* shortcut = new QShortcut(keys, window);
+    QObject::connect(shortcut, &QShortcut::activated, window, &QWidget::close);
+  }
+}
+
 void MainWindowUi::Setup(QMainWindow* window) {
   auto* central = new QWidget(window);
   central->setObjectName(QStringLiteral("centralWidget"));
@@ -145,42 +149,64 @@ void MainWindowUi::Setup(QMainWindow* window) {
   vpnlTop = new QFrame(central);
   vpnlTop->setObjectName(QStringLiteral("vpnlTop"));
   auto* bar = new QHBoxLayout(vpnlTop);
-  bar->setContentsMargins(6, 4, 6, 4);
-  bar->setSpacing(2);
-  ButtonScan = TopButton(vpnlTop, "ButtonScan", "Scan Folders", "folder-search-result");
-  ButtonTrim = TopButton(vpnlTop, "ButtonTrim", "Trim", "document-resize-actual");
-  ButtonStop = TopButton(vpnlTop, "ButtonStop", "Stop", "cross-button");
-  ButtonClear = TopButton(vpnlTop, "ButtonClear", "Clear", "ui-list-box");
-  ButtonLogs = TopButton(vpnlTop, "ButtonLogs", "Logs", "address-book-open");
-  ButtonRomsList = TopButton(vpnlTop, "ButtonRomsList", "Roms List", "database-network");
+  bar->setContentsMargins(4, 3, 4, 3);
+  bar->setSpacing(1);
+  ButtonScan = TopButton(vpnlTop, "ButtonScan", tr("Scan Folders"), "folder-search-result",
+                         tr("Pick a folder and list the images in it"), QKeySequence::Open);
+  ButtonTrim = TopButton(vpnlTop, "ButtonTrim", tr("Trim"), "document-resize-actual",
+                         tr("Cut the filler off the listed images"), QKeySequence(tr("Ctrl+T")));
+  ButtonAnalyse = TopButton(vpnlTop, "ButtonAnalyse", tr("Analyse"), "analyse",
+                            tr("Show what Trim would save, without changing any file"));
+  ButtonStop = TopButton(vpnlTop, "ButtonStop", tr("Stop"), "cross-button",
+                         tr("Stop the running operation"), QKeySequence(Qt::Key_Escape));
+  ButtonClear = TopButton(vpnlTop, "ButtonClear", tr("Clear"), "ui-list-box", tr("Empty the list"));
+  ButtonLogs =
+      TopButton(vpnlTop, "ButtonLogs", tr("Logs"), "address-book-open",
+                tr("Open a copy of the log, which can be saved"), QKeySequence(tr("Ctrl+L")));
+  ButtonRomsList = TopButton(vpnlTop, "ButtonRomsList", tr("Roms List"), "database-network",
+                             tr("Browse the list of known DS releases"));
+  // The keys press the buttons they name (and do nothing while the button is disabled); Esc
+  // stops at once, without the pressed look's delay.
+  ButtonScan->setShortcut(QKeySequence::Open);
+  ButtonTrim->setShortcut(QKeySequence(tr("Ctrl+T")));
+  ButtonLogs->setShortcut(QKeySequence(tr("Ctrl+L")));
+  StopShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), window);
+  StopShortcut->setObjectName(QStringLiteral("StopShortcut"));
   ButtonTrim->setEnabled(false);
+  ButtonAnalyse->setEnabled(false);
   ButtonStop->setEnabled(false);
-  for (QToolButton* b :
-       {ButtonScan, ButtonTrim, ButtonStop, ButtonClear, ButtonLogs, ButtonRomsList}) {
+  for (QToolButton* b : {ButtonScan, ButtonTrim, ButtonAnalyse, ButtonStop, ButtonClear, ButtonLogs,
+                         ButtonRomsList}) {
     bar->addWidget(b);
   }
   bar->addStretch(1);
 
   Edit1 = new QLineEdit(vpnlTop);
   Edit1->setObjectName(QStringLiteral("Edit1"));
-  Edit1->setPlaceholderText(QStringLiteral("Filter (select)"));
-  Edit1->setToolTip(QStringLiteral("Only filtered roms will be processed"));
+  Edit1->setPlaceholderText(tr("Filter (select)"));
+  Edit1->setToolTip(
+      WithShortcut(tr("Only filtered roms will be processed"), QKeySequence(QKeySequence::Find)));
+  Edit1->setAccessibleName(tr("Filter"));
+  Edit1->setAccessibleDescription(tr("Only filtered roms will be processed"));
+  Edit1->setClearButtonEnabled(false);
   // Files dropped on the filter field go to the window like anywhere else.
   Edit1->setAcceptDrops(false);
   // Wide enough for a name, narrow enough to let the window shrink on small screens.
-  Edit1->setMinimumWidth(110);
+  Edit1->setMinimumWidth(90);
   Edit1->setMaximumWidth(220);
   Edit1->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   Edit1ClearButton = Edit1->addAction(GlyphIcon("edit-clear"), QLineEdit::TrailingPosition);
   Edit1ClearButton->setObjectName(QStringLiteral("Edit1ClearButton"));
-  Edit1ClearButton->setToolTip(QStringLiteral("Clear the filter"));
+  Edit1ClearButton->setToolTip(tr("Clear the filter"));
   Edit1ClearButton->setVisible(false);
   bar->addWidget(Edit1, 10);  // takes its full width before the stretch gets any
   bar->addSpacing(4);
 
-  ButtonSettings = TopButton(vpnlTop, "ButtonSettings", "Settings", "gear");
+  ButtonSettings = TopButton(vpnlTop, "ButtonSettings", tr("Settings"), "gear",
+                             tr("Scan and trim options, output folder"));
   ButtonSettings->setPopupMode(QToolButton::InstantPopup);
-  ButtonAbout = TopButton(vpnlTop, "ButtonAbout", "Help", "information-button");
+  ButtonAbout = TopButton(vpnlTop, "ButtonAbout", tr("Help"), "information-button",
+                          tr("Update check, header info, about"));
   ButtonAbout->setPopupMode(QToolButton::InstantPopup);
   bar->addWidget(ButtonSettings);
   bar->addWidget(ButtonAbout);
@@ -188,60 +214,94 @@ void MainWindowUi::Setup(QMainWindow* window) {
 
   PopupMenu3 = new QMenu(window);
   PopupMenu3->setObjectName(QStringLiteral("PopupMenu3"));
-  Checkforupdates1 = PopupMenu3->addAction(QStringLiteral("Check for updates"));
-  RomInfoNds = PopupMenu3->addAction(QStringLiteral("Rom Info (NDS)"));
-  About1 = PopupMenu3->addAction(QStringLiteral("About"));
-  Checkforupdates1->setObjectName(QStringLiteral("Checkforupdates1"));
-  RomInfoNds->setObjectName(QStringLiteral("RomInfoNds"));
-  About1->setObjectName(QStringLiteral("About1"));
+  Checkforupdates1 = MenuAction(PopupMenu3, "Checkforupdates1", tr("Check for updates"));
+  RomInfoNds = MenuAction(PopupMenu3, "RomInfoNds", tr("Rom Info (NDS)"));
+  About1 = MenuAction(PopupMenu3, "About1", tr("About"));
   ButtonAbout->setMenu(PopupMenu3);
 
   // The list above the counters panel; the split between them can be dragged.
   splitter = new QSplitter(Qt::Vertical, central);
   splitter->setChildrenCollapsible(false);
-  splitter->setHandleWidth(1);
   ListView1 = new QTableView(splitter);
   ListView1->setObjectName(QStringLiteral("ListView1"));
+  ListView1->setAccessibleName(tr("Rom list"));
+  ListView1->setAccessibleDescription(
+      tr("The images found; the context menu and the Delete key act on the selected rows"));
   ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
   ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
   ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  ListView1->setShowGrid(true);
+  ListView1->setShowGrid(false);
   ListView1->setAlternatingRowColors(true);
   ListView1->setWordWrap(false);
   ListView1->setTextElideMode(Qt::ElideMiddle);
   ListView1->setCornerButtonEnabled(false);
+  ListView1->setSortingEnabled(true);
+  // Tab leaves the list for the next control; the arrow keys move between rows.
+  ListView1->setTabKeyNavigation(false);
   ListView1->verticalHeader()->hide();
   ListView1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   ListView1->verticalHeader()->setDefaultSectionSize(ListView1->fontMetrics().height() + 8);
   ListView1->horizontalHeader()->setHighlightSections(false);
+  ListView1->horizontalHeader()->setSortIndicatorShown(true);
   ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
-  ListView1->viewport()->setCursor(Qt::ArrowCursor);
+
   PopupMenu1 = new QMenu(window);
   PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-  RomInfo1 = PopupMenu1->addAction(QStringLiteral("Rom Info"));
-  RomInfo1->setObjectName(QStringLiteral("RomInfo1"));
+  RomInfo1 = MenuAction(PopupMenu1, "RomInfo1", tr("Rom Info"));
+  PopupMenu1->addSeparator();
+  OpenFolder1 = MenuAction(PopupMenu1, "OpenFolder1", tr("Open containing folder"));
+  CopyPath1 = MenuAction(PopupMenu1, "CopyPath1", tr("Copy path"));
+  CopyPath1->setShortcut(QKeySequence::Copy);
+  PopupMenu1->addSeparator();
+  RemoveFromList1 = MenuAction(PopupMenu1, "RemoveFromList1", tr("Remove from list"));
+  RemoveFromList1->setShortcut(QKeySequence::Delete);
+  // The list's own keys: they act while the list has the focus.
+  for (QAction* action : {CopyPath1, RemoveFromList1}) {
+    action->setShortcutContext(Qt::WidgetShortcut);
+    ListView1->addAction(action);
+  }
+
+  FindAction = new QAction(tr("Filter"), window);
+  FindAction->setObjectName(QStringLiteral("FindAction"));
+  FindAction->setShortcut(QKeySequence::Find);
+  QuitAction = new QAction(tr("Quit"), window);
+  QuitAction->setObjectName(QStringLiteral("QuitAction"));
+  // The desktop's own quit keys; Ctrl+Q where the desktop names none (as on Windows).
+  QList<QKeySequence> quitKeys = QKeySequence::keyBindings(QKeySequence::Quit);
+  if (quitKeys.isEmpty()) quitKeys.append(QKeySequence(tr("Ctrl+Q")));
+  QuitAction->setShortcuts(quitKeys);
+  window->addAction(FindAction);
+  window->addAction(QuitAction);
 
   XiPanel1 = new QFrame(splitter);
   XiPanel1->setObjectName(QStringLiteral("XiPanel1"));
   XiPanel1->setMinimumHeight(96);
   auto* panel = new QHBoxLayout(XiPanel1);
-  panel->setContentsMargins(10, 6, 6, 6);
+  panel->setContentsMargins(8, 4, 4, 4);
   panel->setSpacing(10);
   auto* counters = new QVBoxLayout();
   counters->setSpacing(1);
-  LabelWifi = CounterLabel(XiPanel1, "LabelWifi", "Wifi games:");
-  LabelErrors = CounterLabel(XiPanel1, "LabelErrors", "Errors:");
-  LabelSkipped = CounterLabel(XiPanel1, "LabelSkipped", "Files skipped:");
-  LabelComplete = CounterLabel(XiPanel1, "LabelComplete", "Files Processed:");
-  LabelSavings = CounterLabel(XiPanel1, "LabelSavings", "Total Savings:");
-  for (QLabel* label : CounterLabels()) counters->addWidget(label);
+  LabelWifi = CounterLabel(XiPanel1, "LabelWifi", tr("Wifi games:"));
+  LabelErrors = CounterLabel(XiPanel1, "LabelErrors", tr("Errors:"));
+  LabelSkipped = CounterLabel(XiPanel1, "LabelSkipped", tr("Files skipped:"));
+  LabelComplete = CounterLabel(XiPanel1, "LabelComplete", tr("Files Processed:"));
+  LabelSavings = CounterLabel(XiPanel1, "LabelSavings", tr("Total Savings:"));
+  for (QLabel* label : CounterLabels()) {
+    label->setAccessibleDescription(tr("Run counter"));
+    counters->addWidget(label);
+  }
   counters->addStretch(1);
   auto* countersBox = new QWidget(XiPanel1);
+  countersBox->setObjectName(QStringLiteral("Counters"));
+  countersBox->setAccessibleName(tr("Run counters"));
   countersBox->setLayout(counters);
-  countersBox->setFixedWidth(
-      QFontMetrics(countersBox->font())
-          .horizontalAdvance(QStringLiteral("Files Processed: 100000/100000")) +
-      12);
+  int widest = 0;
+  for (const QString& sample : {tr("Files Processed: %1/%2").arg(100000).arg(100000),
+                                tr("Total Savings: %1").arg(QStringLiteral("1023.99 MB")),
+                                tr("Files skipped: %1").arg(100000)}) {
+    widest = std::max(widest, QFontMetrics(countersBox->font()).horizontalAdvance(sample));
+  }
+  countersBox->setFixedWidth(widest + 12);
   // Fixed sizes, so that a new caption (several per second during a run) repaints the label
   // without laying out the whole panel again.
   for (QLabel* label : CounterLabels()) {
@@ -265,10 +325,13 @@ void MainWindowUi::Setup(QMainWindow* window) {
 
   Memo1 = new QPlainTextEdit(XiPanel1);
   Memo1->setObjectName(QStringLiteral("Memo1"));
+  Memo1->setAccessibleName(tr("Activity log"));
   Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
   Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   Memo1->setAcceptDrops(false);
   Memo1->setMinimumWidth(185);
+  // Tab moves on to the next control instead of typing into the log.
+  Memo1->setTabChangesFocus(true);
   Memo1->viewport()->setCursor(Qt::IBeamCursor);
   panel->addWidget(Memo1, 1);
 
@@ -282,8 +345,8 @@ void MainWindowUi::Setup(QMainWindow* window) {
   auto* bars = new QVBoxLayout();
   bars->setContentsMargins(4, 3, 4, 3);
   bars->setSpacing(2);
-  SingleProgress = ProgressBar(central, "SingleProgress");
-  TotalProgress = ProgressBar(central, "TotalProgress");
+  SingleProgress = ProgressBar(central, "SingleProgress", tr("Progress of the current file"));
+  TotalProgress = ProgressBar(central, "TotalProgress", tr("Progress over the list"));
   bars->addWidget(SingleProgress);
   bars->addWidget(TotalProgress);
   column->addLayout(bars);
@@ -294,12 +357,21 @@ void MainWindowUi::Setup(QMainWindow* window) {
   status->setSizeGripEnabled(true);
   StatusPanel0 = new ElidedLabel(Qt::AlignLeft, status);
   StatusPanel0->setObjectName(QStringLiteral("StatusPanel0"));
-  StatusPanel0->setText(QStringLiteral("[Set Folder]"));
+  StatusPanel0->setText(tr("[Set Folder]"));
+  StatusBytes = new ElidedLabel(Qt::AlignRight, status);
+  StatusBytes->setObjectName(QStringLiteral("StatusBytes"));
+  StatusLink = new QLabel(status);
+  StatusLink->setObjectName(QStringLiteral("StatusLink"));
+  StatusLink->setTextFormat(Qt::RichText);
+  StatusLink->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+  StatusLink->hide();
   StatusPanel1 = new ElidedLabel(Qt::AlignRight, status);
   StatusPanel1->setObjectName(QStringLiteral("StatusPanel1"));
-  StatusPanel1->setText(QStringLiteral("Idle....."));
-  status->addWidget(StatusPanel0, 1);
-  status->addWidget(StatusPanel1, 1);
+  StatusPanel1->setText(tr("Idle....."));
+  status->addWidget(StatusPanel0, 2);
+  status->addWidget(StatusBytes, 1);
+  status->addWidget(StatusLink);
+  status->addWidget(StatusPanel1, 2);
   window->setStatusBar(status);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <array>
 
 class QAction;
@@ -10,6 +11,7 @@ class QMainWindow;
 class QMenu;
 class QPlainTextEdit;
 class QProgressBar;
+class QShortcut;
 class QSplitter;
 class QTableView;
 class QToolButton;
@@ -22,10 +24,14 @@ class ElidedLabel;
 // The widgets of the main window, built in one place. Every widget carries its role as its
 // object name (ButtonTrim, Edit1, LabelWifi, ...).
 struct MainWindowUi {
+  Q_DECLARE_TR_FUNCTIONS(cw::app::MainWindow)
+
+ public:
   // Top bar.
   QFrame* vpnlTop = nullptr;
   QToolButton* ButtonScan = nullptr;
   QToolButton* ButtonTrim = nullptr;
+  QToolButton* ButtonAnalyse = nullptr;
   QToolButton* ButtonStop = nullptr;
   QToolButton* ButtonClear = nullptr;
   QToolButton* ButtonLogs = nullptr;
@@ -40,6 +46,14 @@ struct MainWindowUi {
   QTableView* ListView1 = nullptr;
   QMenu* PopupMenu1 = nullptr;
   QAction* RomInfo1 = nullptr;
+  QAction* OpenFolder1 = nullptr;
+  QAction* CopyPath1 = nullptr;
+  QAction* RemoveFromList1 = nullptr;
+
+  // Window-wide shortcuts without a button of their own.
+  QShortcut* StopShortcut = nullptr;
+  QAction* FindAction = nullptr;
+  QAction* QuitAction = nullptr;
 
   // Counters panel.
   QFrame* XiPanel1 = nullptr;
@@ -56,8 +70,11 @@ struct MainWindowUi {
   QProgressBar* SingleProgress = nullptr;
   QProgressBar* TotalProgress = nullptr;
 
-  // Status bar: panel 0 the output folder, panel 1 the activity.
+  // Status bar: panel 0 the output folder, panel 1 the activity; between them the byte progress
+  // of a long file and, after a run into an output folder, a link that opens it.
   ElidedLabel* StatusPanel0 = nullptr;
+  ElidedLabel* StatusBytes = nullptr;
+  QLabel* StatusLink = nullptr;
   ElidedLabel* StatusPanel1 = nullptr;
 
   // Help menu.
@@ -74,11 +91,11 @@ struct MainWindowUi {
   void Setup(QMainWindow* window);
 };
 
-// The style of the whole program: a light, flat look over the Fusion style.
-void ApplyProgramStyle();
-
 // Places a window, before it is shown, in the middle of its screen's free area; a window larger
 // than that area keeps its top left corner on the screen.
 void CenterOnScreen(QWidget* window);
+
+// Lets Esc and Ctrl+W close a secondary window.
+void AddCloseShortcuts(QWidget* window);
 
 }  // namespace cw::app

@@ -12,12 +12,12 @@ OptionsMenu::OptionsMenu(CartwhittlerSettings& settings, QWidget* parent)
     : QObject(parent), settings_(settings), menu_(new QMenu(parent)) {
   menu_->setObjectName(QStringLiteral("PopupMenu2"));
   ScanInsideZipRar7z =
-      AddOption("ScanInsideZipRar7z", "Scan inside Zip/Rar/7zip", settings_.ScanInsideZips);
+      AddOption("ScanInsideZipRar7z", tr("Scan inside Zip/Rar/7zip"), settings_.ScanInsideZips);
   ScanRecursive =
-      AddOption("ScanRecursive", "Scan inside subfolders", settings_.ScanInsideSubfolders);
+      AddOption("ScanRecursive", tr("Scan inside subfolders"), settings_.ScanInsideSubfolders);
   // The check it names is always made.
-  CheckforBrickersVirus = AddFixed("CheckforBrickersVirus", "Check for brickers/virus", true);
-  ProcessOnlySelectedRoms = AddOption("ProcessOnlySelectedRoms", "Process only selected roms",
+  CheckforBrickersVirus = AddFixed("CheckforBrickersVirus", tr("Check for brickers/virus"), true);
+  ProcessOnlySelectedRoms = AddOption("ProcessOnlySelectedRoms", tr("Process only selected roms"),
                                       settings_.ProcessOnlySelected);
   connect(ProcessOnlySelectedRoms, &QAction::triggered, this,
           &OptionsMenu::processOnlySelectedClicked);
@@ -25,8 +25,8 @@ OptionsMenu::OptionsMenu(CartwhittlerSettings& settings, QWidget* parent)
 
   auto* folderModes = new QActionGroup(this);
   folderModes->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
-  ModeWriteUseOriginalFolder = menu_->addAction(QStringLiteral("[x] Use original rom folder *"));
-  ModeWriteUseFolder = menu_->addAction(QStringLiteral("[x] Set output folder **"));
+  ModeWriteUseOriginalFolder = menu_->addAction(tr("[x] Use original rom folder *"));
+  ModeWriteUseFolder = menu_->addAction(tr("[x] Set output folder **"));
   ModeWriteUseOriginalFolder->setObjectName(QStringLiteral("ModeWriteUseOriginalFolder"));
   ModeWriteUseFolder->setObjectName(QStringLiteral("ModeWriteUseFolder"));
   for (QAction* mode : {ModeWriteUseOriginalFolder, ModeWriteUseFolder}) {
@@ -40,23 +40,23 @@ OptionsMenu::OptionsMenu(CartwhittlerSettings& settings, QWidget* parent)
   connect(ModeWriteUseFolder, &QAction::triggered, this, &OptionsMenu::useOutputFolderClicked);
 
   BackupRomFiles =
-      AddOption("BackupRomFiles", "* Backup original files (x.nds.bak)", settings_.BackupRoms);
+      AddOption("BackupRomFiles", tr("* Backup original files (x.nds.bak)"), settings_.BackupRoms);
   SkipExistingRoms =
-      AddOption("SkipExistingRoms", "** Skip existing roms", settings_.SkipExistingRomss);
+      AddOption("SkipExistingRoms", tr("** Skip existing roms"), settings_.SkipExistingRomss);
   RemoveFileSceneNumbers =
-      AddOption("RemoveFileSceneNumbers", "Remove scene numbers", settings_.RemoveSceneNumbers);
+      AddOption("RemoveFileSceneNumbers", tr("Remove scene numbers"), settings_.RemoveSceneNumbers);
   menu_->addSeparator();
-  SkipDSiRoms = AddOption("SkipDSiRoms", "Skip DSi roms", settings_.SkipDSi);
+  SkipDSiRoms = AddOption("SkipDSiRoms", tr("Skip DSi roms"), settings_.SkipDSi);
   Skip3DSCard12roms1 =
-      AddOption("Skip3DSCard12roms1", "Skip 3DS Card1/2 roms", settings_.Skip3DSCard12);
-  PatchGBASRAm1 = AddFixed("PatchGBASRAm1", "Patch GBA SRam", false);
+      AddOption("Skip3DSCard12roms1", tr("Skip 3DS Card1/2 roms"), settings_.Skip3DSCard12);
+  PatchGBASRAm1 = AddFixed("PatchGBASRAm1", tr("Patch GBA SRam"), false);
   menu_->addSeparator();
-  CheckforNewVersion = AddOption("CheckforNewVersion", "Check for new version on startup",
+  CheckforNewVersion = AddOption("CheckforNewVersion", tr("Check for new version on startup"),
                                  settings_.CheckVersionOnStart);
 }
 
-QAction* OptionsMenu::AddOption(const char* name, const char* caption, bool& field) {
-  QAction* action = menu_->addAction(QString::fromLatin1(caption));
+QAction* OptionsMenu::AddOption(const char* name, const QString& caption, bool& field) {
+  QAction* action = menu_->addAction(caption);
   action->setObjectName(QString::fromLatin1(name));
   action->setCheckable(true);
   action->setChecked(field);
@@ -64,8 +64,8 @@ QAction* OptionsMenu::AddOption(const char* name, const char* caption, bool& fie
   return action;
 }
 
-QAction* OptionsMenu::AddFixed(const char* name, const char* caption, bool checked) {
-  QAction* action = menu_->addAction(QString::fromLatin1(caption));
+QAction* OptionsMenu::AddFixed(const char* name, const QString& caption, bool checked) {
+  QAction* action = menu_->addAction(caption);
   action->setObjectName(QString::fromLatin1(name));
   action->setCheckable(true);
   action->setChecked(checked);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
 class QAction;
 class QMenu;
@@ -47,8 +48,8 @@ class OptionsMenu : public QObject {
   void useOutputFolderClicked();
 
  private:
-  QAction* AddOption(const char* name, const char* caption, bool& field);
-  QAction* AddFixed(const char* name, const char* caption, bool checked);
+  QAction* AddOption(const char* name, const QString& caption, bool& field);
+  QAction* AddFixed(const char* name, const QString& caption, bool checked);
 
   CartwhittlerSettings& settings_;
   QMenu* menu_;

@@ -1,10 +1,12 @@
 #include "app/rom_db_window.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSortFilterProxyModel>
 #include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -12,18 +14,26 @@
 
 #include "app/dialogs.h"
 #include "app/icons.h"
+#include "app/main_window_ui.h"
 #include "app/text_convert.h"
+#include "core/data_folders.h"
 
 namespace cw::app {
 namespace {
 
-constexpr char kStyleSheet[] = R"(
-#vpnlTop {
-  background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #7d8793, stop:1 #555e69);
-  border: none;
+// The column captions for translators; the table in the core is what the window shows.
+[[maybe_unused]] constexpr const char* kColumnCaptions[] = {
+    QT_TRANSLATE_NOOP("cw::app::RomDbModel", "Rom #"),
+    QT_TRANSLATE_NOOP("cw::app::RomDbModel", "Title"),
+    QT_TRANSLATE_NOOP("cw::app::RomDbModel", "Size"),
+    QT_TRANSLATE_NOOP("cw::app::RomDbModel", "Publisher"),
+    QT_TRANSLATE_NOOP("cw::app::RomDbModel", "Genre"),
+    QT_TRANSLATE_NOOP("cw::app::RomDbModel", "Wifi"),
+    QT_TRANSLATE_NOOP("cw::app::RomDbModel", "Date")};
+
+QString ColumnCaption(std::size_t column) {
+  return QCoreApplication::translate("cw::app::RomDbModel", kRomDbColumns[column].title);
 }
-#vpnlTop QLabel { color: #ffffff; background: transparent; }
-)";
 
 }  // namespace
 
@@ -47,10 +57,16 @@ int RomDbModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant RomDbModel::data(const QModelIndex& index, int role) const {
-  if (role != Qt::DisplayRole || !index.isValid() || std::size_t(index.row()) >= list_.RowCount()) {
-    return {};
+  if (!index.isValid() || std::size_t(index.row()) >= list_.RowCount()) return {};
+  const auto row = std::size_t(index.row());
+  if (role == SortRole) {
+    // Numbers sort as numbers; every other column by its shown text.
+    if (index.column() == 0) return qlonglong(list_.Row(row).ImageNumber);
+    if (index.column() == 2) return qlonglong(list_.Row(row).RomSize);
+    role = Qt::DisplayRole;
   }
-  return ToQt(list_.RowTexts(std::size_t(index.row()))[std::size_t(index.column())]);
+  if (role != Qt::DisplayRole) return {};
+  return ToQt(list_.RowTexts(row)[std::size_t(index.column())]);
 }
 
 QVariant RomDbModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -58,7 +74,7 @@ QVariant RomDbModel::headerData(int section, Qt::Orientation orientation, int ro
       std::size_t(section) >= kRomDbColumns.size()) {
     return {};
   }
-  return QString::fromLatin1(kRomDbColumns[std::size_t(section)].title);
+  return ColumnCaption(std::size_t(section));
 }
 
 // ---- window ----------------------------------------------------------------------------------
@@ -72,7 +88,7 @@ RomDbWindow::RomDbWindow(const std::string& programFolder, std::string_view embe
   setObjectName(QStringLiteral("RomsDB"));
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QString::fromLatin1(kRomsDbDesignCaption));
-  setStyleSheet(QString::fromLatin1(kStyleSheet));
+  AddCloseShortcuts(this);
   resize(786, 425);
 
   auto* column = new QVBoxLayout(this);
@@ -85,7 +101,8 @@ RomDbWindow::RomDbWindow(const std::string& programFolder, std::string_view embe
   bar->setSpacing(8);
   Edit1 = new QLineEdit(top);
   Edit1->setObjectName(QStringLiteral("Edit1"));
-  Edit1->setPlaceholderText(QStringLiteral("Filter by title/publisher/genre"));
+  Edit1->setPlaceholderText(tr("Filter by title/publisher/genre"));
+  Edit1->setAccessibleName(tr("Filter"));
   Edit1ClearButton = Edit1->addAction(GlyphIcon("cross-button"), QLineEdit::TrailingPosition);
   // Wide enough for the hint beside the cross button in the font in use.
   Edit1->setFixedWidth(
@@ -120,23 +137,33 @@ RomDbWindow::RomDbWindow(const std::string& programFolder, std::string_view embe
   ListView1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   ListView1->verticalHeader()->setDefaultSectionSize(ListView1->fontMetrics().height() + 6);
   ListView1->horizontalHeader()->setHighlightSections(false);
+  ListView1->setAccessibleName(tr("Rom list"));
   column->addWidget(ListView1, 1);
 
-  RomDatabase db = LoadRomDatabase(programFolder, embeddedZ);
+  // A list the user saved in their data folder serves too: the program's folder may be /usr/bin.
+  const std::vector<std::string> folders = DataSearchFolders(programFolder);
+  RomDatabase db = LoadRomDatabase(folders, embeddedZ);
   list_ = RomDbList(std::move(db.entries));
   model_ = new RomDbModel(list_, this);
-  ListView1->setModel(model_);
+  auto* sorted = new QSortFilterProxyModel(this);
+  sorted->setSourceModel(model_);
+  sorted->setSortRole(RomDbModel::SortRole);
+  sorted->setSortCaseSensitivity(Qt::CaseInsensitive);
+  sorted->setSortLocaleAware(true);
+  ListView1->setModel(sorted);
+  // List order until a header is clicked.
+  ListView1->setSortingEnabled(true);
+  ListView1->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
   QHeaderView* header = ListView1->horizontalHeader();
   for (std::size_t i = 0; i < kRomDbColumns.size(); ++i) {
     // Never narrower than the column's own caption in the font in use.
-    const int caption =
-        header->fontMetrics().horizontalAdvance(QString::fromLatin1(kRomDbColumns[i].title)) + 16;
+    const int caption = header->fontMetrics().horizontalAdvance(ColumnCaption(i)) + 32;
     header->resizeSection(int(i), std::max(kRomDbColumns[i].width, caption));
   }
   setWindowTitle(ToQt(db.caption));
   Label1->setText(ToQt(db.label));
   if (db.noListAvailable) {
-    ListMissing->setText(ToQt(RomListMissingText(programFolder)));
+    ListMissing->setText(ToQt(RomListMissingText(folders)));
     ListMissing->show();
   }
 

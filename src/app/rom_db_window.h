@@ -22,6 +22,9 @@ class RomDbModel : public QAbstractTableModel {
   Q_OBJECT
 
  public:
+  // What a column sorts by: numbers for "Rom #" and "Size", the shown text otherwise.
+  static constexpr int SortRole = Qt::UserRole;
+
   explicit RomDbModel(RomDbList& list, QObject* parent = nullptr);
 
   // Shows the entries matching the filter text (all of them for empty text).

@@ -3,6 +3,7 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
+#include "app/main_window_ui.h"
 #include "app/text_convert.h"
 #include "core/nds_header.h"
 #include "core/text_util.h"
@@ -12,13 +13,15 @@ namespace cw::app {
 RomInfoWindow::RomInfoWindow(const std::string& fil, const std::vector<std::string>& lines,
                              QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
-                          Qt::MSWindowsFixedSizeDialogHint),
+                          Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
+                          Qt::WindowCloseButtonHint),
       fil_(fil) {
   setObjectName(QStringLiteral("RomInfo"));
   setAttribute(Qt::WA_DeleteOnClose);
-  setWindowTitle(QStringLiteral("Rom Header Info: ") + PathToQt(ExtractFileName(fil)));
-  setFixedSize(323, 684);
+  setWindowTitle(tr("Rom Header Info") + QStringLiteral(": ") + PathToQt(ExtractFileName(fil)));
+  // The design size, or less on a small screen; the user can make it any size.
+  resize(323, 684);
+  AddCloseShortcuts(this);
 
   Memo1 = new QPlainTextEdit(this);
   Memo1->setObjectName(QStringLiteral("Memo1"));

@@ -1,5 +1,6 @@
 #include "app/version_fetch.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -56,7 +57,8 @@ VersionFetch FetchVersion(QNetworkAccessManager& network, const QUrl& url) {
     reply->abort();
     result.abandoned = true;
   } else if (tooLarge) {
-    result.error = QStringLiteral("The reply of the update server is too large");
+    result.error = QCoreApplication::translate("cw::app::VersionFetch",
+                                               "The reply of the update server is too large");
   } else if (reply->error() != QNetworkReply::NoError) {
     result.error = reply->errorString();
   } else {

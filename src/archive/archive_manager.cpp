@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <exception>
 #include <system_error>
 
@@ -16,6 +17,16 @@ namespace cw {
 namespace {
 
 constexpr std::int64_t kMiB = 1048576;
+
+// Thrown from inside an unpack when a stop request is seen: the unpack unwinds, and its temporary
+// file goes with it.
+struct UnpackStopped {};
+
+// The RAR access's texts for a failure to open name the archive themselves.
+std::string RarErrorLine(const std::string& archivePath, const std::string& message) {
+  if (message.find(archivePath) != std::string::npos) return "Rar error: " + message;
+  return "Rar error: " + archivePath + ": " + (message.empty() ? "Unknown error" : message);
+}
 
 }  // namespace
 
@@ -81,17 +92,18 @@ void ArchiveManager::ScanArchive(PackTypes kind, const std::string& archivePath,
 }
 
 void ArchiveManager::ExtractRom(PackTypes kind, const std::string& archivePath,
-                                const std::string& entryName, const std::string& destFolder,
-                                std::int64_t entrySize, RomSession& session) {
+                                const std::string& entryName, std::int64_t entryIndex,
+                                const std::string& destFolder, std::int64_t entrySize,
+                                RomSession& session) {
   switch (kind) {
     case PackTypes::packZIP:
-      ExtractZipRom(archivePath, entryName, destFolder, entrySize, session);
+      ExtractZipRom(archivePath, entryName, entryIndex, destFolder, entrySize, session);
       break;
     case PackTypes::packRAR:
-      ExtractRarRom(archivePath, entryName, destFolder, entrySize, session);
+      ExtractRarRom(archivePath, entryName, entryIndex, destFolder, entrySize, session);
       break;
     case PackTypes::pack7Zip:
-      Extract7zRom(archivePath, entryName, destFolder, entrySize, session);
+      Extract7zRom(archivePath, entryName, entryIndex, destFolder, entrySize, session);
       break;
     case PackTypes::packNone:
       break;
@@ -101,10 +113,14 @@ void ArchiveManager::ExtractRom(PackTypes kind, const std::string& archivePath,
 void ArchiveManager::ScanZipFile(const std::string& archivePath, RomSession& session) {
   try {
     ZipArchive.Open(archivePath);
+    std::int64_t index = 0;
     for (const TKAZipEntriesEntry& entry : ZipArchive.Entries()) {
       const std::string name = ZipArchive.GetUnicodeFilename(entry);
-      if (Utf8Length(name) < 5) continue;
-      session.AddPackedRom(archivePath, name, entry.SizeUncompressed(), PackTypes::packZIP);
+      if (Utf8Length(name) >= 5) {
+        session.AddPackedRom(archivePath, name, static_cast<std::int64_t>(entry.SizeUncompressed()),
+                             PackTypes::packZIP, index);
+      }
+      ++index;
     }
   } catch (const std::exception& e) {
     // An archive that cannot be read adds nothing; the scan goes on.
@@ -114,15 +130,19 @@ void ArchiveManager::ScanZipFile(const std::string& archivePath, RomSession& ses
 }
 
 void ArchiveManager::ScanRarFile(const std::string& archivePath, RomSession& session) {
+  // The entries of a volume set are listed from its first volume, which reads on through the
+  // others; the folder scan finds those too.
+  if (ReadRarMainHeader(archivePath).laterVolume) return;
   std::vector<std::string> names;
   fSizesArray sizes;
   try {
     RarListFiles(archivePath, names, sizes, true);
   } catch (const std::exception& e) {
-    session.AddLog("Rar error: " + archivePath + ": " + e.what());
+    session.AddLog(RarErrorLine(archivePath, e.what()));
   }
   for (std::size_t i = 0; i < names.size() && i < sizes.size(); ++i) {
-    session.AddPackedRom(archivePath, names[i], sizes[i], PackTypes::packRAR);
+    session.AddPackedRom(archivePath, names[i], sizes[i], PackTypes::packRAR,
+                         static_cast<std::int64_t>(i));
   }
 }
 
@@ -131,12 +151,16 @@ void ArchiveManager::Scan7zFile(const std::string& archivePath, RomSession& sess
   SevenZipArchive.OnListfile = [&](const SevenZipItem& item) {
     if (item.IsFolder) return;
     session.AddPackedRom(SevenZipArchive.SZFileName, BaseName(item.Filename), item.FileSizeU,
-                         PackTypes::pack7Zip);
+                         PackTypes::pack7Zip, item.Fileindex);
   };
   try {
-    SevenZipArchive.List();
+    // A file that is no 7z archive adds nothing, without a message; a 7z archive whose headers
+    // cannot be read says why.
+    if (SevenZipArchive.List() < 0 && !SevenZipArchive.ListError().empty()) {
+      session.AddLog("ERROR: Cannot read archive: " + archivePath + ": " +
+                     SevenZipArchive.ListError());
+    }
   } catch (const std::exception&) {
-    // An archive that cannot be read adds nothing, without a message.
   }
   SevenZipArchive.OnListfile = nullptr;
 }
@@ -146,6 +170,8 @@ void ArchiveManager::StartExtraction(RomSession& session, std::int64_t entrySize
   session.SetProgressMaximum(ProgressBar::Single, entrySize);
   ProgressMark = 0;
   extracted_ = false;
+  failureCounted_ = false;
+  lastPump_ = std::chrono::steady_clock::now();
 }
 
 void ArchiveManager::FinishExtraction(RomSession& session) {
@@ -156,7 +182,6 @@ void ArchiveManager::ProgressRuleA(RomSession& session, std::int64_t position) {
   if (position - ProgressMark < kMiB) return;
   ProgressMark += kMiB;
   session.SetProgressPosition(ProgressBar::Single, position);
-  session.host().ProcessEvents();
 }
 
 void ArchiveManager::ProgressRuleB(RomSession& session, std::int64_t bytes) {
@@ -165,12 +190,35 @@ void ArchiveManager::ProgressRuleB(RomSession& session, std::int64_t bytes) {
   session.SetProgressPosition(ProgressBar::Single,
                               session.ProgressPosition(ProgressBar::Single) + ProgressMark);
   ProgressMark = 0;
-  session.host().ProcessEvents();
+}
+
+void ArchiveManager::PumpAndCheckStop(RomSession& session) {
+  // As the copy does: events by time, not per block, so a fast unpack is not slowed by them.
+  const auto now = std::chrono::steady_clock::now();
+  if (now - lastPump_ >= pumpInterval_) {
+    session.host().ProcessEvents();
+    lastPump_ = std::chrono::steady_clock::now();
+  }
+  if (session.HaltRequested()) throw UnpackStopped{};
+}
+
+void ArchiveManager::LogDamaged(RomSession& session, const std::string& archivePath,
+                                const std::string& entryName) {
+  session.LogError("ERROR: Damaged entry in archive, not unpacked: " + archivePath + " [" +
+                   entryName + "]");
+  failureCounted_ = true;
+}
+
+void ArchiveManager::LogStopped(RomSession& session, const std::string& archivePath,
+                                const std::string& entryName) {
+  session.LogError("ERROR: Unpack stopped, nothing written: " + archivePath + " [" + entryName +
+                   "]");
+  failureCounted_ = true;
 }
 
 void ArchiveManager::ExtractZipRom(const std::string& archivePath, const std::string& entryName,
-                                   const std::string& destFolder, std::int64_t entrySize,
-                                   RomSession& session) {
+                                   std::int64_t entryIndex, const std::string& destFolder,
+                                   std::int64_t entrySize, RomSession& session) {
   const std::string folder = IncludeTrailingPathDelimiter(destFolder);
   StartExtraction(session, entrySize);
   // The trim run refuses such names before it gets here; nothing may land outside the folder.
@@ -179,15 +227,26 @@ void ArchiveManager::ExtractZipRom(const std::string& archivePath, const std::st
   ZipArchive.OnDecompressFile = [&](std::int64_t current, std::int64_t) {
     ProgressRuleA(session, current);
   };
+  ZipArchive.OnBlockWritten = [&](std::int64_t) { PumpAndCheckStop(session); };
   std::vector<std::string> created;
   bool written = false;
   try {
     ZipArchive.Open(archivePath);
+    const auto& entries = ZipArchive.Entries();
     const TKAZipEntriesEntry* found = nullptr;
-    for (const TKAZipEntriesEntry& entry : ZipArchive.Entries()) {
-      if (ZipArchive.GetUnicodeFilename(entry) == entryName) {
-        found = &entry;
-        break;
+    if (entryIndex >= 0) {
+      // The entry listed at that position, while it still has that name.
+      if (static_cast<std::uint64_t>(entryIndex) < entries.size() &&
+          ZipArchive.GetUnicodeFilename(entries[static_cast<std::size_t>(entryIndex)]) ==
+              entryName) {
+        found = &entries[static_cast<std::size_t>(entryIndex)];
+      }
+    } else {
+      for (const TKAZipEntriesEntry& entry : entries) {
+        if (ZipArchive.GetUnicodeFilename(entry) == entryName) {
+          found = &entry;
+          break;
+        }
       }
     }
     if (found != nullptr) {
@@ -197,52 +256,79 @@ void ArchiveManager::ExtractZipRom(const std::string& archivePath, const std::st
       ZipArchive.Close();
       FinishExtraction(session);
     }
+  } catch (const ZipDamagedEntry&) {
+    LogDamaged(session, archivePath, entryName);
+  } catch (const UnpackStopped&) {
+    LogStopped(session, archivePath, entryName);
   } catch (const std::exception& e) {
     session.AddLog("Zip error: " + archivePath + ": " + e.what());
   }
   ZipArchive.Close();
   ZipArchive.OnDecompressFile = nullptr;
+  ZipArchive.OnBlockWritten = nullptr;
   extracted_ = written;
   if (!written) RemoveCreatedFolders(created);
 }
 
 void ArchiveManager::ExtractRarRom(const std::string& archivePath, const std::string& entryName,
-                                   const std::string& destFolder, std::int64_t entrySize,
-                                   RomSession& session) {
+                                   std::int64_t entryIndex, const std::string& destFolder,
+                                   std::int64_t entrySize, RomSession& session) {
   StartExtraction(session, entrySize);
   if (IsSafeEntryName(entryName)) {
     try {
-      const bool done = RarExtractFile(archivePath, entryName, destFolder, std::string(),
-                                       [&](std::int64_t bytes) { ProgressRuleB(session, bytes); });
+      const bool done = RarExtractFile(
+          archivePath, entryName, destFolder, std::string(),
+          [&](std::int64_t bytes) {
+            ProgressRuleB(session, bytes);
+            PumpAndCheckStop(session);
+          },
+          entryIndex);
       extracted_ = done;
       if (!done) session.AddLog("Rar Extraction Error: " + archivePath + " -> " + entryName);
+    } catch (const RarDamagedEntry&) {
+      LogDamaged(session, archivePath, entryName);
+    } catch (const UnpackStopped&) {
+      LogStopped(session, archivePath, entryName);
     } catch (const std::exception& e) {
-      session.AddLog("Rar error: " + archivePath + ": " + e.what());
+      session.AddLog(RarErrorLine(archivePath, e.what()));
     }
   }
   FinishExtraction(session);
 }
 
 void ArchiveManager::Extract7zRom(const std::string& archivePath, const std::string& entryName,
-                                  const std::string& destFolder, std::int64_t entrySize,
-                                  RomSession& session) {
+                                  std::int64_t entryIndex, const std::string& destFolder,
+                                  std::int64_t entrySize, RomSession& session) {
   StartExtraction(session, entrySize);
   if (IsSafeEntryName(entryName)) {
     SevenZipArchive.SZFileName = archivePath;
     SevenZipArchive.OnPreProgress = [&](std::int64_t maximum) {
       session.SetProgressMaximum(ProgressBar::Single, maximum);
     };
-    SevenZipArchive.OnProgress = [&](std::int64_t position) { ProgressRuleA(session, position); };
+    SevenZipArchive.OnProgress = [&](std::int64_t position) {
+      ProgressRuleA(session, position);
+      PumpAndCheckStop(session);
+    };
     try {
-      // Listed by the name without folders, so looked up by it: the first such file in the
-      // archive, written straight into the destination folder.
-      const int index = SevenZipArchive.GetIndexByBaseName(entryName);
+      // Listed by the name without folders and its position; unpacked straight into the
+      // destination folder. Without a position, the first file of that name.
+      int index = -1;
+      if (entryIndex >= 0 && entryIndex <= INT32_MAX) {
+        if (SevenZipArchive.IsFileNamed(static_cast<int>(entryIndex), entryName)) {
+          index = static_cast<int>(entryIndex);
+        }
+      } else if (entryIndex < 0) {
+        index = SevenZipArchive.GetIndexByBaseName(entryName);
+      }
       const int result =
           SevenZipArchive.Extract(index, IncludeTrailingPathDelimiter(destFolder) + entryName);
       extracted_ = result == 0;
+      if (result == TSevenZip::kDamaged) LogDamaged(session, archivePath, entryName);
       if (result == TSevenZip::kCannotExtract || result == TSevenZip::kEncrypted) {
         session.AddLog("7zip Extraction Error: " + archivePath + " -> " + entryName);
       }
+    } catch (const UnpackStopped&) {
+      LogStopped(session, archivePath, entryName);
     } catch (const std::exception&) {
       // A failure while unpacking leaves no file; the trim run reports it.
     }

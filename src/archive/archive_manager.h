@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,23 +20,38 @@ class ArchiveManager final : public ArchiveHandler {
 
   void ScanArchive(PackTypes kind, const std::string& archivePath, RomSession& session) override;
   void ExtractRom(PackTypes kind, const std::string& archivePath, const std::string& entryName,
-                  const std::string& destFolder, std::int64_t entrySize,
+                  std::int64_t entryIndex, const std::string& destFolder, std::int64_t entrySize,
                   RomSession& session) override;
   bool LastExtractSucceeded() const override { return extracted_; }
+  bool LastFailureCounted() const override { return failureCounted_; }
 
   void ScanZipFile(const std::string& archivePath, RomSession& session);
   void ScanRarFile(const std::string& archivePath, RomSession& session);
   void Scan7zFile(const std::string& archivePath, RomSession& session);
   void ExtractZipRom(const std::string& archivePath, const std::string& entryName,
-                     const std::string& destFolder, std::int64_t entrySize, RomSession& session);
+                     std::int64_t entryIndex, const std::string& destFolder, std::int64_t entrySize,
+                     RomSession& session);
   void ExtractRarRom(const std::string& archivePath, const std::string& entryName,
-                     const std::string& destFolder, std::int64_t entrySize, RomSession& session);
+                     std::int64_t entryIndex, const std::string& destFolder, std::int64_t entrySize,
+                     RomSession& session);
   void Extract7zRom(const std::string& archivePath, const std::string& entryName,
-                    const std::string& destFolder, std::int64_t entrySize, RomSession& session);
+                    std::int64_t entryIndex, const std::string& destFolder, std::int64_t entrySize,
+                    RomSession& session);
+
+  // How often an unpack lets pending events run (and so sees a stop request); tests shorten it.
+  void SetPumpInterval(std::chrono::milliseconds interval) { pumpInterval_ = interval; }
 
  private:
   void StartExtraction(RomSession& session, std::int64_t entrySize);
   void FinishExtraction(RomSession& session);
+  // Called with every block an unpack writes: lets events run when the interval has passed and
+  // ends the unpack (by throwing) when a stop has been requested.
+  void PumpAndCheckStop(RomSession& session);
+  // The unpack of `entryName` ended with a failure logged and counted here.
+  void LogDamaged(RomSession& session, const std::string& archivePath,
+                  const std::string& entryName);
+  void LogStopped(RomSession& session, const std::string& archivePath,
+                  const std::string& entryName);
   // Moves the bar to `position` (bytes unpacked so far) once per MiB.
   void ProgressRuleA(RomSession& session, std::int64_t position);
   // Adds `bytes` (just unpacked) and moves the bar once a MiB has gathered.
@@ -45,6 +61,9 @@ class ArchiveManager final : public ArchiveHandler {
   TSevenZip SevenZipArchive;
   std::int64_t ProgressMark = 0;
   bool extracted_ = false;
+  bool failureCounted_ = false;
+  std::chrono::milliseconds pumpInterval_{100};
+  std::chrono::steady_clock::time_point lastPump_;
 };
 
 // Creates the folders of `relativeName` (its part before the last '/') under `base`, one at a time,

@@ -59,6 +59,21 @@ int LibArchiveReader::Open(const std::string& path) {
   return archive_read_open_filename(a_, path.c_str(), kReadBlock);
 }
 
+int LibArchiveReader::OpenVolumes(const std::vector<std::string>& paths) {
+  if (paths.size() == 1) return Open(paths.front());
+  for (const std::string& path : paths) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+      archive_set_error(a_, EILSEQ, "Not a regular file");
+      return ARCHIVE_FATAL;
+    }
+  }
+  std::vector<const char*> names;
+  for (const std::string& path : paths) names.push_back(path.c_str());
+  names.push_back(nullptr);
+  return archive_read_open_filenames(a_, names.data(), kReadBlock);
+}
+
 int LibArchiveReader::Next(archive_entry*& entry) {
   int r = archive_read_next_header(a_, &entry);
   // Retries are libarchive's own business (a header it wants read again).

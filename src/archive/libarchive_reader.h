@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/file_io.h"
 
@@ -30,6 +31,8 @@ class LibArchiveReader {
 
   // ARCHIVE_OK or a libarchive failure code.
   int Open(const std::string& path);
+  // Opens the files of a volume set as one archive, the first volume first.
+  int OpenVolumes(const std::vector<std::string>& paths);
   // ARCHIVE_OK (or ARCHIVE_WARN) with `entry` set, ARCHIVE_EOF, or a failure code.
   int Next(archive_entry*& entry);
 

@@ -65,62 +65,23 @@ int CodeFor(const LibArchiveReader& r, Stage stage) {
   return ERAR_UNKNOWN;
 }
 
+// What the archive's own headers say of a failure libarchive reports in its words: a cause the
+// user can act on, or "" when they say nothing more.
+std::string KnownCause(const LibArchiveReader& r, const std::string& archivePath) {
+  if (ReadRarMainHeader(archivePath).encryptedHeaders) return "encrypted archive headers";
+  if (Mentions(r.ErrorString(), "solid")) return "solid RAR archives are not supported";
+  return {};
+}
+
 [[noreturn]] void ThrowOpenError(const LibArchiveReader& r, const std::string& archivePath) {
+  if (std::string cause = KnownCause(r, archivePath); !cause.empty()) throw RarException(cause);
   throw RarException(RarOpenErrorText(CodeFor(r, Stage::Open), archivePath));
 }
 
-[[noreturn]] void ThrowHeaderError(const LibArchiveReader& r) {
+[[noreturn]] void ThrowHeaderError(const LibArchiveReader& r, const std::string& archivePath) {
+  if (std::string cause = KnownCause(r, archivePath); !cause.empty()) throw RarException(cause);
   const int code = CodeFor(r, Stage::Header);
   throw RarException(code == ERAR_BAD_DATA ? "File header broken" : RarProcessErrorText(code));
-}
-
-// RAR5 numbers: seven bits a byte, low bits first, high bit set on all but the last byte.
-bool ReadVint(const unsigned char* p, std::size_t size, std::size_t& pos, std::uint64_t& value) {
-  value = 0;
-  for (int shift = 0; shift < 64 && pos < size; shift += 7) {
-    const unsigned char b = p[pos++];
-    value |= static_cast<std::uint64_t>(b & 0x7F) << shift;
-    if ((b & 0x80) == 0) return true;
-  }
-  return false;
-}
-
-// The CRC of a stored (not compressed) RAR 4 entry whose headers libarchive began reading at
-// `headerPos`; false for a compressed entry or a header that cannot be read.
-bool Rar4StoredEntryCrc(const std::string& archivePath, std::int64_t headerPos,
-                        std::uint32_t& crc) {
-  constexpr unsigned char kFileHeader = 0x74;
-  constexpr unsigned char kStore = 0x30;
-  try {
-    const File f = File::OpenRead(archivePath);
-    std::int64_t pos = headerPos;
-    unsigned char h[26];
-    if (f.ReadAt(pos, h, sizeof kRar4Signature) == sizeof kRar4Signature &&
-        std::memcmp(h, kRar4Signature, sizeof kRar4Signature) == 0) {
-      pos += static_cast<std::int64_t>(sizeof kRar4Signature);
-    }
-    // Blocks before the file header: the main header, comments and other service blocks.
-    for (int block = 0; block < 1024; ++block) {
-      const std::size_t got = f.ReadAt(pos, h, sizeof h);
-      if (got < 7) return false;
-      const unsigned flags = LoadLe16(h + 3);
-      const unsigned size = LoadLe16(h + 5);
-      if (size < 7) return false;
-      if (h[2] == kFileHeader) {
-        if (got < sizeof h) return false;
-        crc = LoadLe32(h + 16);
-        return h[25] == kStore;
-      }
-      std::int64_t dataSize = 0;
-      if ((flags & 0x8000) != 0) {
-        if (got < 11) return false;
-        dataSize = LoadLe32(h + 7);
-      }
-      pos += size + dataSize;
-    }
-  } catch (const std::system_error&) {
-  }
-  return false;
 }
 
 // Where the main header of an archive that starts at the beginning of the file ends, when that
@@ -142,11 +103,11 @@ std::int64_t MainHeaderEnd(const File& f) {
     // CRC-32 of what follows it, the header size, then the header, whose type 1 is the main one.
     std::size_t at = 12;
     std::uint64_t size = 0, type = 0;
-    if (!ReadVint(h, got, at, size) || size == 0 || size > (2u << 20)) return -1;
+    if (!ReadRar5Vint(h, got, at, size) || size == 0 || size > (2u << 20)) return -1;
     std::vector<unsigned char> header(at - 12 + static_cast<std::size_t>(size));
     if (f.ReadAt(12, header.data(), header.size()) != header.size()) return -1;
     std::size_t typeAt = at - 12;
-    if (!ReadVint(header.data(), header.size(), typeAt, type) || type != 1) return -1;
+    if (!ReadRar5Vint(header.data(), header.size(), typeAt, type) || type != 1) return -1;
     if (Crc32Update(0, header.data(), header.size()) != LoadLe32(h + 8)) return -1;
     return 12 + static_cast<std::int64_t>(header.size());
   }
@@ -196,7 +157,7 @@ void EndAtHeaderFailure(const LibArchiveReader& r, const std::string& archivePat
       break;
   }
   if (firstEntry) ThrowOpenError(r, archivePath);
-  ThrowHeaderError(r);
+  ThrowHeaderError(r, archivePath);
 }
 
 }  // namespace
@@ -211,10 +172,10 @@ std::string RarOpenErrorText(int code, const std::string& archivePath) {
       return archivePath + " is not RAR archive";
     case ERAR_EOPEN:
       return "Cannot open " + archivePath;
-    case ERAR_UNKNOWN:
-      return "Unknown error";
+    case ERAR_MISSING_PASSWORD:
+      return "encrypted archive headers";
     default:
-      return {};
+      return "Unknown error";
   }
 }
 
@@ -236,17 +197,19 @@ std::string RarProcessErrorText(int code) {
       return "Read error";
     case ERAR_EWRITE:
       return "Write error";
-    case ERAR_UNKNOWN:
-      return "Unknown error";
+    case ERAR_MISSING_PASSWORD:
+      return "Encrypted file";
     default:
-      return {};
+      return "Unknown error";
   }
 }
 
 void RarListFiles(const std::string& archivePath, std::vector<std::string>& list,
                   fSizesArray& sizes, bool namesOnly) {
   LibArchiveReader reader(ArchiveFamily::Rar);
-  if (reader.Open(archivePath) != ARCHIVE_OK) ThrowOpenError(reader, archivePath);
+  if (reader.OpenVolumes(RarVolumeSet(archivePath)) != ARCHIVE_OK) {
+    ThrowOpenError(reader, archivePath);
+  }
   // libarchive does not hand out archive or file comments, so an archive with a comment is listed
   // like any other.
   bool first = true;
@@ -267,11 +230,12 @@ void RarListFiles(const std::string& archivePath, std::vector<std::string>& list
 
 bool RarExtractFile(const std::string& archivePath, const std::string& entryName,
                     const std::string& destFolder, const std::string& destName,
-                    const RarProgressHook& progress) {
+                    const RarProgressHook& progress, std::int64_t entryIndex) {
+  const std::vector<std::string> volumes = RarVolumeSet(archivePath);
   LibArchiveReader reader(ArchiveFamily::Rar);
-  if (reader.Open(archivePath) != ARCHIVE_OK) ThrowOpenError(reader, archivePath);
+  if (reader.OpenVolumes(volumes) != ARCHIVE_OK) ThrowOpenError(reader, archivePath);
   bool first = true;
-  for (;;) {
+  for (std::int64_t index = 0;; ++index) {
     archive_entry* entry = nullptr;
     const int r = reader.Next(entry);
     if (r == ARCHIVE_EOF) return false;
@@ -280,7 +244,12 @@ bool RarExtractFile(const std::string& archivePath, const std::string& entryName
       return false;
     }
     first = false;
-    if (BaseName(EntryPath(entry)) != entryName) continue;
+    // Entries in different folders may share a name: the listing's position tells them apart.
+    if (entryIndex >= 0 && index < entryIndex) continue;
+    if (BaseName(EntryPath(entry)) != entryName) {
+      if (entryIndex >= 0) return false;  // the archive changed since it was listed
+      continue;
+    }
     const std::string target =
         IncludeTrailingPathDelimiter(destFolder) + (destName.empty() ? entryName : destName);
     if (archive_entry_filetype(entry) == AE_IFDIR) {
@@ -289,10 +258,14 @@ bool RarExtractFile(const std::string& archivePath, const std::string& entryName
       ::mkdir(target.c_str(), 0777);
       return true;
     }
-    if (!IsPlainFile(entry)) continue;
+    if (!IsPlainFile(entry)) {
+      if (entryIndex >= 0) return false;
+      continue;
+    }
 
+    const bool oneFile = volumes.size() == 1;
     if (archive_entry_is_data_encrypted(entry) != 0 ||
-        (reader.Format() == ARCHIVE_FORMAT_RAR_V5 &&
+        (oneFile && reader.Format() == ARCHIVE_FORMAT_RAR_V5 &&
          Rar5EntryIsEncrypted(archivePath, reader.HeaderPosition()))) {
       // No password is ever given; the data would come out undecoded.
       throw RarException("Encrypted file: " + entryName);
@@ -304,10 +277,14 @@ bool RarExtractFile(const std::string& archivePath, const std::string& entryName
     } catch (const std::system_error&) {
       throw RarException(RarProcessErrorText(ERAR_ECREATE));
     }
-    // libarchive checks the CRC of what it decompresses, but not of stored RAR 4 data.
-    std::uint32_t storedCrc = 0;
-    const bool checkCrc = reader.Format() == ARCHIVE_FORMAT_RAR &&
-                          Rar4StoredEntryCrc(archivePath, reader.HeaderPosition(), storedCrc);
+    // libarchive checks the CRC of some data but not of all (stored RAR 4 and RAR5 data pass
+    // unchecked), so every entry is checked against its header here. Header positions are those
+    // of one file, so parts of a volume set are left to libarchive.
+    std::uint32_t expectedCrc = 0;
+    const bool checkCrc =
+        oneFile && (reader.Format() == ARCHIVE_FORMAT_RAR_V5
+                        ? Rar5EntryCrc(archivePath, reader.HeaderPosition(), expectedCrc)
+                        : Rar4EntryCrc(archivePath, reader.HeaderPosition(), expectedCrc));
     std::uint32_t crc = 0;
     int result = ARCHIVE_OK;
     try {
@@ -318,8 +295,17 @@ bool RarExtractFile(const std::string& archivePath, const std::string& entryName
     } catch (const std::system_error&) {
       throw RarException(RarProcessErrorText(ERAR_EWRITE));
     }
-    if (result != ARCHIVE_OK) throw RarException(RarProcessErrorText(CodeFor(reader, Stage::Data)));
-    if (checkCrc && crc != storedCrc) throw RarException(RarProcessErrorText(ERAR_BAD_DATA));
+    if (result != ARCHIVE_OK) {
+      const std::string msg = reader.ErrorString();
+      if (Mentions(msg, "crc") || Mentions(msg, "checksum")) {
+        throw RarDamagedEntry(RarProcessErrorText(ERAR_BAD_DATA));
+      }
+      if (std::string cause = KnownCause(reader, archivePath); !cause.empty()) {
+        throw RarException(cause);
+      }
+      throw RarException(RarProcessErrorText(CodeFor(reader, Stage::Data)));
+    }
+    if (checkCrc && crc != expectedCrc) throw RarDamagedEntry(RarProcessErrorText(ERAR_BAD_DATA));
     ApplyEntryMetadata(entry, out->file());
     try {
       out->Commit();
@@ -328,58 +314,6 @@ bool RarExtractFile(const std::string& archivePath, const std::string& entryName
     }
     return true;
   }
-}
-
-bool Rar5EntryIsEncrypted(const std::string& archivePath, std::int64_t headerPos) {
-  constexpr std::uint64_t kFileHeader = 2;
-  constexpr std::uint64_t kEncryptionRecord = 1;
-  try {
-    const File f = File::OpenRead(archivePath);
-    std::int64_t pos = headerPos;
-    unsigned char sig[sizeof kRar5Signature];
-    if (f.ReadAt(pos, sig, sizeof sig) == sizeof sig &&
-        std::memcmp(sig, kRar5Signature, sizeof sig) == 0) {
-      pos += static_cast<std::int64_t>(sizeof sig);
-    }
-    // Blocks before the file header: the main header, comments and other service headers.
-    for (int block = 0; block < 1024; ++block) {
-      unsigned char lead[7];  // CRC32, then the header size in at most three bytes
-      const std::size_t got = f.ReadAt(pos, lead, sizeof lead);
-      std::size_t at = 4;
-      std::uint64_t headerSize = 0;
-      if (got < 5 || !ReadVint(lead, got, at, headerSize)) return false;
-      if (headerSize == 0 || headerSize > (2u << 20)) return false;
-      std::vector<unsigned char> h(static_cast<std::size_t>(headerSize));
-      if (f.ReadAt(pos + static_cast<std::int64_t>(at), h.data(), h.size()) != h.size()) {
-        return false;
-      }
-      std::size_t i = 0;
-      std::uint64_t type = 0, flags = 0, extraSize = 0, dataSize = 0;
-      if (!ReadVint(h.data(), h.size(), i, type) || !ReadVint(h.data(), h.size(), i, flags)) {
-        return false;
-      }
-      if ((flags & 1) != 0 && !ReadVint(h.data(), h.size(), i, extraSize)) return false;
-      if ((flags & 2) != 0 && !ReadVint(h.data(), h.size(), i, dataSize)) return false;
-      if (type == kFileHeader) {
-        // The extra area closes the header: records of (size, type, data).
-        if (extraSize > h.size()) return false;
-        std::size_t j = h.size() - static_cast<std::size_t>(extraSize);
-        while (j < h.size()) {
-          std::uint64_t recordSize = 0, recordType = 0;
-          if (!ReadVint(h.data(), h.size(), j, recordSize)) return false;
-          const std::size_t recordStart = j;
-          if (!ReadVint(h.data(), h.size(), j, recordType)) return false;
-          if (recordType == kEncryptionRecord) return true;
-          if (recordSize > h.size() - recordStart) return false;
-          j = recordStart + static_cast<std::size_t>(recordSize);
-        }
-        return false;
-      }
-      pos += static_cast<std::int64_t>(at + h.size() + dataSize);
-    }
-  } catch (const std::system_error&) {
-  }
-  return false;
 }
 
 }  // namespace cw

@@ -10,11 +10,19 @@
 #include <string>
 #include <vector>
 
+#include "archive/rar_headers.h"
+
 namespace cw {
 
 class RarException : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+// Data that fails its CRC-32: the entry is damaged.
+class RarDamagedEntry : public RarException {
+ public:
+  using RarException::RarException;
 };
 
 using fSizesArray = std::vector<std::int64_t>;
@@ -43,21 +51,21 @@ std::string RarOpenErrorText(int code, const std::string& archivePath);
 // Text for a failure to read or unpack an entry (empty for codes without one).
 std::string RarProcessErrorText(int code);
 
-// Appends the name and unpacked size of every entry, in archive order; with `namesOnly` each name
-// without its folders. Entries listed before an error stay in the lists.
+// Appends the name and unpacked size of every entry, in archive order (through all volumes of a
+// set that starts at `archivePath`); with `namesOnly` each name without its folders. Entries
+// listed before an error stay in the lists. Refusals name their cause: "solid RAR archives are
+// not supported", "encrypted archive headers".
 void RarListFiles(const std::string& archivePath, std::vector<std::string>& list,
                   fSizesArray& sizes, bool namesOnly);
 
-// Unpacks the first entry whose name without folders equals `entryName` (letter case included)
-// into destFolder + (destName, or entryName when empty), replacing a file there. Returns false
-// when the archive holds no such entry. A folder entry makes a folder there; links are passed over
-// and encrypted entries are never written.
+// Unpacks the entry whose name without folders equals `entryName` (letter case included) into
+// destFolder + (destName, or entryName when empty), replacing a file there: the entry at position
+// `entryIndex` of the listing, or with -1 the first of that name. Returns false when the archive
+// holds no such entry. A folder entry makes a folder there; links are passed over and encrypted
+// entries are never written. Data that fails its CRC-32 raises RarDamagedEntry and leaves no file.
+// Whatever `progress` throws ends the unpack with no file left.
 bool RarExtractFile(const std::string& archivePath, const std::string& entryName,
                     const std::string& destFolder, const std::string& destName,
-                    const RarProgressHook& progress = {});
-
-// Whether the RAR5 file header that libarchive began reading at `headerPos` carries an encryption
-// record (libarchive 3.6 passes over it and would hand out the still encrypted data).
-bool Rar5EntryIsEncrypted(const std::string& archivePath, std::int64_t headerPos);
+                    const RarProgressHook& progress = {}, std::int64_t entryIndex = -1);
 
 }  // namespace cw

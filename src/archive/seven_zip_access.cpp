@@ -3,6 +3,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <cstring>
 #include <exception>
 #include <system_error>
 
@@ -22,17 +23,43 @@ std::string WithoutTrailingSlash(std::string path) {
 // number of items visited, or -1 when the archive cannot be opened. libarchive reads the whole
 // header database with the first item, so a failure there means the archive is unreadable; a
 // later failure (damaged data in a solid block) ends the walk.
+// Why a file that starts as a 7z archive cannot be read, in words a user can act on.
+std::string UnreadableReason(const std::string& path, const LibArchiveReader& reader) {
+  static constexpr unsigned char kSignature[6] = {'7', 'z', 0xBC, 0xAF, 0x27, 0x1C};
+  unsigned char head[sizeof kSignature] = {};
+  try {
+    if (File::OpenRead(path).ReadAt(0, head, sizeof head) != sizeof head) return {};
+  } catch (const std::system_error&) {
+    return {};
+  }
+  if (std::memcmp(head, kSignature, sizeof head) != 0) return {};  // no 7z archive at all
+  const std::string msg = reader.ErrorString();
+  const std::string lower = AsciiLower(msg);
+  if (lower.find("encrypt") != std::string::npos || lower.find("password") != std::string::npos) {
+    return "encrypted archive headers";
+  }
+  // libarchive can fail on a cut-off archive without a word.
+  if (msg.empty()) return "the archive is cut off or damaged";
+  return msg;
+}
+
 template <typename Visit>
-int WalkItems(const std::string& path, Visit visit) {
+int WalkItems(const std::string& path, Visit visit, std::string* failure = nullptr) {
   LibArchiveReader reader(ArchiveFamily::SevenZip);
-  if (reader.Open(path) != ARCHIVE_OK) return -1;
+  if (reader.Open(path) != ARCHIVE_OK) {
+    if (failure != nullptr) *failure = UnreadableReason(path, reader);
+    return -1;
+  }
   int index = 0;
   for (;; ++index) {
     archive_entry* entry = nullptr;
     const int r = reader.Next(entry);
     if (r == ARCHIVE_EOF) break;
     if (r < ARCHIVE_WARN) {
-      if (index == 0) return -1;
+      if (index == 0) {
+        if (failure != nullptr) *failure = UnreadableReason(path, reader);
+        return -1;
+      }
       break;
     }
     if (!visit(index, entry)) {
@@ -46,21 +73,35 @@ int WalkItems(const std::string& path, Visit visit) {
 }  // namespace
 
 int TSevenZip::List() {
-  return WalkItems(SZFileName, [&](int index, archive_entry* entry) {
-    SevenZipItem item;
-    item.Filename = WithoutTrailingSlash(EntryPath(entry));
-    item.Fileindex = index;
-    item.FileSizeU = EntrySize(entry);
-    item.IsFolder = archive_entry_filetype(entry) == AE_IFDIR;
-    if (OnListfile) {
-      // A failing handler costs only its own item.
-      try {
-        OnListfile(item);
-      } catch (const std::exception&) {
-      }
-    }
-    return true;
+  listError_.clear();
+  return WalkItems(
+      SZFileName,
+      [&](int index, archive_entry* entry) {
+        SevenZipItem item;
+        item.Filename = WithoutTrailingSlash(EntryPath(entry));
+        item.Fileindex = index;
+        item.FileSizeU = EntrySize(entry);
+        item.IsFolder = archive_entry_filetype(entry) == AE_IFDIR;
+        if (OnListfile) {
+          // A failing handler costs only its own item.
+          try {
+            OnListfile(item);
+          } catch (const std::exception&) {
+          }
+        }
+        return true;
+      },
+      &listError_);
+}
+
+bool TSevenZip::IsFileNamed(int index, const std::string& name) {
+  bool named = false;
+  WalkItems(SZFileName, [&](int i, archive_entry* entry) {
+    if (i < index) return true;
+    named = IsPlainFile(entry) && BaseName(EntryPath(entry)) == name;
+    return false;
   });
+  return named;
 }
 
 int TSevenZip::GetIndexByFilename(const std::string& path) {
@@ -126,7 +167,9 @@ int TSevenZip::ExtractItem(int index, const std::string& target, bool readPreced
       done += static_cast<std::int64_t>(n);
       if (OnProgress) OnProgress(done);
     });
-    if (r != ARCHIVE_OK) return kFailed;
+    if (r != ARCHIVE_OK) {
+      return AsciiLower(reader.ErrorString()).find("crc") != std::string::npos ? kDamaged : kFailed;
+    }
     ApplyEntryMetadata(entry, out.file());
     out.Commit();
   } catch (const std::system_error&) {

@@ -22,6 +22,7 @@ class TSevenZip {
   static constexpr int kCannotExtract = -1;  // archive unreadable, or no such file item
   static constexpr int kEncrypted = 1;       // the item's data is encrypted (no password is given)
   static constexpr int kFailed = 2;          // the data could not be unpacked or written
+  static constexpr int kDamaged = 3;         // the data fails its CRC
 
   std::string SZFileName;
   // One call per item, in archive order.
@@ -34,17 +35,23 @@ class TSevenZip {
   // Reports every item of SZFileName; returns their number, or -1 when the archive cannot be
   // opened (nothing is reported then).
   int List();
+  // Why the last List could not read a file that is a 7z archive (encrypted or cut-off headers);
+  // "" when it could, or when the file is no 7z archive at all.
+  const std::string& ListError() const { return listError_; }
   // Index of the first item whose whole path equals `path` without regard to (ASCII) letter case;
   // -1 when none does.
   int GetIndexByFilename(const std::string& path);
   // Index of the first file item whose name without folders equals `name`; failing that, of the
   // first that equals it without regard to (ASCII) letter case; -1 when none does.
   int GetIndexByBaseName(const std::string& name);
+  // Whether item `index` is a file whose name without folders is `name`.
+  bool IsFileNamed(int index, const std::string& name);
   // Unpacks item `index` into `target` through a temporary file, replacing a file there; 0 when
   // done, else one of the results above.
   int Extract(int index, const std::string& target);
 
  private:
+  std::string listError_;
   int ExtractItem(int index, const std::string& target, bool readPreceding, bool& started);
 };
 

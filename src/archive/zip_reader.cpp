@@ -11,6 +11,7 @@
 #include <memory>
 #include <system_error>
 
+#include "archive/crc32.h"
 #include "core/byte_order.h"
 #include "core/text_util.h"
 
@@ -20,12 +21,23 @@ namespace {
 constexpr std::uint32_t kLocalSignature = 0x04034B50;
 constexpr std::uint32_t kEndSignature = 0x06054B50;
 constexpr std::uint32_t kDescriptorSignature = 0x08074B50;
+constexpr std::uint32_t kZip64EndSignature = 0x06064B50;
+constexpr std::uint32_t kZip64LocatorSignature = 0x07064B50;
+constexpr std::size_t kZip64EndSize = 56;
+constexpr std::size_t kZip64LocatorSize = 20;
+constexpr std::uint32_t kZip64Mark = 0xFFFFFFFF;
+constexpr std::uint16_t kZip64ExtraId = 0x0001;
 constexpr std::size_t kEndRecordSize = 22;
 constexpr std::size_t kCentralFixedSize = 46;
 constexpr std::size_t kLocalFixedSize = 30;
 constexpr std::size_t kInflateInputBlock = 64 * 1024;
 constexpr std::size_t kInflateOutputBlock = 512 * 1024;
 constexpr std::size_t kStoredBlock = 1024 * 1024;
+
+std::uint64_t LoadLe64(const unsigned char* p) {
+  return static_cast<std::uint64_t>(LoadLe32(p)) |
+         (static_cast<std::uint64_t>(LoadLe32(p + 4)) << 32);
+}
 
 // Sequential reads through a buffer; the central directory of a big archive is thousands of small
 // records.
@@ -82,6 +94,33 @@ bool ReadLocalHeader(const File& file, std::int64_t pos, TLocalFile& local) {
   return true;
 }
 
+// Takes the values that read 0xFFFFFFFF from the ZIP64 extra field, which holds them in this order
+// and only those. `offset` is null for a local header, which has none.
+void ApplyZip64Extra(const std::string& extra, std::uint64_t& uncompressed,
+                     std::uint64_t& compressed, std::uint64_t* offset) {
+  const auto* p = reinterpret_cast<const unsigned char*>(extra.data());
+  std::size_t at = 0;
+  while (at + 4 <= extra.size()) {
+    const unsigned id = LoadLe16(p + at);
+    const std::size_t size = LoadLe16(p + at + 2);
+    const std::size_t start = at + 4;
+    if (start + size > extra.size()) return;
+    if (id == kZip64ExtraId) {
+      std::size_t field = start;
+      const auto take = [&](std::uint64_t& value) {
+        if (value != kZip64Mark || field + 8 > start + size) return;
+        value = LoadLe64(p + field);
+        field += 8;
+      };
+      take(uncompressed);
+      take(compressed);
+      if (offset != nullptr) take(*offset);
+      return;
+    }
+    at = start + size;
+  }
+}
+
 struct InflateStream {
   z_stream zs{};
   InflateStream() {
@@ -99,8 +138,8 @@ std::string ZlibErrorText(const z_stream& zs, int ret) {
 
 // Where the deflated data of an entry without recorded sizes ends, found by inflating it.
 // Returns false when the data is cut off or corrupt.
-bool MeasureDeflated(const File& file, std::int64_t dataPos, std::uint32_t& compressed,
-                     std::uint32_t& uncompressed) {
+bool MeasureDeflated(const File& file, std::int64_t dataPos, std::uint64_t& compressed,
+                     std::uint64_t& uncompressed) {
   InflateStream s;
   std::vector<unsigned char> in(kInflateInputBlock);
   std::vector<unsigned char> out(kInflateOutputBlock);
@@ -119,17 +158,15 @@ bool MeasureDeflated(const File& file, std::int64_t dataPos, std::uint32_t& comp
     if (ret == Z_STREAM_END) break;
     if (ret != Z_OK && ret != Z_BUF_ERROR) return false;
     if (ret == Z_BUF_ERROR && s.zs.avail_in != 0) return false;
-    if (s.zs.total_in > 0xFFFFFFFFu || s.zs.total_out > 0xFFFFFFFFu) return false;
   }
-  if (s.zs.total_in > 0xFFFFFFFFu || s.zs.total_out > 0xFFFFFFFFu) return false;
-  compressed = static_cast<std::uint32_t>(s.zs.total_in);
-  uncompressed = static_cast<std::uint32_t>(s.zs.total_out);
+  compressed = s.zs.total_in;
+  uncompressed = s.zs.total_out;
   return true;
 }
 
 // Stored data without recorded sizes ends at a data descriptor whose compressed size equals the
 // distance from the data's start.
-bool FindStoredEnd(const File& file, std::int64_t dataPos, std::uint32_t& size) {
+bool FindStoredEnd(const File& file, std::int64_t dataPos, std::uint64_t& size) {
   std::vector<unsigned char> buf(kStoredBlock + 12);
   std::int64_t pos = dataPos;
   for (;;) {
@@ -140,12 +177,34 @@ bool FindStoredEnd(const File& file, std::int64_t dataPos, std::uint32_t& size) 
       const std::int64_t at = pos + static_cast<std::int64_t>(i);
       if (at - dataPos > 0xFFFFFFFF) return false;
       if (LoadLe32(&buf[i + 8]) == static_cast<std::uint32_t>(at - dataPos)) {
-        size = static_cast<std::uint32_t>(at - dataPos);
+        size = static_cast<std::uint64_t>(at - dataPos);
         return true;
       }
     }
     pos += static_cast<std::int64_t>(got - 11);
   }
+}
+
+// Reads the data descriptor at `pos` (with or without its signature, with 32- or 64-bit sizes)
+// and takes its CRC when its sizes are those the data was measured to have; then `pos` is just
+// after it. False when no such descriptor is there.
+bool ReadDescriptor(const File& file, std::int64_t& pos, TLocalFile& local) {
+  unsigned char d[24] = {};
+  const std::size_t got = file.ReadAt(pos, d, sizeof d);
+  const auto matches = [&](std::size_t at, bool wide) {
+    const std::size_t need = at + 4 + (wide ? 16 : 8);
+    if (got < need) return false;
+    const std::uint64_t compressed = wide ? LoadLe64(d + at + 4) : LoadLe32(d + at + 4);
+    const std::uint64_t uncompressed = wide ? LoadLe64(d + at + 12) : LoadLe32(d + at + 8);
+    if (compressed != local.CompressedSize || uncompressed != local.UncompressedSize) return false;
+    local.Crc32 = LoadLe32(d + at);
+    pos += static_cast<std::int64_t>(need);
+    return true;
+  };
+  if (got >= 4 && LoadLe32(d) == kDescriptorSignature && (matches(4, false) || matches(4, true))) {
+    return true;
+  }
+  return matches(0, false) || matches(0, true);
 }
 
 }  // namespace
@@ -239,6 +298,9 @@ bool TKAZip::FindEndOfCentralDir(std::int64_t size) {
         FEndOfCentralDir.OffsetOfStartOfCentralDirectory = LoadLe32(p + 16);
         FEndOfCentralDir.ZipfileCommentLength = LoadLe16(p + 20);
         FZipCommentPos = pos + static_cast<std::int64_t>(kEndRecordSize);
+        FCentralDirOffset = FEndOfCentralDir.OffsetOfStartOfCentralDirectory;
+        FCentralDirCount = FEndOfCentralDir.TotalNumberOfEntriesOnThisDisk;
+        ReadZip64EndOfCentralDir();
         return true;
       }
       // No signature can start within the next three bytes below a false 'P'.
@@ -248,11 +310,33 @@ bool TKAZip::FindEndOfCentralDir(std::int64_t size) {
   return false;
 }
 
+void TKAZip::ReadZip64EndOfCentralDir() {
+  // Archives too large for the classic end record (sizes, offsets or counts that overflow it)
+  // carry a ZIP64 end record, found through the locator just before the classic one.
+  if (FEndOfCentralDirPos < static_cast<std::int64_t>(kZip64LocatorSize)) return;
+  unsigned char loc[kZip64LocatorSize];
+  const std::int64_t locPos = FEndOfCentralDirPos - static_cast<std::int64_t>(kZip64LocatorSize);
+  if (FZipStream.ReadAt(locPos, loc, sizeof loc) != sizeof loc) return;
+  if (LoadLe32(loc) != kZip64LocatorSignature) return;
+  const std::uint64_t recordPos = LoadLe64(loc + 8);
+  if (recordPos > static_cast<std::uint64_t>(locPos)) return;
+  unsigned char rec[kZip64EndSize];
+  if (FZipStream.ReadAt(static_cast<std::int64_t>(recordPos), rec, sizeof rec) != sizeof rec) {
+    return;
+  }
+  if (LoadLe32(rec) != kZip64EndSignature) return;
+  FCentralDirCount = LoadLe64(rec + 24);
+  FCentralDirOffset = LoadLe64(rec + 48);
+}
+
 bool TKAZip::ReadCentralDirectory() {
-  BufferedReader in(FZipStream, FEndOfCentralDir.OffsetOfStartOfCentralDirectory);
-  const unsigned count = FEndOfCentralDir.TotalNumberOfEntriesOnThisDisk;
-  FEntries.reserve(count);
-  for (unsigned i = 0; i < count; ++i) {
+  if (FCentralDirOffset > static_cast<std::uint64_t>(FZipStream.Size())) return false;
+  BufferedReader in(FZipStream, static_cast<std::int64_t>(FCentralDirOffset));
+  const std::uint64_t count = FCentralDirCount;
+  // The count is the archive's word; the records themselves prove it.
+  FEntries.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(
+      count, static_cast<std::uint64_t>(FZipStream.Size()) / kCentralFixedSize)));
+  for (std::uint64_t i = 0; i < count; ++i) {
     unsigned char h[kCentralFixedSize];
     if (!in.Read(h, sizeof h)) return false;
     TCentralDirectoryFile r;
@@ -277,6 +361,8 @@ bool TKAZip::ReadCentralDirectory() {
         !in.ReadString(r.FileComment, r.FileCommentLength)) {
       return false;
     }
+    ApplyZip64Extra(r.ExtraField, r.UncompressedSize, r.CompressedSize,
+                    &r.RelativeOffsetOfLocalHeader);
     AddEntry(r);
   }
   return true;
@@ -296,12 +382,14 @@ void TKAZip::ScanLocalHeaders(std::int64_t fileSize) {
                           local.ExtraFieldLength) != local.ExtraFieldLength) {
       return;
     }
+    ApplyZip64Extra(local.ExtraField, local.UncompressedSize, local.CompressedSize, nullptr);
     const std::int64_t dataPos = namePos + local.FilenameLength + local.ExtraFieldLength;
-    std::int64_t next = dataPos + local.CompressedSize;
-    bool stopAfter = false;
+    std::int64_t next = dataPos + static_cast<std::int64_t>(local.CompressedSize);
+    bool damaged = false;
     if ((local.GeneralPurposeBitFlag & 0x08) != 0 && local.CompressedSize == 0) {
-      // Sizes follow the data in a descriptor (written by streaming tools): find the data's end.
-      std::uint32_t compressed = 0, uncompressed = 0;
+      // Sizes follow the data in a descriptor (written by streaming tools): find the data's end,
+      // then take the entry only when the descriptor after it confirms the sizes found.
+      std::uint64_t compressed = 0, uncompressed = 0;
       bool found = false;
       if (local.CompressionMethod == 8) {
         found = MeasureDeflated(FZipStream, dataPos, compressed, uncompressed);
@@ -309,22 +397,18 @@ void TKAZip::ScanLocalHeaders(std::int64_t fileSize) {
         found = FindStoredEnd(FZipStream, dataPos, compressed);
         uncompressed = compressed;
       }
+      damaged = !found;
       if (found) {
         local.CompressedSize = compressed;
         local.UncompressedSize = uncompressed;
-        next = dataPos + compressed;
-        unsigned char d[16];
-        const std::size_t got = FZipStream.ReadAt(next, d, sizeof d);
-        if (got >= 4 && LoadLe32(d) == kDescriptorSignature) {
-          if (got >= 8) local.Crc32 = LoadLe32(d + 4);
-          next += 16;
-        } else {
-          if (got >= 4) local.Crc32 = LoadLe32(d);
-          next += 12;
-        }
-      } else {
-        stopAfter = true;
+        next = dataPos + static_cast<std::int64_t>(compressed);
+        if (!ReadDescriptor(FZipStream, next, local)) damaged = true;
       }
+    }
+    if (damaged) {
+      // What the entry holds cannot be told; listed, but never unpacked.
+      local.CompressedSize = 0;
+      local.UncompressedSize = 0;
     }
 
     TCentralDirectoryFile r;
@@ -341,12 +425,13 @@ void TKAZip::ScanLocalHeaders(std::int64_t fileSize) {
     r.ExtraFieldLength = local.ExtraFieldLength;
     r.ExternalFileAttributes =
         (!local.FileName.empty() && local.FileName.back() == '/') ? 0x10 : 0x20;
-    r.RelativeOffsetOfLocalHeader = static_cast<std::uint32_t>(pos);
+    r.RelativeOffsetOfLocalHeader = static_cast<std::uint64_t>(pos);
     r.FileName = std::move(local.FileName);
     r.ExtraField = std::move(local.ExtraField);
     AddEntry(r);
+    FEntries.back().FDamaged = damaged;
     ++FLocalHeaderNumFiles;
-    if (stopAfter || next > 0xFFFFFFFF) return;
+    if (damaged) return;
     pos = next;
   }
 }
@@ -394,23 +479,37 @@ bool TKAZip::SaveToFile(const TKAZipEntriesEntry& entry, const std::string& file
   if (entry.FIsEncrypted || (cd.CompressionMethod != 0 && cd.CompressionMethod != 8)) {
     throw ZipError("Cannot process this file: " + GetUnicodeFilename(entry) + " ");
   }
+  if (entry.FDamaged) {
+    throw ZipDamagedEntry("Damaged entry, its sizes are lost: " + GetUnicodeFilename(entry));
+  }
 
   TLocalFile local;
-  if (!ReadLocalHeader(FZipStream, cd.RelativeOffsetOfLocalHeader, local)) return false;
-  const std::int64_t dataPos = static_cast<std::int64_t>(cd.RelativeOffsetOfLocalHeader) +
-                               static_cast<std::int64_t>(kLocalFixedSize) + local.FilenameLength +
-                               local.ExtraFieldLength;
-  FCurrentDFS = cd.UncompressedSize;
+  if (!ReadLocalHeader(FZipStream, static_cast<std::int64_t>(cd.RelativeOffsetOfLocalHeader),
+                       local)) {
+    return false;
+  }
+  const std::uint64_t dataPos = cd.RelativeOffsetOfLocalHeader + kLocalFixedSize +
+                                local.FilenameLength + local.ExtraFieldLength;
+  FCurrentDFS = static_cast<std::int64_t>(cd.UncompressedSize);
   // The entry's data is taken as a whole; an archive that ends inside it cannot give the entry.
-  if (dataPos + static_cast<std::int64_t>(cd.CompressedSize) > FZipStream.Size()) {
+  const auto size = static_cast<std::uint64_t>(FZipStream.Size());
+  if (dataPos > size || cd.CompressedSize > size - dataPos) {
     throw ZipError("Read error: the archive ends inside " + GetUnicodeFilename(entry));
+  }
+  // Entries that share their data make a small archive unpack to any size (a "zip bomb").
+  if (OverlapsAnother(entry, dataPos + cd.CompressedSize)) {
+    throw ZipError("Entry overlaps another entry's data: " + GetUnicodeFilename(entry));
   }
 
   TempFile out(target);
+  std::uint32_t crc = 0;
   if (cd.CompressionMethod == 0) {
-    CopyStored(entry, dataPos, out.file());
-  } else if (!Inflate(entry, dataPos, out.file())) {
+    crc = CopyStored(entry, static_cast<std::int64_t>(dataPos), out.file());
+  } else if (!Inflate(entry, static_cast<std::int64_t>(dataPos), out.file(), crc)) {
     return false;  // the temporary file goes with `out`
+  }
+  if (crc != cd.Crc32) {
+    throw ZipDamagedEntry("CRC error: " + GetUnicodeFilename(entry));
   }
   if (ApplyAttributes && (cd.ExternalFileAttributes & 0x01) != 0) {
     // Of the MS-DOS attributes only read-only has a counterpart here (hidden, system and archive
@@ -422,32 +521,62 @@ bool TKAZip::SaveToFile(const TKAZipEntriesEntry& entry, const std::string& file
   return true;
 }
 
-void TKAZip::CopyStored(const TKAZipEntriesEntry& entry, std::int64_t dataPos, const File& out) {
+bool TKAZip::OverlapsAnother(const TKAZipEntriesEntry& entry, std::uint64_t dataEnd) const {
+  const std::uint64_t start = entry.FCentralDirectoryFile.RelativeOffsetOfLocalHeader;
+  for (const TKAZipEntriesEntry& other : FEntries) {
+    if (&other == &entry || other.FIsFolder) continue;
+    const TCentralDirectoryFile& o = other.FCentralDirectoryFile;
+    const std::uint64_t otherStart = o.RelativeOffsetOfLocalHeader;
+    if (otherStart == start) return true;
+    // Another header inside this entry's span, or this header inside the other's (its span
+    // counted as short as it can be: the fixed header, its name and its data).
+    if (otherStart > start && otherStart < dataEnd) return true;
+    if (otherStart < start &&
+        start - otherStart < kLocalFixedSize + o.FilenameLength + o.CompressedSize) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::uint32_t TKAZip::CopyStored(const TKAZipEntriesEntry& entry, std::int64_t dataPos,
+                                 const File& out) {
   const TCentralDirectoryFile& cd = entry.FCentralDirectoryFile;
-  const std::int64_t size = cd.UncompressedSize;
+  const auto size = static_cast<std::int64_t>(cd.UncompressedSize);
   // The entry's data is its recorded compressed size; a shorter one cannot give the whole entry.
-  const std::int64_t available = std::min<std::int64_t>(size, cd.CompressedSize);
+  const std::int64_t available =
+      std::min<std::int64_t>(size, static_cast<std::int64_t>(cd.CompressedSize));
+  // Read through memory rather than copied inside the kernel: every byte goes through the CRC.
+  std::vector<unsigned char> buf(static_cast<std::size_t>(std::min<std::int64_t>(
+      static_cast<std::int64_t>(kStoredBlock), std::max<std::int64_t>(available, 1))));
+  std::uint32_t crc = 0;
   std::int64_t done = 0;
   while (done < available) {
     const auto want = static_cast<std::size_t>(
-        std::min<std::int64_t>(static_cast<std::int64_t>(kStoredBlock), available - done));
-    const std::size_t got = CopyRange(FZipStream, dataPos + done, out, want);
+        std::min<std::int64_t>(static_cast<std::int64_t>(buf.size()), available - done));
+    const std::size_t got = FZipStream.ReadAt(dataPos + done, buf.data(), want);
+    crc = Crc32Update(crc, buf.data(), got);
+    out.WriteAll(buf.data(), got);
     done += static_cast<std::int64_t>(got);
     if (got < want) break;
+    if (OnBlockWritten) OnBlockWritten(done);
   }
   if (done < size)
     throw ZipError("Read error: the archive ends inside " + GetUnicodeFilename(entry));
+  return crc;
 }
 
-bool TKAZip::Inflate(const TKAZipEntriesEntry& entry, std::int64_t dataPos, const File& out) {
+bool TKAZip::Inflate(const TKAZipEntriesEntry& entry, std::int64_t dataPos, const File& out,
+                     std::uint32_t& crc) {
   const TCentralDirectoryFile& cd = entry.FCentralDirectoryFile;
-  const std::int64_t expected = cd.UncompressedSize;
+  const auto expected = static_cast<std::int64_t>(cd.UncompressedSize);
   InflateStream s;
   std::vector<unsigned char> in(kInflateInputBlock);
   std::vector<unsigned char> buf(kInflateOutputBlock);
   std::int64_t inPos = dataPos;
-  std::int64_t inLeft = cd.CompressedSize;
+  auto inLeft = static_cast<std::int64_t>(cd.CompressedSize);
   std::int64_t produced = 0;
+  crc = 0;
   // Progress is counted in 64 KiB blocks of the entry's data taken as a zlib stream, whose
   // two-byte header takes the place of two bytes of the first block.
   std::size_t block = in.size() - 2;
@@ -479,8 +608,10 @@ bool TKAZip::Inflate(const TKAZipEntriesEntry& entry, std::int64_t dataPos, cons
     outputFull = s.zs.avail_out == 0;
     if (produced + static_cast<std::int64_t>(have) > expected)
       return false;  // longer than recorded
+    crc = Crc32Update(crc, buf.data(), have);
     out.WriteAll(buf.data(), have);
     produced += static_cast<std::int64_t>(have);
+    if (OnBlockWritten && have > 0) OnBlockWritten(produced);
     if (ret == Z_STREAM_END) break;
     if (ret == Z_BUF_ERROR && s.zs.avail_in != 0) break;  // no progress possible
   }

@@ -1,7 +1,7 @@
 #pragma once
 
 // The ZIP reader: lists the entries of an archive and unpacks one entry into a file. Reading only;
-// stored and deflated entries, no ZIP64, no encryption.
+// stored and deflated entries, ZIP64 sizes and offsets, no encryption.
 
 #include <cstdint>
 #include <functional>
@@ -21,10 +21,18 @@ class ZipError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// An entry whose data cannot be the data it was stored with: its CRC-32 differs, or its sizes
+// were lost (a broken data descriptor in an archive without its central directory).
+class ZipDamagedEntry : public ZipError {
+ public:
+  using ZipError::ZipError;
+};
+
 enum class TOverwriteAction { oaSkip, oaSkipAll, oaOverwrite, oaOverwriteAll };
 enum class TZipCompressionType { ctNormal, ctMaximum, ctFast, ctSuperFast, ctNone, ctUnknown };
 
-// The on-disk records, field for field (little-endian on disk).
+// The on-disk records, field for field (little-endian on disk). Sizes and offsets are held in 64
+// bits: a ZIP64 extra field replaces the 32-bit values that read 0xFFFFFFFF.
 struct TEndOfCentralDir {
   std::uint32_t EndOfCentralDirSignature = 0;
   std::uint16_t NumberOfThisDisk = 0;
@@ -44,15 +52,15 @@ struct TCentralDirectoryFile {
   std::uint16_t CompressionMethod = 0;
   std::uint32_t LastModFileTimeDate = 0;
   std::uint32_t Crc32 = 0;
-  std::uint32_t CompressedSize = 0;
-  std::uint32_t UncompressedSize = 0;
+  std::uint64_t CompressedSize = 0;
+  std::uint64_t UncompressedSize = 0;
   std::uint16_t FilenameLength = 0;
   std::uint16_t ExtraFieldLength = 0;
   std::uint16_t FileCommentLength = 0;
   std::uint16_t DiskNumberStart = 0;
   std::uint16_t InternalFileAttributes = 0;
   std::uint32_t ExternalFileAttributes = 0;
-  std::uint32_t RelativeOffsetOfLocalHeader = 0;
+  std::uint64_t RelativeOffsetOfLocalHeader = 0;
   std::string FileName;  // the stored bytes
   std::string ExtraField;
   std::string FileComment;
@@ -65,8 +73,8 @@ struct TLocalFile {
   std::uint16_t CompressionMethod = 0;
   std::uint32_t LastModFileTimeDate = 0;
   std::uint32_t Crc32 = 0;
-  std::uint32_t CompressedSize = 0;
-  std::uint32_t UncompressedSize = 0;
+  std::uint64_t CompressedSize = 0;
+  std::uint64_t UncompressedSize = 0;
   std::uint16_t FilenameLength = 0;
   std::uint16_t ExtraFieldLength = 0;
   std::string FileName;
@@ -78,9 +86,11 @@ struct TKAZipEntriesEntry {
   TCentralDirectoryFile FCentralDirectoryFile;
   bool FIsEncrypted = false;
   bool FIsFolder = false;
+  // Found by the fall-back scan with sizes it could not establish: never unpacked.
+  bool FDamaged = false;
   TZipCompressionType FCompressionType = TZipCompressionType::ctUnknown;
 
-  std::uint32_t SizeUncompressed() const { return FCentralDirectoryFile.UncompressedSize; }
+  std::uint64_t SizeUncompressed() const { return FCentralDirectoryFile.UncompressedSize; }
 };
 
 class TKAZip {
@@ -105,12 +115,16 @@ class TKAZip {
   std::string GetUnicodeFilename(const TKAZipEntriesEntry& entry) const;
 
   // Unpacks `entry` into `fileName` through a temporary file that takes the name only when the
-  // data is complete. Returns false when nothing was written: the overwrite answer said skip, the
-  // local header is missing, or the inflated size differs from the recorded one. Throws ZipError
-  // for an entry it cannot process or corrupt deflate data, std::system_error for file errors.
+  // data is complete and its CRC-32 matches. Returns false when nothing was written: the overwrite
+  // answer said skip, the local header is missing, or the inflated size differs from the recorded
+  // one. Throws ZipDamagedEntry for data that fails its CRC-32 or lost its sizes, ZipError for an
+  // entry it cannot process, corrupt deflate data or data shared with another entry,
+  // std::system_error for file errors. Whatever OnBlockWritten throws ends it with nothing written.
   bool SaveToFile(const TKAZipEntriesEntry& entry, const std::string& fileName);
 
   TOnDecompressFile OnDecompressFile;
+  // Told the bytes written so far after every block of an unpack, stored or deflated.
+  std::function<void(std::int64_t written)> OnBlockWritten;
   TOnOverwriteFile OnOverwriteFile;
   TOverwriteAction OverwriteAction = TOverwriteAction::oaSkip;
   bool ApplyAttributes = true;
@@ -120,15 +134,22 @@ class TKAZip {
   std::int64_t EndOfCentralDirPos() const { return FEndOfCentralDirPos; }
   const TEndOfCentralDir& EndOfCentralDir() const { return FEndOfCentralDir; }
   std::uint32_t LocalHeaderNumFiles() const { return FLocalHeaderNumFiles; }
+  // Where the central directory starts and how many records it holds (from the ZIP64 end record
+  // when the archive has one).
+  std::uint64_t CentralDirectoryOffset() const { return FCentralDirOffset; }
+  std::uint64_t CentralDirectoryCount() const { return FCentralDirCount; }
 
  private:
   bool Parse();
   bool FindEndOfCentralDir(std::int64_t fileSize);
+  void ReadZip64EndOfCentralDir();
   bool ReadCentralDirectory();
+  bool OverlapsAnother(const TKAZipEntriesEntry& entry, std::uint64_t dataEnd) const;
   void ScanLocalHeaders(std::int64_t fileSize);
   void AddEntry(const TCentralDirectoryFile& record);
-  void CopyStored(const TKAZipEntriesEntry& entry, std::int64_t dataPos, const File& out);
-  bool Inflate(const TKAZipEntriesEntry& entry, std::int64_t dataPos, const File& out);
+  std::uint32_t CopyStored(const TKAZipEntriesEntry& entry, std::int64_t dataPos, const File& out);
+  bool Inflate(const TKAZipEntriesEntry& entry, std::int64_t dataPos, const File& out,
+               std::uint32_t& crc);
 
   File FZipStream;
   std::string FFileName;
@@ -138,6 +159,8 @@ class TKAZip {
   std::int64_t FZipCommentPos = -1;
   TEndOfCentralDir FEndOfCentralDir;
   std::uint32_t FLocalHeaderNumFiles = 0;
+  std::uint64_t FCentralDirOffset = 0;
+  std::uint64_t FCentralDirCount = 0;
   std::int64_t FCurrentDFS = 0;
 };
 

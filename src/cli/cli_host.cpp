@@ -18,24 +18,23 @@ bool IsErrorLine(const std::string& line) {
   return false;
 }
 
-CliHost::CliHost(std::FILE* out, std::FILE* err, bool progressOnErr)
-    : out_(out),
+CliHost::CliHost(std::FILE* log, std::FILE* err, bool progressOnErr)
+    : log_(log),
       err_(err),
       progressOnErr_(progressOnErr),
-      sharedTerminal_(progressOnErr && ::isatty(::fileno(out)) == 1) {}
+      sharedTerminal_(progressOnErr && ::isatty(::fileno(log)) == 1) {}
 
 void CliHost::AddLog(const std::string& line) {
   // The progress line only needs to make way when both streams share the terminal.
   if (sharedTerminal_) ClearProgress();
-  std::fwrite(line.data(), 1, line.size(), out_);
-  std::fputc('\n', out_);
-  if (progressOnErr_) std::fflush(out_);
+  log_.WriteLine(line);
+  if (progressOnErr_) log_.Flush();
   if (IsErrorLine(line)) errorLogged_ = true;
 }
 
 void CliHost::ShowMessage(const std::string& text) {
   ClearProgress();
-  std::fflush(out_);
+  log_.Flush();
   const std::string_view shown = CutAtNul(text);
   std::fwrite(shown.data(), 1, shown.size(), err_);
   std::fputc('\n', err_);
@@ -43,7 +42,9 @@ void CliHost::ShowMessage(const std::string& text) {
 }
 
 void CliHost::ProcessEvents() {
-  if (gInterruptRequested != 0 && !interrupted_) {
+  // Work whose log cannot be written (a full disk, a closed pipe) stops as Ctrl-C would stop it:
+  // at a point where no file is half done.
+  if ((gInterruptRequested != 0 || log_.Failed()) && !interrupted_) {
     interrupted_ = true;
     if (session_ != nullptr) session_->Stop();
   }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "cli/output_sink.h"
 #include "core/run_host.h"
 
 namespace cw {
@@ -17,15 +18,18 @@ namespace cw::cli {
 // Raised by the SIGINT handler; the host turns it into the Stop command at the next pump point.
 extern volatile std::sig_atomic_t gInterruptRequested;
 
-// Shows a session on a terminal: log lines on standard output, message boxes on standard error,
-// and, when standard error is a terminal, a one-line progress display there.
+// Shows a session on a terminal: log lines on `log` (standard output for the commands that
+// change files, standard error for the ones whose standard output is data), message boxes on
+// standard error, and, when standard error is a terminal, a one-line progress display there.
 class CliHost final : public RunHost {
  public:
-  CliHost(std::FILE* out, std::FILE* err, bool progressOnErr);
+  CliHost(std::FILE* log, std::FILE* err, bool progressOnErr);
 
   void Attach(RomSession* session) { session_ = session; }
   bool ErrorLogged() const { return errorLogged_; }
+  // Ctrl-C, or a log that could not be written: the run was stopped.
   bool Interrupted() const { return interrupted_; }
+  OutputSink& Log() { return log_; }
   const std::array<std::string, 5>& LastCaptions() const { return captions_; }
   // Removes the progress line, if one is shown.
   void ClearProgress();
@@ -45,7 +49,7 @@ class CliHost final : public RunHost {
  private:
   void DrawProgress(bool force);
 
-  std::FILE* out_;
+  OutputSink log_;
   std::FILE* err_;
   bool progressOnErr_;
   bool sharedTerminal_;

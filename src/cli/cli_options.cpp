@@ -1,5 +1,7 @@
 #include "cli/cli_options.h"
 
+#include "core/data_folders.h"
+
 namespace cw::cli {
 namespace {
 
@@ -17,7 +19,19 @@ constexpr Flag kFlags[] = {
     {"--no-archives", &CliOptions::noArchives},
     {"--no-recursive", &CliOptions::noRecursive},
     {"--dry-run", &CliOptions::dryRun},
+    {"--json", &CliOptions::json},
 };
+
+// Where this program looks for the files a user places, as they are on this system.
+std::string DataFilesText() {
+  const std::vector<std::string> folders = DataSearchFolders(ProgramFolder());
+  std::string text =
+      "A newer ROM list saved as ADVANsCEne_NDScrc.xml, and DAT files, are looked up\n"
+      "beside the program, then in $XDG_DATA_HOME/cartwhittler (by default in\n"
+      "~/.local/share/cartwhittler); here:\n";
+  for (const std::string& folder : folders) text += "  " + folder + "\n";
+  return text;
+}
 
 }  // namespace
 
@@ -32,13 +46,18 @@ std::string UsageText() {
 A PATH that is a folder is scanned for .nds, .gba, .3ds and .3dz images (and for
 .zip, .rar and .7z archives holding them); a PATH that is a file is added as it is.
 
+list prints one line per image: type, file (NAME, or ARCHIVE-TYPE: ENTRY for an
+image inside an archive) and size, separated by tabs; with --json one JSON array
+of objects with "type", "file" (the image or the archive holding it), "entry"
+(the name inside the archive, or null) and "size" (bytes).
+
 romdb prints the database window's caption and list version, then one line per
 release with its seven columns separated by tabs: number, title, size,
 publisher, genre, wifi, dump date. With FILTER only the releases whose title,
 publisher or genre contains it (letters A-Z in any case) are listed; a FILTER
-that starts with "-" goes after "--". The list is ADVANsCEne_NDScrc.xml in the
-program's folder when there is one, else the built-in copy; the exit status is
-1 when it cannot be read.
+that starts with "-" goes after "--"; the exit status is 1 when the list
+cannot be read. The list is the built-in one unless a newer copy is saved as
+ADVANsCEne_NDScrc.xml in one of the folders under FILES.
 
 Options:
   --output DIR             write trimmed copies into DIR instead of cutting the
@@ -54,13 +73,25 @@ Options:
   --filter TEXT            keep only images whose file name contains TEXT
                            (letter case ignored)
   --dry-run                decide and log as usual, but change nothing on disk
+  --json                   list: print one JSON array
   --help                   show this text
   --version                show the program's version
 
-The log goes to standard output, followed (for trim) by the five counters.
-Exit status: 0 without errors, 1 when an error was logged or the run was
-stopped with Ctrl-C, 2 for a usage error.
-)";
+trim logs to standard output, one line per decision, and ends with the five
+counters. list and romdb print only their data on standard output; their log
+(the scan's lines, archive errors) goes to standard error.
+
+Exit status: 0 without errors; 1 when an error was logged (a PATH that does
+not exist among them: the other PATHs are still done), the run was stopped
+with Ctrl-C, or standard output could not be written; 2 for a usage error or
+an --output folder that does not exist (then nothing is done).
+
+Files:
+)" + DataFilesText();
+}
+
+std::string UsageErrorText(const std::string& error) {
+  return "cartwhittler-cli: " + error + "\nTry 'cartwhittler-cli --help'.\n";
 }
 
 ParseResult ParseCommandLine(const std::vector<std::string>& args) {
@@ -168,6 +199,10 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
   }
   if (o.outputDir && o.outputDir->empty()) {
     result.error = "option --output needs a folder";
+    return result;
+  }
+  if (o.json && o.command != Command::List) {
+    result.error = "option --json is for list";
     return result;
   }
   result.options = o;

@@ -20,17 +20,20 @@ struct CliOptions {
   bool noRecursive = false;
   std::optional<std::string> filter;  // --filter TEXT, or the FILTER of romdb
   bool dryRun = false;
+  bool json = false;  // data as one JSON array instead of tab-separated lines
   std::vector<std::string> paths;
 };
 
 struct ParseResult {
   std::optional<CliOptions> options;
-  std::string error;  // set when options is empty
+  std::string error;  // set when options is empty: one line saying what is wrong
 };
 
 ParseResult ParseCommandLine(const std::vector<std::string>& args);
 
-// The usage text for --help and for usage errors.
+// The text of --help.
 std::string UsageText();
+// What a usage error prints on standard error: the error, then where to find the usage.
+std::string UsageErrorText(const std::string& error);
 
 }  // namespace cw::cli

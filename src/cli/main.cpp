@@ -1,5 +1,4 @@
 // cartwhittler-cli: the command-line front end over the same core as the window.
-#include <unistd.h>
 
 #include <array>
 #include <clocale>
@@ -10,14 +9,16 @@
 #include <system_error>
 #include <vector>
 
-#include "archive/archive_manager.h"
 #include "cli/cli_host.h"
 #include "cli/cli_options.h"
+#include "cli/json_output.h"
+#include "cli/output_sink.h"
+#include "cli/scan_command.h"
+#include "core/data_folders.h"
 #include "core/file_io.h"
 #include "core/nds_header.h"
 #include "core/rom_db.h"
 #include "core/rom_info.h"
-#include "core/rom_session.h"
 #include "core/text_util.h"
 
 namespace {
@@ -35,9 +36,19 @@ extern "C" void OnInterrupt(int) {
   cw::cli::gInterruptRequested = 1;
 }
 
+// Standard output of the commands that print data directly.
+cw::cli::OutputSink& Stdout() {
+  static cw::cli::OutputSink sink(stdout);
+  return sink;
+}
+
 void PrintLine(const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fputc('\n', stdout);
+  Stdout().WriteLine(text);
+}
+
+int PrintAndFinish(const std::string& text) {
+  Stdout().Write(text);
+  return cw::cli::FinishOutput(Stdout(), stderr) ? 0 : 1;
 }
 
 // A list row as one line: its column texts separated by tabs.
@@ -62,78 +73,54 @@ int RunInfo(const std::string& file) {
     return 1;
   }
   for (const std::string& line : lines) PrintLine(cw::ShownInfoLine(line));
-  return 0;
-}
-
-// The folder the program runs from, where a newer ROM list may be placed.
-std::string ProgramFolder() {
-  std::error_code ec;
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string() : exe.parent_path().string();
+  return cw::cli::FinishOutput(Stdout(), stderr) ? 0 : 1;
 }
 
 // What the database window shows: its caption, the list version, then the rows under the filter.
 int RunRomDb(const std::string& filter) {
-  const std::string folder = ProgramFolder();
-  const cw::RomDatabase db = cw::LoadRomDatabase(folder);
+  const std::vector<std::string> folders = cw::DataSearchFolders(cw::ProgramFolder());
+  const cw::RomDatabase db = cw::LoadRomDatabase(folders);
   if (!db.error.empty()) std::fprintf(stderr, "cartwhittler-cli: %s\n", db.error.c_str());
-  if (db.noListAvailable) std::fprintf(stderr, "%s\n", cw::RomListMissingText(folder).c_str());
+  if (db.noListAvailable) std::fprintf(stderr, "%s\n", cw::RomListMissingText(folders).c_str());
   PrintLine(db.caption);
   PrintLine(db.label);
   cw::RomDbList list(db.entries);
   list.SetFilter(filter);
   for (std::size_t i = 0; i < list.RowCount(); ++i) PrintLine(TabJoined(list.RowTexts(i)));
-  std::fflush(stdout);
-  return db.error.empty() ? 0 : 1;
+  const bool written = cw::cli::FinishOutput(Stdout(), stderr);
+  return written && db.error.empty() ? 0 : 1;
 }
 
-void ApplyOptions(const CliOptions& o, cw::CartwhittlerSettings& s) {
-  if (o.outputDir) {
-    s.FolderMode = 2;
-    s.WriteFolder = cw::IncludeTrailingPathDelimiter(cw::AbsolutePath(*o.outputDir));
-  } else {
-    s.FolderMode = 1;
-  }
-  s.BackupRoms = o.backup;
-  s.SkipExistingRomss = !o.overwrite;
-  s.RemoveSceneNumbers = o.removeSceneNumbers;
-  s.SkipDSi = o.skipDsi;
-  s.Skip3DSCard12 = o.skip3dsCard12;
-  s.ScanInsideZips = !o.noArchives;
-  s.ScanInsideSubfolders = !o.noRecursive;
-  s.ProcessOnlySelected = false;
-}
-
-int RunScanAndTrim(const CliOptions& o) {
-  cw::cli::CliHost host(stdout, stderr, ::isatty(STDERR_FILENO) == 1);
-  cw::RomSession session(host);
-  host.Attach(&session);
-  const auto archives = cw::CreateArchiveHandler();
-  session.SetArchiveHandler(archives.get());
-  ApplyOptions(o, session.AppSettings());
-  session.SetDryRun(o.dryRun);
-
-  session.AddCommandLinePaths(o.paths);
-  if (o.filter) session.SetFilterText(*o.filter);
-
-  if (o.command == Command::List) {
-    host.ClearProgress();
-    // One write for the whole list: line buffering would cost a system call per row.
-    std::string rows;
+int RunList(const CliOptions& o) {
+  cw::cli::ScanCommand command(o, true);
+  command.ScanPaths();
+  const cw::RomSession& session = command.session();
+  // One write for the whole list: line buffering would cost a system call per row.
+  std::string text;
+  if (o.json) {
+    cw::cli::JsonObject array = cw::cli::JsonObject::array();
     for (std::size_t i = 0; i < session.RomList().size(); ++i) {
-      rows.append(TabJoined(session.RowTexts(i))).append("\n");
+      array.push_back(cw::cli::EntryJson(session.RomList()[i], session.RowTexts(i)[0]));
     }
-    std::fwrite(rows.data(), 1, rows.size(), stdout);
+    text = cw::cli::JsonArrayText(array);
   } else {
-    if (!host.Interrupted()) session.TrimRun();
-    host.ClearProgress();
-    for (const std::string& caption : session.CounterCaptions()) PrintLine(caption);
+    for (std::size_t i = 0; i < session.RomList().size(); ++i) {
+      text.append(TabJoined(session.RowTexts(i))).append("\n");
+    }
   }
-  std::fflush(stdout);
-  // Ctrl-C means the work was not done as asked, even when it came after the last stop test.
-  const bool failed =
-      host.ErrorLogged() || cw::cli::gInterruptRequested != 0 || session.counters().ErrorsCount > 0;
-  return failed ? 1 : 0;
+  command.out().Write(text);
+  return command.Finish();
+}
+
+int RunTrim(const CliOptions& o) {
+  cw::cli::ScanCommand command(o, false);
+  command.ScanPaths();
+  if (!command.Stopped()) command.session().TrimRun();
+  command.host().ClearProgress();
+  for (const std::string& caption : command.session().CounterCaptions()) {
+    command.out().WriteLine(caption);
+  }
+  return command.Finish();
 }
 
 }  // namespace
@@ -148,26 +135,29 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   const cw::cli::ParseResult parsed = cw::cli::ParseCommandLine(args);
   if (!parsed.options) {
-    std::fprintf(stderr, "cartwhittler-cli: %s\n\n%s", parsed.error.c_str(),
-                 cw::cli::UsageText().c_str());
+    std::fputs(cw::cli::UsageErrorText(parsed.error).c_str(), stderr);
     return 2;
   }
   const CliOptions& o = *parsed.options;
+  if (cw::cli::OutputFolderMissing(o)) return 2;
   switch (o.command) {
     case Command::Help:
-      std::fputs(cw::cli::UsageText().c_str(), stdout);
-      return 0;
+      return PrintAndFinish(cw::cli::UsageText());
     case Command::Version:
-      std::puts("cartwhittler-cli " CW_VERSION);
-      return 0;
+      return PrintAndFinish("cartwhittler-cli " CW_VERSION "\n");
     case Command::Info:
       return RunInfo(o.paths.front());
     case Command::RomDb:
       return RunRomDb(o.filter.value_or(std::string()));
-    case Command::Trim:
     case Command::List:
       std::signal(SIGINT, OnInterrupt);
-      return RunScanAndTrim(o);
+      return RunList(o);
+    case Command::Trim:
+      // A closed pipe must not kill a run between two steps on a file: the failed log write
+      // stops it as Ctrl-C does, and the exit status says so.
+      std::signal(SIGPIPE, SIG_IGN);
+      std::signal(SIGINT, OnInterrupt);
+      return RunTrim(o);
   }
   return 2;
 }

@@ -19,15 +19,20 @@ class ArchiveHandler {
   virtual void ScanArchive(PackTypes kind, const std::string& archivePath, RomSession& session) = 0;
 
   // Unpacks the entry `entryName` of the archive so that destFolder + entryName holds it
-  // afterwards. `destFolder` ends with '/'. Success is judged by the caller from that file and
-  // LastExtractSucceeded.
+  // afterwards. `entryIndex` (RomFile::EntryIndex) says which entry of that name is meant; with -1
+  // the first of that name is taken. `destFolder` ends with '/'. Success is judged by the caller
+  // from that file and LastExtractSucceeded.
   virtual void ExtractRom(PackTypes kind, const std::string& archivePath,
-                          const std::string& entryName, const std::string& destFolder,
-                          std::int64_t entrySize, RomSession& session) = 0;
+                          const std::string& entryName, std::int64_t entryIndex,
+                          const std::string& destFolder, std::int64_t entrySize,
+                          RomSession& session) = 0;
 
   // Whether the last ExtractRom unpacked the entry. A failed unpack leaves a file that was
   // already there under the target's name as it was, so that file's presence proves nothing.
   virtual bool LastExtractSucceeded() const { return true; }
+  // Whether the last failed ExtractRom has already logged and counted its failure as an error (a
+  // damaged or stopped unpack), so the caller adds no line of its own.
+  virtual bool LastFailureCounted() const { return false; }
 };
 
 // The archive kind for a file's extension (.zip, .rar, .7z, ASCII letters folded); packNone for

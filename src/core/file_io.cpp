@@ -1,7 +1,10 @@
 #include "core/file_io.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <array>
@@ -153,22 +156,155 @@ bool SameFileIdentity(const std::string& a, const std::string& b) {
          sa.st_ino == sb.st_ino;
 }
 
-TempFile::TempFile(const std::string& finalPath) : finalPath_(finalPath) {
+int RenameNoReplace(const std::string& from, const std::string& to) {
+#ifdef SYS_renameat2
+  if (::syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 1 /*NOREPLACE*/) ==
+      0) {
+    return 0;
+  }
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+#endif
+  // File systems without the no-replace flag: a hard link fails when the target exists.
+  if (::link(from.c_str(), to.c_str()) == 0) {
+    ::unlink(from.c_str());
+    return 0;
+  }
+  if (errno == EEXIST) return errno;
+  if (::access(to.c_str(), F_OK) == 0) return EEXIST;
+  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+namespace {
+
+constexpr char kTempMarker[] = ".cwpart-";
+constexpr std::size_t kTempRandom = 6;  // the X characters mkstemp replaces
+
+// Identity of an open file and of what a path names now (links followed).
+bool SameFile(int fd, const std::string& path) {
+  struct stat a {
+  }, b{};
+  return ::fstat(fd, &a) == 0 && ::stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+         a.st_ino == b.st_ino;
+}
+
+// Locks what `path` names (not following a last link) when it is a regular file or a folder
+// owned by this user that no one else holds. Returns the open, locked descriptor or -1.
+int LockOwnStale(const std::string& path, bool folder) {
+  const int fd = ::open(path.c_str(), (folder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC |
+                                          O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return -1;
+  struct stat st {};
+  const bool kindOk = ::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() &&
+                      (folder ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode));
+  // The path must still name what was locked: the holder may have committed or removed it.
+  if (!kindOk || ::flock(fd, LOCK_EX | LOCK_NB) != 0 || !SameFile(fd, path)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+std::string TempFilePattern(const std::string& finalPath) {
   // A hidden name beside the destination, so the rename stays on one file system. Long names are
   // shortened to keep within the name length limit.
   std::string name = ExtractFileName(finalPath);
   if (name.size() > 180) name.resize(180);
-  tempPath_ = ExtractFilePath(finalPath) + "." + name + ".cwpart-XXXXXX";
-  std::vector<char> buf(tempPath_.begin(), tempPath_.end());
-  buf.push_back('\0');
-  const int fd = ::mkostemp(buf.data(), O_CLOEXEC);
-  if (fd < 0) ThrowErrno(errno);
-  tempPath_.assign(buf.data());
-  file_ = File(fd);
+  return ExtractFilePath(finalPath) + "." + name + kTempMarker + std::string(kTempRandom, 'X');
+}
+
+bool IsTempFileName(std::string_view name) {
+  const std::size_t marker = sizeof kTempMarker - 1;
+  if (name.size() < 1 + marker + kTempRandom || name.front() != '.') return false;
+  const std::string_view tail = name.substr(name.size() - kTempRandom);
+  if (name.substr(name.size() - kTempRandom - marker, marker) != kTempMarker) return false;
+  for (const char c : tail) {
+    const bool alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (!alnum) return false;
+  }
+  return true;
+}
+
+FileLock::Result FileLock::TryLock(const std::string& path) {
+  file_.Close();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return Result::CannotOpen;
+  File f(fd);
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) return Result::InUse;
+    if (errno != EINTR) return Result::CannotOpen;
+  }
+  file_ = std::move(f);
+  return Result::Locked;
+}
+
+bool FileLock::StillNames(const std::string& path) const {
+  return file_.IsOpen() && SameFile(file_.fd(), path);
+}
+
+std::vector<std::string> RemoveStaleTempFiles(const std::string& folder) {
+  std::vector<std::string> removed;
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return removed;
+  const std::string prefix = IncludeTrailingPathDelimiter(folder);
+  while (const dirent* e = ::readdir(dir)) {
+    if (!IsTempFileName(e->d_name)) continue;
+    const std::string path = prefix + e->d_name;
+    const int fd = LockOwnStale(path, false);
+    if (fd < 0) continue;
+    if (::unlink(path.c_str()) == 0) removed.push_back(path);
+    ::close(fd);
+  }
+  ::closedir(dir);
+  return removed;
+}
+
+void RemoveStaleScratchFolders(const std::string& tempFolder) {
+  DIR* dir = ::opendir(tempFolder.c_str());
+  if (dir == nullptr) return;
+  const std::string prefix = IncludeTrailingPathDelimiter(tempFolder);
+  std::vector<std::string> stale;
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string_view name = e->d_name;
+    if (name.rfind(kScratchFolderPrefix, 0) != 0 ||
+        name.size() != sizeof kScratchFolderPrefix - 1 + kTempRandom) {
+      continue;
+    }
+    const std::string path = prefix + e->d_name;
+    const int fd = LockOwnStale(path, true);
+    if (fd < 0) continue;
+    // Removed while locked, so that no dry run starting now can take it meanwhile.
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+    ::close(fd);
+  }
+  ::closedir(dir);
+}
+
+TempFile::TempFile(const std::string& finalPath) : finalPath_(finalPath) {
+  // The lock tells a later run's clean-up that the file is in use. A clean-up may take a file
+  // between its creation and its lock; then the name no longer leads to it, and it is made anew.
+  for (int attempt = 0;; ++attempt) {
+    std::string pattern = TempFilePattern(finalPath);
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0) ThrowErrno(errno);
+    File f(fd);
+    while (::flock(fd, LOCK_EX) != 0) {
+      if (errno != EINTR) ThrowErrno(errno);
+    }
+    if (!SameFile(fd, pattern)) {
+      if (attempt < 8) continue;
+      ThrowErrno(EAGAIN);
+    }
+    tempPath_ = pattern;
+    file_ = std::move(f);
+    break;
+  }
   // mkostemp creates the file with mode 0600; give it the mode a new file normally gets.
   const mode_t mask = ::umask(0);
   ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
+  ::fchmod(file_.fd(), 0666 & ~mask);
 }
 
 TempFile::~TempFile() {
@@ -176,15 +312,27 @@ TempFile::~TempFile() {
 }
 
 void TempFile::Commit() {
+  CommitWith(true);
+}
+
+void TempFile::CommitNoReplace() {
+  CommitWith(false);
+}
+
+void TempFile::CommitWith(bool replace) {
   if (done_) return;
+  // The close reports late write errors; a second descriptor of the same open file keeps the lock
+  // until the rename, so that a clean-up never takes a file that is being committed.
+  const File lockHolder(::dup(file_.fd()));
   const int fd = file_.Release();
   if (::close(fd) != 0 && errno != EINTR) {
     const int err = errno;
     Discard();
     ThrowErrno(err);
   }
-  if (::rename(tempPath_.c_str(), finalPath_.c_str()) != 0) {
-    const int err = errno;
+  const int err = replace ? (::rename(tempPath_.c_str(), finalPath_.c_str()) == 0 ? 0 : errno)
+                          : RenameNoReplace(tempPath_, finalPath_);
+  if (err != 0) {
     Discard();
     ThrowErrno(err);
   }
@@ -244,11 +392,13 @@ void CopyWholeFile(const std::string& source, const std::string& dest) {
     if (got == 0) ThrowErrno(EIO);  // the source shrank while being copied
     copied += static_cast<std::int64_t>(got);
   }
+  // A source that grew (or was cut and grew again) meanwhile is not the file that was copied.
+  if (in.Size() != size) ThrowErrno(EIO);
   ::fchmod(out.file().fd(), st.st_mode & 07777);
   const struct timespec times[2] = {st.st_atim, st.st_mtim};
   ::futimens(out.file().fd(), times);
   out.file().Sync();
-  out.Commit();
+  out.CommitNoReplace();
 }
 
 }  // namespace cw

@@ -3,7 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace cw {
 
@@ -57,8 +59,51 @@ std::string AbsolutePath(const std::string& path);
 // Both paths exist and name the same file or folder (device and inode).
 bool SameFileIdentity(const std::string& a, const std::string& b);
 
-// A file being written under a temporary name in its destination folder. Commit() renames it to
-// its final name (replacing a file there); without a commit the temporary file is removed.
+// Renames without replacing an existing file. Returns 0 or an errno value (EEXIST when `to`
+// exists).
+int RenameNoReplace(const std::string& from, const std::string& to);
+
+// The name pattern of every temporary file the program writes: "." + the final name (cut to 180
+// bytes) + ".cwpart-" + six characters that mkstemp fills in, beside the final file.
+std::string TempFilePattern(const std::string& finalPath);
+// Whether a file name (without folder) follows that pattern.
+bool IsTempFileName(std::string_view name);
+
+// An exclusive advisory lock (flock) on an existing file, taken without waiting and held until
+// the object goes. Runs of this program take it on an image for the whole of its work, and on
+// their temporary files while they write them.
+class FileLock {
+ public:
+  enum class Result { Locked, InUse, CannotOpen };
+  FileLock() = default;
+  FileLock(FileLock&&) noexcept = default;
+  FileLock& operator=(FileLock&&) noexcept = default;
+
+  // Locks the file `path` names (links followed). InUse when another open file holds the lock.
+  Result TryLock(const std::string& path);
+  bool Held() const { return file_.IsOpen(); }
+  // The locked file is still the one `path` names (it was not replaced or removed meanwhile).
+  bool StillNames(const std::string& path) const;
+  void Unlock() { file_.Close(); }
+
+ private:
+  File file_;
+};
+
+// Removes the temporary files of our pattern in `folder` that no running program holds (a run that
+// was killed left them). Only regular files owned by this user are taken. Returns the paths
+// removed.
+std::vector<std::string> RemoveStaleTempFiles(const std::string& folder);
+
+// The prefix of the private folders a dry run unpacks into, under the temporary folder.
+constexpr char kScratchFolderPrefix[] = "cartwhittler-";
+// Removes scratch folders of ours under `tempFolder` that no running dry run holds (each run
+// keeps a lock on its own while it exists).
+void RemoveStaleScratchFolders(const std::string& tempFolder);
+
+// A file being written under a temporary name in its destination folder, locked while it is
+// written. Commit() renames it to its final name (replacing a file there); without a commit the
+// temporary file is removed.
 class TempFile {
  public:
   // Throws std::system_error when the file cannot be created.
@@ -72,6 +117,8 @@ class TempFile {
   // Closes the file and renames it into place. Throws std::system_error on failure (the temporary
   // file is then removed).
   void Commit();
+  // As Commit, but an existing file of the final name is never replaced: throws EEXIST then.
+  void CommitNoReplace();
   // Closes and removes the temporary file.
   void Discard() noexcept;
 
@@ -80,11 +127,13 @@ class TempFile {
   std::string tempPath_;
   File file_;
   bool done_ = false;
+  void CommitWith(bool replace);
 };
 
 // Copies the whole of `source` to `dest` through a temporary file, with the source's permissions
-// and times, flushed to disk before it takes its name. Throws std::system_error on failure, leaving
-// no file behind.
+// and times, flushed to disk before it takes its name, which it takes only when no file has it
+// (EEXIST otherwise). A source whose length changes during the copy fails with EIO. Throws
+// std::system_error on failure, leaving no file behind.
 void CopyWholeFile(const std::string& source, const std::string& dest);
 
 // Copies up to `count` bytes from `in` at `offset` to the current position of `out`; returns the

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <memory>
 
 #include "core/text_util.h"
@@ -48,10 +49,17 @@ Kind KindOf(int dirFd, const char* name, unsigned char type) {
 }
 
 std::vector<Listed> ListFolder(const std::string& folder, int& dirFdOut,
-                               std::unique_ptr<DIR, DirCloser>& holder) {
+                               std::unique_ptr<DIR, DirCloser>& holder,
+                               const std::function<void(const std::string&, int)>& onUnreadable) {
   std::vector<Listed> entries;
   holder.reset(::opendir(folder.c_str()));
-  if (!holder) return entries;
+  if (!holder) {
+    const int err = errno;
+    if (onUnreadable && err != ENOENT && err != ENOTDIR) {
+      onUnreadable(folder.size() > 1 ? folder.substr(0, folder.size() - 1) : folder, err);
+    }
+    return entries;
+  }
   dirFdOut = ::dirfd(holder.get());
   while (const dirent* e = ::readdir(holder.get())) {
     const char* n = e->d_name;
@@ -75,7 +83,7 @@ void Walk(std::vector<std::string>& list, const std::string& folderIn, const Fin
 
   int dirFd = -1;
   std::unique_ptr<DIR, DirCloser> holder;
-  const std::vector<Listed> entries = ListFolder(folder, dirFd, holder);
+  const std::vector<Listed> entries = ListFolder(folder, dirFd, holder, o.onUnreadable);
 
   for (const Listed& e : entries) {
     const bool isDir = e.kind == Kind::Directory || e.kind == Kind::LinkToDirectory;

@@ -20,6 +20,9 @@ struct FindFilesOptions {
   bool includeHidden = true;
   bool includeDirectories = false;
   bool addSizes = true;
+  // Called with a folder (without its trailing '/') that exists but cannot be listed, and the
+  // errno value of the failure. A folder that is gone is not reported.
+  std::function<void(const std::string& folder, int error)> onUnreadable;
 };
 
 // Walks `folder` depth first: its own entries in listing order, then each subfolder (folders whose

@@ -5,10 +5,15 @@
 
 namespace cw {
 std::string LogFileBytes(const std::vector<std::string>& lines) {
+#ifdef _WIN32
+  constexpr char kLineEnd[] = "\r\n";
+#else
+  constexpr char kLineEnd[] = "\n";
+#endif
   std::string out;
   for (const std::string& line : lines) {
-    out += Utf8ToAnsi(line);
-    out += "\r\n";
+    out += line;
+    out += kLineEnd;
   }
   return out;
 }

@@ -8,7 +8,8 @@
 
 namespace cw {
 
-// The bytes of a saved log: each line in Windows-1252, followed by CR LF.
+// The bytes of a saved log: each line in UTF-8 (every character kept), followed by the
+// platform's line end (LF; CR LF on Windows). No byte-order mark.
 std::string LogFileBytes(const std::vector<std::string>& lines);
 
 // `path` with `extension` (".txt") appended when its file name has no extension of its own.

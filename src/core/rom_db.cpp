@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "core/file_io.h"
@@ -68,6 +69,17 @@ std::string RomListMissingText(const std::string& programFolder) {
          RomListOverridePath(programFolder) + " and open the list again.";
 }
 
+std::string RomListMissingText(const std::vector<std::string>& folders) {
+  if (folders.size() == 1) return RomListMissingText(folders.front());
+  std::string places;
+  for (std::size_t i = 0; i < folders.size(); ++i) {
+    if (i > 0) places += i + 1 == folders.size() ? " or " : ", ";
+    places += RomListOverridePath(folders[i]);
+  }
+  return "This build carries no ROM list. Save the ADVANsCEne DS list as " + places +
+         " and open the list again.";
+}
+
 RomDatabase ReadRomDatabase(TLibXML2& xml) {
   RomDatabase db;
   xml.SetMainNode("configuration");
@@ -93,13 +105,20 @@ RomDatabase ReadRomDatabase(TLibXML2& xml) {
   return db;
 }
 
-RomDatabase LoadRomDatabase(const std::string& programFolder, std::string_view embeddedZ) {
+RomDatabase LoadRomDatabase(const std::vector<std::string>& folders, std::string_view embeddedZ) {
   try {
     TLibXML2 xml;
-    const std::string overridePath = RomListOverridePath(programFolder);
+    std::string overridePath;
+    for (const std::string& folder : folders) {
+      const std::string path = RomListOverridePath(folder);
+      if (DirectoryExistsQuiet(folder) && FileExists(path)) {
+        overridePath = path;
+        break;
+      }
+    }
     bool fromFile = false;
     bool noList = false;
-    if (DirectoryExistsQuiet(programFolder) && FileExists(overridePath)) {
+    if (!overridePath.empty()) {
       xml.LoadFromFile(overridePath);
       fromFile = true;
     } else if (embeddedZ.empty()) {
@@ -122,6 +141,14 @@ RomDatabase LoadRomDatabase(const std::string& programFolder, std::string_view e
   }
 }
 
+RomDatabase LoadRomDatabase(const std::vector<std::string>& folders) {
+  return LoadRomDatabase(folders, EmbeddedRomListZ());
+}
+
+RomDatabase LoadRomDatabase(const std::string& programFolder, std::string_view embeddedZ) {
+  return LoadRomDatabase(std::vector<std::string>{programFolder}, embeddedZ);
+}
+
 RomDatabase LoadRomDatabase(const std::string& programFolder) {
   return LoadRomDatabase(programFolder, EmbeddedRomListZ());
 }
@@ -132,22 +159,94 @@ std::string RomNumberText(std::uint16_t imageNumber) {
   return buf;
 }
 
+namespace {
+
+void AppendUtf8(std::string& out, std::uint32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// The character an entity body ("amp", "#233", "#xE9") stands for; none for anything else.
+std::optional<std::uint32_t> EntityValue(std::string_view body) {
+  if (body == "amp") return '&';
+  if (body == "lt") return '<';
+  if (body == "gt") return '>';
+  if (body == "quot") return '"';
+  if (body == "apos") return '\'';
+  if (body.size() < 2 || body[0] != '#') return std::nullopt;
+  const bool hex = body[1] == 'x' || body[1] == 'X';
+  const std::string_view digits = body.substr(hex ? 2 : 1);
+  if (digits.empty() || digits.size() > 8) return std::nullopt;
+  std::uint32_t value = 0;
+  for (char ch : digits) {
+    int d = -1;
+    if (ch >= '0' && ch <= '9') d = ch - '0';
+    if (hex && ch >= 'a' && ch <= 'f') d = ch - 'a' + 10;
+    if (hex && ch >= 'A' && ch <= 'F') d = ch - 'A' + 10;
+    if (d < 0) return std::nullopt;
+    value = value * (hex ? 16 : 10) + static_cast<std::uint32_t>(d);
+  }
+  // No NUL, no surrogate halves, nothing past the last code point.
+  if (value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+std::string DecodeXmlEntities(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::size_t amp = text.find('&', i);
+    if (amp == std::string_view::npos) break;
+    out.append(text.substr(i, amp - i));
+    const std::size_t semi = text.find(';', amp + 1);
+    const std::optional<std::uint32_t> value =
+        semi == std::string_view::npos || semi - amp > 12
+            ? std::nullopt
+            : EntityValue(text.substr(amp + 1, semi - amp - 1));
+    if (value) {
+      AppendUtf8(out, *value);
+      i = semi + 1;
+    } else {
+      out += '&';
+      i = amp + 1;
+    }
+  }
+  if (i < text.size()) out.append(text.substr(i));
+  return out;
+}
+
 std::array<std::string, 7> RomDbRowTexts(const NDSRomDBType& entry) {
   return {RomNumberText(entry.ImageNumber),
-          entry.Title,
+          DecodeXmlEntities(entry.Title),
           FormatSize(static_cast<std::int64_t>(entry.RomSize)),
-          entry.Publisher,
-          entry.Genre,
-          entry.Wifi,
-          entry.DumpDate};
+          DecodeXmlEntities(entry.Publisher),
+          DecodeXmlEntities(entry.Genre),
+          DecodeXmlEntities(entry.Wifi),
+          DecodeXmlEntities(entry.DumpDate)};
 }
 
 RomDbList::RomDbList(std::vector<NDSRomDBType> entries) : all_(std::move(entries)) {
   folded_.reserve(all_.size() * 3);
   for (const NDSRomDBType& e : all_) {
-    folded_.push_back(AsciiLower(e.Title));
-    folded_.push_back(AsciiLower(e.Publisher));
-    folded_.push_back(AsciiLower(e.Genre));
+    folded_.push_back(AsciiLower(DecodeXmlEntities(e.Title)));
+    folded_.push_back(AsciiLower(DecodeXmlEntities(e.Publisher)));
+    folded_.push_back(AsciiLower(DecodeXmlEntities(e.Genre)));
   }
   SetFilter({});
 }

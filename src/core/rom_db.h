@@ -54,10 +54,14 @@ std::string InflateZlib(std::string_view z);
 // The path of the override file in the program's folder.
 std::string RomListOverridePath(const std::string& programFolder);
 
-// Loads the list as the database window does when it opens: the override file in
-// `programFolder` when it exists, else the built-in list. Never throws; failures are in `error`.
-RomDatabase LoadRomDatabase(const std::string& programFolder);
+// Loads the list as the database window does when it opens: the override file in the first of
+// `folders` that holds one (DataSearchFolders gives them), else the built-in list. Never throws;
+// failures are in `error`.
+RomDatabase LoadRomDatabase(const std::vector<std::string>& folders);
 // The same with the given compressed data standing in for the built-in list.
+RomDatabase LoadRomDatabase(const std::vector<std::string>& folders, std::string_view embeddedZ);
+// The same with the program's folder as the only place to look.
+RomDatabase LoadRomDatabase(const std::string& programFolder);
 RomDatabase LoadRomDatabase(const std::string& programFolder, std::string_view embeddedZ);
 
 // Reads the configuration's datVersion and every game from a loaded document into captions and
@@ -68,6 +72,8 @@ RomDatabase ReadRomDatabase(TLibXML2& xml);
 std::string RomsDbCaption(std::size_t count);
 // What the window says when there is no list at all.
 std::string RomListMissingText(const std::string& programFolder);
+// The same naming every folder the list is looked up in.
+std::string RomListMissingText(const std::vector<std::string>& folders);
 
 // The database table's columns, left to right, with their widths in pixels ("Rom #" has the
 // classic list control's default width, which leaves room for all seven in the window).
@@ -85,7 +91,11 @@ inline constexpr std::array<RomDbColumn, 7> kRomDbColumns = {{{"Rom #", 50},
 
 // The image number with at least four digits: 0042, 7589, 12345.
 std::string RomNumberText(std::uint16_t imageNumber);
-// The seven cell texts of a row.
+// Stored text with the XML entities written out: "&amp;" becomes "&", "&#233;" "é"; an
+// unknown or broken entity stays as it is.
+std::string DecodeXmlEntities(std::string_view text);
+
+// The seven cell texts of a row, entities decoded.
 std::array<std::string, 7> RomDbRowTexts(const NDSRomDBType& entry);
 
 // The window's list: every entry, and the rows shown under the current filter.
@@ -95,9 +105,9 @@ class RomDbList {
   // All entries are shown.
   explicit RomDbList(std::vector<NDSRomDBType> entries);
 
-  // Shows the entries whose title, publisher or genre contains the text, compared with A-Z
-  // folded (nothing else folds, nothing is trimmed); an empty text shows every entry. The order
-  // stays the list's.
+  // Shows the entries whose title, publisher or genre, as shown (entities decoded), contains the
+  // text, compared with A-Z folded (nothing else folds, nothing is trimmed); an empty text shows
+  // every entry. The order stays the list's.
   void SetFilter(std::string_view filterText);
 
   std::size_t RowCount() const { return shown_.size(); }

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/rom_outcome.h"
+
 namespace cw {
 
 enum class RomTypes : std::uint8_t { romNone = 0, rom3DS = 1, romNDS = 2, romGBA = 3 };
@@ -22,10 +24,15 @@ struct RomFile {
   std::string FileFullPath;  // the image; for archive entries the unpacked file once unpacked
   std::string FilePath;      // folder of the file (or of the archive), with a trailing '/'
   std::string FileName;      // name of the file, or the entry name as the archive lists it
+  // Which entry of its archive this is (its position in the archive's listing): two entries may
+  // share a listed name. -1 for plain files and for entries known by their name alone.
+  std::int64_t EntryIndex = -1;
   bool HasWifi = false;
   std::uint32_t TrimSize = 0;  // length to cut to; 0 means nothing is to be written
   std::string OutputFile;      // declared, never used
   std::string OutputFolder;    // where the trim run writes the result, with a trailing '/'
+  std::string Title;           // the release's title, once identified; empty until then
+  RomOutcome Outcome;          // what the last run said about this entry
 };
 
 // The image kind for a file name by its extension (ASCII letters folded); romNone for any other.

@@ -1,5 +1,8 @@
 #include "core/rom_session.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "core/archive_handler.h"
 #include "core/file_io.h"
 #include "core/find_files.h"
@@ -68,7 +71,7 @@ void RomSession::AddRom(const std::string& rom, std::int64_t rSize) {
 }
 
 void RomSession::AddPackedRom(const std::string& pkFile, const std::string& rom, std::int64_t rSize,
-                              PackTypes packedType) {
+                              PackTypes packedType, std::int64_t entryIndex) {
   const RomTypes type = RomTypeForName(rom);
   if (type == RomTypes::romNone) return;
   RomFile e;
@@ -82,10 +85,13 @@ void RomSession::AddPackedRom(const std::string& pkFile, const std::string& rom,
   e.FilePath = ExtractFilePath(pkFile);
   e.FileFullPath = e.FilePath + rom;
   e.FileName = rom;
+  e.EntryIndex = entryIndex;
   Append(std::move(e));
 }
 
 void RomSession::Append(RomFile entry) {
+  if (!listed_.insert(EntryKey(entry)).second) return;
+  shownFrom_.push_back(romListBackUp_.size());
   romList_.push_back(entry);
   romListBackUp_.push_back(std::move(entry));
 }
@@ -104,6 +110,13 @@ void RomSession::ScanFolder(const std::string& fold) {
   options.recursive = settings_.ScanInsideSubfolders;
   options.extensions = ".nds.gba.3ds.3dz";
   if (settings_.ScanInsideZips) options.extensions += ".zip.rar.7z";
+  options.onUnreadable = [this](const std::string& folder, int error) {
+    if (error == ENAMETOOLONG) {
+      AddLog("ERROR: Folder too deep to open: " + folder);
+    } else {
+      AddLog("ERROR: Cannot read folder: " + folder + ": " + std::strerror(error));
+    }
+  };
 
   std::vector<std::string> found;
   std::vector<std::int64_t> sizes;
@@ -120,6 +133,8 @@ void RomSession::ScanFolder(const std::string& fold) {
     SetProgressPosition(ProgressBar::Total, static_cast<std::int64_t>(i));
     host_.SetStatusText("Scanning files.. " + std::to_string(i) + "/" + total + ": " +
                         found[i - 1] + "    ");
+    // The window shows the rows found so far, and a Stop given meanwhile is seen.
+    host_.ProcessEvents();
   }
   host_.SetStatusText(std::to_string(romListBackUp_.size()) + " roms in the list.    ");
   ListShown(false);
@@ -196,10 +211,13 @@ void RomSession::SetFilterText(const std::string& text) {
 void RomSession::ApplyFilter() {
   filterPending_ = false;
   romList_.clear();
+  shownFrom_.clear();
   const std::string needle = AsciiLower(filterText_);
-  for (const RomFile& e : romListBackUp_) {
+  for (std::size_t i = 0; i < romListBackUp_.size(); ++i) {
+    const RomFile& e = romListBackUp_[i];
     if (needle.empty() || AsciiLower(e.FileName).find(needle) != std::string::npos) {
       romList_.push_back(e);
+      shownFrom_.push_back(i);
     }
   }
   ListShown(true);
@@ -210,6 +228,8 @@ void RomSession::Clear() {
   host_.SetRowCount(0);
   romList_.clear();
   romListBackUp_.clear();
+  shownFrom_.clear();
+  listed_.clear();
   EnableStuff();
 }
 
@@ -241,6 +261,12 @@ std::array<std::string, 5> RomSession::CounterCaptions() const {
           std::to_string(romList_.size()),
       "Total Savings: " + FormatSize(counters_.TotalSavings),
   };
+}
+
+void RomSession::AddLog(const std::string& line) {
+  const std::string shown = EscapeControlChars(line);
+  host_.AddLog(shown);
+  KeepOutcome(shown);
 }
 
 void RomSession::UpdateLabels() {

@@ -3,7 +3,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "core/rom_file.h"
@@ -13,6 +16,15 @@
 namespace cw {
 
 class ArchiveHandler;
+class EntryScratch;
+class FileLock;
+
+// How one image is written once its length is decided.
+struct WritePlan {
+  std::string dest;      // the result's path
+  bool inPlace = false;  // the image itself is cut; otherwise its first bytes are copied to dest
+  bool backup = false;   // a copy of the whole image is kept as image + ".bak" first
+};
 
 struct RunCounters {
   std::uint32_t ProcessedCount = 0;
@@ -48,8 +60,9 @@ class RomSession {
 
   // Entries.
   void AddRom(const std::string& rom, std::int64_t rSize);
+  // `entryIndex` is the entry's position in its archive's listing (-1 when unknown).
   void AddPackedRom(const std::string& pkFile, const std::string& rom, std::int64_t rSize,
-                    PackTypes packedType);
+                    PackTypes packedType, std::int64_t entryIndex = -1);
   void ScanPackedFile(const std::string& fil);
 
   // Scanning.
@@ -69,11 +82,22 @@ class RomSession {
   void SetFilterText(const std::string& text);
   const std::string& FilterText() const { return filterText_; }
   void Clear();
+  // Takes the given rows of the shown list (indexes into RomList) out of both lists; the files
+  // stay where they are. Refused while busy.
+  void RemoveEntries(std::vector<std::size_t> shownRows);
   std::array<std::string, 3> RowTexts(std::size_t row) const;
   std::string RomColumnCaption() const;
 
   // Log, counters, state.
-  void AddLog(const std::string& line) { host_.AddLog(line); }
+  // Every log line passes here: control characters in names are shown escaped, so that no name
+  // breaks or forges a line in the window, the terminal or a saved log. A line that tells the
+  // outcome of the entry being worked on is also kept on that entry (RomFile::Outcome), in both
+  // lists.
+  void AddLog(const std::string& line);
+  // The entry of the shown list the run works on now, whose outcome the log lines tell; its
+  // former outcome is forgotten. EndEntryOutcome: no entry.
+  void BeginEntryOutcome(std::size_t shownRow);
+  void EndEntryOutcome();
   void UpdateLabels();
   std::array<std::string, 5> CounterCaptions() const;
   void DisableStuff();
@@ -94,10 +118,28 @@ class RomSession {
  private:
   // A found entry, shown and kept.
   void Append(RomFile entry);
+
+  // One entry of the trim run, in steps that other operations on images share (trim_entry.cpp).
+  // A step that returns false has logged the entry's outcome; the entry ends there.
   void TrimEntry(RomFile& e);
+  bool CheckEntry(const RomFile& e);
+  bool ChooseOutput(RomFile& e);
+  bool UnpackEntry(RomFile& e, EntryScratch& scratch);
+  bool LockImage(const RomFile& e, FileLock& lock);
+  bool DecideTrim(RomFile& e);
+  WritePlan PlanWrite(const RomFile& e) const;
+  bool BackUp(const RomFile& e, const WritePlan& plan);
+  bool ApplyTrim(const RomFile& e, const WritePlan& plan);
+  void FinishWrite(const RomFile& e, const WritePlan& plan);
   bool BlockCopy(const RomFile& e, const std::string& dest);
   bool CutInPlace(const RomFile& e);
+  // Before the run first writes into a folder: removes what killed runs left there.
+  void PrepareFolder(const std::string& folder);
   void ApplyFilter();
+  // With "Process only selected roms" and no row selected, says "No roms selected." and false.
+  bool SelectionAllowsRun();
+  // Keeps the outcome a log line tells on the entry being worked on (see BeginEntryOutcome).
+  void KeepOutcome(const std::string& line);
   void ListShown(bool resetRows);
 
   RunHost& host_;
@@ -106,6 +148,12 @@ class RomSession {
   RunCounters counters_;
   std::vector<RomFile> romList_;
   std::vector<RomFile> romListBackUp_;
+  std::optional<std::size_t> outcomeEntry_;
+  bool outcomeTold_ = false;
+  // For each entry of the shown list, its place in RomListBackUp.
+  std::vector<std::size_t> shownFrom_;
+  // The entries listed so far (EntryKey): a folder scanned twice lists its images once.
+  std::unordered_set<std::string> listed_;
   std::string filterText_;
   bool filterPending_ = false;
   bool haltRequested_ = false;
@@ -113,6 +161,7 @@ class RomSession {
   bool busy_ = false;
   bool trimRunning_ = false;
   bool dryRun_ = false;
+  std::set<std::string> preparedFolders_;
   std::array<std::int64_t, 2> progressPos_{};
   std::array<std::int64_t, 2> progressMax_{};
 };
@@ -120,5 +169,9 @@ class RomSession {
 // A name taken from an archive that stays inside the folder it is unpacked to: relative, no ".."
 // part, no backslash, drive letter or NUL ("." parts and doubled slashes lead nowhere else).
 bool IsSafeEntryName(const std::string& name);
+
+// What makes two entries the same image: the archive and the name inside it, or the file's path,
+// both spelled without "." parts or doubled slashes.
+std::string EntryKey(const RomFile& e);
 
 }  // namespace cw

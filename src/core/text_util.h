@@ -28,6 +28,10 @@ std::string BytesToStr(const std::uint8_t* buf, std::size_t start, std::size_t c
 // Removes every character whose code is below 32, keeping the rest in order.
 std::string StripControlChars(std::string_view s);
 
+// The text with every control character (below 32, and 127) shown as an escape: \n, \r, \t,
+// else \xNN. A backslash stays as it is: only a real control character can break a line.
+std::string EscapeControlChars(std::string_view s);
+
 // The text up to its first NUL character, as a text box or message box shows it.
 std::string_view CutAtNul(std::string_view s);
 

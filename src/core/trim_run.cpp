@@ -1,17 +1,9 @@
 // The trim run: walks the shown list and writes each image cut to the length its calculator
 // decides, in place or as a copy in the output folder.
-#include <fcntl.h>
-#include <stdio.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <system_error>
 
-#include "core/archive_handler.h"
 #include "core/file_io.h"
 #include "core/format_size.h"
 #include "core/rom_session.h"
@@ -32,38 +24,10 @@ std::int64_t MillisecondsSince(Clock::time_point start) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
 
-// Renames without replacing an existing file. Returns 0 or an errno value.
-int RenameNoReplace(const std::string& from, const std::string& to) {
-#ifdef SYS_renameat2
-  if (::syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 1 /*NOREPLACE*/) ==
-      0) {
-    return 0;
-  }
-  if (errno != EINVAL && errno != ENOSYS) return errno;
-#endif
-  // File systems without the no-replace flag: a hard link fails when the target exists.
-  if (::link(from.c_str(), to.c_str()) == 0) {
-    ::unlink(from.c_str());
-    return 0;
-  }
-  if (errno == EEXIST) return errno;
-  if (::access(to.c_str(), F_OK) == 0) return EEXIST;
-  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
-}
-
-// A new private folder under the temporary folder ($TMPDIR, else /tmp); empty when none can be
-// made.
-std::string MakeScratchFolder() {
-  std::error_code ec;
-  std::string base = std::filesystem::temp_directory_path(ec).string();
-  if (ec || base.empty()) base = "/tmp";
-  std::string pattern = IncludeTrailingPathDelimiter(base) + "cartwhittler-XXXXXX";
-  return ::mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
-}
-
 }  // namespace
 
 void RomSession::TrimRun() {
+  if (!SelectionAllowsRun()) return;
   DisableStuff();
   haltRequested_ = false;
   trimRunning_ = true;
@@ -79,6 +43,7 @@ void RomSession::TrimRun() {
   AddLog("");
   AddLog("");
   const Clock::time_point start = Clock::now();
+  preparedFolders_.clear();
 
   bool stopped = false;
   for (std::size_t i = 0; i < count; ++i) {
@@ -91,9 +56,13 @@ void RomSession::TrimRun() {
       break;
     }
     if (settings_.ProcessOnlySelected && !host_.IsRowSelected(i)) continue;
+    BeginEntryOutcome(i);
     TrimEntry(romList_[i]);
+    EndEntryOutcome();
   }
 
+  // A stop seen inside the last entry ended that entry; the run is no finished run either.
+  stopped = stopped || haltRequested_;
   if (stopped) {
     EnableStuff();
   } else {
@@ -109,127 +78,6 @@ void RomSession::TrimRun() {
   }
   trimRunning_ = false;
   if (filterPending_) ApplyFilter();
-}
-
-void RomSession::TrimEntry(RomFile& e) {
-  std::string scratch;
-  struct ScratchRemover {
-    std::string& path;
-    ~ScratchRemover() {
-      std::error_code ec;
-      if (!path.empty()) std::filesystem::remove_all(path, ec);
-    }
-  } removeScratch{scratch};
-
-  if (e.IsPacked) {
-    if (!IsPresent(e.PackedFile)) {
-      LogError("ERROR: File doesn't exist: " + e.PackedFile);
-      return;
-    }
-  } else if (!IsPresent(e.FileFullPath)) {
-    LogError("ERROR(2): File doesn't exist: " + e.FileFullPath);
-    return;
-  }
-
-  if (settings_.FolderMode == 2) {
-    // A folder that was never set stays empty (and so missing) rather than becoming the root.
-    e.OutputFolder = settings_.WriteFolder.empty()
-                         ? std::string()
-                         : IncludeTrailingPathDelimiter(settings_.WriteFolder);
-    if (settings_.SkipExistingRomss && IsPresent(e.OutputFolder + e.FileName)) {
-      LogSkip("SKIP: skipping file: " + e.OutputFolder + e.FileName);
-      return;
-    }
-  } else {
-    e.OutputFolder = IncludeTrailingPathDelimiter(e.FilePath);
-  }
-
-  if (!DirectoryExistsQuiet(e.OutputFolder)) {
-    LogError("ERROR(3): Folder doesn't exist: " + e.OutputFolder);
-    return;
-  }
-
-  if (e.IsPacked) {
-    if (!IsSafeEntryName(e.FileName)) {
-      // Unpacking it would write outside the output folder.
-      LogError("ERROR: Unsafe name in archive, not unpacked: " + e.PackedFile + " [" + e.FileName +
-               "]");
-      return;
-    }
-    std::string unpackFolder = e.OutputFolder;
-    bool canUnpack = true;
-    if (dryRun_) {
-      // Nothing may change on disk: unpack into a private folder that goes away afterwards, or
-      // not at all.
-      scratch = MakeScratchFolder();
-      unpackFolder = scratch + "/";
-      canUnpack = !scratch.empty();
-    }
-    e.FileFullPath = unpackFolder + e.FileName;
-    host_.SetStatusText("Unpacking rom.. " + e.FileName + "    ");
-    bool unpacked = canUnpack;
-    if (archives_ != nullptr && canUnpack) {
-      archives_->ExtractRom(e.PackType, e.PackedFile, e.FileName, unpackFolder, e.RomSize, *this);
-      unpacked = archives_->LastExtractSucceeded();
-    }
-    if (!unpacked || !IsPresent(e.FileFullPath)) {
-      LogError("Unpack failed: " + e.PackedFile + " [" + e.FileName + "]");
-      return;
-    }
-  }
-
-  e.TrimSize = 0;
-  switch (e.RomType) {
-    case RomTypes::rom3DS:
-      Trim3DSRom(e, *this);
-      break;
-    case RomTypes::romNDS:
-      TrimNDSRom(e, *this);
-      break;
-    case RomTypes::romGBA:
-      TrimGBARom(e, *this);
-      break;
-    case RomTypes::romNone:
-      break;
-  }
-  if (e.TrimSize == 0) return;
-
-  const std::int64_t saving = e.RomSize - static_cast<std::int64_t>(e.TrimSize);
-  if (dryRun_) {
-    counters_.TotalSavings += saving;
-    AddLog("Would trim " + FormatSize(saving) + ": " + e.FileName);
-    UpdateLabels();
-    return;
-  }
-
-  if (!e.IsPacked && settings_.FolderMode != 2 && settings_.BackupRoms) {
-    const std::string backup = e.FileFullPath + ".bak";
-    if (IsPresent(e.FileFullPath) && !IsPresent(backup)) {
-      try {
-        CopyWholeFile(e.FileFullPath, backup);
-      } catch (const std::system_error&) {
-        LogError("ERROR(4): Backup failed: " + backup);
-        return;
-      }
-    }
-  }
-
-  const std::string dest = e.OutputFolder + e.FileName;
-  // Same place or not is a question of folder identity, not of spelling. The names match whenever
-  // the folders do (an archive entry in folders lands at its own unpacked path). A link to the
-  // source that already stands in the output folder is replaced by the copy, so the source stays.
-  const bool inPlace = SameFileIdentity(ExtractFilePath(dest), ExtractFilePath(e.FileFullPath));
-  if (inPlace) {
-    if (!CutInPlace(e)) return;
-    if (settings_.RemoveSceneNumbers) DoRenameFile(e.FileFullPath);
-  } else {
-    if (!BlockCopy(e, dest)) return;
-    if (settings_.RemoveSceneNumbers) DoRenameFile(dest);
-  }
-
-  counters_.TotalSavings += saving;
-  AddLog("Trimmed " + FormatSize(saving) + ": " + e.FileName);
-  UpdateLabels();
 }
 
 bool RomSession::CutInPlace(const RomFile& e) {
@@ -262,6 +110,9 @@ bool RomSession::BlockCopy(const RomFile& e, const std::string& dest) {
   const auto total = static_cast<std::int64_t>(e.TrimSize);
   bool stopped = false;
   try {
+    // A source whose length changes meanwhile is being written by someone else: its first bytes
+    // may be changing too.
+    const std::int64_t sourceSize = source.Size();
     TempFile out(dest);
     SetProgressPosition(ProgressBar::Single, 0);
     SetProgressMaximum(ProgressBar::Single, total);
@@ -286,6 +137,7 @@ bool RomSession::BlockCopy(const RomFile& e, const std::string& dest) {
       }
     }
     SetProgressPosition(ProgressBar::Single, total);
+    if (!stopped && source.Size() != sourceSize) throw SourceChanged();
     if (stopped) {
       out.Discard();
     } else {
@@ -318,6 +170,8 @@ void RomSession::DoRenameFile(const std::string& fil) {
   } else {
     return;
   }
+  // "1234 - .nds" would become ".nds": no name left, and a hidden file.
+  if (newName.front() == '.') return;
   if (RenameNoReplace(folder + name, folder + newName) == 0) {
     AddLog("Rename succesful: " + name + " -> " + newName);
   } else {

@@ -1,6 +1,7 @@
 #include "core/trimmers.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <system_error>
 #include <vector>
@@ -16,6 +17,11 @@ namespace {
 constexpr std::int64_t kMinImageSize = 512;
 constexpr std::int64_t kMiB = 1048576;
 constexpr std::int64_t kWifiBlock = 136;
+// The headers a used size can never end inside: the DS cartridge header, the DSi extended header,
+// and the 3DS NCSD header with its card info. A damaged size there would cut the header itself.
+constexpr std::uint64_t kNdsHeaderEnd = 0x200;
+constexpr std::uint64_t kDsiHeaderEnd = 0x1000;
+constexpr std::uint64_t kCtrHeaderEnd = 0x1000;
 
 std::uint32_t Word(const std::uint8_t* b, std::size_t off) {
   return LoadLe32(b + off);
@@ -42,7 +48,8 @@ void NdsTrimPoint(RomFile& rom, RomSession& s, const File& f) {
   const std::string name = ExtractFileName(rom.FileFullPath);
   if (size == 151361 || size == 548673) {
     s.AddLog("WARNING: POSSIBLE BRICKER: " + name);
-    s.host().ShowMessage("WARNING: POSSIBLE BRICKER DETECTED!!! CHECK LOG!");
+    s.host().ShowMessage("WARNING: POSSIBLE BRICKER DETECTED!!! CHECK LOG! (" +
+                         EscapeControlChars(name) + ")");
   }
   if (size < kMinImageSize) {
     LogIncorrectFile(s, rom);
@@ -54,12 +61,13 @@ void NdsTrimPoint(RomFile& rom, RomSession& s, const File& f) {
   // A DSi-enhanced image is marked by its TWL digest offset or by bit 1 of the unit code (homebrew
   // is often built without digests). Its used size is the furthest of the two digest regions and
   // the header's total used size including the DSi area.
+  // The ends are summed in 64 bits: a damaged header must never wrap to a short length.
   const bool dsi = Word(header, 0x1E8) != 0 || (header[0x012] & 0x02) != 0;
   std::uint64_t used = Word(header, 0x080);
   if (dsi) {
-    const std::uint32_t ntrEnd = Word(header, 0x1E0) + Word(header, 0x1E4);
-    const std::uint32_t twlEnd = Word(header, 0x1E8) + Word(header, 0x1EC);
-    used = std::max({ntrEnd, twlEnd, Word(header, 0x210)});
+    const std::uint64_t ntrEnd = std::uint64_t{Word(header, 0x1E0)} + Word(header, 0x1E4);
+    const std::uint64_t twlEnd = std::uint64_t{Word(header, 0x1E8)} + Word(header, 0x1EC);
+    used = std::max({ntrEnd, twlEnd, std::uint64_t{Word(header, 0x210)}, used});
   }
 
   if (dsi) {
@@ -71,7 +79,7 @@ void NdsTrimPoint(RomFile& rom, RomSession& s, const File& f) {
   }
 
   const auto u = static_cast<std::int64_t>(used);
-  if (u == 0 || u > size) {
+  if (used < (dsi ? kDsiHeaderEnd : kNdsHeaderEnd) || u > size) {
     LogSizeMismatch(s, rom, size, used);
     return;
   }
@@ -116,6 +124,23 @@ void NdsTrimPoint(RomFile& rom, RomSession& s, const File& f) {
   rom.TrimSize = static_cast<std::uint32_t>(result);
 }
 
+// The end of the last partition in the NCSD partition table at 0x120 (eight offset and length
+// pairs in media units of 0x200 << byte 0x18E), 0 when the table is empty.
+std::uint64_t PartitionTableEnd(const std::uint8_t* block) {
+  const unsigned shift = block[0x18E];
+  std::uint64_t end = 0;
+  for (std::size_t i = 0; i < 8; ++i) {
+    const std::uint32_t length = Word(block, 0x124 + 8 * i);
+    if (length == 0) continue;  // an unused slot
+    const std::uint64_t units = std::uint64_t{Word(block, 0x120 + 8 * i)} + length;
+    // A shift this large names no real card; any partition then lies beyond every file.
+    const std::uint64_t partEnd =
+        shift > 22 ? (units != 0 ? UINT64_MAX : 0) : (units << (9 + shift));
+    end = std::max(end, partEnd);
+  }
+  return end;
+}
+
 void CtrTrimPoint(RomFile& rom, RomSession& s, const File& f) {
   const std::int64_t size = f.Size();
   if (size < kMinImageSize) {
@@ -138,7 +163,7 @@ void CtrTrimPoint(RomFile& rom, RomSession& s, const File& f) {
     s.UpdateLabels();
   }
   const std::uint32_t used = Word(block, 0x300);
-  if (used == 0 || used > size) {
+  if (used < kCtrHeaderEnd || used > size || used < PartitionTableEnd(block)) {
     LogSizeMismatch(s, rom, size, used);
     return;
   }
@@ -150,13 +175,23 @@ void CtrTrimPoint(RomFile& rom, RomSession& s, const File& f) {
   rom.TrimSize = used;
 }
 
+// Thrown out of a calculator when a stop request is seen: the entry is left as it was.
+struct CalculatorStopped {};
+
 // Length of the image up to and including its last byte that differs from `filler`, read
-// backwards in blocks so that only the filler run is read.
-std::uint32_t DataEnd(const File& f, std::uint32_t length, std::uint8_t filler) {
+// backwards in blocks so that only the filler run is read. A long scan lets events run every
+// 100 ms, like a copy, and ends when a stop request is seen there.
+std::uint32_t DataEnd(RomSession& s, const File& f, std::uint32_t length, std::uint8_t filler) {
   constexpr std::uint32_t kBlock = 65536;
   std::vector<std::uint8_t> buf(kBlock);
   std::uint32_t end = length;
+  auto last = std::chrono::steady_clock::now();
   while (end > 0) {
+    if (std::chrono::steady_clock::now() - last >= std::chrono::milliseconds(100)) {
+      s.host().ProcessEvents();
+      if (s.HaltRequested()) throw CalculatorStopped();
+      last = std::chrono::steady_clock::now();
+    }
     const std::uint32_t n = std::min(kBlock, end);
     const std::uint32_t start = end - n;
     if (f.ReadAt(start, buf.data(), n) != n) ThrowErrno(EIO);  // the file shrank meanwhile
@@ -185,9 +220,11 @@ void GbaTrimPoint(RomFile& rom, RomSession& s, const File& f) {
   if (tail[0] == 0x00 && tail[1] == 0x00 && tail[2] == 0x00) filler = 0x00;
   if (tail[0] == 0xFF && tail[1] == 0xFF && tail[2] == 0xFF) filler = 0xFF;
   std::uint32_t dataEnd = 0;
-  if (filler >= 0) dataEnd = DataEnd(f, length, static_cast<std::uint8_t>(filler));
+  if (filler >= 0) dataEnd = DataEnd(s, f, length, static_cast<std::uint8_t>(filler));
 
   s.host().ProcessEvents();
+  // A stop given now ends this entry too: nothing of it is written.
+  if (s.HaltRequested()) return;
 
   if (filler < 0) {
     s.LogSkip("SKIP: File already trimmed: " + rom.FileFullPath);
@@ -208,6 +245,8 @@ void WithImage(RomFile& rom, RomSession& s, Calc calc) {
   try {
     const File f = File::OpenRead(rom.FileFullPath);
     calc(rom, s, f);
+  } catch (const CalculatorStopped&) {
+    rom.TrimSize = 0;
   } catch (const std::system_error& e) {
     rom.TrimSize = 0;
     s.LogError(CannotAccessLine(rom.FileFullPath, e));

@@ -4,6 +4,8 @@
 
 namespace cw {
 
+const char kBuildNumber[] = CW_BUILD_NUMBER;
+
 std::string UpdateCheckUrl(std::string_view host) {
   if (host.empty()) return {};
   std::string base(host);

@@ -7,8 +7,8 @@ namespace cw {
 
 // The version endpoint: asked for the newest build number, it answers with the number alone.
 inline constexpr char kUpdateCheckPath[] = "/apps/versioncheck.php?app=Cartwhittler3";
-// This program's build number (version 3.11) as the endpoint writes it.
-inline constexpr char kBuildNumber[] = "311";
+// This program's build number as the endpoint writes it, made of the version (3.11 -> 311).
+extern const char kBuildNumber[];
 inline constexpr char kUpdateCheckUserAgent[] = "Cartwhittler";
 inline constexpr char kUpdateCheckAccept[] =
     "image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*";

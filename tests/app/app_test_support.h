@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -42,6 +43,24 @@ class FakeDialogs : public app::Dialogs {
     return Next(saveAnswers);
   }
   void ShellOpen(const QString& address) override { opened.append(address); }
+  QStringList openAnswers;
+  std::optional<QString> OpenFileName(QWidget*, const QString&, const QString&) override {
+    return Next(openAnswers);
+  }
+  // Questions asked, and the answers given in order (accept, tick "Don't ask again"); with no
+  // answer left the question is accepted, so that tests about other things run as asked.
+  QStringList questions;
+  struct Answer {
+    bool accept;
+    bool dontAskAgain;
+  };
+  QList<Answer> askAnswers;
+  bool Ask(QWidget*, const QString& text, const QString& accept, bool& dontAskAgain) override {
+    questions.append(text + QLatin1Char('|') + accept);
+    const Answer answer = askAnswers.isEmpty() ? Answer{true, false} : askAnswers.takeFirst();
+    dontAskAgain = answer.accept && answer.dontAskAgain;
+    return answer.accept;
+  }
 
  private:
   static std::optional<QString> Next(QStringList& answers) {

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTextCursor>
@@ -133,7 +134,6 @@ class HelpWindowsTest : public QObject {
   Q_OBJECT
 
  private Q_SLOTS:
-  void initTestCase() { cw::app::ApplyProgramStyle(); }
   void romInfoShowsTheHeaderOfTheSelectedImage();
   void romInfoRefusesWhatIsNoPlainDsImage();
   void aboutShowsTheCreditsWithLinks();
@@ -172,7 +172,9 @@ void HelpWindowsTest::romInfoShowsTheHeaderOfTheSelectedImage() {
     QCOMPARE(info->ShownLines().size(), 50);
     QCOMPARE(info->ShownLines(), kGodMode9iLines);
     QVERIFY(info->Memo1->isReadOnly());
+    // The design size at first; it can be resized.
     QCOMPARE(info->size(), QSize(323, 684));
+    QVERIFY(info->minimumSize().width() < 323 && info->maximumSize().width() > 323);
     // Centred on the screen (and kept on it where the screen is lower than the window).
     const QRect screen = info->screen()->availableGeometry();
     QVERIFY(qAbs(info->frameGeometry().center().x() - screen.center().x()) <= 4);
@@ -204,6 +206,8 @@ void HelpWindowsTest::romInfoRefusesWhatIsNoPlainDsImage() {
 
 void HelpWindowsTest::aboutShowsTheCreditsWithLinks() {
   qputenv("CW_HOME_PAGE_ADDRESS", "https://home.example/cartwhittler");
+  const QTemporaryDir dataHome;
+  qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome.path()));
   Window win;
   QStringList seen;
   bool checked = false;
@@ -234,14 +238,18 @@ void HelpWindowsTest::aboutShowsTheCreditsWithLinks() {
   });
   win.w.ui().About1->trigger();
   qunsetenv("CW_HOME_PAGE_ADDRESS");
+  qunsetenv("XDG_DATA_HOME");
   QVERIFY(checked);
   QCOMPARE(seen.value(0), QStringLiteral("About Cartwhittler v3"));
   QCOMPARE(seen.value(1), QStringLiteral("Website: https://home.example/cartwhittler"));
   QCOMPARE(seen.value(2), QString());
   QCOMPARE(seen.value(3), QStringLiteral("Roms DB made by ADVANsCEne. To provide your own updated "
                                          "list, place ADVANsCEne_NDScrc.xml "));
-  QCOMPARE(seen.value(4), QStringLiteral("in the app folder."));
-  const QString credits = seen.mid(5).join(QLatin1Char('\n'));
+  // Where the list and DAT files are looked up: beside the program, then the user's data folder.
+  QCOMPARE(seen.value(4), QStringLiteral("in the app folder (%1/) or in %2/cartwhittler/.")
+                              .arg(QCoreApplication::applicationDirPath(), dataHome.path()));
+  QCOMPARE(seen.value(5), QStringLiteral("DAT files are looked up in the same folders."));
+  const QString credits = seen.mid(6).join(QLatin1Char('\n'));
   for (const char* name : {"Qt", "libarchive", "zlib", "ADVANsCEne"}) {
     QVERIFY2(credits.contains(QLatin1String(name)), name);
   }

@@ -32,10 +32,9 @@ class LogWindowTest : public QObject {
   Q_OBJECT
 
  private Q_SLOTS:
-  void initTestCase() { cw::app::ApplyProgramStyle(); }
   void logBoxKeepsEveryLineAsWritten();
   void logWindowShowsASnapshot();
-  void saveWritesCrLfLinesInTheEightBitCodePage();
+  void saveWritesUtf8LinesWithThePlatformsLineEnds();
   void saveCancelledOrFailing();
 };
 
@@ -95,7 +94,7 @@ void LogWindowTest::logWindowShowsASnapshot() {
   QCOMPARE(w.LogLines().last(), QStringLiteral("logged while open"));
 }
 
-void LogWindowTest::saveWritesCrLfLinesInTheEightBitCodePage() {
+void LogWindowTest::saveWritesUtf8LinesWithThePlatformsLineEnds() {
   TempDir dir;
   FakeDialogs dialogs;
   const QStringList lines = {"Log", "", "Trimmed 1.50 KB: caf\u00e9 \u20ac.nds", "\u65e5\u672c"};
@@ -106,7 +105,8 @@ void LogWindowTest::saveWritesCrLfLinesInTheEightBitCodePage() {
   window.ShowLogButtonClick();
   QCOMPARE(dialogs.saveFilters, QStringList({"Text Files (*.txt)|txt"}));
   QCOMPARE(FileText(dir / "run.txt"),
-           std::string("Log\r\n\r\nTrimmed 1.50 KB: caf\xE9 \x80.nds\r\n??\r\n"));
+           std::string("Log\n\nTrimmed 1.50 KB: caf\xC3\xA9 \xE2\x82\xAC.nds\n"
+                       "\xE6\x97\xA5\xE6\x9C\xAC\n"));  // Japanese names survive
   QVERIFY(!std::filesystem::exists(dir / "run"));
 
   // A name with its own extension is kept.

@@ -44,6 +44,9 @@ struct Window {
   explicit Window(const std::vector<std::string>& args = {}) {
     w.SetDialogs(dialogs);
     w.SetUserStore(store);
+    // Every report shows at once and events run at every point the session offers, so that
+    // the tests can act at those points.
+    w.SetRefreshIntervals(0, 0);
     w.FormCreate(args);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -95,7 +98,6 @@ class MainWindowTest : public QObject {
   Q_OBJECT
 
  private Q_SLOTS:
-  void initTestCase() { cw::app::ApplyProgramStyle(); }
   void startsIdleWithItsTexts();
   void startUpWithFolderAndFileArguments();
   void menusOpenAlignedToTheirButtons();
@@ -124,7 +126,8 @@ void MainWindowTest::startsIdleWithItsTexts() {
                                         "Files Processed:", "Total Savings:"}));
   QCOMPARE(win.Caption(), QStringLiteral("Rom File"));
   QCOMPARE(win.ui.Edit1->placeholderText(), QStringLiteral("Filter (select)"));
-  QCOMPARE(win.ui.Edit1->toolTip(), QStringLiteral("Only filtered roms will be processed"));
+  QVERIFY(
+      win.ui.Edit1->toolTip().startsWith(QStringLiteral("Only filtered roms will be processed")));
   const QStringList buttons = {win.ui.ButtonScan->text(),     win.ui.ButtonTrim->text(),
                                win.ui.ButtonStop->text(),     win.ui.ButtonClear->text(),
                                win.ui.ButtonLogs->text(),     win.ui.ButtonRomsList->text(),
@@ -347,7 +350,8 @@ void MainWindowTest::optionsMenuCaptionsChecksAndRecord() {
                         "Remove scene numbers", "-", "Skip DSi roms", "Skip 3DS Card1/2 roms",
                         "Patch GBA SRam", "-", "Check for new version on startup"}));
   QCOMPARE(checks, QStringLiteral("xxx.x..x....x"));
-  QCOMPARE(enabled, QStringLiteral("eegeeeeeeeege"));
+  // The start-up check is hidden (and so disabled) in a build without an update host.
+  QCOMPARE(enabled, QStringLiteral("eegeeeeeeeegg"));
 
   // Each check item writes its new check mark into the options record the session reads.
   cw::CartwhittlerSettings& s = win.w.session().AppSettings();
@@ -523,9 +527,9 @@ void MainWindowTest::stopFromInsideARun() {
   for (const char* name : {"a.nds", "b.nds", "c.nds", "d.nds", "e.nds"}) TouchFile(dir / name);
   Window win({dir.path().string()});
   std::filesystem::remove_all(dir.path());
-  const QString third = "Processing " + win.Name(2) + "    ";
   PumpHook hook([&] {
-    if (win.ui.StatusPanel1->text() != third) return false;
+    // At the third entry's stop test.
+    if (win.w.session().ProgressPosition(cw::ProgressBar::Total) != 2) return false;
     win.Click(win.ui.ButtonStop);
     return true;
   });
@@ -537,7 +541,7 @@ void MainWindowTest::stopFromInsideARun() {
                         "Halt Requested. Stopping Operations...", "Operations Halted"}));
   QCOMPARE(win.CommandStates(), kIdleWithEntries);
   QVERIFY(win.w.cursor().shape() != Qt::WaitCursor);
-  QCOMPARE(win.ui.StatusPanel1->text(), third);  // no "Finished." after a stop
+  QCOMPARE(win.ui.StatusPanel1->text(), QStringLiteral("Stopped."));  // no "Finished."
 }
 
 void MainWindowTest::closingDuringARunStopsItFirst() {

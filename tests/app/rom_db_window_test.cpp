@@ -84,7 +84,6 @@ class RomDbWindowTest : public QObject {
   Q_OBJECT
 
  private Q_SLOTS:
-  void initTestCase() { cw::app::ApplyProgramStyle(); }
   void romsListOpensTheListTheBuildUsed();
   void overrideFileRowsAndFilter();
   void buildWithoutAListSaysWhereToPutOne();
@@ -182,7 +181,7 @@ void RomDbWindowTest::overrideFileRowsAndFilter() {
                              "No",   "2007-05-01"};
   for (int c = 0; c < 7; ++c) QCOMPARE(Cell(w, 0, c), first[c]);
   QCOMPARE(Cell(w, 1, 0), QStringLiteral("12345"));
-  QCOMPARE(Cell(w, 1, 1), QStringLiteral("Rally &amp; Friends"));  // entities stay as stored
+  QCOMPARE(Cell(w, 1, 1), QStringLiteral("Rally & Friends"));  // entities show decoded
   QCOMPARE(Cell(w, 2, 0), QStringLiteral("0007"));
 
   struct Case {
@@ -190,12 +189,14 @@ void RomDbWindowTest::overrideFileRowsAndFilter() {
     QStringList titles;
   };
   const Case cases[] = {
-      {"GARDEN", {"Moonlit Garden", "Rally &amp; Friends"}},  // title, then publisher
-      {"puzz", {"Moonlit Garden"}},                           // genre only
+      {"GARDEN", {"Moonlit Garden", "Rally & Friends"}},  // title, then publisher
+      {"y & f", {"Rally & Friends"}},                     // what shows is what matches
+      {"&amp;", {}},
+      {"puzz", {"Moonlit Garden"}},  // genre only
       {"nothing like it", {}},
       {" courier", {"Star Courier"}},  // blanks take part
       {"  courier", {}},
-      {"", {"Moonlit Garden", "Rally &amp; Friends", "Star Courier"}},
+      {"", {"Moonlit Garden", "Rally & Friends", "Star Courier"}},
   };
   for (const Case& c : cases) {
     w.Edit1->setText(c.filter);
@@ -203,20 +204,55 @@ void RomDbWindowTest::overrideFileRowsAndFilter() {
     for (int r = 0; r < Rows(w); ++r) titles.append(Cell(w, r, 1));
     QCOMPARE(titles, c.titles);
   }
+
+  // Every column sorts on a click of its header: numbers as numbers, texts by their letters; the
+  // filter applies to the sorted rows.
+  const struct {
+    int column;
+    Qt::SortOrder order;
+    QStringList titles;
+  } sorts[] = {
+      {0, Qt::AscendingOrder, {"Star Courier", "Moonlit Garden", "Rally & Friends"}},
+      {0, Qt::DescendingOrder, {"Rally & Friends", "Moonlit Garden", "Star Courier"}},
+      {1, Qt::AscendingOrder, {"Moonlit Garden", "Rally & Friends", "Star Courier"}},
+  };
+  for (const auto& sort : sorts) {
+    w.ListView1->sortByColumn(sort.column, sort.order);
+    QStringList titles;
+    for (int r = 0; r < Rows(w); ++r) titles.append(Cell(w, r, 1));
+    QCOMPARE(titles, sort.titles);
+  }
+  w.Edit1->setText(QStringLiteral("r"));
+  QCOMPARE(Rows(w), 3);
+  w.Edit1->setText(QStringLiteral("star"));
+  QCOMPARE(Cell(w, 0, 1), QStringLiteral("Star Courier"));
 }
 
 void RomDbWindowTest::buildWithoutAListSaysWhereToPutOne() {
   TempDir dir;
+  TempDir data;
+  qputenv("XDG_DATA_HOME", QByteArray::fromStdString(data.path().string()));
   FakeDialogs dialogs;
+  {
+    RomDbWindow w(dir.path().string(), "", dialogs);
+    w.show();
+    QVERIFY(dialogs.messages.isEmpty());
+    QCOMPARE(w.windowTitle(), QStringLiteral("RomsDB: 0 roms."));
+    QCOMPARE(w.Label1->text(), QStringLiteral("Rom list by ADVANsCEne ver. 1940"));
+    QCOMPARE(Rows(w), 0);
+    QVERIFY(w.ListMissing->isVisible());
+    for (const std::string& place :
+         {dir / "ADVANsCEne_NDScrc.xml", data / "cartwhittler/ADVANsCEne_NDScrc.xml"}) {
+      QVERIFY2(w.ListMissing->text().contains(Q(place)), qPrintable(w.ListMissing->text()));
+    }
+  }
+  // Saved in the user's data folder, the list is found there.
+  std::filesystem::create_directories(data / "cartwhittler");
+  std::ofstream(data / "cartwhittler/ADVANsCEne_NDScrc.xml", std::ios::binary) << kSmallList;
   RomDbWindow w(dir.path().string(), "", dialogs);
-  w.show();
-  QVERIFY(dialogs.messages.isEmpty());
-  QCOMPARE(w.windowTitle(), QStringLiteral("RomsDB: 0 roms."));
-  QCOMPARE(w.Label1->text(), QStringLiteral("Rom list by ADVANsCEne ver. 1940"));
-  QCOMPARE(Rows(w), 0);
-  QVERIFY(w.ListMissing->isVisible());
-  QVERIFY2(w.ListMissing->text().contains(Q(dir / "ADVANsCEne_NDScrc.xml")),
-           qPrintable(w.ListMissing->text()));
+  qunsetenv("XDG_DATA_HOME");
+  QVERIFY(!w.ListMissing->isVisible());
+  QCOMPARE(Rows(w), 3);
 }
 
 void RomDbWindowTest::damagedListIsReportedAndTheWindowOpensEmpty() {

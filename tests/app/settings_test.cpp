@@ -81,7 +81,6 @@ class SettingsTest : public QObject {
 };
 
 void SettingsTest::initTestCase() {
-  cw::app::ApplyProgramStyle();
   // Whatever the tests open without a file of their own stays in the temporary folder.
   QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, Q(config_.path().string()));
   QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, Q(config_.path().string()));

@@ -105,7 +105,6 @@ class UpdateCheckTest : public QObject {
 };
 
 void UpdateCheckTest::initTestCase() {
-  cw::app::ApplyProgramStyle();
   qputenv("CW_HOME_PAGE_ADDRESS", kHomePage);
 }
 

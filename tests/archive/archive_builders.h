@@ -5,8 +5,10 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -198,6 +200,57 @@ inline Bytes BuildStoredRar(const std::vector<RarItem>& items) {
   Put16(end, 7);
   block(end);
   return out;
+}
+
+// RAR5 numbers: seven bits a byte, low bits first.
+inline void PutVint(Bytes& b, std::uint64_t v) {
+  do {
+    std::uint8_t byte = v & 0x7F;
+    v >>= 7;
+    if (v != 0) byte |= 0x80;
+    b.push_back(byte);
+  } while (v != 0);
+}
+
+// A RAR5 archive whose entries are stored, each with the CRC-32 of its data.
+inline Bytes BuildStoredRar5(const std::vector<std::pair<std::string, Bytes>>& items) {
+  Bytes out = {'R', 'a', 'r', '!', 0x1A, 0x07, 0x01, 0x00};
+  const auto header = [&](const Bytes& body) {  // body starts with the header type
+    Bytes sized;
+    PutVint(sized, body.size());
+    sized.insert(sized.end(), body.begin(), body.end());
+    Put32(out, Crc32(sized));
+    out.insert(out.end(), sized.begin(), sized.end());
+  };
+  header({1, 0, 0});  // main header: no flags, no archive flags
+  for (const auto& [name, data] : items) {
+    Bytes h;
+    PutVint(h, 2);  // file header
+    PutVint(h, 2);  // a data area follows
+    PutVint(h, data.size());
+    PutVint(h, 4);  // file flags: the CRC-32 is present
+    PutVint(h, data.size());
+    PutVint(h, 0644);
+    Put32(h, Crc32(data));
+    PutVint(h, 0);  // version 0, method store
+    PutVint(h, 1);  // Unix
+    PutVint(h, name.size());
+    PutText(h, name);
+    header(h);
+    out.insert(out.end(), data.begin(), data.end());
+  }
+  header({5, 0, 0});  // end of archive
+  return out;
+}
+
+// The names directly in `folder`, sorted: what an unpack left there (temporary files included).
+inline std::vector<std::string> FolderNames(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) {
+    names.push_back(e.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 // Runs a shell command; returns its exit status.

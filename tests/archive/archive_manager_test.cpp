@@ -6,10 +6,12 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "archive_builders.h"
 #include "core/rom_session.h"
+#include "core/text_util.h"
 #include "fake_host.h"
 #include "temp_dir.h"
 
@@ -196,8 +198,9 @@ TEST_P(ArchiveManagerTest, HostileNamesNeverWriteOutsideTheOutputFolder) {
     // Each refused with one line and one error; nothing unpacked.
     EXPECT_EQ(session.counters().ErrorsCount, 6u);
     for (const RomFile& e : session.RomList()) {
+      // The log shows control characters in names escaped.
       EXPECT_THAT(host.log, Contains("ERROR: Unsafe name in archive, not unpacked: " +
-                                     e.PackedFile + " [" + e.FileName + "]"));
+                                     e.PackedFile + " [" + EscapeControlChars(e.FileName) + "]"));
     }
     EXPECT_THAT(FilesWritten(), IsEmpty());
   } else {
@@ -250,6 +253,57 @@ TEST_P(ArchiveManagerTest, EntryGoneSinceTheScanIsReported) {
   EXPECT_THAT(std::vector<std::string>(host.log.begin() + 3, host.log.end() - 3),
               ElementsAreArray(expected));
   EXPECT_EQ(session.counters().ErrorsCount, 1u);
+}
+
+// A stop request seen while an entry is unpacked ends the unpack: nothing is written, nothing is
+// left, one line says so, and the run ends.
+TEST_P(ArchiveManagerTest, StopWhileUnpackingWritesNothing) {
+  const std::string archive = Make("big", {{"big.gba", GbaImage()}, {"next.gba", GbaImage()}});
+  session.ScanFolder(in);
+  ASSERT_EQ(session.RomList().size(), 2u);
+  manager.SetPumpInterval(std::chrono::milliseconds(0));
+  bool stopped = false;
+  host.onPump = [&](int) {
+    if (!stopped && !host.statusTexts.empty() &&
+        host.statusTexts.back().rfind("Unpacking rom.. ", 0) == 0) {
+      stopped = true;
+      session.Stop();
+    }
+  };
+  session.TrimRun();
+  ASSERT_TRUE(stopped);
+  const std::string first = session.RomList()[0].FileName;
+  EXPECT_THAT(
+      host.RunBody(),
+      ElementsAre("Halt Requested. Stopping Operations...", "Operations Halted",
+                  "ERROR: Unpack stopped, nothing written: " + archive + " [" + first + "]"));
+  EXPECT_EQ(session.counters().ErrorsCount, 1u);
+  EXPECT_THAT(FilesWritten(), IsEmpty());
+}
+
+// Two entries in different folders share a name: each is unpacked as itself, not the first twice.
+TEST_P(ArchiveManagerTest, EntriesThatShareANameAreUnpackedEachAsItself) {
+  Bytes first = GbaImage();
+  Bytes second = GbaImage();
+  second[0] = 0x55;
+  second.resize(3 * kMiB, 0xFF);  // other content, other length
+  // ZIP lists whole names, so two entries of one name must share the whole name.
+  const bool zip = GetParam() == Kind::Zip;
+  const std::string archive =
+      Make("dups", {{zip ? "x.gba" : "a/x.gba", first}, {zip ? "x.gba" : "b/x.gba", second}});
+  session.ScanFolder(in);
+  ASSERT_EQ(session.RomList().size(), 2u);
+  ASSERT_EQ(session.RomList()[0].FileName, "x.gba");
+  ASSERT_EQ(session.RomList()[1].FileName, "x.gba");
+  // 7z may order its items itself: the listing says which is which.
+  const bool secondFirst = session.RomList()[0].RomSize == static_cast<std::int64_t>(second.size());
+  session.AppSettings().ProcessOnlySelected = true;
+  host.selectedRows = {1};
+  session.TrimRun();
+  EXPECT_THAT(host.RunBody(),
+              ElementsAre(secondFirst ? "Trimmed 4.00 MB: x.gba" : "Trimmed 1.00 MB: x.gba"));
+  const Bytes& expected = secondFirst ? first : second;
+  EXPECT_EQ(test::ReadBytes(out + "/x.gba"), Bytes(expected.begin(), expected.begin() + 2 * kMiB));
 }
 
 const char* const kKindNames[] = {"Zip", "Rar", "SevenZip"};
@@ -337,8 +391,8 @@ TEST_F(ZipFoldersTest, ArchivesThatCannotBeReadAddNothing) {
     session.AddRom(dir / name, 0);
   }
   EXPECT_THAT(session.RomList(), IsEmpty());
-  // Only the RAR access reports it.
-  EXPECT_THAT(host.log, ElementsAre("Rar error: " + rar + ": " + rar + " is not RAR archive"));
+  // Only the RAR access reports it, naming the archive once.
+  EXPECT_THAT(host.log, ElementsAre("Rar error: " + rar + " is not RAR archive"));
 }
 
 }  // namespace

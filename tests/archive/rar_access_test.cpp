@@ -80,6 +80,7 @@ TEST_F(RarAccessTest, ListsNamesWithOrWithoutTheirFoldersAndSizes) {
 // Real archives: RAR 3 and 5, Unicode names (read whatever the process's locale), comments (which
 // libarchive does not report, so they list normally), and what libarchive cannot read.
 TEST_F(RarAccessTest, RealArchivesListAsFarAsTheLibraryReadsThem) {
+  const std::string kSolidRefusal = "raised: solid RAR archives are not supported";
   const struct {
     std::string file;
     std::vector<std::string> first;  // the first names listed
@@ -92,21 +93,27 @@ TEST_F(RarAccessTest, RealArchivesListAsFarAsTheLibraryReadsThem) {
       {"rar5-subdirs.rar", {"sub/dir2/file2.txt"}, ""},
       {"rar5-dups.rar", {"stest1.txt", "stest2.txt"}, ""},
       {"rar3-readonly-win.rar", {"ro_dir/ro_file.txt", "ro_dir"}, ""},
-      // Solid RAR 3 archives: libarchive reads only their first entry.
-      {"rar3-comment-plain.rar", {"file1.txt"}, "raised: Unknown archive format"},
+      // Solid RAR 3 archives: this libarchive reads only their first entry; a refusal (none once
+      // the library reads them) says why.
+      {"rar3-comment-plain.rar", {"file1.txt"}, kSolidRefusal},
       {"unicode.rar",
        {"\xD1\x83\xD0\xB8\xD0\xB8\xD0\xBE\xD0\xBE\xD1\x82\xD0\xB8\xD0\xB2\xD0\xBB.txt"},
-       "raised: Unknown archive format"},
+       kSolidRefusal},
       {"rar15-comment.rar",
        {},
        "raised: " + Fixture("rar15-comment.rar") + ": archive header broken"},
-      // Encrypted headers: the interface's code for a missing password has no text.
-      {"rar5-hpsw.rar", {}, "raised: "},
-      {"rar3-comment-hpsw.rar", {}, "raised: "},
+      // Encrypted headers: nothing can be listed without the password.
+      {"rar5-hpsw.rar", {}, "raised: encrypted archive headers"},
+      {"rar3-comment-hpsw.rar", {}, "raised: encrypted archive headers"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> names;
-    EXPECT_EQ(ListError(Fixture(c.file), names), c.error) << c.file;
+    const std::string error = ListError(Fixture(c.file), names);
+    if (c.error == kSolidRefusal) {
+      EXPECT_THAT(error, ::testing::AnyOf("", kSolidRefusal)) << c.file;
+    } else {
+      EXPECT_EQ(error, c.error) << c.file;
+    }
     ASSERT_GE(names.size(), c.first.size()) << c.file;
     names.resize(c.first.size());
     EXPECT_EQ(names, c.first) << c.file;
@@ -251,13 +258,29 @@ TEST_F(RarAccessTest, CutOffAndDamagedArchivesEndAsTheirHeadersSay) {
   EXPECT_THAT(OutContents(), IsEmpty());
 }
 
+// Stored data passes libarchive unchecked in RAR 4 and RAR5 alike: its CRC-32 is checked here.
 TEST_F(RarAccessTest, DamagedDataFailsWithoutLeavingAFile) {
-  Bytes bytes = BuildStoredRar({{"a.nds", Bytes(5000, 1)}});
-  bytes[bytes.size() - 100] ^= 0x55;
-  EXPECT_EQ(ExtractError(Write("crc.rar", bytes), "a.nds"), "CRC error");
-  // The first part of a volume set: the data goes on in the next part.
-  EXPECT_EQ(ExtractError(Fixture("rar3-vols.part1.rar"), "bigfile.txt"), "Read error");
-  EXPECT_THAT(OutContents(), IsEmpty());
+  const Bytes data = test::NoiseBytes(70000, 21);
+  const struct {
+    const char* what;
+    Bytes bytes;
+  } cases[] = {
+      {"RAR 4", BuildStoredRar({{"a.nds", data}})},
+      {"RAR5", test::BuildStoredRar5({{"a.nds", data}})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string good = Write("good.rar", c.bytes);
+    ASSERT_TRUE(RarExtractFile(good, "a.nds", out, ""));
+    EXPECT_EQ(test::ReadBytes(out + "/a.nds"), data);
+    std::filesystem::remove(out + "/a.nds");
+
+    Bytes bytes = c.bytes;
+    bytes[bytes.size() - 5000] ^= 0x55;  // inside the data
+    EXPECT_THROW(RarExtractFile(Write("crc.rar", bytes), "a.nds", out, ""), RarDamagedEntry);
+    EXPECT_EQ(ExtractError(Write("crc.rar", bytes), "a.nds"), "CRC error");
+    EXPECT_THAT(OutContents(), IsEmpty());
+  }
 }
 
 }  // namespace

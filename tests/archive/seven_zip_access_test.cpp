@@ -154,7 +154,7 @@ TEST_F(SevenZipTest, EncryptedDamagedAndLinkItemsLeaveNoFile) {
       {links, "link.nds", TSevenZip::kCannotExtract},
       {locked, "secret.nds", TSevenZip::kEncrypted},
       {Fixture("encrypted_1.7z"), "test1.txt", TSevenZip::kEncrypted},
-      {Fixture("crc_corrupted.7z"), "setup.py", TSevenZip::kFailed},
+      {Fixture("crc_corrupted.7z"), "setup.py", TSevenZip::kDamaged},
       {Fixture("data_corrupted.7z"), "py7zr", TSevenZip::kFailed},
       {Fixture("zstd.7z"), "setup.cfg", TSevenZip::kFailed},  // a method libarchive lacks
   };

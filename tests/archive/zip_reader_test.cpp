@@ -36,15 +36,6 @@ class ZipReaderTest : public ::testing::Test {
     for (const auto& e : zip.Entries()) names.push_back(zip.GetUnicodeFilename(e));
     return names;
   }
-  // The folder holds exactly these names (no temporary files left behind).
-  std::vector<std::string> FolderContents(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(folder)) {
-      names.push_back(e.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
 
   test::TempDir dir;
   TKAZip zip;
@@ -215,7 +206,7 @@ TEST_F(ZipReaderTest, UnpacksStoredDeflatedAndEmptyEntriesReplacingExistingFiles
   EXPECT_EQ(st.st_mode & 0222, 0u) << "read-only entry";
   ASSERT_EQ(::stat((out + "/big.nds").c_str(), &st), 0);
   EXPECT_NE(st.st_mode & 0200, 0u);
-  EXPECT_THAT(FolderContents(out), ElementsAre("big.nds", "empty.nds", "ro.gba", "stored.gba"));
+  EXPECT_THAT(test::FolderNames(out), ElementsAre("big.nds", "empty.nds", "ro.gba", "stored.gba"));
 }
 
 // The progress reports of a deflated entry as the plain way of inflating it gives them: the raw
@@ -305,7 +296,7 @@ TEST_F(ZipReaderTest, RefusedAndBrokenEntriesLeaveNoFile) {
   EXPECT_FALSE(zip.SaveToFile(e[3], out + "/x.nds"));            // inflates to less than recorded
   EXPECT_THROW(zip.SaveToFile(e[4], out + "/x.nds"), ZipError);  // stored data too short
   EXPECT_THROW(zip.SaveToFile(e[5], out + "/x.nds"), ZipError);  // zlib reports an error
-  EXPECT_TRUE(FolderContents(out).empty());
+  EXPECT_TRUE(test::FolderNames(out).empty());
 
   // A failed unpack leaves a file already there as it was.
   test::WriteBytes(out + "/x.nds", Text("keep"));

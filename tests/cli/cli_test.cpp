@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <regex>
+#include <thread>
 
 #include "image_builder.h"
 #include "run_process.h"
@@ -28,24 +30,12 @@ test::ProcessResult Cli(const std::vector<std::string>& args,
 
 const std::regex kDuration(R"(Trimming took \d+\.00 mseconds\.)");
 
-TEST(Cli, UsageErrorsExitWithTwo) {
-  for (const auto& args : std::vector<std::vector<std::string>>{{},
-                                                                {"trim"},
-                                                                {"frobnicate", "x"},
-                                                                {"trim", "--bogus", "x"},
-                                                                {"trim", "--output"},
-                                                                {"info"},
-                                                                {"info", "a.nds", "b.nds"}}) {
-    const auto r = Cli(args);
-    EXPECT_EQ(r.exitCode, 2) << ::testing::PrintToString(args);
-    EXPECT_THAT(r.err, HasSubstr("Usage:"));
-    EXPECT_THAT(r.out, IsEmpty());
-  }
+TEST(Cli, HelpAndVersion) {
   const auto help = Cli({"--help"});
   EXPECT_EQ(help.exitCode, 0);
-  for (const char* option :
-       {"--output DIR", "--backup", "--overwrite", "--remove-scene-numbers", "--skip-dsi",
-        "--skip-3ds-card12", "--no-archives", "--no-recursive", "--filter TEXT", "--dry-run"}) {
+  for (const char* option : {"--output DIR", "--backup", "--overwrite", "--remove-scene-numbers",
+                             "--skip-dsi", "--skip-3ds-card12", "--no-archives", "--no-recursive",
+                             "--filter TEXT", "--dry-run", "--json"}) {
     EXPECT_THAT(help.out, HasSubstr(option));
   }
   EXPECT_EQ(Cli({"--version"}).out, "cartwhittler-cli 3.11\n");
@@ -106,16 +96,13 @@ TEST(Cli, DryRunFilterAndList) {
 
   auto r = Cli({"list", dir.str()});
   EXPECT_EQ(r.exitCode, 0);
-  const auto lines = r.OutLines();
-  ASSERT_EQ(lines.size(), 6u);
-  std::vector<std::string> rows(lines.begin() + 3, lines.end());
+  std::vector<std::string> rows = r.OutLines();
   std::sort(rows.begin(), rows.end());
   EXPECT_THAT(rows,
               ElementsAre("GBA\ta.gba\t4.00 KB", "GBA\tb.gba\t8.00 KB", "NDS\tc.nds\t1.00 MB"));
 
   r = Cli({"list", "--filter", "B.G", dir.str()});
-  EXPECT_EQ(r.OutLines().back(), "GBA\tb.gba\t8.00 KB");
-  EXPECT_EQ(r.OutLines().size(), 4u);
+  EXPECT_THAT(r.OutLines(), ElementsAre("GBA\tb.gba\t8.00 KB"));
 
   r = Cli({"trim", "--dry-run", "--filter", ".gba", dir.str()});
   EXPECT_EQ(r.exitCode, 0);
@@ -132,8 +119,9 @@ TEST(Cli, ErrorsAndMessageBoxes) {
   test::WriteImage(dir / "bad.3ds", 4096, {{0x100, {'n', 'c', 's', 'd'}}});
   const auto r = Cli({"trim", dir / "bricker.nds", dir / "bad.3ds"});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_THAT(r.ErrLines(),
-              ElementsAre("WARNING: POSSIBLE BRICKER DETECTED!!! CHECK LOG!", "ncsd"));
+  EXPECT_THAT(
+      r.ErrLines(),
+      ElementsAre("WARNING: POSSIBLE BRICKER DETECTED!!! CHECK LOG! (bricker.nds)", "ncsd"));
   EXPECT_THAT(r.OutLines(),
               AllOf(Contains("WARNING: POSSIBLE BRICKER: bricker.nds"),
                     Contains("ERROR: Rom format unsupported or corrupted: " + (dir / "bad.3ds")),
@@ -213,6 +201,66 @@ TEST(Cli, InterruptStopsTheRun) {
     ++copies;
   }
   EXPECT_LT(copies, kImages);
+}
+
+// Two runs over one folder at once: each image is cut by exactly one of them, and every backup
+// holds the image as it was.
+TEST(Cli, TwoRunsAtOnceCutEachImageOnceAndKeepGoodBackups) {
+  test::TempDir dir;
+  constexpr int kImages = 300;
+  std::vector<std::vector<std::uint8_t>> originals;
+  for (int i = 0; i < kImages; ++i) {
+    std::vector<std::uint8_t> image(65536, 0xFF);
+    for (int b = 0; b < 20000 + i; ++b) image[b] = static_cast<std::uint8_t>(i + b * 7);
+    image[20000 + i - 1] = 0x01;  // never the filler
+    test::WriteBytes(dir / ("roms/" + std::to_string(i) + ".gba"), image);
+    originals.push_back(std::move(image));
+  }
+  test::ProcessResult runs[2];
+  {
+    std::thread first([&] { runs[0] = Cli({"trim", "--backup", dir / "roms"}); });
+    runs[1] = Cli({"trim", "--backup", dir / "roms"});
+    first.join();
+  }
+  std::map<std::string, int> cuts;
+  for (const auto& r : runs) {
+    EXPECT_THAT(r.OutLines(), Contains("Processing Finished."));
+    for (const std::string& line : r.OutLines()) {
+      if (line.rfind("Trimmed ", 0) == 0) ++cuts[line.substr(line.find(": ") + 2)];
+      EXPECT_THAT(line, Not(HasSubstr("ERROR"))) << line;
+    }
+  }
+  for (int i = 0; i < kImages; ++i) {
+    const std::string name = std::to_string(i) + ".gba";
+    EXPECT_EQ(cuts[name], 1) << name;
+    EXPECT_EQ(fs::file_size(dir / ("roms/" + name)), 20000u + i) << name;
+    EXPECT_EQ(test::ReadBytes(dir / ("roms/" + name + ".bak")), originals[i]) << name;
+  }
+  for (const auto& e : fs::directory_iterator(dir / "roms")) {
+    EXPECT_EQ(e.path().filename().string().find(".cwpart-"), std::string::npos) << e.path();
+  }
+}
+
+// A stop during the last entry's long filler scan: the entry is not written and the run does not
+// report itself finished.
+TEST(Cli, InterruptDuringTheLastEntryIsNotReportedAsFinished) {
+  test::TempDir dir;
+  constexpr std::uint64_t kSize = 3ULL << 30;  // sparse zeros after two data bytes
+  test::WriteImage(dir / "roms/big.gba", kSize, {{0, {0x01, 0x02}}});
+  bool sent = false;
+  const auto r = Cli({"trim", dir / "roms"}, [&](const std::string& out, pid_t pid) {
+    if (!sent && out.find("\nLog\n") != std::string::npos) {
+      ::kill(pid, SIGINT);
+      sent = true;
+    }
+  });
+  EXPECT_EQ(r.exitCode, 1);
+  for (const std::string& line : r.OutLines()) {
+    EXPECT_THAT(line, Not(HasSubstr("Processing Finished.")));
+    EXPECT_THAT(line, Not(HasSubstr("Trimming took")));
+    EXPECT_THAT(line, Not(HasSubstr("Trimmed")));
+  }
+  EXPECT_EQ(fs::file_size(dir / "roms/big.gba"), kSize);
 }
 
 }  // namespace

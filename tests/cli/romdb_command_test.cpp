@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/cli_options.h"
+#include "core/rom_db.h"
 #include "temp_dir.h"
 
 namespace cw::cli {
@@ -135,7 +136,8 @@ TEST(RomDbCommand, BuiltInList) {
   std::vector<std::string> titles;
   for (std::size_t at = list.find("<title>"); at != std::string::npos;
        at = list.find("<title>", at + 1)) {
-    titles.push_back(list.substr(at + 7, list.find("</title>", at) - at - 7));
+    // Shown with the list's entities decoded, as the window shows them.
+    titles.push_back(DecodeXmlEntities(list.substr(at + 7, list.find("</title>", at) - at - 7)));
   }
   ASSERT_EQ(titles.size(), games);
   for (std::size_t i = 2; i < lines.size(); ++i) {
@@ -179,7 +181,7 @@ TEST(RomDbCommand, ListBesideTheProgram) {
   EXPECT_EQ(o.out,
             "RomsDB: 2 roms.\n"
             "Rom list by ADVANsCEne ver. 9876\n"
-            "0042\tPok\xC3\xA9mon &amp; Co\t16.00 MB\tNintendo\tRPG\tYes\t2006-09-28\n"
+            "0042\tPok\xC3\xA9mon & Co\t16.00 MB\tNintendo\tRPG\tYes\t2006-09-28\n"
             "0007\tOther\t0 Bytes\t\t\t\t\n");
   o = RunCli(program, {"romdb", "rpg"}, dir);
   EXPECT_EQ(Lines(o.out).size(), 3u);

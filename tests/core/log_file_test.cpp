@@ -27,10 +27,13 @@ TEST(LogFile, Windows1252Encoding) {
   EXPECT_EQ(Utf8ToAnsi(std::string("a\0b", 3)), std::string("a\0b", 3));
 }
 
-TEST(LogFile, EveryLineEndsWithCrLf) {
+TEST(LogFile, Utf8LinesWithThePlatformsLineEnd) {
   EXPECT_EQ(LogFileBytes({}), "");
-  EXPECT_EQ(LogFileBytes({"Log", "", "", "Trimmed 1,00 KB: \xC3\xA9.nds"}),
-            "Log\r\n\r\n\r\nTrimmed 1,00 KB: \xE9.nds\r\n");
+  // Japanese names, signs outside Windows-1252 and empty lines all survive.
+  EXPECT_EQ(LogFileBytes({"Log", "", "", "Trimmed 1,00 KB: \xC3\xA9.nds",
+                          "SKIP: \xE6\x97\xA5\xE6\x9C\xAC.nds \xF0\x9F\x8E\xAE"}),
+            "Log\n\n\nTrimmed 1,00 KB: \xC3\xA9.nds\nSKIP: \xE6\x97\xA5\xE6\x9C\xAC.nds "
+            "\xF0\x9F\x8E\xAE\n");
 }
 
 TEST(LogFile, DefaultExtensionOnlyWhenTheNameHasNone) {
@@ -53,7 +56,7 @@ TEST(LogFile, SaveReplacesAnExistingFileAndLeavesNoTemporaryFile) {
   test::WriteBytes(path, std::vector<std::uint8_t>(5000, 'x'));
   SaveLogFile(path, {"one", "t\xC3\xA4st"});
   const std::vector<std::uint8_t> bytes = test::ReadBytes(path);
-  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "one\r\nt\xE4st\r\n");
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "one\nt\xC3\xA4st\n");
   std::size_t files = 0;
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++files;
   EXPECT_EQ(files, 1u);

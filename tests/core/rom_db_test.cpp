@@ -265,5 +265,38 @@ TEST(RomDbList, Filter) {
   EXPECT_EQ(list.RowTexts(4)[0], "0005");
 }
 
+TEST(RomDbList, EntitiesShowDecodedAndTheFilterMatchesWhatShows) {
+  const struct {
+    const char* stored;
+    const char* shown;
+  } cases[] = {
+      {"Mario &amp; Luigi", "Mario & Luigi"},
+      {"&lt;b&gt; &quot;x&quot; &apos;y&apos;", "<b> \"x\" 'y'"},
+      {"Caf&#233; &#xE9;&#XC9;", "Caf\xC3\xA9 \xC3\xA9\xC3\x89"},
+      {"&#x1F3AE;", "\xF0\x9F\x8E\xAE"},
+      {"&amp;amp;", "&amp;"},  // decoded once
+      {"AT&T", "AT&T"},        // no entity: kept
+      {"&nbsp; &#0; &#xD800; &#x110000; &#; &amp", "&nbsp; &#0; &#xD800; &#x110000; &#; &amp"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DecodeXmlEntities(c.stored), c.shown) << c.stored;
+
+  RomDbList list({{1, "Mario &amp; Luigi", 0, "Nin &amp; Co", "R&amp;D", "No", ""},
+                  {2, "Ampersand Quest", 0, "amp", "Puzzle", "No", ""}});
+  EXPECT_EQ(list.RowTexts(0)[1], "Mario & Luigi");
+  EXPECT_EQ(list.RowTexts(0)[3], "Nin & Co");
+  EXPECT_EQ(list.RowTexts(0)[4], "R&D");
+  const std::pair<const char*, std::vector<std::string>> filters[] = {
+      {"o & l", {"Mario &amp; Luigi"}},
+      {"r&d", {"Mario &amp; Luigi"}},
+      {"&amp;", {}},  // the stored spelling is not what shows
+      {"amp", {"Ampersand Quest"}},
+  };
+  for (const auto& [filter, titles] : filters) {
+    list.SetFilter(filter);
+    EXPECT_EQ(ShownTitles(list), titles) << filter;
+  }
+}
+
 }  // namespace
 }  // namespace cw

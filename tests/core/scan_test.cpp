@@ -1,6 +1,9 @@
+#include <dirent.h>
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <filesystem>
 
 #include "core/archive_handler.h"
@@ -15,9 +18,11 @@ namespace cw {
 namespace {
 
 namespace fs = std::filesystem;
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::UnorderedElementsAre;
+using ::testing::UnorderedElementsAreArray;
 
 std::vector<std::string> Names(const std::vector<RomFile>& list) {
   std::vector<std::string> out;
@@ -33,8 +38,8 @@ class RecordingArchives : public ArchiveHandler {
     scanned.push_back(path);
     session.AddPackedRom(path, "inner.nds", 777, kind);
   }
-  void ExtractRom(PackTypes, const std::string&, const std::string&, const std::string&,
-                  std::int64_t, RomSession&) override {}
+  void ExtractRom(PackTypes, const std::string&, const std::string&, std::int64_t,
+                  const std::string&, std::int64_t, RomSession&) override {}
 };
 
 class ScanTest : public ::testing::Test {
@@ -87,7 +92,8 @@ TEST_F(ScanTest, FolderFilesComeFirstThenEachSubfolder) {
 
   session.AppSettings().ScanInsideSubfolders = false;
   session.ScanFolder(dir / "");
-  EXPECT_EQ(session.RomList().size(), 9u);  // scanning again appends
+  // Scanning again lists no image twice.
+  EXPECT_EQ(session.RomList().size(), 5u);
 }
 
 TEST_F(ScanTest, ArchivesAreCountedAndExaminedOnlyWhenAsked) {
@@ -284,6 +290,72 @@ TEST(RomListTest, FilterRowsCaptionsAndClear) {
   EXPECT_EQ(host.rowCount, 0u);
   EXPECT_EQ(host.columnCaption, "Rom File (4)");  // Clear leaves the caption
   EXPECT_FALSE(host.trimEnabled);
+}
+
+// Removes a folder tree that may be deeper than a path can name, walking it by descriptors.
+void RemoveDeepTree(int parentFd, const char* name) {
+  const int fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+  if (fd >= 0) {
+    DIR* d = ::fdopendir(fd);
+    std::vector<std::pair<std::string, bool>> children;
+    while (const dirent* e = ::readdir(d)) {
+      const std::string n = e->d_name;
+      if (n != "." && n != "..") children.emplace_back(n, e->d_type == DT_DIR);
+    }
+    for (const auto& [n, isDir] : children) {
+      if (isDir) {
+        RemoveDeepTree(::dirfd(d), n.c_str());
+      } else {
+        ::unlinkat(::dirfd(d), n.c_str(), 0);
+      }
+    }
+    ::closedir(d);
+  }
+  ::unlinkat(parentFd, name, AT_REMOVEDIR);
+}
+
+// A folder the walk cannot open is one error line naming it and why, instead of a silent gap.
+TEST_F(ScanTest, FoldersThatCannotBeOpenedAreReported) {
+  Touch("top.gba");
+  // A chain of folders longer than a path may be: made and removed through descriptors.
+  const std::string part(200, 'd');
+  std::string deepest = dir.str() + "deep";
+  int fd = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_EQ(::mkdirat(fd, "deep", 0755), 0);
+  int cur = ::openat(fd, "deep", O_RDONLY | O_DIRECTORY);
+  std::string firstUnopenable;
+  for (int level = 0; level < 25; ++level) {
+    ASSERT_EQ(::mkdirat(cur, part.c_str(), 0755), 0);
+    const int next = ::openat(cur, part.c_str(), O_RDONLY | O_DIRECTORY);
+    ::close(cur);
+    cur = next;
+    deepest += "/" + part;
+    if (firstUnopenable.empty() && deepest.size() + 1 >= PATH_MAX) firstUnopenable = deepest;
+  }
+  ::close(::openat(cur, "lost.gba", O_CREAT | O_WRONLY, 0644));
+  ::close(cur);
+
+  bool unreadable = false;
+  if (::geteuid() != 0) {  // the super-user reads every folder
+    Touch("locked/inner.gba");
+    fs::permissions(dir / "locked", fs::perms::none);
+    unreadable = true;
+  }
+  session.ScanFolder(dir.str());
+  if (unreadable) fs::permissions(dir / "locked", fs::perms::owner_all);
+  RemoveDeepTree(fd, "deep");
+  ::close(fd);
+
+  std::vector<std::string> errors;
+  for (const std::string& line : host.log) {
+    if (line.rfind("ERROR: ", 0) == 0) errors.push_back(line);
+  }
+  std::vector<std::string> want = {"ERROR: Folder too deep to open: " + firstUnopenable};
+  if (unreadable) {
+    want.push_back("ERROR: Cannot read folder: " + (dir / "locked") + ": Permission denied");
+  }
+  EXPECT_THAT(errors, UnorderedElementsAreArray(want));
+  EXPECT_THAT(Names(session.RomList()), Contains("top.gba"));
 }
 
 }  // namespace

@@ -343,9 +343,12 @@ TEST_F(TrimRunTest, OnlySelectedRowsAreProcessed) {
     Add(dir / n);
   }
   session.AppSettings().ProcessOnlySelected = true;
+  // Nothing selected: no run at all, and the user is told why.
   session.TrimRun();
-  EXPECT_THAT(host.RunBody(), IsEmpty());
-  EXPECT_EQ(host.captions[3], "Files Processed: 3/3");
+  EXPECT_THAT(host.messages, ElementsAre("No roms selected."));
+  EXPECT_THAT(host.log, IsEmpty());
+  EXPECT_EQ(host.logClears, 0);
+  EXPECT_FALSE(session.Busy());
 
   host.selectedRows = {1};
   session.TrimRun();
@@ -448,7 +451,8 @@ TEST_F(TrimRunTest, RenameRules) {
       {"0123 - Some Game (E).nds", "Some Game (E).nds"},
       {"0123 Some Game (E).nds", "Some Game (E).nds"},
       {"1234 a.nds", "a.nds"},
-      {"1234 - .nds", ".nds"},
+      {"1234 - .nds", nullptr},  // no name would be left
+      {"1234 .hidden.nds", nullptr},
       {"1234 .nds", nullptr},
       {"0123-Some Game.nds", nullptr},
       {"123 - Game.nds", nullptr},

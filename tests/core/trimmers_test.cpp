@@ -184,6 +184,36 @@ TEST_F(TrimPointTest, NdsOutcomes) {
          "TrimOffset: 4194305"},
         1},
        false},
+      {"used size ending inside the header",
+       4194304,
+       0x1FF,
+       {},
+       {},
+       false,
+       {0,
+        {"ERROR: File size mismatch or previously overtrimmed: P", "Stream Size: 4194304",
+         "TrimOffset: 511"},
+        1},
+       false},
+      {"used size right at the header's end",
+       0x400 + 136,
+       0x200,
+       {},
+       {},
+       false,
+       {0x200, {kHomebrewWarning}},
+       false},
+      {"dsi used size ending inside the DSi header",
+       0x2000000,
+       0xFFF,
+       {},
+       {{0x012, {0x02}}},
+       false,
+       {0,
+        {kDsiWarning, "ERROR: File size mismatch or previously overtrimmed: P",
+         "Stream Size: 33554432", "TrimOffset: 4095"},
+        1},
+       false},
       {"too small", 511, 100, {}, {}, false, {0, {"ERROR: Incorrect File: N"}, 1}, false},
       {"dsi cut at TWL end", 0x2000000, 0x1000, {}, dsi, false, {0x500000, {kDsiWarning}}, false},
       {"dsi skipped before size checks",
@@ -221,7 +251,8 @@ TEST_F(TrimPointTest, NdsBrickerSizeWarnsAndCarriesOn) {
   test::WriteNds(e.FileFullPath, 151361, 100000, Filled(136, 0));
   TrimNDSRom(e, session);
   Expect(e, {100000, {"WARNING: POSSIBLE BRICKER: N", kHomebrewWarning}}, "bricker");
-  EXPECT_THAT(host.messages, ElementsAre("WARNING: POSSIBLE BRICKER DETECTED!!! CHECK LOG!"));
+  EXPECT_THAT(host.messages,
+              ElementsAre("WARNING: POSSIBLE BRICKER DETECTED!!! CHECK LOG! (x.nds)"));
 }
 
 // Homebrew DSi images built without digests: only the unit code and the total used size at 0x210
@@ -325,6 +356,15 @@ TEST_F(TrimPointTest, CtrOutcomes) {
          "Stream Size: 600", "TrimOffset: 0"},
         1},
        {}},
+      {"filled size ending inside the header",
+       0x100000,
+       image(0xFFF, 0xFFFFFFFF),
+       false,
+       {0,
+        {"ERROR: File size mismatch or previously overtrimmed: P", "Stream Size: 1048576",
+         "TrimOffset: 4095"},
+        1},
+       {}},
       {"filled size beyond the file",
        0x100000,
        image(0x100001, 0xFFFFFFFF),
@@ -416,6 +456,118 @@ TEST_F(TrimPointTest, GbaOf4GiBOrMoreIsRefused) {
   test::WriteImage(e.FileFullPath, 0x100000000ULL, {{0, {0x01, 0x02}}});
   TrimGBARom(e, session);
   Expect(e, {0, {"ERROR: File too large for a GBA rom: P"}, 1}, "4 GiB");
+}
+
+// Damaged DSi headers: region ends are summed in 64 bits (a wrapped sum once cut a 32 MiB image
+// to a few KiB), and the header's own used sizes count too.
+TEST_F(TrimPointTest, NdsDsiUsedSizeIsTheFurthestEndIn64Bits) {
+  struct Case {
+    const char* label;
+    std::vector<Patch> header;
+    Outcome want;
+  };
+  const auto mismatch = [](std::uint64_t offset) {
+    return Outcome{0,
+                   {kDsiWarning, "ERROR: File size mismatch or previously overtrimmed: P",
+                    "Stream Size: 33554432", "TrimOffset: " + std::to_string(offset)},
+                   1};
+  };
+  const std::vector<Case> cases = {
+      {"NTR region end wraps",
+       {{0x1E0, Le32(0xFFFFF000)},
+        {0x1E4, Le32(0x2000)},
+        {0x1E8, Le32(0x4000)},
+        {0x1EC, Le32(0x1000)}},
+       mismatch(0x100001000ULL)},
+      {"TWL region end wraps",
+       {{0x1E0, Le32(0x4000)},
+        {0x1E4, Le32(0x1000)},
+        {0x1E8, Le32(0xFFFFFF00)},
+        {0x1EC, Le32(0x200)}},
+       mismatch(0x100000100ULL)},
+      {"word 0x80 beyond the regions",
+       {{0x80, Le32(0x800000)},
+        {0x1E0, Le32(0x4000)},
+        {0x1E4, Le32(0x1000)},
+        {0x1E8, Le32(0x8000)},
+        {0x1EC, Le32(0x1000)}},
+       {0x800000, {kDsiWarning}}},
+      {"word 0x210 beyond the regions",
+       {{0x1E0, Le32(0x4000)},
+        {0x1E4, Le32(0x1000)},
+        {0x1E8, Le32(0x8000)},
+        {0x1EC, Le32(0x1000)},
+        {0x210, Le32(0x900000)}},
+       {0x900000, {kDsiWarning}}},
+      {"word 0x80 beyond the file",
+       {{0x80, Le32(0x3000000)}, {0x1E8, Le32(0x8000)}, {0x1EC, Le32(0x1000)}},
+       mismatch(0x3000000)},
+  };
+  for (const Case& c : cases) {
+    Reset();
+    RomFile e = Entry("dsi.nds");
+    test::WriteImage(e.FileFullPath, 0x2000000, c.header);
+    TrimNDSRom(e, session);
+    Expect(e, c.want, c.label);
+  }
+}
+
+// The filled size must cover every partition of the NCSD table (media units of 0x200 << byte
+// 0x18E); a filled size that ends before the last partition would cut it off.
+TEST_F(TrimPointTest, CtrFilledSizeMustCoverThePartitionTable) {
+  struct Case {
+    const char* label;
+    std::uint8_t unitShift;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> partitions;  // offset, length in units
+    std::uint32_t filled;
+    Outcome want;
+  };
+  const auto mismatch = [](std::uint32_t offset) {
+    return Outcome{0,
+                   {"ERROR: File size mismatch or previously overtrimmed: P",
+                    "Stream Size: 16777216", "TrimOffset: " + std::to_string(offset)},
+                   1};
+  };
+  const std::vector<Case> cases = {
+      {"filled size at the end of the last partition",
+       0,
+       {{0x20, 0x1000}},
+       0x204000,
+       {0x204000, {}}},
+      {"filled size beyond the partitions",
+       0,
+       {{0x20, 0x1000}, {0x1020, 0x100}},
+       0x300000,
+       {0x300000, {}}},
+      {"last partition cut off",
+       0,
+       {{0x20, 0x1000}, {0x1020, 0x100}},
+       0x204000,
+       mismatch(0x204000)},
+      {"larger media unit", 1, {{0x20, 0x1000}}, 0x204000, mismatch(0x204000)},
+      {"partition in a later slot",
+       0,
+       {{0x20, 0x100}, {0, 0}, {0, 0}, {0x6000, 0x10}},
+       0x200000,
+       mismatch(0x200000)},
+      {"unused slot with an offset", 0, {{0x20, 0x1000}, {0x7000, 0}}, 0x204000, {0x204000, {}}},
+      {"partition end past 4 GiB", 0, {{0xFFFFFFF0, 0x100}}, 0x200000, mismatch(0x200000)},
+  };
+  for (const Case& c : cases) {
+    Reset();
+    RomFile e = Entry("game.3ds");
+    std::vector<Patch> header = {{0x100, {'N', 'C', 'S', 'D'}},
+                                 {0x18E, {c.unitShift}},
+                                 {0x200, Le32(0xFFFFFFFF)},
+                                 {0x300, Le32(c.filled)}};
+    for (std::size_t i = 0; i < c.partitions.size(); ++i) {
+      header.push_back({0x120 + 8 * i, Le32(c.partitions[i].first)});
+      header.push_back({0x124 + 8 * i, Le32(c.partitions[i].second)});
+    }
+    test::WriteImage(e.FileFullPath, 0x1000000, header);
+    Trim3DSRom(e, session);
+    Expect(e, c.want, c.label);
+  }
 }
 
 }  // namespace

@@ -1,14 +1,17 @@
-// Draws the main window with a sample list after a trim run and saves it as a PNG:
-//   cw_screenshot OUTPUT.png
-// The sample images are sparse files in a temporary folder, made up on the spot.
+// Draws the main window with a sample list after an Analyse and saves it as a PNG:
+//   cw_screenshot OUTPUT.png [dark]
+// The sample images are sparse files in a temporary folder, made up on the spot. With "dark" the
+// window is drawn in a dark palette, as on a desktop with a dark theme.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <QItemSelectionModel>
+#include <QPalette>
 #include <QPixmap>
 #include <QProgressBar>
+#include <QStyleFactory>
 #include <QTableView>
 #include <cstdio>
 #include <cstdlib>
@@ -62,13 +65,44 @@ void Make3ds(const std::string& path, std::int64_t size, std::uint32_t used) {
   });
 }
 
+// A dark palette like those of the common dark desktop themes.
+QPalette DarkPalette() {
+  QPalette p;
+  const QColor window(0x2b, 0x2d, 0x31), base(0x1e, 0x1f, 0x22), text(0xe6, 0xe6, 0xe6);
+  const QColor disabled(0x7f, 0x82, 0x88), highlight(0x3d, 0x6f, 0xb4);
+  p.setColor(QPalette::Window, window);
+  p.setColor(QPalette::WindowText, text);
+  p.setColor(QPalette::Base, base);
+  p.setColor(QPalette::AlternateBase, QColor(0x26, 0x28, 0x2b));
+  p.setColor(QPalette::ToolTipBase, window);
+  p.setColor(QPalette::ToolTipText, text);
+  p.setColor(QPalette::PlaceholderText, disabled);
+  p.setColor(QPalette::Text, text);
+  p.setColor(QPalette::Button, QColor(0x33, 0x35, 0x3a));
+  p.setColor(QPalette::ButtonText, text);
+  p.setColor(QPalette::BrightText, Qt::red);
+  p.setColor(QPalette::Link, QColor(0x6f, 0xa8, 0xf0));
+  p.setColor(QPalette::Highlight, highlight);
+  p.setColor(QPalette::HighlightedText, Qt::white);
+  p.setColor(QPalette::Light, QColor(0x45, 0x48, 0x4e));
+  p.setColor(QPalette::Midlight, QColor(0x3a, 0x3c, 0x41));
+  p.setColor(QPalette::Mid, QColor(0x24, 0x25, 0x28));
+  p.setColor(QPalette::Dark, QColor(0x18, 0x19, 0x1b));
+  p.setColor(QPalette::Shadow, Qt::black);
+  for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+    p.setColor(QPalette::Disabled, role, disabled);
+  }
+  return p;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fputs("usage: cw_screenshot OUTPUT.png\n", stderr);
+  if (argc < 2 || argc > 3) {
+    std::fputs("usage: cw_screenshot OUTPUT.png [dark]\n", stderr);
     return 2;
   }
+  const bool dark = argc == 3 && std::string(argv[2]) == "dark";
   const std::string output = std::filesystem::absolute(argv[1]).string();
   std::string folder = (std::filesystem::temp_directory_path() / "cw-shot-XXXXXX").string();
   if (::mkdtemp(folder.data()) == nullptr) return 1;
@@ -98,18 +132,21 @@ int main(int argc, char** argv) {
 
   QApplication app(argc, argv);
   QApplication::setApplicationDisplayName(cw::app::ProgramTitle());
-  cw::app::ApplyProgramStyle();
+  // Without a desktop the offscreen platform has no theme: Fusion stands in for it, with its own
+  // light palette or a dark one.
+  QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+  if (dark) QApplication::setPalette(DarkPalette());
   cw::app::MainWindow window;
   // The picture shows the default options, whatever the user has stored.
   cw::MemoryUserStore store;
   window.SetUserStore(store);
   window.FormCreate({});
-  window.resize(940, 620);
+  window.resize(1180, 640);
   window.show();
 
   cw::RomSession& session = window.session();
   session.ScanCommand(roms);
-  window.ButtonTrimClick();
+  window.ButtonAnalyseClick();
   window.ui().ListView1->selectRow(1);
   window.ui().ListView1->setFocus();
   // No pointer is over the window in the picture.

@@ -1,0 +1,36 @@
+# The Debian package: `cpack -G DEB` in the build folder (scripts/package.sh does both steps).
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME cartwhittler)
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+set(CPACK_PACKAGE_VENDOR "the Cartwhittler developers")
+set(CPACK_PACKAGE_CONTACT "the Cartwhittler developers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "trim DS, GBA and 3DS ROM images by cutting off their padding")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+  "Cartwhittler makes game-cartridge ROM images smaller by cutting off the filler that pads \
+them to the cartridge size: Nintendo DS (DSi-enhanced included), Game Boy Advance and \
+Nintendo 3DS images, in folders and inside ZIP, RAR and 7z archives. Images are cut in place, \
+optionally keeping a backup, or written as trimmed copies into an output folder; every decision \
+is one line in the activity log.\n\
+This package holds the desktop program cartwhittler and the command-line program \
+cartwhittler-cli, which lists, trims and checks images from scripts.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+if(CW_HOME_PAGE_ADDRESS)
+  set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${CW_HOME_PAGE_ADDRESS}")
+endif()
+# The libraries the programs link come from dpkg-shlibdeps. Qt loads the SVG support for the
+# icons as a plugin at run time, which dpkg-shlibdeps cannot see.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_STRIP_FILES ON)
+
+# Checked when the package is made, so that no build folder can produce a package that lacks
+# the window or that calls home.
+set(CPACK_PROJECT_CONFIG_FILE "${CMAKE_CURRENT_BINARY_DIR}/package_checks.cmake")
+configure_file(package_checks.cmake.in "${CPACK_PROJECT_CONFIG_FILE}" @ONLY)
+
+include(CPack)

@@ -1,0 +1,161 @@
+// The main window's list beyond showing rows: the mapping between sorted view rows and the
+// session's entries, the context menu, the question before cutting in place, what a finished
+// command leaves on screen, and the window state kept between runs.
+#include <QAction>
+#include <QClipboard>
+#include <QDir>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QTableView>
+#include <QUrl>
+#include <algorithm>
+
+#include "app/core_texts.h"
+#include "app/dialogs.h"
+#include "app/elided_label.h"
+#include "app/main_window.h"
+#include "app/rom_list_model.h"
+#include "app/text_convert.h"
+#include "app/window_state.h"
+#include "core/format_size.h"
+#include "core/rom_info.h"
+
+namespace cw::app {
+namespace {
+
+QString ShownPath(const RomFile& e) {
+  return PathToQt(e.IsPacked ? e.PackedFile : e.FileFullPath);
+}
+
+}  // namespace
+
+std::vector<std::size_t> MainWindow::SelectedEntries() const {
+  std::vector<std::size_t> entries;
+  const QItemSelectionModel* selection = ui_.ListView1->selectionModel();
+  if (selection == nullptr) return entries;
+  for (const QModelIndex& row : selection->selectedRows()) entries.push_back(EntryAt(row.row()));
+  std::sort(entries.begin(), entries.end());
+  return entries;
+}
+
+int MainWindow::ViewRow(std::size_t entry) const {
+  if (entry >= std::size_t(model_->rowCount())) return -1;
+  return proxy_->mapFromSource(model_->index(int(entry), 0)).row();
+}
+
+std::size_t MainWindow::EntryAt(int row) const {
+  return std::size_t(proxy_->mapToSource(proxy_->index(row, 0)).row());
+}
+
+void MainWindow::UpdateRomInfoCommands() {
+  const std::optional<std::size_t> row = ItemIndex();
+  const bool applies =
+      row && RomInfoFor(session_.RomList(), row).action != RomInfoRequest::Action::kRefuse;
+  ui_.RomInfo1->setVisible(applies);
+  ui_.RomInfoNds->setEnabled(applies);
+}
+
+void MainWindow::ShowContextMenu(QPoint pos) {
+  // The commands act on the selected rows; without one there is nothing to offer.
+  if (SelectedEntries().empty()) return;
+  UpdateRomInfoCommands();
+  ui_.PopupMenu1->popup(ui_.ListView1->viewport()->mapToGlobal(pos));
+}
+
+void MainWindow::OpenFolderClick() {
+  const std::optional<std::size_t> row = ItemIndex();
+  if (!row || *row >= session_.RomList().size()) return;
+  const RomFile& e = session_.RomList()[*row];
+  dialogs_->ShellOpen(QUrl::fromLocalFile(PathToQt(e.FilePath)).toString());
+}
+
+void MainWindow::CopyPathClick() {
+  QStringList paths;
+  for (std::size_t entry : SelectedEntries()) {
+    if (entry < session_.RomList().size()) paths.append(ShownPath(session_.RomList()[entry]));
+  }
+  if (!paths.isEmpty()) QGuiApplication::clipboard()->setText(paths.join(QLatin1Char('\n')));
+}
+
+void MainWindow::RemoveFromListClick() {
+  // While a run holds the list the session refuses.
+  if (session_.Busy()) return;
+  session_.RemoveEntries(SelectedEntries());
+}
+
+QString MainWindow::TrimInPlaceDontAskKey() {
+  return QStringLiteral("DontAskTrimInPlace");
+}
+
+bool MainWindow::ConfirmTrimInPlace() {
+  const CartwhittlerSettings& settings = session_.AppSettings();
+  if (settings.FolderMode == 2 || settings.BackupRoms) return true;
+  const auto state = WindowStateSettings();
+  if (state->value(TrimInPlaceDontAskKey(), false).toBool()) return true;
+  const std::size_t count =
+      settings.ProcessOnlySelected ? SelectedEntries().size() : session_.RomList().size();
+  // Nothing would be cut: the run only reports that (for example "No roms selected.").
+  if (count == 0) return true;
+  bool dontAsk = false;
+  const bool accepted = dialogs_->Ask(
+      this,
+      tr("Trim %n images in place? The cut part is filler and can be put back with Restore.",
+         nullptr, int(std::min<std::size_t>(count, INT_MAX))),
+      tr("Trim"), dontAsk);
+  if (accepted && dontAsk) state->setValue(TrimInPlaceDontAskKey(), true);
+  return accepted;
+}
+
+void MainWindow::ShowRunEnd(bool trimRun, bool dryRun) {
+  RefreshShown();
+  model_->RefreshRows();
+  ui_.StatusBytes->setText({});
+  fileMaximum_ = -1;
+  if (session_.HaltRequested()) {
+    SetStatusText("Stopped.");
+    ui_.SingleProgress->setRange(0, 1);
+    ui_.SingleProgress->setValue(0);
+    ui_.StatusLink->hide();
+    return;
+  }
+  if (!trimRun) return;
+  // The run has been through every entry: the overall bar is full, also for a one-entry run,
+  // whose bar counts from 0 to 0.
+  QProgressBar* total = ui_.TotalProgress;
+  if (total->maximum() <= 1 && !session_.RomList().empty()) total->setRange(0, 1);
+  total->setValue(total->maximum());
+  const CartwhittlerSettings& settings = session_.AppSettings();
+  const QString saving = ToQt(FormatSize(session_.counters().TotalSavings));
+  QString text = dryRun ? tr("Trim would save %1.").arg(saving) : tr("Saved %1.").arg(saving);
+  if (!dryRun && settings.FolderMode == 2 && !settings.WriteFolder.empty()) {
+    const QString url = QUrl::fromLocalFile(PathToQt(settings.WriteFolder)).toString();
+    text += QStringLiteral(" <a href=\"%1\">%2</a>")
+                .arg(url.toHtmlEscaped(), tr("Open output folder").toHtmlEscaped());
+  }
+  ui_.StatusLink->setText(text);
+  ui_.StatusLink->show();
+}
+
+void MainWindow::RestoreWindowState() {
+  const auto state = WindowStateSettings();
+  const QByteArray geometry = state->value(QStringLiteral("Geometry")).toByteArray();
+  geometryRestored_ = !geometry.isEmpty() && restoreGeometry(geometry);
+  const QByteArray columns = state->value(QStringLiteral("ListColumns")).toByteArray();
+  QHeaderView* header = ui_.ListView1->horizontalHeader();
+  if (!columns.isEmpty() && header->restoreState(columns)) {
+    // The sort kept with the columns applies to the rows to come.
+    proxy_->sort(header->sortIndicatorSection(), header->sortIndicatorOrder());
+  }
+}
+
+void MainWindow::SaveWindowState() {
+  const auto state = WindowStateSettings();
+  state->setValue(QStringLiteral("Geometry"), saveGeometry());
+  state->setValue(QStringLiteral("ListColumns"), ui_.ListView1->horizontalHeader()->saveState());
+}
+
+}  // namespace cw::app

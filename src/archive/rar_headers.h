@@ -1,0 +1,40 @@
+#pragma once
+
+// What the RAR access reads from the archive's own headers, where libarchive does not tell it:
+// the main header's flags, the CRC-32 an entry's data must have, and the files of a volume set.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace cw {
+
+// RAR5 numbers: seven bits a byte, low bits first, high bit set on all but the last byte.
+bool ReadRar5Vint(const unsigned char* p, std::size_t size, std::size_t& pos, std::uint64_t& value);
+
+struct RarMainHeader {
+  bool readable = false;  // a RAR 4 or RAR5 main header was found at the file's start
+  bool rar5 = false;
+  bool volume = false;            // one volume of a set
+  bool laterVolume = false;       // a volume of a set other than its first
+  bool encryptedHeaders = false;  // the headers after it cannot be read without a password
+};
+
+RarMainHeader ReadRarMainHeader(const std::string& archivePath);
+
+// The files of the volume set that starts at `archivePath` (name.part1.rar, name.part2.rar, ... or
+// name.rar, name.r00, name.r01, ...), as far as they exist, the first one first. Just the path
+// itself for an archive that is no volume.
+std::vector<std::string> RarVolumeSet(const std::string& archivePath);
+
+// The CRC-32 of the unpacked data of the entry whose headers libarchive began reading at
+// `headerPos`; false when the header records none or cannot be read.
+bool Rar4EntryCrc(const std::string& archivePath, std::int64_t headerPos, std::uint32_t& crc);
+bool Rar5EntryCrc(const std::string& archivePath, std::int64_t headerPos, std::uint32_t& crc);
+
+// Whether the RAR5 file header that libarchive began reading at `headerPos` carries an encryption
+// record (libarchive 3.6 passes over it and would hand out the still encrypted data).
+bool Rar5EntryIsEncrypted(const std::string& archivePath, std::int64_t headerPos);
+
+}  // namespace cw

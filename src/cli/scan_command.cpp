@@ -1,0 +1,86 @@
+#include "cli/scan_command.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "archive/archive_manager.h"
+#include "core/file_io.h"
+#include "core/text_util.h"
+
+namespace cw::cli {
+namespace {
+
+void ApplyOptions(const CliOptions& o, CartwhittlerSettings& s) {
+  if (o.outputDir) {
+    s.FolderMode = 2;
+    s.WriteFolder = IncludeTrailingPathDelimiter(AbsolutePath(*o.outputDir));
+  } else {
+    s.FolderMode = 1;
+  }
+  s.BackupRoms = o.backup;
+  s.SkipExistingRomss = !o.overwrite;
+  s.RemoveSceneNumbers = o.removeSceneNumbers;
+  s.SkipDSi = o.skipDsi;
+  s.Skip3DSCard12 = o.skip3dsCard12;
+  s.ScanInsideZips = !o.noArchives;
+  s.ScanInsideSubfolders = !o.noRecursive;
+  s.ProcessOnlySelected = false;
+}
+
+bool PathExists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+std::string NoSuchPathLine(const std::string& path) {
+  return "ERROR: No such file or folder: " + path;
+}
+
+bool OutputFolderMissing(const CliOptions& options) {
+  if (!options.outputDir || DirectoryExistsQuiet(AbsolutePath(*options.outputDir))) return false;
+  std::fprintf(stderr, "Output folder doesn't exist: %s\n", options.outputDir->c_str());
+  return true;
+}
+
+ScanCommand::ScanCommand(const CliOptions& options, bool dataCommand)
+    : options_(options),
+      dataCommand_(dataCommand),
+      host_(dataCommand ? stderr : stdout, stderr, ::isatty(STDERR_FILENO) == 1),
+      session_(host_),
+      archives_(CreateArchiveHandler()),
+      stdout_(stdout) {
+  host_.Attach(&session_);
+  session_.SetArchiveHandler(archives_.get());
+  ApplyOptions(options_, session_.AppSettings());
+  session_.SetDryRun(options_.dryRun);
+}
+
+void ScanCommand::ScanPaths() {
+  for (const std::string& path : options_.paths) {
+    if (Stopped()) break;
+    // Said where the path's turn comes, so the log reads in the order the paths were given.
+    if (!PathExists(path)) session_.AddLog(NoSuchPathLine(path));
+    session_.AddCommandLinePaths({path});
+  }
+  if (options_.filter) session_.SetFilterText(*options_.filter);
+  host_.ClearProgress();
+}
+
+bool ScanCommand::Stopped() const {
+  return host_.Interrupted() || gInterruptRequested != 0;
+}
+
+int ScanCommand::Finish() {
+  host_.ClearProgress();
+  const bool written = FinishOutput(out(), stderr);
+  // Ctrl-C means the work was not done as asked, even when it came after the last stop test.
+  const bool failed =
+      !written || host_.ErrorLogged() || Stopped() || session_.counters().ErrorsCount > 0;
+  return failed ? 1 : 0;
+}
+
+}  // namespace cw::cli

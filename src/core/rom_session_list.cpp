@@ -1,0 +1,96 @@
+// Changes to the lists beyond finding and filtering: removing entries, and the outcome of a run
+// kept on each entry.
+#include <algorithm>
+#include <filesystem>
+
+#include "core/file_io.h"
+#include "core/rom_session.h"
+
+namespace cw {
+
+std::string EntryKey(const RomFile& e) {
+  const auto normal = [](const std::string& path) {
+    return std::filesystem::path(path).lexically_normal().string();
+  };
+  if (e.IsPacked) return normal(e.PackedFile) + '\0' + e.FileName;
+  return normal(e.FileFullPath);
+}
+
+void RomSession::RemoveEntries(std::vector<std::size_t> shownRows) {
+  if (busy_) return;
+  std::sort(shownRows.begin(), shownRows.end());
+  shownRows.erase(std::unique(shownRows.begin(), shownRows.end()), shownRows.end());
+  while (!shownRows.empty() && shownRows.back() >= romList_.size()) shownRows.pop_back();
+  if (shownRows.empty()) return;
+
+  std::vector<bool> gone(romListBackUp_.size(), false);
+  for (std::size_t row : shownRows) gone[shownFrom_[row]] = true;
+  // New place of every kept entry of RomListBackUp.
+  std::vector<std::size_t> moved(romListBackUp_.size(), 0);
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < romListBackUp_.size(); ++i) {
+    if (gone[i]) {
+      listed_.erase(EntryKey(romListBackUp_[i]));
+      continue;
+    }
+    moved[i] = kept;
+    if (kept != i) romListBackUp_[kept] = std::move(romListBackUp_[i]);
+    ++kept;
+  }
+  romListBackUp_.resize(kept);
+
+  std::size_t shown = 0;
+  for (std::size_t row = 0; row < romList_.size(); ++row) {
+    if (gone[shownFrom_[row]]) continue;
+    shownFrom_[shown] = moved[shownFrom_[row]];
+    if (shown != row) romList_[shown] = std::move(romList_[row]);
+    ++shown;
+  }
+  romList_.resize(shown);
+  shownFrom_.resize(shown);
+  ListShown(true);
+  EnableStuff();
+}
+
+bool RomSession::SelectionAllowsRun() {
+  if (!settings_.ProcessOnlySelected) return true;
+  for (std::size_t row = 0; row < romList_.size(); ++row) {
+    if (host_.IsRowSelected(row)) return true;
+  }
+  // A run over no row would report every entry processed and do nothing.
+  host_.ShowMessage("No roms selected.");
+  return false;
+}
+
+void RomSession::KeepOutcome(const std::string& line) {
+  // The first line that tells an outcome is the entry's outcome: the lines after an error
+  // (sizes, offsets) explain it and do not replace it.
+  if (!outcomeEntry_ || outcomeTold_ || *outcomeEntry_ >= romList_.size()) return;
+  RomFile& shown = romList_[*outcomeEntry_];
+  std::optional<RomOutcome> outcome = OutcomeOfLogLine(line, shown.RomSize, shown.TrimSize);
+  if (!outcome) return;
+  outcomeTold_ = true;
+  RomFile& kept = romListBackUp_[shownFrom_[*outcomeEntry_]];
+  kept.Outcome = *outcome;
+  shown.Outcome = std::move(*outcome);
+  // The list shows the size on disk: a plain image cut or padded in place has a new size.
+  const std::string& status = shown.Outcome.Status;
+  if ((status == "Trimmed" || status == "Restored") && !shown.IsPacked &&
+      IsPresent(shown.FileFullPath)) {
+    shown.RomSize = kept.RomSize = FileSizeOrZero(shown.FileFullPath);
+  }
+}
+
+void RomSession::BeginEntryOutcome(std::size_t shownRow) {
+  outcomeEntry_ = shownRow;
+  outcomeTold_ = false;
+  if (shownRow >= romList_.size()) return;
+  romList_[shownRow].Outcome = RomOutcome{};
+  romListBackUp_[shownFrom_[shownRow]].Outcome = RomOutcome{};
+}
+
+void RomSession::EndEntryOutcome() {
+  outcomeEntry_.reset();
+}
+
+}  // namespace cw

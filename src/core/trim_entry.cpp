@@ -1,0 +1,267 @@
+// One entry of the trim run, step by step: check the entry, choose where its result goes, unpack
+// it, lock the image, let its calculator decide, plan the write, back up, apply, finish.
+// Operations that write images another way reuse the steps around their own apply.
+//
+// What is locked: the image itself, for the whole entry, so that another run (another window, a
+// script) never reads, backs up or cuts it meanwhile. For an archive entry that is the unpacked
+// image, locked as soon as it stands at its name (the archive itself is only read, and runs that
+// unpack other entries of it must not be held up); the lock is taken only when the name still
+// leads to the file that was locked, so an image another run put there meanwhile is left to it.
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <system_error>
+
+#include "core/archive_handler.h"
+#include "core/file_io.h"
+#include "core/format_size.h"
+#include "core/rom_session.h"
+#include "core/text_util.h"
+#include "core/trimmers.h"
+
+namespace cw {
+namespace {
+
+bool IsLink(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// Any directory entry at all, a dangling link included.
+bool NameTaken(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+// A private folder for the unpacked image of a dry run, locked while it exists and removed with
+// its content when the entry is done.
+class EntryScratch {
+ public:
+  EntryScratch() = default;
+  EntryScratch(const EntryScratch&) = delete;
+  EntryScratch& operator=(const EntryScratch&) = delete;
+  ~EntryScratch() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
+
+  // Makes the folder under the temporary folder ($TMPDIR, else /tmp), first removing the folders
+  // that runs which were killed left there; false when none can be made.
+  bool Make() {
+    std::error_code ec;
+    std::string base = std::filesystem::temp_directory_path(ec).string();
+    if (ec || base.empty()) base = "/tmp";
+    RemoveStaleScratchFolders(base);
+    std::string pattern = IncludeTrailingPathDelimiter(base) + kScratchFolderPrefix + "XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) return false;
+    path_ = pattern;
+    // A clean-up may not take it from here on.
+    lock_.TryLock(path_);
+    return true;
+  }
+  // The folder with a trailing '/'.
+  std::string folder() const { return path_ + "/"; }
+
+ private:
+  std::string path_;
+  FileLock lock_;
+};
+
+void RomSession::TrimEntry(RomFile& e) {
+  EntryScratch scratch;
+  FileLock lock;
+  if (!CheckEntry(e) || !ChooseOutput(e)) return;
+  if (e.IsPacked && !UnpackEntry(e, scratch)) return;
+  const WritePlan plan = PlanWrite(e);
+  if (plan.inPlace && IsLink(e.FileFullPath)) {
+    // The link's target may lie anywhere; folder links are not followed either.
+    LogSkip("SKIP: Link, not trimmed in place: " + e.FileFullPath);
+    return;
+  }
+  if (!LockImage(e, lock)) return;
+  const bool decided = DecideTrim(e);
+  if (haltRequested_) {
+    // Stopped while the calculator ran: the entry writes nothing and leaves nothing.
+    if (e.IsPacked && !dryRun_) ::unlink(e.FileFullPath.c_str());
+    return;
+  }
+  if (!decided) return;
+
+  const std::int64_t saving = e.RomSize - static_cast<std::int64_t>(e.TrimSize);
+  if (dryRun_) {
+    counters_.TotalSavings += saving;
+    AddLog("Would trim " + FormatSize(saving) + ": " + e.FileName);
+    UpdateLabels();
+    return;
+  }
+
+  PrepareFolder(ExtractFilePath(plan.dest));
+  if (!BackUp(e, plan) || !ApplyTrim(e, plan)) return;
+  FinishWrite(e, plan);
+  counters_.TotalSavings += saving;
+  AddLog("Trimmed " + FormatSize(saving) + ": " + e.FileName);
+  UpdateLabels();
+}
+
+bool RomSession::CheckEntry(const RomFile& e) {
+  if (e.IsPacked) {
+    if (!IsPresent(e.PackedFile)) {
+      LogError("ERROR: File doesn't exist: " + e.PackedFile);
+      return false;
+    }
+  } else if (!IsPresent(e.FileFullPath)) {
+    LogError("ERROR(2): File doesn't exist: " + e.FileFullPath);
+    return false;
+  }
+  return true;
+}
+
+bool RomSession::ChooseOutput(RomFile& e) {
+  if (settings_.FolderMode == 2) {
+    // A folder that was never set stays empty (and so missing) rather than becoming the root.
+    e.OutputFolder = settings_.WriteFolder.empty()
+                         ? std::string()
+                         : IncludeTrailingPathDelimiter(settings_.WriteFolder);
+    if (settings_.SkipExistingRomss && IsPresent(e.OutputFolder + e.FileName)) {
+      LogSkip("SKIP: skipping file: " + e.OutputFolder + e.FileName);
+      return false;
+    }
+  } else {
+    e.OutputFolder = IncludeTrailingPathDelimiter(e.FilePath);
+  }
+
+  if (!DirectoryExistsQuiet(e.OutputFolder)) {
+    LogError("ERROR(3): Folder doesn't exist: " + e.OutputFolder);
+    return false;
+  }
+  return true;
+}
+
+bool RomSession::UnpackEntry(RomFile& e, EntryScratch& scratch) {
+  if (!IsSafeEntryName(e.FileName)) {
+    // Unpacking it would write outside the output folder.
+    LogError("ERROR: Unsafe name in archive, not unpacked: " + e.PackedFile + " [" + e.FileName +
+             "]");
+    return false;
+  }
+  // Beside the archive the user's own files live: an unpack never replaces one of them. (In the
+  // output folder, replacing an earlier result is what skipping existing results off means.)
+  const std::string target = e.OutputFolder + e.FileName;
+  if (settings_.FolderMode != 2 && NameTaken(target)) {
+    LogSkip("SKIP: File exists, not unpacked: " + target);
+    return false;
+  }
+  std::string unpackFolder = e.OutputFolder;
+  bool canUnpack = true;
+  if (dryRun_) {
+    // Nothing may change on disk: unpack into a private folder that goes away afterwards, or not
+    // at all.
+    canUnpack = scratch.Make();
+    unpackFolder = canUnpack ? scratch.folder() : "/";
+  } else {
+    PrepareFolder(ExtractFilePath(target));
+  }
+  e.FileFullPath = unpackFolder + e.FileName;
+  host_.SetStatusText("Unpacking rom.. " + e.FileName + "    ");
+  bool unpacked = canUnpack;
+  if (archives_ != nullptr && canUnpack) {
+    archives_->ExtractRom(e.PackType, e.PackedFile, e.FileName, e.EntryIndex, unpackFolder,
+                          e.RomSize, *this);
+    unpacked = archives_->LastExtractSucceeded();
+    // A damaged or stopped unpack has logged and counted itself.
+    if (!unpacked && archives_->LastFailureCounted()) return false;
+  }
+  if (haltRequested_) {
+    // Stopped while unpacking: what was unpacked goes again, and nothing more is said.
+    if (unpacked && !dryRun_) ::unlink(e.FileFullPath.c_str());
+    return false;
+  }
+  if (!unpacked || !IsPresent(e.FileFullPath)) {
+    LogError("Unpack failed: " + e.PackedFile + " [" + e.FileName + "]");
+    return false;
+  }
+  return true;
+}
+
+bool RomSession::LockImage(const RomFile& e, FileLock& lock) {
+  switch (lock.TryLock(e.FileFullPath)) {
+    case FileLock::Result::Locked:
+      if (lock.StillNames(e.FileFullPath)) return true;
+      break;
+    case FileLock::Result::InUse:
+      break;
+    case FileLock::Result::CannotOpen:
+      // The calculator reports why it cannot be read.
+      return true;
+  }
+  LogSkip("SKIP: In use by another run: " + e.FileFullPath);
+  return false;
+}
+
+bool RomSession::DecideTrim(RomFile& e) {
+  e.TrimSize = 0;
+  switch (e.RomType) {
+    case RomTypes::rom3DS:
+      Trim3DSRom(e, *this);
+      break;
+    case RomTypes::romNDS:
+      TrimNDSRom(e, *this);
+      break;
+    case RomTypes::romGBA:
+      TrimGBARom(e, *this);
+      break;
+    case RomTypes::romNone:
+      break;
+  }
+  return e.TrimSize != 0;
+}
+
+WritePlan RomSession::PlanWrite(const RomFile& e) const {
+  WritePlan plan;
+  plan.dest = e.OutputFolder + e.FileName;
+  // Same place or not is a question of folder identity, not of spelling. The names match whenever
+  // the folders do (an archive entry in folders lands at its own unpacked path). A link to the
+  // source that already stands in the output folder is replaced by the copy, so the source stays.
+  plan.inPlace = SameFileIdentity(ExtractFilePath(plan.dest), ExtractFilePath(e.FileFullPath));
+  // Whatever the mode, an image cut in place keeps its backup when backups are asked for; the
+  // archive is the original of an unpacked image.
+  plan.backup = !e.IsPacked && plan.inPlace && settings_.BackupRoms;
+  return plan;
+}
+
+bool RomSession::BackUp(const RomFile& e, const WritePlan& plan) {
+  if (!plan.backup) return true;
+  const std::string backup = e.FileFullPath + ".bak";
+  if (IsPresent(e.FileFullPath) && !IsPresent(backup)) {
+    try {
+      CopyWholeFile(e.FileFullPath, backup);
+    } catch (const std::system_error& err) {
+      // A backup that appeared meanwhile is left as it is, like one that was there before.
+      if (err.code() == std::errc::file_exists) return true;
+      LogError("ERROR(4): Backup failed: " + backup);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool RomSession::ApplyTrim(const RomFile& e, const WritePlan& plan) {
+  return plan.inPlace ? CutInPlace(e) : BlockCopy(e, plan.dest);
+}
+
+void RomSession::FinishWrite(const RomFile& e, const WritePlan& plan) {
+  if (settings_.RemoveSceneNumbers) DoRenameFile(plan.inPlace ? e.FileFullPath : plan.dest);
+}
+
+void RomSession::PrepareFolder(const std::string& folder) {
+  if (!preparedFolders_.insert(folder).second) return;
+  for (const std::string& path : RemoveStaleTempFiles(folder)) {
+    AddLog("INFO: Removed leftover temporary file: " + path);
+  }
+}
+
+}  // namespace cw

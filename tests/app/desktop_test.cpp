@@ -1,0 +1,319 @@
+// The window on a desktop: keyboard shortcuts, the state kept between runs, a narrow window,
+// accessible names, the theme's palette, a build without an update host, and the translation.
+#include <QAccessible>
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QShortcut>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+#include <QTranslator>
+
+#include "app/elided_label.h"
+#include "app/main_window.h"
+#include "app/main_window_ui.h"
+#include "app/options_menu.h"
+#include "app/rom_db_window.h"
+#include "app/rom_info_window.h"
+#include "app/translation.h"
+#include "app/window_state.h"
+#include "app_test_support.h"
+#include "core/user_store.h"
+
+using cw::app::MainWindow;
+using cw::test::FakeDialogs;
+using cw::test::MakeGbaImage;
+using cw::test::PumpHook;
+using cw::test::Q;
+using cw::test::TempDir;
+using cw::test::TouchFile;
+
+namespace {
+
+struct Window {
+  FakeDialogs dialogs;
+  cw::MemoryUserStore store;
+  MainWindow w;
+  const cw::app::MainWindowUi& ui = w.ui();
+
+  explicit Window(const std::vector<std::string>& args = {}) {
+    w.SetDialogs(dialogs);
+    w.SetUserStore(store);
+    // Every report shows at once and events run at every point the session offers, so that
+    // the tests can act at those points.
+    w.SetRefreshIntervals(0, 0);
+    w.FormCreate(args);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+  }
+};
+
+}  // namespace
+
+class DesktopTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void init() { cw::app::WindowStateSettings()->remove(QString()); }
+  void cleanup() { qunsetenv("CW_UPDATE_CHECK_HOST"); }
+  void commandsHaveStandardShortcutsShownInTooltips();
+  void shortcutsWork();
+  void escapeStopsARun();
+  void secondaryWindowsCloseWithEscapeAndCtrlW();
+  void sizeColumnsAndSortAreKeptBetweenRuns();
+  void narrowWindowKeepsEveryCommand();
+  void pressingOnTheListSelectsInsteadOfMovingTheWindow();
+  void controlsHaveAccessibleNames();
+  void followsThePlatformPalette();
+  void buildWithoutUpdateHostOffersNoCheck();
+  void germanTranslationLeavesTheLogInEnglish();
+};
+
+void DesktopTest::commandsHaveStandardShortcutsShownInTooltips() {
+  Window win;
+  const struct {
+    QToolButton* button;
+    QKeySequence keys;
+  } cases[] = {
+      {win.ui.ButtonScan, QKeySequence(QKeySequence::Open)},
+      {win.ui.ButtonTrim, QKeySequence(QStringLiteral("Ctrl+T"))},
+      {win.ui.ButtonLogs, QKeySequence(QStringLiteral("Ctrl+L"))},
+  };
+  for (const auto& c : cases) {
+    QCOMPARE(c.button->shortcut(), c.keys);
+    QVERIFY2(c.button->toolTip().contains(c.keys.toString(QKeySequence::NativeText)),
+             qPrintable(c.button->toolTip()));
+  }
+  QCOMPARE(win.ui.StopShortcut->key(), QKeySequence(Qt::Key_Escape));
+  QVERIFY(win.ui.ButtonStop->toolTip().contains(QStringLiteral("Esc")));
+  QCOMPARE(win.ui.FindAction->shortcut(), QKeySequence(QKeySequence::Find));
+  QVERIFY(
+      win.ui.Edit1->toolTip().startsWith(QStringLiteral("Only filtered roms will be processed")));
+  QVERIFY(win.ui.Edit1->toolTip().contains(
+      QKeySequence(QKeySequence::Find).toString(QKeySequence::NativeText)));
+  QVERIFY(!win.ui.QuitAction->shortcut().isEmpty());
+  QCOMPARE(win.ui.RemoveFromList1->shortcut(), QKeySequence(QKeySequence::Delete));
+}
+
+void DesktopTest::shortcutsWork() {
+  TempDir dir;
+  TouchFile(dir / "a.nds");
+  Window win({dir.path().string()});
+  QTest::keyClick(&win.w, Qt::Key_O, Qt::ControlModifier);
+  QTRY_COMPARE(win.dialogs.pickerCalls.size(), std::size_t(1));  // the scan's folder picker
+
+  win.ui.ListView1->setFocus();
+  QTest::keyClick(&win.w, Qt::Key_F, Qt::ControlModifier);
+  QVERIFY(win.ui.Edit1->hasFocus());
+
+  // Tab reaches every command from the filter field onwards and back, and the list.
+  QSet<QWidget*> reached;
+  for (int i = 0; i < 30; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    reached.insert(QApplication::focusWidget());
+  }
+  for (QWidget* control :
+       {static_cast<QWidget*>(win.ui.ButtonScan), static_cast<QWidget*>(win.ui.ButtonSettings),
+        static_cast<QWidget*>(win.ui.ButtonAbout), static_cast<QWidget*>(win.ui.ListView1),
+        static_cast<QWidget*>(win.ui.Edit1)}) {
+    QVERIFY2(reached.contains(control), qPrintable(control->objectName()));
+  }
+
+  QTest::keyClick(&win.w, Qt::Key_Q, Qt::ControlModifier);
+  QTRY_VERIFY(!win.w.isVisible());
+}
+
+void DesktopTest::escapeStopsARun() {
+  TempDir dir;
+  for (const char* name : {"a.nds", "b.nds", "c.nds"}) TouchFile(dir / name);
+  Window win({dir.path().string()});
+  // Esc with nothing running does nothing.
+  QTest::keyClick(&win.w, Qt::Key_Escape);
+  QVERIFY(!win.w.LogLines().contains(QStringLiteral("Operations Halted")));
+  PumpHook hook([&] {
+    if (!win.w.session().TrimRunning()) return false;
+    QTest::keyClick(&win.w, Qt::Key_Escape);
+    return true;
+  });
+  win.ui.ButtonTrim->click();
+  QVERIFY(win.w.LogLines().contains(QStringLiteral("Operations Halted")));
+  QVERIFY(!win.w.LogLines().contains(QStringLiteral("Processing Finished.")));
+}
+
+void DesktopTest::secondaryWindowsCloseWithEscapeAndCtrlW() {
+  FakeDialogs dialogs;
+  for (const QKeySequence& keys :
+       {QKeySequence(Qt::Key_Escape), QKeySequence(QKeySequence::Close)}) {
+    QPointer<QWidget> info = new cw::app::RomInfoWindow("/x/a.nds", {"a.nds"});
+    QPointer<QWidget> db = new cw::app::RomDbWindow("/nonexistent", "", dialogs);
+    for (QWidget* window : {info.data(), db.data()}) {
+      window->show();
+      QVERIFY(QTest::qWaitForWindowActive(window));
+      QTest::keySequence(window, keys);
+      QTRY_VERIFY(!window->isVisible());
+    }
+  }
+}
+
+void DesktopTest::sizeColumnsAndSortAreKeptBetweenRuns() {
+  TempDir dir;
+  TouchFile(dir / "a.nds", 10);
+  TouchFile(dir / "b.nds", 30);
+  TouchFile(dir / "c.nds", 20);
+  QSize size;
+  {
+    Window win;
+    win.w.resize(700, 450);
+    win.ui.ListView1->horizontalHeader()->resizeSection(0, 77);
+    win.ui.ListView1->sortByColumn(2, Qt::DescendingOrder);
+    size = win.w.size();
+    win.w.close();
+  }
+  Window again({dir.path().string()});
+  QCOMPARE(again.w.size(), size);
+  QCOMPARE(again.ui.ListView1->horizontalHeader()->sectionSize(0), 77);
+  QCOMPARE(again.ui.ListView1->horizontalHeader()->sortIndicatorSection(), 2);
+  QCOMPARE(again.ui.ListView1->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+  QStringList names;
+  for (int r = 0; r < 3; ++r)
+    names.append(again.ui.ListView1->model()->index(r, 1).data().toString());
+  QCOMPARE(names, QStringList({"b.nds", "c.nds", "a.nds"}));
+}
+
+void DesktopTest::narrowWindowKeepsEveryCommand() {
+  Window win;
+  QVERIFY2(win.w.minimumSizeHint().width() <= 640,
+           qPrintable(QString::number(win.w.minimumSizeHint().width())));
+  win.w.resize(640, 480);
+  QTRY_COMPARE(win.w.width(), 640);
+  for (QToolButton* button : {win.ui.ButtonScan, win.ui.ButtonTrim, win.ui.ButtonAnalyse,
+                              win.ui.ButtonStop, win.ui.ButtonClear, win.ui.ButtonLogs,
+                              win.ui.ButtonRomsList, win.ui.ButtonSettings, win.ui.ButtonAbout}) {
+    QVERIFY(button->isVisible());
+    QVERIFY(button->width() >= button->iconSize().width());
+    const QPoint right = button->mapTo(&win.w, QPoint(button->width(), 0));
+    QVERIFY2(right.x() <= 640, qPrintable(button->objectName()));
+  }
+  QVERIFY(win.ui.Edit1->width() >= 80);
+  win.w.resize(1100, 600);
+  QTRY_COMPARE(win.ui.ButtonScan->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+}
+
+void DesktopTest::pressingOnTheListSelectsInsteadOfMovingTheWindow() {
+  TempDir dir;
+  for (const char* name : {"a.nds", "b.nds", "c.nds", "d.nds"}) TouchFile(dir / name);
+  Window win({dir.path().string()});
+  win.w.options().ProcessOnlySelectedRoms->trigger();
+  QWidget* viewport = win.ui.ListView1->viewport();
+  const int rowHeight = win.ui.ListView1->rowHeight(0);
+  const QPoint first(30, rowHeight / 2);
+  const QPoint third(30, rowHeight * 2 + rowHeight / 2);
+  const QPoint before = win.w.pos();
+  QTest::mousePress(viewport, Qt::LeftButton, {}, first);
+  QMouseEvent move(QEvent::MouseMove, third, viewport->mapToGlobal(third), Qt::NoButton,
+                   Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(viewport, &move);
+  QTest::mouseRelease(viewport, Qt::LeftButton, {}, third);
+  QCOMPARE(win.w.pos(), before);
+  QCOMPARE(win.ui.ListView1->selectionModel()->selectedRows().size(), 3);
+}
+
+void DesktopTest::controlsHaveAccessibleNames() {
+  Window win;
+  QList<QWidget*> controls = {win.ui.ButtonScan,     win.ui.ButtonTrim,     win.ui.ButtonAnalyse,
+                              win.ui.ButtonStop,     win.ui.ButtonClear,    win.ui.ButtonLogs,
+                              win.ui.ButtonRomsList, win.ui.ButtonSettings, win.ui.ButtonAbout,
+                              win.ui.Edit1,          win.ui.ListView1,      win.ui.Memo1,
+                              win.ui.SingleProgress, win.ui.TotalProgress};
+  for (QLabel* label : win.ui.CounterLabels()) controls.append(label);
+  for (QWidget* control : controls) {
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(control);
+    QVERIFY(a != nullptr);
+    QVERIFY2(!a->text(QAccessible::Name).isEmpty(), qPrintable(control->objectName()));
+  }
+  for (QWidget* described :
+       {static_cast<QWidget*>(win.ui.ButtonTrim), static_cast<QWidget*>(win.ui.Edit1),
+        static_cast<QWidget*>(win.ui.ListView1)}) {
+    QVERIFY(!described->accessibleDescription().isEmpty());
+  }
+}
+
+void DesktopTest::followsThePlatformPalette() {
+  QVERIFY(qApp->styleSheet().isEmpty());
+  const QPalette normal = QApplication::palette();
+  QPalette dark = normal;
+  dark.setColor(QPalette::Base, QColor(0x1e, 0x1f, 0x22));
+  dark.setColor(QPalette::Window, QColor(0x2b, 0x2d, 0x31));
+  dark.setColor(QPalette::Text, QColor(0xe6, 0xe6, 0xe6));
+  QApplication::setPalette(dark);
+  {
+    Window win;
+    QVERIFY(win.w.styleSheet().isEmpty());
+    for (QWidget* child : win.w.findChildren<QWidget*>()) {
+      QVERIFY2(child->styleSheet().isEmpty(), qPrintable(child->objectName()));
+    }
+    QCOMPARE(win.ui.ListView1->palette().color(QPalette::Base), QColor(0x1e, 0x1f, 0x22));
+    QCOMPARE(win.ui.Memo1->palette().color(QPalette::Text), QColor(0xe6, 0xe6, 0xe6));
+    QCOMPARE(win.ui.vpnlTop->palette().color(QPalette::Window), QColor(0x2b, 0x2d, 0x31));
+  }
+  QApplication::setPalette(normal);
+}
+
+void DesktopTest::buildWithoutUpdateHostOffersNoCheck() {
+  {
+    Window win;
+    QVERIFY(!win.ui.Checkforupdates1->isVisible());
+    QVERIFY(!win.w.options().CheckforNewVersion->isVisible());
+    QVERIFY(win.ui.About1->isVisible());
+  }
+  qputenv("CW_UPDATE_CHECK_HOST", "updates.example");
+  Window withHost;
+  QVERIFY(withHost.ui.Checkforupdates1->isVisible());
+  QVERIFY(withHost.w.options().CheckforNewVersion->isVisible());
+}
+
+void DesktopTest::germanTranslationLeavesTheLogInEnglish() {
+  QTranslator german;
+  QVERIFY(cw::app::LoadTranslation(german, QLocale(QLocale::German, QLocale::Germany)));
+  QCoreApplication::installTranslator(&german);
+  {
+    TempDir dir;
+    MakeGbaImage(dir / "a.gba", 4000, 1000);
+    Window win({dir.path().string()});
+    QCOMPARE(win.ui.ButtonScan->text(), QStringLiteral("Ordner durchsuchen"));
+    QCOMPARE(win.ui.LabelWifi->text(), QStringLiteral("WLAN-Spiele:"));
+    QCOMPARE(win.ui.StatusPanel0->text(),
+             QStringLiteral("Ausgabeordner: [Ursprünglicher ROM-Ordner]"));
+    QCOMPARE(win.ui.ListView1->model()->headerData(1, Qt::Horizontal).toString(),
+             QStringLiteral("ROM-Datei (1)"));
+    win.ui.ButtonTrim->click();
+    QCOMPARE(win.dialogs.questions.size(), 1);
+    QVERIFY(win.dialogs.questions[0].startsWith(QStringLiteral("1 Abbild an Ort und Stelle")));
+    QCOMPARE(win.ui.StatusPanel1->text(), QStringLiteral("Fertig.    "));
+    QCOMPARE(win.ui.LabelComplete->text(), QStringLiteral("Bearbeitet: 1/1"));
+    const QStringList log = win.w.LogLines();
+    QCOMPARE(log.mid(0, 3), QStringList({"Log", "", ""}));
+    QVERIFY(log.contains(QStringLiteral("Processing Finished.")));
+  }
+  QCoreApplication::removeTranslator(&german);
+  // Every text of the translation is finished: a new text without German shows up here.
+  QFile ts(QStringLiteral(CW_TRANSLATIONS_DIR "/cartwhittler_de.ts"));
+  QVERIFY(ts.open(QIODevice::ReadOnly));
+  const QByteArray text = ts.readAll();
+  QVERIFY(!text.contains("type=\"unfinished\""));
+  QVERIFY(!text.contains("<translation></translation>"));
+}
+
+QTEST_MAIN(DesktopTest)
+#include "desktop_test.moc"

@@ -1,0 +1,427 @@
+// The main window's list as a desktop list: sorting with the filter, the context menu commands,
+// rows listed once, the question before cutting in place, and what a run leaves on screen.
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QSettings>
+#include <QTableView>
+#include <QTest>
+#include <QThread>
+#include <QToolButton>
+#include <filesystem>
+
+#include "app/elided_label.h"
+#include "app/main_window.h"
+#include "app/main_window_ui.h"
+#include "app/options_menu.h"
+#include "app/window_state.h"
+#include "app_test_support.h"
+#include "core/format_size.h"
+#include "core/user_store.h"
+
+using cw::app::MainWindow;
+using cw::test::FakeDialogs;
+using cw::test::MakeGbaImage;
+using cw::test::PumpHook;
+using cw::test::Q;
+using cw::test::TempDir;
+using cw::test::TouchFile;
+
+namespace {
+
+struct Window {
+  FakeDialogs dialogs;
+  cw::MemoryUserStore store;
+  MainWindow w;
+  const cw::app::MainWindowUi& ui = w.ui();
+
+  explicit Window(const std::vector<std::string>& args = {}) {
+    w.SetDialogs(dialogs);
+    w.SetUserStore(store);
+    // Every report shows at once and events run at every point the session offers, so that
+    // the tests can act at those points.
+    w.SetRefreshIntervals(0, 0);
+    w.FormCreate(args);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+  }
+  QAbstractItemModel* Model() const { return ui.ListView1->model(); }
+  int Rows() const { return Model()->rowCount(); }
+  QString Cell(int row, int column) const { return Model()->index(row, column).data().toString(); }
+  QStringList Column(int column) const {
+    QStringList cells;
+    for (int row = 0; row < Rows(); ++row) cells.append(Cell(row, column));
+    return cells;
+  }
+  void SortBy(int column, Qt::SortOrder order) { ui.ListView1->sortByColumn(column, order); }
+  void SelectViewRows(const QList<int>& rows) {
+    ui.ListView1->clearSelection();
+    for (int row : rows) {
+      ui.ListView1->selectionModel()->select(
+          Model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    if (!rows.isEmpty()) {
+      ui.ListView1->selectionModel()->setCurrentIndex(Model()->index(rows.first(), 0),
+                                                      QItemSelectionModel::NoUpdate);
+    }
+  }
+};
+
+// Forgets what earlier tests kept (window state, "Don't ask again").
+void ForgetWindowState() {
+  const auto state = cw::app::WindowStateSettings();
+  state->remove(QString());
+}
+
+}  // namespace
+
+class MainWindowListTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void init() { ForgetWindowState(); }
+  void columnsSortAsNumbersAndStably();
+  void filterKeepsWorkingOnTheSortedView();
+  void processOnlySelectedFollowsTheSortedRows();
+  void scanningTheSameFolderTwiceListsItOnce();
+  void removeFromListTakesEntriesOutOfBothLists();
+  void contextMenuOffersWhatApplies();
+  void copyPathAndOpenFolder();
+  void trimInPlaceAsksOncePerRun_data();
+  void trimInPlaceAsksOncePerRun();
+  void dontAskAgainIsKeptOutsideTheOptions();
+  void stopShowsStoppedAndResetsTheFileBar();
+  void runIntoAnOutputFolderOffersToOpenIt();
+  void oneEntryRunEndsTheOverallBarAtItsMaximum();
+  void rowsShowWhileAScanRuns();
+  void analyseAndTrimFillTheOutcomeColumns();
+};
+
+void MainWindowListTest::columnsSortAsNumbersAndStably() {
+  TempDir dir;
+  // Sizes whose texts sort differently from their numbers ("9,76 KB" after "1000 Bytes").
+  TouchFile(dir / "a.gba", 10000);
+  TouchFile(dir / "b.gba", 1000);
+  TouchFile(dir / "c.nds", 200);
+  TouchFile(dir / "d.nds", 1000);
+  Window win({dir.path().string()});
+  const QStringList found = win.Column(1);
+
+  win.SortBy(2, Qt::AscendingOrder);
+  QStringList bySize = win.Column(1);
+  QCOMPARE(bySize.first(), QStringLiteral("c.nds"));
+  QCOMPARE(bySize.last(), QStringLiteral("a.gba"));
+  // Equal sizes keep the order they were found in.
+  QCOMPARE(bySize.indexOf("b.gba") < bySize.indexOf("d.nds"),
+           found.indexOf("b.gba") < found.indexOf("d.nds"));
+  win.SortBy(2, Qt::DescendingOrder);
+  QCOMPARE(win.Column(1).first(), QStringLiteral("a.gba"));
+
+  win.SortBy(1, Qt::DescendingOrder);
+  QCOMPARE(win.Column(1), QStringList({"d.nds", "c.nds", "b.gba", "a.gba"}));
+  win.SortBy(0, Qt::AscendingOrder);
+  QCOMPARE(win.Column(0).mid(0, 2), QStringList({"GBA", "GBA"}));
+}
+
+void MainWindowListTest::filterKeepsWorkingOnTheSortedView() {
+  TempDir dir;
+  TouchFile(dir / "zeta.gba", 30);
+  TouchFile(dir / "alpha.gba", 10);
+  TouchFile(dir / "beta.nds", 20);
+  Window win({dir.path().string()});
+  win.SortBy(1, Qt::AscendingOrder);
+  win.ui.Edit1->setText(QStringLiteral(".GBA"));
+  QCOMPARE(win.Column(1), QStringList({"alpha.gba", "zeta.gba"}));
+  QCOMPARE(win.Model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Rom File (2)"));
+  win.ui.Edit1->clear();
+  QCOMPARE(win.Column(1), QStringList({"alpha.gba", "beta.nds", "zeta.gba"}));
+}
+
+void MainWindowListTest::processOnlySelectedFollowsTheSortedRows() {
+  TempDir dir;
+  MakeGbaImage(dir / "big.gba", 4000, 100);
+  MakeGbaImage(dir / "small.gba", 2000, 100);
+  Window win({dir.path().string()});
+  win.w.options().ProcessOnlySelectedRoms->trigger();
+  // Nothing selected: said so, nothing asked, no run.
+  win.ui.ListView1->clearSelection();
+  const QStringList before = win.w.LogLines();
+  win.ui.ButtonTrim->click();
+  QCOMPARE(win.dialogs.messages, QStringList({"No roms selected."}));
+  QCOMPARE(win.dialogs.questions, QStringList());
+  QCOMPARE(win.w.LogLines(), before);
+
+  win.SortBy(2, Qt::AscendingOrder);  // small.gba first
+  win.SelectViewRows({0});
+  win.ui.ButtonTrim->click();
+  QCOMPARE(std::filesystem::file_size(dir / "small.gba"), std::uintmax_t(100));
+  QCOMPARE(std::filesystem::file_size(dir / "big.gba"), std::uintmax_t(4000));
+}
+
+void MainWindowListTest::scanningTheSameFolderTwiceListsItOnce() {
+  TempDir dir;
+  TouchFile(dir / "a.nds");
+  TouchFile(dir / "sub/b.gba");
+  Window win({dir.path().string()});
+  QCOMPARE(win.Rows(), 2);
+  for (const QString& spelling : {Q(dir.str()), Q(dir.str()) + "/", Q(dir.str()) + "/./sub/.."}) {
+    win.dialogs.folderAnswers = {spelling};
+    win.ui.ButtonScan->click();
+    QCOMPARE(win.Rows(), 2);
+  }
+  QCOMPARE(win.w.session().RomListBackUp().size(), std::size_t(2));
+  // After Clear the same images are listed again.
+  win.ui.ButtonClear->click();
+  win.dialogs.folderAnswers = {Q(dir.str())};
+  win.ui.ButtonScan->click();
+  QCOMPARE(win.Rows(), 2);
+}
+
+void MainWindowListTest::removeFromListTakesEntriesOutOfBothLists() {
+  TempDir dir;
+  for (const char* name : {"a.nds", "b.nds", "c.gba", "d.gba"}) TouchFile(dir / name);
+  Window win({dir.path().string()});
+  win.w.options().ProcessOnlySelectedRoms->trigger();  // several rows can be selected
+  win.SortBy(1, Qt::AscendingOrder);
+  win.ui.Edit1->setText(QStringLiteral("nds"));
+  win.SelectViewRows({1});  // b.nds
+  win.ui.ListView1->setFocus();
+  QTest::keyClick(win.ui.ListView1, Qt::Key_Delete);
+  QCOMPARE(win.Column(1), QStringList({"a.nds"}));
+  win.ui.Edit1->clear();
+  QCOMPARE(win.Column(1), QStringList({"a.nds", "c.gba", "d.gba"}));
+  QVERIFY(std::filesystem::exists(dir / "b.nds"));  // only the list forgets it
+
+  win.SelectViewRows({0, 2});
+  win.ui.RemoveFromList1->trigger();
+  QCOMPARE(win.Column(1), QStringList({"c.gba"}));
+  QCOMPARE(win.w.session().RomListBackUp().size(), std::size_t(1));
+  // A removed image comes back with the next scan.
+  win.dialogs.folderAnswers = {Q(dir.str())};
+  win.ui.ButtonScan->click();
+  QCOMPARE(win.Rows(), 4);
+}
+
+void MainWindowListTest::contextMenuOffersWhatApplies() {
+  TempDir dir;
+  TouchFile(dir / "a.nds", 512);
+  TouchFile(dir / "b.gba", 512);
+  Window win({dir.path().string()});
+  win.SortBy(1, Qt::AscendingOrder);
+  const struct {
+    int row;
+    bool romInfo;
+  } cases[] = {{0, true}, {1, false}};
+  for (const auto& c : cases) {
+    win.SelectViewRows({c.row});
+    QTimer::singleShot(0, win.ui.PopupMenu1, &QMenu::close);
+    emit win.ui.ListView1->customContextMenuRequested(QPoint(5, 5));
+    QCOMPARE(win.ui.RomInfo1->isVisible(), c.romInfo);
+    QVERIFY(win.ui.OpenFolder1->isEnabled());
+    QVERIFY(win.ui.CopyPath1->isEnabled());
+    QVERIFY(win.ui.RemoveFromList1->isEnabled());
+    emit win.ui.PopupMenu3->aboutToShow();
+    QCOMPARE(win.ui.RomInfoNds->isEnabled(), c.romInfo);
+  }
+  QCOMPARE(win.ui.RemoveFromList1->shortcut(), QKeySequence(QKeySequence::Delete));
+}
+
+void MainWindowListTest::copyPathAndOpenFolder() {
+  TempDir dir;
+  TouchFile(dir / "one.nds");
+  TouchFile(dir / "two.nds");
+  Window win({dir.path().string()});
+  win.w.options().ProcessOnlySelectedRoms->trigger();
+  win.SortBy(1, Qt::DescendingOrder);
+  win.SelectViewRows({0, 1});
+  win.ui.CopyPath1->trigger();
+  QCOMPARE(QApplication::clipboard()->text(),
+           Q(dir / "one.nds") + QLatin1Char('\n') + Q(dir / "two.nds"));
+  win.SelectViewRows({1});
+  win.ui.OpenFolder1->trigger();
+  QCOMPARE(win.dialogs.opened.size(), 1);
+  QCOMPARE(QDir::cleanPath(QUrl(win.dialogs.opened[0]).toLocalFile()),
+           QDir::cleanPath(Q(dir.str())));
+}
+
+void MainWindowListTest::trimInPlaceAsksOncePerRun_data() {
+  QTest::addColumn<int>("folderMode");
+  QTest::addColumn<bool>("backups");
+  QTest::addColumn<bool>("accept");
+  QTest::addColumn<bool>("asked");
+  QTest::addColumn<bool>("trimmed");
+  QTest::newRow("in place, no backup, accepted") << 1 << false << true << true << true;
+  QTest::newRow("in place, no backup, cancelled") << 1 << false << false << true << false;
+  QTest::newRow("in place with backups") << 1 << true << false << false << true;
+  QTest::newRow("output folder") << 2 << false << false << false << true;
+}
+
+void MainWindowListTest::trimInPlaceAsksOncePerRun() {
+  QFETCH(int, folderMode);
+  QFETCH(bool, backups);
+  QFETCH(bool, accept);
+  QFETCH(bool, asked);
+  QFETCH(bool, trimmed);
+  TempDir dir;
+  TempDir out;
+  MakeGbaImage(dir / "a.gba", 3000, 100);
+  MakeGbaImage(dir / "b.gba", 3000, 100);
+  Window win({dir.path().string()});
+  cw::CartwhittlerSettings& s = win.w.session().AppSettings();
+  s.FolderMode = folderMode;
+  s.WriteFolder = out.str();
+  s.BackupRoms = backups;
+  win.dialogs.askAnswers = {{accept, false}};
+  win.ui.ButtonTrim->click();
+
+  const QStringList expected =
+      asked ? QStringList{"Trim 2 images in place? The cut part is filler and can be put back "
+                          "with Restore.|Trim"}
+            : QStringList{};
+  QCOMPARE(win.dialogs.questions, expected);
+  const std::string result = folderMode == 2 ? out / "a.gba" : dir / "a.gba";
+  QCOMPARE(std::filesystem::exists(result) && std::filesystem::file_size(result) == 100, trimmed);
+  QCOMPARE(win.w.LogLines().contains(QStringLiteral("Processing Finished.")), trimmed);
+  // Analyse changes nothing and so never asks.
+  win.dialogs.questions.clear();
+  win.ui.ButtonAnalyse->click();
+  QCOMPARE(win.dialogs.questions, QStringList());
+}
+
+void MainWindowListTest::dontAskAgainIsKeptOutsideTheOptions() {
+  TempDir dir;
+  MakeGbaImage(dir / "a.gba", 3000, 100);
+  {
+    Window win({dir.path().string()});
+    win.dialogs.askAnswers = {{true, true}};
+    win.ui.ButtonTrim->click();
+    QCOMPARE(win.dialogs.questions.size(), 1);
+    win.ui.ButtonTrim->click();
+    QCOMPARE(win.dialogs.questions.size(), 1);
+    win.w.close();
+    // The stored options text knows nothing of it.
+    const std::string stored = win.store.ReadString("Software\\Cartwhittler3", "Settings");
+    QVERIFY(!stored.empty());
+    QVERIFY(stored.find("DontAsk") == std::string::npos);
+  }
+  Window again({dir.path().string()});
+  again.ui.ButtonTrim->click();
+  QCOMPARE(again.dialogs.questions, QStringList());
+  QVERIFY(cw::app::WindowStateSettings()->value(MainWindow::TrimInPlaceDontAskKey()).toBool());
+}
+
+void MainWindowListTest::stopShowsStoppedAndResetsTheFileBar() {
+  TempDir dir;
+  for (const char* name : {"a.nds", "b.nds", "c.nds"}) TouchFile(dir / name);
+  Window win({dir.path().string()});
+  win.ui.SingleProgress->setRange(0, 10);
+  win.ui.SingleProgress->setValue(7);
+  PumpHook hook([&] {
+    if (!win.w.session().TrimRunning()) return false;
+    win.ui.ButtonStop->click();
+    return true;
+  });
+  win.ui.ButtonTrim->click();
+  QCOMPARE(win.ui.StatusPanel1->text(), QStringLiteral("Stopped."));
+  QCOMPARE(win.ui.SingleProgress->value(), 0);
+  QVERIFY(win.ui.StatusLink->isHidden());
+}
+
+void MainWindowListTest::runIntoAnOutputFolderOffersToOpenIt() {
+  TempDir dir;
+  TempDir out;
+  MakeGbaImage(dir / "a.gba", 5000, 1000);
+  Window win({dir.path().string()});
+  win.ui.ButtonTrim->click();  // in place: the savings, no folder to open
+  QVERIFY(win.ui.StatusLink->isVisibleTo(&win.w));
+  QVERIFY(win.ui.StatusLink->text().contains(QStringLiteral("3,90 KB")) ||
+          win.ui.StatusLink->text().contains(QStringLiteral("3.90 KB")));
+  QVERIFY(!win.ui.StatusLink->text().contains(QStringLiteral("<a")));
+
+  MakeGbaImage(dir / "a.gba", 5000, 1000);
+  win.dialogs.folderAnswers = {Q(out.str())};
+  win.w.options().ModeWriteUseFolder->trigger();
+  win.ui.ButtonTrim->click();
+  QVERIFY(win.ui.StatusLink->text().contains(QStringLiteral("Open output folder")));
+  emit win.ui.StatusLink->linkActivated(
+      QUrl::fromLocalFile(Q(out.str())).toString());  // what a click on the link sends
+  QCOMPARE(win.dialogs.opened.size(), 1);
+  QCOMPARE(QUrl(win.dialogs.opened[0]).toLocalFile(), Q(out.str()));
+}
+
+void MainWindowListTest::oneEntryRunEndsTheOverallBarAtItsMaximum() {
+  TempDir dir;
+  MakeGbaImage(dir / "a.gba", 5000, 1000);
+  Window win({dir.path().string()});
+  win.ui.ButtonAnalyse->click();
+  QVERIFY(win.ui.TotalProgress->maximum() > 0);
+  QCOMPARE(win.ui.TotalProgress->value(), win.ui.TotalProgress->maximum());
+}
+
+void MainWindowListTest::rowsShowWhileAScanRuns() {
+  TempDir dir;
+  for (int i = 0; i < 40; ++i) TouchFile(dir / ("r" + std::to_string(i) + ".nds"));
+  Window win;
+  win.w.SetRefreshIntervals(50, 20);  // as in use
+  int rowsSeenWhileBusy = 0;
+  // Each time events run the scan is held up a little, as a slow disk would hold it up, so that
+  // the window is brought up to date while it runs.
+  PumpHook hook([&] {
+    QThread::msleep(30);
+    if (win.w.session().Busy()) rowsSeenWhileBusy = std::max(rowsSeenWhileBusy, win.Rows());
+    return false;
+  });
+  win.dialogs.folderAnswers = {Q(dir.str())};
+  win.ui.ButtonScan->click();
+  QCOMPARE(win.Rows(), 40);
+  QVERIFY2(rowsSeenWhileBusy > 0, "no row was shown before the scan ended");
+}
+
+void MainWindowListTest::analyseAndTrimFillTheOutcomeColumns() {
+  TempDir dir;
+  MakeGbaImage(dir / "cut.gba", 8192, 1000);
+  MakeGbaImage(dir / "done.gba", 1000, 1000);
+  MakeGbaImage(dir / "gone.gba", 4096, 1000);
+  Window win({dir.path().string()});
+  std::filesystem::remove(dir / "gone.gba");
+  win.SortBy(1, Qt::AscendingOrder);  // cut, done, gone
+  QStringList headers;
+  for (int c = 0; c < win.Model()->columnCount(); ++c) {
+    headers.append(win.Model()->headerData(c, Qt::Horizontal).toString());
+  }
+  QCOMPARE(headers,
+           QStringList({"Type", "Rom File (3)", "Size", "Title", "New size", "Saving", "Status"}));
+  QCOMPARE(win.Column(6), QStringList({"", "", ""}));
+
+  win.ui.ButtonAnalyse->click();
+  QCOMPARE(std::filesystem::file_size(dir / "cut.gba"), std::uintmax_t(8192));
+  QCOMPARE(win.Column(6),
+           QStringList({"Would trim", "Already trimmed", "Error: File doesn't exist"}));
+  const std::int64_t newSize = win.w.session().RomList()[win.w.EntryAt(0)].Outcome.NewSize;
+  QVERIFY(newSize >= 1000 && newSize < 8192);
+  QCOMPARE(win.Cell(0, 4), Q(cw::FormatSize(newSize)));
+  QCOMPARE(win.Cell(0, 5), Q(cw::FormatSize(8192 - newSize)));
+  QCOMPARE(win.Cell(1, 4), QString());
+  QCOMPARE(win.Model()->index(2, 6).data(Qt::ToolTipRole).toString(),
+           "ERROR(2): File doesn't exist: " + Q(dir / "gone.gba"));
+  QCOMPARE(win.ui.LabelSavings->text(), "Total Savings: " + Q(cw::FormatSize(8192 - newSize)));
+  QCOMPARE(win.ui.StatusLink->text(), "Trim would save " + Q(cw::FormatSize(8192 - newSize)) + ".");
+  // Sorting by saving puts the rows without one first.
+  win.SortBy(5, Qt::DescendingOrder);
+  QCOMPARE(win.Cell(0, 1), QStringLiteral("cut.gba"));
+
+  win.SortBy(1, Qt::AscendingOrder);
+  win.ui.ButtonTrim->click();
+  QCOMPARE(win.Column(6).first(), QStringLiteral("Trimmed"));
+  QCOMPARE(win.Cell(0, 2), Q(cw::FormatSize(newSize)));  // the size on disk now
+  QCOMPARE(win.Cell(0, 5), Q(cw::FormatSize(8192 - newSize)));
+}
+
+QTEST_MAIN(MainWindowListTest)
+#include "main_window_list_test.moc"

@@ -1,0 +1,160 @@
+// What the archive layer says when it cannot or must not unpack: damaged data, 7z archives whose
+// headers cannot be read, and RAR volume sets, which it reads as one archive.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "archive/archive_manager.h"
+#include "archive/rar_access.h"
+#include "archive_builders.h"
+#include "core/rom_session.h"
+#include "fake_host.h"
+#include "temp_dir.h"
+
+namespace cw {
+namespace {
+
+using test::Bytes;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::SizeIs;
+using ::testing::StartsWith;
+using ::testing::UnorderedElementsAre;
+
+std::string Fixture(const std::string& name) {
+  return std::string(CW_FIXTURES_DIR) + "/" + name;
+}
+
+class ArchiveRefusalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(in);
+    std::filesystem::create_directories(out);
+    session.SetArchiveHandler(&manager);
+    session.AppSettings().ScanInsideZips = true;
+    session.AppSettings().FolderMode = 2;
+    session.AppSettings().WriteFolder = out + "/";
+  }
+
+  test::TempDir dir;
+  const std::string in = dir / "in";
+  const std::string out = dir / "out";
+  test::FakeHost host;
+  RomSession session{host};
+  ArchiveManager manager;
+};
+
+// Data that fails its CRC-32 is removed, logged as a damaged entry and counted once; the trim run
+// adds no line of its own.
+TEST_F(ArchiveRefusalTest, DamagedEntriesAreLoggedOnceAndLeaveNothing) {
+  const Bytes image = test::NoiseBytes(70000, 11);
+  Bytes damaged = image;
+  damaged[1234] ^= 0x40;
+  test::ZipItem stored{"stored.gba", image, 0};
+  stored.packed = damaged;
+  test::ZipItem deflated{"deflated.gba", image, 8};
+  deflated.packed = test::RawDeflate(damaged);
+  test::WriteBytes(in + "/set.zip", test::BuildZip({stored, deflated}));
+  Bytes rar = test::BuildStoredRar({{"rar.gba", image}});
+  rar[rar.size() - 2000] ^= 0x40;  // inside the stored data
+  test::WriteBytes(in + "/set.rar", rar);
+  Bytes rar5 = test::BuildStoredRar5({{"rar5.gba", image}});
+  rar5[rar5.size() - 2000] ^= 0x40;
+  test::WriteBytes(in + "/set5.rar", rar5);
+
+  // A 7z archive with its data stored, one byte of it changed.
+  const std::string staging = dir / "staging";
+  test::WriteBytes(staging + "/seven.gba", image);
+  ASSERT_EQ(test::Run("cd " + test::Quote(staging) + " && 7z a -bd -mx0 " +
+                      test::Quote(in + "/set.7z") + " seven.gba"),
+            0);
+  Bytes seven = test::ReadBytes(in + "/set.7z");
+  seven[32 + 5000] ^= 0x40;  // the data follows the 32-byte signature header
+  test::WriteBytes(in + "/set.7z", seven);
+
+  session.ScanFolder(in);
+  ASSERT_THAT(session.RomList(), SizeIs(5));
+  session.TrimRun();
+  EXPECT_THAT(
+      host.RunBody(),
+      UnorderedElementsAre(
+          "ERROR: Damaged entry in archive, not unpacked: " + in + "/set.rar [rar.gba]",
+          "ERROR: Damaged entry in archive, not unpacked: " + in + "/set5.rar [rar5.gba]",
+          "ERROR: Damaged entry in archive, not unpacked: " + in + "/set.7z [seven.gba]",
+          "ERROR: Damaged entry in archive, not unpacked: " + in + "/set.zip [stored.gba]",
+          "ERROR: Damaged entry in archive, not unpacked: " + in + "/set.zip [deflated.gba]"));
+  EXPECT_EQ(session.counters().ErrorsCount, 5u);
+  EXPECT_THAT(test::FolderNames(out), IsEmpty());
+}
+
+// A 7z archive whose headers cannot be read (encrypted, cut off) says so in one line naming it;
+// a file that is no 7z archive at all stays silent.
+TEST_F(ArchiveRefusalTest, SevenZipArchivesWithUnreadableHeadersSayWhy) {
+  const std::string staging = dir / "staging";
+  test::WriteBytes(staging + "/a.nds", test::NoiseBytes(100000, 12));
+  const std::string whole = dir / "whole.7z";
+  ASSERT_EQ(
+      test::Run("cd " + test::Quote(staging) + " && 7z a -bd " + test::Quote(whole) + " a.nds"), 0);
+  const Bytes bytes = test::ReadBytes(whole);
+  test::WriteBytes(in + "/cut.7z", Bytes(bytes.begin(), bytes.end() - 40));
+  test::WriteBytes(in + "/locked.7z", test::ReadBytes(Fixture("7z/filename_encryption.7z")));
+  test::WriteBytes(in + "/text.7z", Bytes(300, 'x'));
+
+  for (const char* name : {"cut.7z", "locked.7z", "text.7z"}) {
+    SCOPED_TRACE(name);
+    host.log.clear();
+    session.AddRom(in + "/" + name, 0);
+    if (std::string(name) == "text.7z") {
+      EXPECT_THAT(host.log, IsEmpty());
+      continue;
+    }
+    const std::string lead = "ERROR: Cannot read archive: " + in + "/" + name + ": ";
+    ASSERT_THAT(host.log, ElementsAre(StartsWith(lead)));
+    EXPECT_GT(host.log[0].size(), lead.size());  // a reason follows
+  }
+  EXPECT_THAT(session.RomList(), IsEmpty());
+}
+
+// A volume set is one archive: listed from its first volume (the later ones add nothing, named
+// either way), unpacked through all of them.
+TEST_F(ArchiveRefusalTest, RarVolumeSetsAreReadThroughAllTheirVolumes) {
+  const struct {
+    const char* fixture;
+    std::vector<std::string> names;  // the copies' names, first volume first
+  } cases[] = {
+      {"rar3-vols", {"v3.part1.rar", "v3.part2.rar", "v3.part3.rar"}},
+      {"rar5-vols", {"v5.part1.rar", "v5.part2.rar", "v5.part3.rar"}},
+      {"rar3-vols", {"old.rar", "old.r00", "old.r01"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.names[0]);
+    std::filesystem::remove_all(in);
+    std::filesystem::remove_all(out);
+    std::filesystem::create_directories(out);
+    for (std::size_t part = 0; part < c.names.size(); ++part) {
+      test::WriteBytes(in + "/" + c.names[part],
+                       test::ReadBytes(Fixture("rar/" + std::string(c.fixture) + ".part" +
+                                               std::to_string(part + 1) + ".rar")));
+    }
+    const std::string first = in + "/" + c.names[0];
+    std::vector<std::string> names;
+    fSizesArray sizes;
+    RarListFiles(first, names, sizes, false);
+    EXPECT_THAT(names, ElementsAre("vols/bigfile.txt", "vols/smallfile.txt"));
+    EXPECT_THAT(sizes, ElementsAre(205000, 2050));
+    // The first entry runs through every volume, the second lies in the last one.
+    ASSERT_TRUE(RarExtractFile(first, "bigfile.txt", out, ""));
+    ASSERT_TRUE(RarExtractFile(first, "smallfile.txt", out, "", {}, 1));
+    EXPECT_EQ(std::filesystem::file_size(out + "/bigfile.txt"), 205000u);
+    EXPECT_EQ(std::filesystem::file_size(out + "/smallfile.txt"), 2050u);
+
+    // Scanning every volume: the later ones say nothing and add nothing.
+    host.log.clear();
+    for (const std::string& name : c.names) manager.ScanRarFile(in + "/" + name, session);
+    EXPECT_THAT(host.log, IsEmpty());
+  }
+}
+
+}  // namespace
+}  // namespace cw

@@ -1,0 +1,233 @@
+// cartwhittler-cli as a part of scripts: data on standard output only, JSON, missing paths and
+// output folders, usage errors, and standard output that cannot be written.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "image_builder.h"
+#include "run_process.h"
+#include "temp_dir.h"
+
+namespace cw {
+namespace {
+
+namespace fs = std::filesystem;
+using test::WriteGba;
+using ::testing::AllOf;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+using ::testing::UnorderedElementsAre;
+
+test::ProcessResult Cli(const std::vector<std::string>& args) {
+  return test::RunProcess(CW_CLI_PATH, args, {"LC_ALL=C"});
+}
+
+// Runs the program with standard output on a pipe whose reading end is already closed, with
+// SIGPIPE left at its default action or ignored (as some parents start their children).
+test::ProcessResult CliIntoClosedPipe(const std::vector<std::string>& args, bool ignoreSigpipe) {
+  int outPipe[2];
+  int errPipe[2];
+  if (::pipe(outPipe) != 0 || ::pipe(errPipe) != 0) return {};
+  ::close(outPipe[0]);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(outPipe[1], 1);
+    ::dup2(errPipe[1], 2);
+    ::close(outPipe[1]);
+    ::close(errPipe[0]);
+    ::close(errPipe[1]);
+    ::signal(SIGPIPE, ignoreSigpipe ? SIG_IGN : SIG_DFL);
+    std::vector<char*> argv{const_cast<char*>(CW_CLI_PATH)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(CW_CLI_PATH, argv.data());
+    ::_exit(127);
+  }
+  ::close(outPipe[1]);
+  ::close(errPipe[1]);
+  test::ProcessResult r;
+  char buf[4096];
+  ssize_t n;
+  while ((n = ::read(errPipe[0], buf, sizeof buf)) > 0) r.err.append(buf, static_cast<size_t>(n));
+  ::close(errPipe[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return r;
+}
+
+TEST(CliScripts, UsageErrorsSayWhatIsWrongInOneLine) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* error;
+  };
+  const Case cases[] = {
+      {{}, "missing command"},
+      {{"trim"}, "missing PATH"},
+      {{"frobnicate", "x"}, "unknown command: frobnicate"},
+      {{"trim", "--bogus", "x"}, "unknown option: --bogus"},
+      {{"trim", "--output"}, "option --output needs a value"},
+      {{"trim", "--json", "x"}, "option --json is for list"},
+      {{"info"}, "missing FILE"},
+      {{"info", "a.nds", "b.nds"}, "info takes one FILE"},
+  };
+  for (const Case& c : cases) {
+    const auto r = Cli(c.args);
+    EXPECT_EQ(r.exitCode, 2) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(r.err,
+              std::string("cartwhittler-cli: ") + c.error + "\nTry 'cartwhittler-cli --help'.\n");
+    EXPECT_THAT(r.out, IsEmpty());
+  }
+}
+
+TEST(CliScripts, ListPrintsOnlyDataOnStandardOutput) {
+  test::TempDir dir;
+  WriteGba(dir / "roms/a.gba", 4096, 100);
+  fs::create_directories(dir / "roms/bad");
+  const std::string broken = "Rar!\x1a\x07\x00xx";
+  test::WriteBytes(dir / "roms/bad/broken.rar", {broken.begin(), broken.end()});
+
+  const auto r = Cli({"list", dir / "roms"});
+  EXPECT_EQ(r.exitCode, 1);  // the damaged archive is an error
+  EXPECT_EQ(r.out, "GBA\ta.gba\t4.00 KB\n");
+  EXPECT_THAT(r.ErrLines(),
+              AllOf(Contains("File Scan Started."), Contains("1 roms found"),
+                    Contains(HasSubstr("Rar error: " + (dir / "roms/bad/broken.rar")))));
+}
+
+TEST(CliScripts, ListAsJson) {
+  test::TempDir dir;
+  WriteGba(dir / "roms/a.gba", 4096, 100);
+  WriteGba(dir / "pack/inner.gba", 8192, 100);
+  test::WriteBytes(dir / "pack/notes.txt", {'x'});
+  const auto zipped = test::RunProcess(
+      "/bin/sh",
+      {"-c", "cd '" + (dir / "pack") + "' && zip -q ../roms/set.zip inner.gba notes.txt"});
+  ASSERT_EQ(zipped.exitCode, 0) << zipped.err;
+
+  auto r = Cli({"list", "--json", dir / "roms"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  const nlohmann::json rows = nlohmann::json::parse(r.out);
+  ASSERT_TRUE(rows.is_array());
+  std::vector<std::string> dumped;
+  for (const auto& row : rows) dumped.push_back(row.dump());
+  EXPECT_THAT(dumped, UnorderedElementsAre(nlohmann::json{{"type", "GBA"},
+                                                          {"file", dir / "roms/a.gba"},
+                                                          {"entry", nullptr},
+                                                          {"size", 4096}}
+                                               .dump(),
+                                           nlohmann::json{{"type", "(GBA)"},
+                                                          {"file", dir / "roms/set.zip"},
+                                                          {"entry", "inner.gba"},
+                                                          {"size", 8192}}
+                                               .dump()));
+  // Keys in a fixed order, so that a reader by eye finds them where it expects.
+  EXPECT_THAT(r.out, HasSubstr(R"({"type":"GBA","file":)"));
+
+  r = Cli({"list", "--json", "--filter", "nothing like it", dir / "roms"});
+  EXPECT_EQ(r.out, "[]\n");
+
+  // A file name that is not UTF-8 still gives valid JSON.
+  WriteGba(dir / "odd/caf\xE9.gba", 4096, 100);
+  r = Cli({"list", "--json", dir / "odd"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(nlohmann::json::parse(r.out).at(0).at("file"), dir / "odd/caf\xEF\xBF\xBD.gba");
+}
+
+TEST(CliScripts, MissingPathIsAnErrorAndTheOthersAreStillDone) {
+  test::TempDir dir;
+  WriteGba(dir / "a.gba", 4096, 100);
+  const std::string missing = dir / "gone";
+
+  auto r = Cli({"trim", missing, dir / "a.gba"});
+  EXPECT_EQ(r.exitCode, 1);
+  auto lines = r.OutLines();
+  ASSERT_GE(lines.size(), 4u) << r.out;
+  EXPECT_THAT(
+      std::vector<std::string>(lines.begin(), lines.begin() + 4),
+      ElementsAre("ERROR: No such file or folder: " + missing, "Files dragged Scan Finished.",
+                  "0 roms found", "Files dragged Scan Finished."));
+  EXPECT_THAT(lines, Contains("Trimmed 3.90 KB: a.gba"));
+  EXPECT_EQ(fs::file_size(dir / "a.gba"), 100u);
+  EXPECT_THAT(r.err, IsEmpty());
+
+  // Data commands say it on standard error; a relative PATH is shown as given.
+  WriteGba(dir / "b.gba", 4096, 100);
+  r = test::RunProcess("/bin/sh",
+                       {"-c", "cd '" + dir.str() + "' && exec '" CW_CLI_PATH "' list nope b.gba"},
+                       {"LC_ALL=C"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out, "GBA\tb.gba\t4.00 KB\n");
+  EXPECT_THAT(r.ErrLines(), Contains("ERROR: No such file or folder: nope"));
+}
+
+TEST(CliScripts, MissingOutputFolderStopsBeforeAnything) {
+  test::TempDir dir;
+  WriteGba(dir / "a.gba", 4096, 100);
+  WriteGba(dir / "b.gba", 4096, 100);
+  test::WriteBytes(dir / "file", {'x'});
+  for (const std::string& out : {dir / "none", dir / "file"}) {
+    const auto r = Cli({"trim", "--output", out, dir / "a.gba", dir / "b.gba"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err, "Output folder doesn't exist: " + out + "\n");
+    EXPECT_THAT(r.out, IsEmpty());
+  }
+  EXPECT_EQ(fs::file_size(dir / "a.gba"), 4096u);
+  EXPECT_FALSE(fs::exists(dir / "none"));
+}
+
+TEST(CliScripts, StandardOutputThatCannotBeWritten) {
+  test::TempDir dir;
+  WriteGba(dir / "a.gba", 4096, 100);
+  const std::string cli = CW_CLI_PATH;
+  for (const std::string& command :
+       {"list '" + dir.str() + "'", std::string("--help"), "trim --dry-run '" + dir.str() + "'"}) {
+    const auto r =
+        test::RunProcess("/bin/sh", {"-c", "exec '" + cli + "' " + command + " >/dev/full"});
+    EXPECT_EQ(r.exitCode, 1) << command;
+    EXPECT_THAT(r.err, HasSubstr("cartwhittler-cli: cannot write to standard output: No space "
+                                 "left on device"))
+        << command;
+  }
+
+  // A reader that went away: the default SIGPIPE ends a data command without a word ...
+  auto r = CliIntoClosedPipe({"list", dir.str()}, false);
+  EXPECT_EQ(r.exitCode, 128 + SIGPIPE);
+  EXPECT_THAT(r.err, Not(HasSubstr("cannot write")));
+  // ... and where the parent ignores SIGPIPE, the failed write is reported.
+  r = CliIntoClosedPipe({"list", dir.str()}, true);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_THAT(r.err, HasSubstr("cannot write to standard output: Broken pipe"));
+
+  // A trim run whose log cannot be written stops as Ctrl-C would stop it: nothing is trimmed
+  // without its log line.
+  r = CliIntoClosedPipe({"trim", dir.str()}, false);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_THAT(r.err, HasSubstr("cannot write to standard output: Broken pipe"));
+  EXPECT_EQ(fs::file_size(dir / "a.gba"), 4096u);
+}
+
+TEST(CliScripts, RomListFromTheUsersDataFolder) {
+  test::TempDir data;
+  const std::string list =
+      "<dat><configuration><datVersion>77</datVersion></configuration>"
+      "<game><imageNumber>5</imageNumber><title>Saved By The User</title></game></dat>";
+  test::WriteBytes(data / "cartwhittler/ADVANsCEne_NDScrc.xml", {list.begin(), list.end()});
+  const std::string xdg = "XDG_DATA_HOME=" + data.path().string();
+
+  auto r = test::RunProcess(CW_CLI_PATH, {"romdb"}, {"LC_ALL=C", xdg});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_THAT(r.OutLines(), ElementsAre("RomsDB: 1 roms.", "Rom list by ADVANsCEne ver. 77",
+                                        "0005\tSaved By The User\t0 Bytes\t\t\t\t"));
+  // --help names the folders as they are here.
+  r = test::RunProcess(CW_CLI_PATH, {"--help"}, {xdg});
+  EXPECT_THAT(r.OutLines(), Contains("  " + data.str() + "cartwhittler/"));
+}
+
+}  // namespace
+}  // namespace cw

@@ -1,0 +1,75 @@
+// The lists beyond scanning and filtering: an image is listed once, and rows can be taken out.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/rom_session.h"
+#include "fake_host.h"
+
+namespace cw {
+namespace {
+
+std::vector<std::string> Names(const std::vector<RomFile>& list) {
+  std::vector<std::string> names;
+  for (const RomFile& e : list) names.push_back(e.FileName);
+  return names;
+}
+
+using Names_ = std::vector<std::string>;
+
+TEST(RomListEdit, AnImageIsListedOnce) {
+  test::FakeHost host;
+  RomSession session(host);
+  session.AddRom("/roms/a.nds", 1);
+  session.AddRom("/roms/./a.nds", 1);  // another spelling of the same path
+  session.AddRom("/roms//x/../a.nds", 1);
+  session.AddPackedRom("/roms/set.zip", "a.nds", 1, PackTypes::packZIP);
+  session.AddPackedRom("/roms/set.zip", "a.nds", 1, PackTypes::packZIP);
+  session.AddPackedRom("/roms/set.zip", "b.nds", 1, PackTypes::packZIP);
+  session.AddPackedRom("/roms/other.zip", "a.nds", 1, PackTypes::packZIP);
+  EXPECT_EQ(Names(session.RomListBackUp()), (Names_{"a.nds", "a.nds", "b.nds", "a.nds"}));
+  EXPECT_EQ(session.RomList().size(), 4u);
+  session.Clear();
+  session.AddRom("/roms/a.nds", 1);
+  EXPECT_EQ(session.RomListBackUp().size(), 1u);
+}
+
+TEST(RomListEdit, RemoveTakesShownRowsOutOfBothLists) {
+  test::FakeHost host;
+  RomSession session(host);
+  for (const char* name : {"a.nds", "b.gba", "c.nds", "d.gba", "e.nds"}) {
+    session.AddRom(std::string("/r/") + name, 1);
+  }
+  session.SetFilterText("nds");          // shows a, c, e
+  session.RemoveEntries({2, 0, 2, 99});  // unordered, doubled and out of range rows are fine
+  EXPECT_EQ(Names(session.RomList()), (Names_{"c.nds"}));
+  EXPECT_EQ(Names(session.RomListBackUp()), (Names_{"b.gba", "c.nds", "d.gba"}));
+  EXPECT_EQ(host.rowCount, 1u);
+  EXPECT_EQ(host.columnCaption, "Rom File (1)");
+  EXPECT_TRUE(host.trimEnabled);
+
+  // The shown rows still lead to their entries: removing again takes the right one.
+  session.SetFilterText("");
+  session.RemoveEntries({1});
+  EXPECT_EQ(Names(session.RomListBackUp()), (Names_{"b.gba", "d.gba"}));
+  // A removed image can be listed again.
+  session.AddRom("/r/c.nds", 1);
+  EXPECT_EQ(Names(session.RomList()), (Names_{"b.gba", "d.gba", "c.nds"}));
+
+  session.RemoveEntries({0, 1, 2});
+  EXPECT_TRUE(session.RomListBackUp().empty());
+  EXPECT_FALSE(host.trimEnabled);
+}
+
+TEST(RomListEdit, NothingIsRemovedWhileBusy) {
+  test::FakeHost host;
+  RomSession session(host);
+  session.AddRom("/r/a.nds", 1);
+  session.DisableStuff();
+  session.RemoveEntries({0});
+  EXPECT_EQ(session.RomListBackUp().size(), 1u);
+}
+
+}  // namespace
+}  // namespace cw

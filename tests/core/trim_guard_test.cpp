@@ -1,0 +1,367 @@
+// What the trim run must never do to the user's files: unpack over them, work on an image another
+// run holds, cut without the backup asked for, cut through a link, write a stopped entry, leave
+// temporary files behind, or let a name forge log lines.
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
+#include "core/archive_handler.h"
+#include "core/file_io.h"
+#include "core/rom_session.h"
+#include "core/text_util.h"
+#include "fake_host.h"
+#include "image_builder.h"
+#include "temp_dir.h"
+
+namespace cw {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadBytes;
+using test::WriteGba;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::Not;
+using ::testing::UnorderedElementsAre;
+
+// Unpacks by writing a GBA image of 4096 bytes whose data ends at 100, or what `write` writes.
+class WritingArchives : public ArchiveHandler {
+ public:
+  std::function<void(const std::string&)> write;
+  int extracts = 0;
+  void ScanArchive(PackTypes, const std::string&, RomSession&) override {}
+  void ExtractRom(PackTypes, const std::string&, const std::string& entry, std::int64_t,
+                  const std::string& destFolder, std::int64_t, RomSession&) override {
+    ++extracts;
+    if (write) {
+      write(destFolder + entry);
+    } else {
+      WriteGba(destFolder + entry, 4096, 100);
+    }
+  }
+};
+
+// Holds an advisory lock on a file, as another run working on it would.
+class HeldLock {
+ public:
+  explicit HeldLock(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY)) {
+    if (fd_ < 0 || ::flock(fd_, LOCK_EX | LOCK_NB) != 0) throw std::runtime_error("no lock");
+  }
+  ~HeldLock() { ::close(fd_); }
+
+ private:
+  int fd_;
+};
+
+class TrimGuardTest : public ::testing::Test {
+ protected:
+  TrimGuardTest() : session(host) { session.SetArchiveHandler(&archives); }
+
+  void Add(const std::string& path) {
+    session.AddRom(path, static_cast<std::int64_t>(fs::file_size(path)));
+  }
+
+  test::TempDir dir;
+  test::FakeHost host;
+  WritingArchives archives;
+  RomSession session;
+};
+
+// Beside the archive live the user's own files: whatever has the entry's name stays as it is.
+TEST_F(TrimGuardTest, InPlaceUnpackNeverReplacesAFile) {
+  test::WriteImage(dir / "set.zip", 100);
+  const std::vector<std::uint8_t> own(5000, 0x77);
+  for (const char* kind : {"file", "dangling link", "folder"}) {
+    SCOPED_TRACE(kind);
+    fs::remove_all(dir / "game.gba");
+    if (std::string(kind) == "file") test::WriteBytes(dir / "game.gba", own);
+    if (std::string(kind) == "dangling link") fs::create_symlink(dir / "gone", dir / "game.gba");
+    if (std::string(kind) == "folder") fs::create_directory(dir / "game.gba");
+    session.Clear();
+    session.AddPackedRom(dir / "set.zip", "game.gba", 4096, PackTypes::packZIP);
+    archives.extracts = 0;
+    for (const bool dry : {false, true}) {
+      session.SetDryRun(dry);
+      session.TrimRun();
+      EXPECT_THAT(host.RunBody(),
+                  ElementsAre("SKIP: File exists, not unpacked: " + (dir / "game.gba")));
+      EXPECT_EQ(session.counters().SkippedCount, 1u);
+    }
+    session.SetDryRun(false);
+    EXPECT_EQ(archives.extracts, 0);
+    if (std::string(kind) == "file") {
+      EXPECT_EQ(ReadBytes(dir / "game.gba"), own);
+    }
+  }
+
+  // In the output folder, replacing an earlier result is the rule when skipping is off.
+  fs::create_directory(dir / "out");
+  test::WriteBytes(dir / "out/game.gba", own);
+  session.AppSettings().FolderMode = 2;
+  session.AppSettings().WriteFolder = dir / "out";
+  session.AppSettings().SkipExistingRomss = false;
+  session.TrimRun();
+  EXPECT_THAT(host.RunBody(), ElementsAre("Trimmed 3.90 KB: game.gba"));
+  EXPECT_EQ(fs::file_size(dir / "out/game.gba"), 100u);
+}
+
+// An image that another run holds is left to it, whether plain or unpacked.
+TEST_F(TrimGuardTest, ImageHeldByAnotherRunIsSkipped) {
+  WriteGba(dir / "a.gba", 4096, 100);
+  Add(dir / "a.gba");
+  session.AppSettings().BackupRoms = true;
+  {
+    const HeldLock other(dir / "a.gba");
+    session.TrimRun();
+  }
+  EXPECT_THAT(host.RunBody(), ElementsAre("SKIP: In use by another run: " + (dir / "a.gba")));
+  EXPECT_EQ(session.counters().SkippedCount, 1u);
+  EXPECT_EQ(fs::file_size(dir / "a.gba"), 4096u);
+  EXPECT_FALSE(fs::exists(dir / "a.gba.bak"));
+
+  // Unlocked, the same entry is cut as usual.
+  session.TrimRun();
+  EXPECT_THAT(host.RunBody(), ElementsAre("Trimmed 3.90 KB: a.gba"));
+  EXPECT_EQ(fs::file_size(dir / "a.gba.bak"), 4096u);
+
+  // An unpacked image that another run locks as soon as it stands there.
+  std::optional<HeldLock> held;
+  archives.write = [&](const std::string& path) {
+    WriteGba(path, 4096, 100);
+    held.emplace(path);
+  };
+  test::WriteImage(dir / "set.zip", 100);
+  session.Clear();
+  session.AddPackedRom(dir / "set.zip", "b.gba", 4096, PackTypes::packZIP);
+  session.TrimRun();
+  EXPECT_THAT(host.RunBody(), ElementsAre("SKIP: In use by another run: " + (dir / "b.gba")));
+  EXPECT_EQ(fs::file_size(dir / "b.gba"), 4096u);
+}
+
+// A backup is committed only where none stands; the copy fails instead of replacing one.
+TEST_F(TrimGuardTest, BackupCopyNeverReplacesABackup) {
+  WriteGba(dir / "a.gba", 4096, 100);
+  const std::vector<std::uint8_t> earlier(300, 0x11);
+  test::WriteBytes(dir / "a.gba.bak", earlier);
+  try {
+    CopyWholeFile(dir / "a.gba", dir / "a.gba.bak");
+    ADD_FAILURE() << "copied over an existing file";
+  } catch (const std::system_error& e) {
+    EXPECT_EQ(e.code(), std::errc::file_exists);
+  }
+  EXPECT_EQ(ReadBytes(dir / "a.gba.bak"), earlier);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+}
+
+// Grows the source the moment its copy starts, as another program appending to it would.
+class GrowOnCopyHost : public test::FakeHost {
+ public:
+  std::string source;
+  void SetProgress(ProgressBar bar, std::int64_t position, std::int64_t maximum) override {
+    FakeHost::SetProgress(bar, position, maximum);
+    if (bar == ProgressBar::Single && maximum > 0 && position == 0 && !source.empty()) {
+      fs::resize_file(source, fs::file_size(source) + 4096);
+      source.clear();
+    }
+  }
+};
+
+TEST(TrimGuardCopyTest, SourceThatChangesLengthDuringACopyIsReported) {
+  test::TempDir dir;
+  fs::create_directory(dir / "out");
+  WriteGba(dir / "a.gba", 8192, 3000);
+  GrowOnCopyHost host;
+  host.source = dir / "a.gba";
+  RomSession session(host);
+  session.AddRom(dir / "a.gba", 8192);
+  session.AppSettings().FolderMode = 2;
+  session.AppSettings().WriteFolder = dir / "out";
+  session.TrimRun();
+  EXPECT_THAT(host.RunBody(), ElementsAre("ERROR: Copy failed: " + (dir / "out/a.gba") +
+                                          ": File changed since it was read"));
+  EXPECT_TRUE(fs::is_empty(dir / "out"));
+}
+
+// Whenever an image is cut in place it is backed up when backups are asked for, also when the
+// output folder is the image's own folder under another spelling.
+TEST_F(TrimGuardTest, EveryCutInPlaceKeepsTheBackupAskedFor) {
+  struct Case {
+    const char* label;
+    int mode;
+    std::string writeFolder;
+    bool backupMade;
+  };
+  fs::create_directory(dir / "out");
+  const std::vector<Case> cases = {
+      {"in place", 1, "", true},
+      {"output folder is the source folder", 2, dir / "./", true},
+      {"output folder elsewhere", 2, dir / "out", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    fs::remove(dir / "a.gba.bak");
+    fs::remove(dir / "out/a.gba");
+    WriteGba(dir / "a.gba", 4096, 100);
+    const auto original = ReadBytes(dir / "a.gba");
+    session.Clear();
+    Add(dir / "a.gba");
+    session.AppSettings().FolderMode = c.mode;
+    session.AppSettings().WriteFolder = c.writeFolder;
+    session.AppSettings().SkipExistingRomss = false;
+    session.AppSettings().BackupRoms = true;
+    session.TrimRun();
+    EXPECT_THAT(host.RunBody(), ElementsAre("Trimmed 3.90 KB: a.gba"));
+    EXPECT_EQ(fs::exists(dir / "a.gba.bak"), c.backupMade);
+    if (c.backupMade) {
+      EXPECT_EQ(ReadBytes(dir / "a.gba.bak"), original);
+    }
+  }
+}
+
+// A link is never cut in place (its target may lie outside the scanned folder); copying from it
+// into an output folder reads through it as before.
+TEST_F(TrimGuardTest, LinksAreReadButNeverCutInPlace) {
+  WriteGba(dir / "elsewhere/real.gba", 4096, 100);
+  fs::create_directory(dir / "roms");
+  fs::create_symlink(dir / "elsewhere/real.gba", dir / "roms/link.gba");
+  session.AddRom(dir / "roms/link.gba", 4096);
+  session.AppSettings().BackupRoms = true;
+  session.TrimRun();
+  EXPECT_THAT(host.RunBody(),
+              ElementsAre("SKIP: Link, not trimmed in place: " + (dir / "roms/link.gba")));
+  EXPECT_EQ(session.counters().SkippedCount, 1u);
+  EXPECT_EQ(fs::file_size(dir / "elsewhere/real.gba"), 4096u);
+  EXPECT_FALSE(fs::exists(dir / "roms/link.gba.bak"));
+
+  fs::create_directory(dir / "out");
+  session.AppSettings().FolderMode = 2;
+  session.AppSettings().WriteFolder = dir / "out";
+  session.TrimRun();
+  EXPECT_THAT(host.RunBody(), ElementsAre("Trimmed 3.90 KB: link.gba"));
+  EXPECT_EQ(fs::file_size(dir / "out/link.gba"), 100u);
+  EXPECT_EQ(fs::file_size(dir / "elsewhere/real.gba"), 4096u);
+}
+
+// A stop given while the GBA calculator scans a long filler ends the entry: nothing is cut, an
+// unpacked image goes again, and the run does not report itself finished.
+TEST_F(TrimGuardTest, StopDuringTheFillerScanWritesNothing) {
+  constexpr std::uint64_t kSize = 3ULL << 30;  // sparse: zeros after two data bytes
+  auto bigImage = [&](const std::string& path) {
+    test::WriteImage(path, kSize, {{0, {0x01, 0x02}}});
+  };
+  test::WriteImage(dir / "set.zip", 100);
+  archives.write = bigImage;
+  for (const bool packed : {false, true}) {
+    SCOPED_TRACE(packed ? "unpacked image" : "plain image");
+    session.Clear();
+    if (packed) {
+      session.AddPackedRom(dir / "set.zip", "big.gba", kSize, PackTypes::packZIP);
+    } else {
+      bigImage(dir / "big.gba");
+      Add(dir / "big.gba");
+    }
+    host.pumps = 0;
+    // Pump 1 is the start of the entry; the next one comes from inside the calculator.
+    host.onPump = [&](int pump) {
+      if (pump == 2) session.Stop();
+    };
+    session.TrimRun();
+    EXPECT_THAT(host.log, ElementsAre("Log", "", "", "Halt Requested. Stopping Operations...",
+                                      "Operations Halted"));
+    if (packed) {
+      EXPECT_FALSE(fs::exists(dir / "big.gba"));
+    } else {
+      EXPECT_EQ(fs::file_size(dir / "big.gba"), kSize);
+      fs::remove(dir / "big.gba");
+    }
+  }
+}
+
+// A run that writes into a folder removes what killed runs left there under our temporary
+// pattern, but never a file a live run holds or a name of another pattern.
+TEST_F(TrimGuardTest, LeftoverTemporaryFilesAreRemovedUnlessHeld) {
+  WriteGba(dir / "a.gba", 4096, 100);
+  Add(dir / "a.gba");
+  const std::vector<std::string> stale = {".a.gba.cwpart-Ab12Cd", ".x.nds.bak.cwpart-000000"};
+  const std::vector<std::string> kept = {".held.gba.cwpart-Zz99zz", ".a.gba.cwpart-abc",
+                                         "a.gba.cwpart-Ab12Cd", ".a.gba.cwpart-Ab12Cd.nds"};
+  for (const auto& n : stale) test::WriteImage(dir / n, 10);
+  for (const auto& n : kept) test::WriteImage(dir / n, 10);
+  fs::create_directory(dir / ".d.gba.cwpart-qwerty");  // not a file
+  const HeldLock live(dir / ".held.gba.cwpart-Zz99zz");
+  session.TrimRun();
+  const auto body = host.RunBody();
+  ASSERT_EQ(body.size(), 3u);
+  EXPECT_THAT(std::vector<std::string>(body.begin(), body.begin() + 2),
+              UnorderedElementsAre("INFO: Removed leftover temporary file: " + (dir / stale[0]),
+                                   "INFO: Removed leftover temporary file: " + (dir / stale[1])));
+  EXPECT_EQ(body[2], "Trimmed 3.90 KB: a.gba");
+  for (const auto& n : stale) EXPECT_FALSE(fs::exists(dir / n)) << n;
+  for (const auto& n : kept) EXPECT_TRUE(fs::exists(dir / n)) << n;
+  EXPECT_TRUE(fs::exists(dir / ".d.gba.cwpart-qwerty"));
+
+  EXPECT_TRUE(IsTempFileName(ExtractFileName(TempFilePattern(dir / "a.gba"))));
+}
+
+// Dry runs unpack into private folders under the temporary folder; a later dry run removes those a
+// killed run left, but not one a running dry run holds.
+TEST_F(TrimGuardTest, LeftoverScratchFoldersAreRemovedUnlessHeld) {
+  fs::create_directory(dir / "tmp");
+  const std::string stale = dir / "tmp/cartwhittler-a1B2c3";
+  const std::string live = dir / "tmp/cartwhittler-z9Y8x7";
+  const std::string other = dir / "tmp/cartwhittler-notours";
+  for (const std::string& f : {stale, live, other}) test::WriteImage(f + "/x.gba", 10);
+  const HeldLock held(live);
+  const char* saved = std::getenv("TMPDIR");
+  const std::string savedValue = saved != nullptr ? saved : "";
+  ::setenv("TMPDIR", (dir / "tmp").c_str(), 1);
+  test::WriteImage(dir / "set.zip", 100);
+  session.AddPackedRom(dir / "set.zip", "x.gba", 4096, PackTypes::packZIP);
+  session.SetDryRun(true);
+  session.TrimRun();
+  if (saved != nullptr) {
+    ::setenv("TMPDIR", savedValue.c_str(), 1);
+  } else {
+    ::unsetenv("TMPDIR");
+  }
+  EXPECT_THAT(host.RunBody(), ElementsAre("Would trim 3.90 KB: x.gba"));
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_TRUE(fs::exists(live + "/x.gba"));
+  EXPECT_TRUE(fs::exists(other + "/x.gba"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "tmp"), fs::directory_iterator()), 2);
+}
+
+TEST(LogTextTest, ControlCharactersAreShownEscaped) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"plain text", "plain text"},
+      {"a\nb", "a\\nb"},
+      {"line\nERROR: forged", "line\\nERROR: forged"},
+      {std::string("a\nb\rc\td"), "a\\nb\\rc\\td"},
+      {std::string("nul\0x", 5), "nul\\x00x"},
+      {"\x1b[2J\x7f", "\\x1B[2J\\x7F"},
+      {"back\\slash", "back\\slash"},
+      {"caf\xc3\xa9", "caf\xc3\xa9"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(EscapeControlChars(in), out) << out;
+}
+
+// Every log line passes one place, so no name can break a line in the window, the terminal or a
+// saved log; the file on disk keeps its real name.
+TEST_F(TrimGuardTest, NamesCannotForgeLogLines) {
+  const std::string name = "a\nERROR: forged\r.gba";
+  WriteGba(dir / name, 4096, 100);
+  Add(dir / name);
+  session.TrimRun();
+  EXPECT_THAT(host.RunBody(), ElementsAre("Trimmed 3.90 KB: a\\nERROR: forged\\r.gba"));
+  EXPECT_EQ(fs::file_size(dir / name), 100u);
+}
+
+}  // namespace
+}  // namespace cw

@@ -1,0 +1,592 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de_DE">
+    <context>
+        <name>cw::app::AboutWindow</name>
+        <message>
+            <source>in the app folder.</source>
+            <translation>in den Programmordner.</translation>
+        </message>
+        <message>
+            <source>in the app folder (%1)</source>
+            <translation>in den Programmordner (%1)</translation>
+        </message>
+        <message>
+            <source> or in </source>
+            <translation> oder in </translation>
+        </message>
+        <message>
+            <source>Website: </source>
+            <translation>Website: </translation>
+        </message>
+        <message>
+            <source>Roms DB made by ADVANsCEne. To provide your own updated list, place ADVANsCEne_NDScrc.xml </source>
+            <translation>ROM-Datenbank von ADVANsCEne. Für eine eigene, neuere Liste legen Sie ADVANsCEne_NDScrc.xml </translation>
+        </message>
+        <message>
+            <source>DAT files are looked up in the same folders.</source>
+            <translation>DAT-Dateien werden in denselben Ordnern gesucht.</translation>
+        </message>
+        <message>
+            <source>Cartwhittler is built with these libraries and data, with thanks:</source>
+            <translation>Cartwhittler ist mit diesen Bibliotheken und Daten gebaut, mit Dank:</translation>
+        </message>
+        <message>
+            <source>ZIP archives: Cartwhittler's own reader, over zlib</source>
+            <translation>ZIP-Archive: Cartwhittlers eigener Leser, über zlib</translation>
+        </message>
+        <message>
+            <source>7z archives: libarchive - https://www.libarchive.org/</source>
+            <translation>7z-Archive: libarchive - https://www.libarchive.org/</translation>
+        </message>
+        <message>
+            <source>RAR archives: libarchive (RAR 4 and RAR 5)</source>
+            <translation>RAR-Archive: libarchive (RAR 4 und RAR 5)</translation>
+        </message>
+        <message>
+            <source>ROM list: the ADVANsCEne Nintendo DS list (ADVANsCEne_NDScrc.xml)</source>
+            <translation>ROM-Liste: die Nintendo-DS-Liste von ADVANsCEne (ADVANsCEne_NDScrc.xml)</translation>
+        </message>
+        <message>
+            <source>Update check: Qt Network - https://www.qt.io/</source>
+            <translation>Update-Prüfung: Qt Network - https://www.qt.io/</translation>
+        </message>
+        <message>
+            <source>Windows, buttons and menus: Qt Widgets</source>
+            <translation>Fenster, Knöpfe und Menüs: Qt Widgets</translation>
+        </message>
+        <message>
+            <source>Compression: zlib - https://zlib.net/</source>
+            <translation>Kompression: zlib - https://zlib.net/</translation>
+        </message>
+        <message>
+            <source>About Cartwhittler v3</source>
+            <translation>Über Cartwhittler v3</translation>
+        </message>
+    </context>
+    <context>
+        <name>cw::app::Dialogs</name>
+        <message>
+            <source>Don't ask again</source>
+            <translation>Nicht mehr fragen</translation>
+        </message>
+    </context>
+    <context>
+        <name>cw::app::LogWindow</name>
+        <message>
+            <source>LogWindow</source>
+            <translation>Protokoll</translation>
+        </message>
+        <message>
+            <source>Save Log</source>
+            <translation>Protokoll speichern</translation>
+        </message>
+        <message>
+            <source>Text Files (*.txt)</source>
+            <translation>Textdateien (*.txt)</translation>
+        </message>
+        <message>
+            <source>Cannot create file "%1". %2</source>
+            <translation>Die Datei „%1“ kann nicht angelegt werden. %2</translation>
+        </message>
+    </context>
+    <context>
+        <name>cw::app::MainWindow</name>
+        <message>
+            <source>Visit %1</source>
+            <translation>%1 besuchen</translation>
+        </message>
+        <message>
+            <source>Please donate to help support this application</source>
+            <translation>Bitte unterstützen Sie dieses Programm mit einer Spende</translation>
+        </message>
+        <message>
+            <source>Pick a folder to scan</source>
+            <translation>Zu durchsuchenden Ordner wählen</translation>
+        </message>
+        <message>
+            <source>Set output folder</source>
+            <translation>Ausgabeordner festlegen</translation>
+        </message>
+        <message>
+            <source>Wifi games: %1</source>
+            <translation>WLAN-Spiele: %1</translation>
+        </message>
+        <message>
+            <source>Errors: %1</source>
+            <translation>Fehler: %1</translation>
+        </message>
+        <message>
+            <source>Files skipped: %1</source>
+            <translation>Übersprungen: %1</translation>
+        </message>
+        <message>
+            <source>Files Processed: %1/%2</source>
+            <translation>Bearbeitet: %1/%2</translation>
+        </message>
+        <message>
+            <source>Total Savings: %1</source>
+            <translation>Gespart: %1</translation>
+        </message>
+        <message>
+            <source>%1 of %2, %3/s, %4 s left</source>
+            <translation>%1 von %2, %3/s, noch %4 s</translation>
+        </message>
+        <message>
+            <source>Rom File (%1)</source>
+            <translation>ROM-Datei (%1)</translation>
+        </message>
+        <message numerus="yes">
+            <source>Trim %n images in place? The cut part is filler and can be put back with Restore.</source>
+            <translation>
+                <numerusform>%n Abbild an Ort und Stelle kürzen? Der abgeschnittene Teil ist Füllmaterial und kann mit Wiederherstellen zurückgeholt werden.</numerusform>
+                <numerusform>%n Abbilder an Ort und Stelle kürzen? Der abgeschnittene Teil ist Füllmaterial und kann mit Wiederherstellen zurückgeholt werden.</numerusform>
+            </translation>
+        </message>
+        <message>
+            <source>Trim</source>
+            <translation>Kürzen</translation>
+        </message>
+        <message>
+            <source>Saved %1.</source>
+            <translation>%1 gespart.</translation>
+        </message>
+        <message>
+            <source>Open output folder</source>
+            <translation>Ausgabeordner öffnen</translation>
+        </message>
+        <message>
+            <source>Scan Folders</source>
+            <translation>Ordner durchsuchen</translation>
+        </message>
+        <message>
+            <source>Pick a folder and list the images in it</source>
+            <translation>Einen Ordner wählen und die Abbilder darin auflisten</translation>
+        </message>
+        <message>
+            <source>Cut the filler off the listed images</source>
+            <translation>Die Füllbytes der aufgelisteten Abbilder abschneiden</translation>
+        </message>
+        <message>
+            <source>Ctrl+T</source>
+            <translation>Ctrl+T</translation>
+        </message>
+        <message>
+            <source>Analyse</source>
+            <translation>Analysieren</translation>
+        </message>
+        <message>
+            <source>Show what Trim would save, without changing any file</source>
+            <translation>Zeigen, was Kürzen sparen würde, ohne eine Datei zu ändern</translation>
+        </message>
+        <message>
+            <source>Stop</source>
+            <translation>Anhalten</translation>
+        </message>
+        <message>
+            <source>Stop the running operation</source>
+            <translation>Den laufenden Vorgang anhalten</translation>
+        </message>
+        <message>
+            <source>Clear</source>
+            <translation>Leeren</translation>
+        </message>
+        <message>
+            <source>Empty the list</source>
+            <translation>Die Liste leeren</translation>
+        </message>
+        <message>
+            <source>Logs</source>
+            <translation>Protokoll</translation>
+        </message>
+        <message>
+            <source>Open a copy of the log, which can be saved</source>
+            <translation>Eine Kopie des Protokolls öffnen, die gespeichert werden kann</translation>
+        </message>
+        <message>
+            <source>Ctrl+L</source>
+            <translation>Ctrl+L</translation>
+        </message>
+        <message>
+            <source>Roms List</source>
+            <translation>ROM-Liste</translation>
+        </message>
+        <message>
+            <source>Browse the list of known DS releases</source>
+            <translation>Die Liste bekannter DS-Veröffentlichungen durchsehen</translation>
+        </message>
+        <message>
+            <source>Filter (select)</source>
+            <translation>Filter (Auswahl)</translation>
+        </message>
+        <message>
+            <source>Only filtered roms will be processed</source>
+            <translation>Nur gefilterte ROMs werden bearbeitet</translation>
+        </message>
+        <message>
+            <source>Filter</source>
+            <translation>Filter</translation>
+        </message>
+        <message>
+            <source>Clear the filter</source>
+            <translation>Filter leeren</translation>
+        </message>
+        <message>
+            <source>Settings</source>
+            <translation>Einstellungen</translation>
+        </message>
+        <message>
+            <source>Scan and trim options, output folder</source>
+            <translation>Such- und Kürzoptionen, Ausgabeordner</translation>
+        </message>
+        <message>
+            <source>Help</source>
+            <translation>Hilfe</translation>
+        </message>
+        <message>
+            <source>Update check, header info, about</source>
+            <translation>Update-Prüfung, Kopfdaten, Über</translation>
+        </message>
+        <message>
+            <source>Check for updates</source>
+            <translation>Nach Updates suchen</translation>
+        </message>
+        <message>
+            <source>Rom Info (NDS)</source>
+            <translation>ROM-Info (NDS)</translation>
+        </message>
+        <message>
+            <source>About</source>
+            <translation>Über</translation>
+        </message>
+        <message>
+            <source>Rom list</source>
+            <translation>ROM-Liste</translation>
+        </message>
+        <message>
+            <source>The images found; the context menu and the Delete key act on the selected rows</source>
+            <translation>Die gefundenen Abbilder; Kontextmenü und Entf-Taste wirken auf die gewählten Zeilen</translation>
+        </message>
+        <message>
+            <source>Rom Info</source>
+            <translation>ROM-Info</translation>
+        </message>
+        <message>
+            <source>Open containing folder</source>
+            <translation>Enthaltenden Ordner öffnen</translation>
+        </message>
+        <message>
+            <source>Copy path</source>
+            <translation>Pfad kopieren</translation>
+        </message>
+        <message>
+            <source>Remove from list</source>
+            <translation>Aus der Liste entfernen</translation>
+        </message>
+        <message>
+            <source>Quit</source>
+            <translation>Beenden</translation>
+        </message>
+        <message>
+            <source>Wifi games:</source>
+            <translation>WLAN-Spiele:</translation>
+        </message>
+        <message>
+            <source>Errors:</source>
+            <translation>Fehler:</translation>
+        </message>
+        <message>
+            <source>Files skipped:</source>
+            <translation>Übersprungen:</translation>
+        </message>
+        <message>
+            <source>Files Processed:</source>
+            <translation>Bearbeitet:</translation>
+        </message>
+        <message>
+            <source>Total Savings:</source>
+            <translation>Gespart:</translation>
+        </message>
+        <message>
+            <source>Run counter</source>
+            <translation>Zähler des Laufs</translation>
+        </message>
+        <message>
+            <source>Run counters</source>
+            <translation>Zähler des Laufs</translation>
+        </message>
+        <message>
+            <source>Activity log</source>
+            <translation>Protokoll</translation>
+        </message>
+        <message>
+            <source>Progress of the current file</source>
+            <translation>Fortschritt der aktuellen Datei</translation>
+        </message>
+        <message>
+            <source>Progress over the list</source>
+            <translation>Fortschritt über die Liste</translation>
+        </message>
+        <message>
+            <source>[Set Folder]</source>
+            <translation>[Ordner festlegen]</translation>
+        </message>
+        <message>
+            <source>Idle.....</source>
+            <translation>Bereit.....</translation>
+        </message>
+        <message>
+            <source>Ctrl+Q</source>
+            <translation>Ctrl+Q</translation>
+        </message>
+        <message>
+            <source>Trim would save %1.</source>
+            <translation>Kürzen würde %1 sparen.</translation>
+        </message>
+    </context>
+    <context>
+        <name>cw::app::OptionsMenu</name>
+        <message>
+            <source>Scan inside Zip/Rar/7zip</source>
+            <translation>In Zip/Rar/7zip suchen</translation>
+        </message>
+        <message>
+            <source>Scan inside subfolders</source>
+            <translation>In Unterordnern suchen</translation>
+        </message>
+        <message>
+            <source>Check for brickers/virus</source>
+            <translation>Auf Bricker/Viren prüfen</translation>
+        </message>
+        <message>
+            <source>Process only selected roms</source>
+            <translation>Nur gewählte ROMs bearbeiten</translation>
+        </message>
+        <message>
+            <source>[x] Use original rom folder *</source>
+            <translation>[x] Ursprünglichen ROM-Ordner verwenden *</translation>
+        </message>
+        <message>
+            <source>[x] Set output folder **</source>
+            <translation>[x] Ausgabeordner festlegen **</translation>
+        </message>
+        <message>
+            <source>* Backup original files (x.nds.bak)</source>
+            <translation>* Originaldateien sichern (x.nds.bak)</translation>
+        </message>
+        <message>
+            <source>** Skip existing roms</source>
+            <translation>** Vorhandene ROMs überspringen</translation>
+        </message>
+        <message>
+            <source>Remove scene numbers</source>
+            <translation>Szene-Nummern entfernen</translation>
+        </message>
+        <message>
+            <source>Skip DSi roms</source>
+            <translation>DSi-ROMs überspringen</translation>
+        </message>
+        <message>
+            <source>Skip 3DS Card1/2 roms</source>
+            <translation>3DS-Card1/2-ROMs überspringen</translation>
+        </message>
+        <message>
+            <source>Patch GBA SRam</source>
+            <translation>GBA-SRAM patchen</translation>
+        </message>
+        <message>
+            <source>Check for new version on startup</source>
+            <translation>Beim Start nach neuer Version suchen</translation>
+        </message>
+    </context>
+    <context>
+        <name>cw::app::RomDbModel</name>
+        <message>
+            <source>Rom #</source>
+            <translation>ROM-Nr.</translation>
+        </message>
+        <message>
+            <source>Title</source>
+            <translation>Titel</translation>
+        </message>
+        <message>
+            <source>Size</source>
+            <translation>Größe</translation>
+        </message>
+        <message>
+            <source>Publisher</source>
+            <translation>Herausgeber</translation>
+        </message>
+        <message>
+            <source>Genre</source>
+            <translation>Genre</translation>
+        </message>
+        <message>
+            <source>Wifi</source>
+            <translation>WLAN</translation>
+        </message>
+        <message>
+            <source>Date</source>
+            <translation>Datum</translation>
+        </message>
+    </context>
+    <context>
+        <name>cw::app::RomDbWindow</name>
+        <message>
+            <source>Filter by title/publisher/genre</source>
+            <translation>Nach Titel/Herausgeber/Genre filtern</translation>
+        </message>
+        <message>
+            <source>Filter</source>
+            <translation>Filter</translation>
+        </message>
+        <message>
+            <source>Rom list</source>
+            <translation>ROM-Liste</translation>
+        </message>
+    </context>
+    <context>
+        <name>cw::app::RomInfoWindow</name>
+        <message>
+            <source>Rom Header Info</source>
+            <translation>ROM-Kopfdaten</translation>
+        </message>
+    </context>
+    <context>
+        <name>cw::app::RomListModel</name>
+        <message>
+            <source>Rom File</source>
+            <translation>ROM-Datei</translation>
+        </message>
+        <message>
+            <source>Type</source>
+            <translation>Typ</translation>
+        </message>
+        <message>
+            <source>Size</source>
+            <translation>Größe</translation>
+        </message>
+        <message>
+            <source>Would trim</source>
+            <translation>Würde kürzen</translation>
+        </message>
+        <message>
+            <source>Trimmed</source>
+            <translation>Gekürzt</translation>
+        </message>
+        <message>
+            <source>Already trimmed</source>
+            <translation>Bereits gekürzt</translation>
+        </message>
+        <message>
+            <source>Verified</source>
+            <translation>Geprüft</translation>
+        </message>
+        <message>
+            <source>Verified (trimmed)</source>
+            <translation>Geprüft (gekürzt)</translation>
+        </message>
+        <message>
+            <source>Mismatch</source>
+            <translation>Abweichung</translation>
+        </message>
+        <message>
+            <source>Unknown</source>
+            <translation>Unbekannt</translation>
+        </message>
+        <message>
+            <source>Restored</source>
+            <translation>Wiederhergestellt</translation>
+        </message>
+        <message>
+            <source>Skipped: %1</source>
+            <translation>Übersprungen: %1</translation>
+        </message>
+        <message>
+            <source>Error: %1</source>
+            <translation>Fehler: %1</translation>
+        </message>
+        <message>
+            <source>Title</source>
+            <translation>Titel</translation>
+        </message>
+        <message>
+            <source>New size</source>
+            <translation>Neue Größe</translation>
+        </message>
+        <message>
+            <source>Saving</source>
+            <translation>Ersparnis</translation>
+        </message>
+        <message>
+            <source>Status</source>
+            <translation>Status</translation>
+        </message>
+    </context>
+    <context>
+        <name>cw::app::VersionFetch</name>
+        <message>
+            <source>The reply of the update server is too large</source>
+            <translation>Die Antwort des Update-Servers ist zu groß</translation>
+        </message>
+    </context>
+    <context>
+        <name>cw::core</name>
+        <message>
+            <source>Finished.    </source>
+            <translation>Fertig.    </translation>
+        </message>
+        <message>
+            <source>Stopped.</source>
+            <translation>Angehalten.</translation>
+        </message>
+        <message>
+            <source>Processing %1    </source>
+            <translation>Bearbeite %1    </translation>
+        </message>
+        <message>
+            <source>Unpacking rom.. %1    </source>
+            <translation>Entpacke ROM.. %1    </translation>
+        </message>
+        <message>
+            <source>Scanning %1 files..    </source>
+            <translation>Durchsuche %1 Dateien..    </translation>
+        </message>
+        <message>
+            <source>Scanning files.. %1/%2: %3    </source>
+            <translation>Durchsuche Dateien.. %1/%2: %3    </translation>
+        </message>
+        <message>
+            <source>%1 roms in the list.    </source>
+            <translation>%1 ROMs in der Liste.    </translation>
+        </message>
+        <message>
+            <source>Output folder: [Use Original rom folder]</source>
+            <translation>Ausgabeordner: [Ursprünglicher ROM-Ordner]</translation>
+        </message>
+        <message>
+            <source>Output folder: [Not Set]</source>
+            <translation>Ausgabeordner: [Nicht festgelegt]</translation>
+        </message>
+        <message>
+            <source>Output folder: %1</source>
+            <translation>Ausgabeordner: %1</translation>
+        </message>
+        <message>
+            <source>Folder doesn't exist</source>
+            <translation>Der Ordner existiert nicht</translation>
+        </message>
+        <message>
+            <source>Only uncompressed NDS roms supported</source>
+            <translation>Nur ungepackte NDS-ROMs werden unterstützt</translation>
+        </message>
+        <message>
+            <source>No roms selected.</source>
+            <translation>Keine ROMs gewählt.</translation>
+        </message>
+        <message>
+            <source>WARNING: POSSIBLE BRICKER DETECTED!!! CHECK LOG! (%1)</source>
+            <translation>WARNUNG: MÖGLICHER BRICKER ERKANNT!!! PROTOKOLL PRÜFEN! (%1)</translation>
+        </message>
+    </context>
+</TS>
