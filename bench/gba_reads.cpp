@@ -45,9 +45,12 @@ int main(int argc, char** argv) {
   cw::RomFile rom;
   rom.FileFullPath = argv[1];
   const long long size = cw::FileSizeOrZero(argv[1]);
+  // Reading /proc/self/io counts too: one reading's own bytes are taken off the total.
+  const long long probe = BytesRead();
   const long long before = BytesRead();
+  const long long ownRead = before - probe;
   cw::TrimGBARom(rom, session);
-  const long long read = BytesRead() - before;
+  const long long read = BytesRead() - before - ownRead;
   const long long trim = static_cast<long long>(rom.TrimSize);
   const long long filler = size - trim;
   const long long tail = 3;
