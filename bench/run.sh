@@ -77,7 +77,8 @@ rm -rf "$work/flat"
 echo "== GBA: 32 MiB image with 1 MiB of data, then 0xFF filler"
 head -c $((1 * MiB)) /dev/urandom > "$work/g.gba"
 head -c $((31 * MiB)) /dev/zero | tr '\0' '\377' >> "$work/g.gba"
-"$build/bench/cw_bench_gba_reads" "$work/g.gba" | sed 's/^/  /'
+"$build/bench/cw_bench_gba_reads" "$work/g.gba" > "$work/gba.md"
+cat "$work/gba.md"
 
 echo
 echo "load after the run: $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -85,3 +86,7 @@ echo
 echo "| case | ours: median (min-max) | reference: median (min-max) | ratio ours/reference: of the medians (per pair) | peak MiB ours / reference | what differs |"
 echo "|---|---|---|---|---|---|"
 cat "$work/table.md"
+echo
+echo "| case | result |"
+echo "|---|---|"
+grep '^|' "$work/gba.md"
