@@ -4,15 +4,14 @@
 #   unpacking a 256 MiB deflated image  vs  unzip -p
 #   unpacking a 256 MiB image from 7z   vs  bsdtar -x
 #   unpacking a 256 MiB image from RAR  vs  bsdtar -x  (stored entry: no RAR writer on Debian main)
-# Each command runs RUNS times (default 5), ours and the reference in turn; the table shows the
-# median wall time, the ratio ours/reference and the peak memory (max RSS) of one run.
+# Each pair alternates its order and drops a warm-up pair (bench/abba.py; PAIRS=N timed pairs,
+# default 7); the table printed at the end is what the README's Performance section shows.
 # Usage: bench/archive_bench.sh [BUILD_DIR]      (BENCH_DIR: where the inputs go, default /tmp)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build}"
 tool="$build/bench/archive_bench_tool"
 cmake --build "$build" --target archive_bench_tool >/dev/null
-runs="${RUNS:-5}"
 work="$(mktemp -d "${BENCH_DIR:-/tmp}/cw-archive-bench-XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 for cmd in unzip bsdtar 7z python3 /usr/bin/time; do
@@ -50,43 +49,38 @@ EOF
 (cd "$work" && zip -q image.zip image.nds && 7z a -bd -bso0 -mx=5 image.7z image.nds &&
   python3 "$root/bench/make_stored_rar.py" image.rar image.nds)
 mkdir -p "$work/out"
+echo "load before the run: $(cut -d' ' -f1-3 /proc/loadavg) (1, 5, 15 min), $(nproc) cores"
 
-median() { sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2}'; }
-elapsed_us() {  # runs "$@" with a fresh output folder, prints its wall time in microseconds
-  rm -rf "$work/out" && mkdir "$work/out" && sync
-  local start end
-  start=$(date +%s%N)
-  "$@" >/dev/null
-  end=$(date +%s%N)
-  echo $(((end - start) / 1000))
-}
-peak_mib() {  # peak resident memory of one run, in MiB
-  rm -rf "$work/out" && mkdir "$work/out"
-  /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1 | awk '{printf "%.1f", $1 / 1024}'
-}
-
-printf '\n| case | ours (ms) | reference (ms) | ratio | ours peak MiB | reference peak MiB |\n'
-printf '|---|---:|---:|---:|---:|---:|\n'
-compare() {  # label, then the two commands as strings
-  local label="$1" ours="$2" ref="$3" a=() b=() i
-  for ((i = 0; i < runs; i++)); do
-    a+=("$(elapsed_us bash -c "$ours")")
-    b+=("$(elapsed_us bash -c "$ref")")
-  done
-  local ma mb
-  ma=$(printf '%s\n' "${a[@]}" | median)
-  mb=$(printf '%s\n' "${b[@]}" | median)
-  awk -v l="$label" -v a="$ma" -v b="$mb" -v pa="$(peak_mib bash -c "exec $ours")" \
-    -v pb="$(peak_mib bash -c "exec $ref")" \
-    'BEGIN {printf "| %s | %.1f | %.1f | %.2f | %s | %s |\n", l, a / 1000, b / 1000, a / b, pa, pb}'
-}
-
+table="$work/table.md"
+abba=("$root/bench/abba.py" --table "$table")
+fresh="rm -rf '$work/out' && mkdir '$work/out'"
 w="$work"
-compare "list 10,000-entry ZIP vs unzip -l" \
-  "'$tool' list '$w/many.zip'" "unzip -l '$w/many.zip'"
-compare "256 MiB deflated ZIP entry vs unzip -p" \
-  "'$tool' extract '$w/image.zip' image.nds '$w/out'" "unzip -p '$w/image.zip' image.nds > '$w/out/image.nds'"
-compare "256 MiB 7z (LZMA2) entry vs bsdtar -x" \
-  "'$tool' extract '$w/image.7z' image.nds '$w/out'" "bsdtar -x -f '$w/image.7z' -C '$w/out' image.nds"
-compare "256 MiB RAR (stored) entry vs bsdtar -x" \
-  "'$tool' extract '$w/image.rar' image.nds '$w/out'" "bsdtar -x -f '$w/image.rar' -C '$w/out' image.nds"
+"${abba[@]}" --label "list 10,000-entry ZIP vs unzip -l" \
+  --ours "'$tool' list '$w/many.zip'" --ref "unzip -l '$w/many.zip'" \
+  --note "both read the central directory; ours also decodes each name and keeps the image entries"
+"${abba[@]}" --label "256 MiB deflated ZIP entry vs unzip -p" --prep "$fresh" \
+  --ours "'$tool' extract '$w/image.zip' image.nds '$w/out'" \
+  --ref "unzip -p '$w/image.zip' image.nds > '$w/out/image.nds'" \
+  --note "both check the CRC-32; ours writes under a temporary name and renames"
+"${abba[@]}" --label "256 MiB 7z (LZMA2) entry vs bsdtar -x" --prep "$fresh" \
+  --ours "'$tool' extract '$w/image.7z' image.nds '$w/out'" \
+  --ref "bsdtar -x -f '$w/image.7z' -C '$w/out' image.nds" \
+  --note "the same library (libarchive) on both sides"
+"${abba[@]}" --label "256 MiB RAR (stored) entry vs bsdtar -x" --prep "$fresh" \
+  --ours "'$tool' extract '$w/image.rar' image.nds '$w/out'" \
+  --ref "bsdtar -x -f '$w/image.rar' -C '$w/out' image.nds" \
+  --note "ours checks the stored data's CRC-32, bsdtar does not"
+
+# What the ZIP CRC check costs: the CRC-32 of the 256 MiB image alone (in memory, medians of 7),
+# against the time the unpack of the deflated entry takes.
+crc_ms=$("$tool" crc "$work/image.nds" 7)
+unpack_ms=$(awk -F'|' '/deflated ZIP entry/ {split($3, a, " "); print a[1]}' "$table")
+
+echo
+echo "| case | ours: median (min-max) | reference: median (min-max) | ratio ours/reference: of the medians (per pair) | peak MiB ours / reference | what differs |"
+echo "|---|---|---|---|---|---|"
+cat "$table"
+echo
+awk -v c="$crc_ms" -v u="$unpack_ms" 'BEGIN {
+  printf "The CRC-32 check of the 256 MiB deflated entry: %.1f ms of computing alone, %.1f%% of the %s ms unpack.\n", c, 100 * c / u, u }'
+echo "load after the run: $(cut -d' ' -f1-3 /proc/loadavg)"

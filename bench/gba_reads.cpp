@@ -1,9 +1,11 @@
-// Prints how many bytes the GBA trim point reads from an image (from /proc/self/io), and the
-// length it decides.
+// Prints how many bytes the GBA trim point reads from an image (from /proc/self/io) and what they
+// are: the filler run after the trim point, the rest of the block that holds the data's end, and
+// the three bytes at the end that name the filler. The line is the README's row.
 #include <cstdio>
 #include <fstream>
 #include <string>
 
+#include "core/file_io.h"
 #include "core/rom_session.h"
 #include "core/trimmers.h"
 
@@ -17,6 +19,13 @@ long long BytesRead() {
     if (key == "rchar:") return value;
   }
   return -1;
+}
+
+// 32571395 -> "32,571,395"
+std::string Grouped(long long n) {
+  std::string digits = std::to_string(n);
+  for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) digits.insert(i, ",");
+  return digits;
 }
 
 class QuietHost : public cw::NullHost {
@@ -35,9 +44,22 @@ int main(int argc, char** argv) {
   cw::RomSession session(host);
   cw::RomFile rom;
   rom.FileFullPath = argv[1];
+  const long long size = cw::FileSizeOrZero(argv[1]);
+  // Reading /proc/self/io counts too: one reading's own bytes are taken off the total.
+  const long long probe = BytesRead();
   const long long before = BytesRead();
+  const long long ownRead = before - probe;
   cw::TrimGBARom(rom, session);
-  const long long after = BytesRead();
-  std::printf("trim point %u, bytes read %lld\n", rom.TrimSize, after - before);
-  return 0;
+  const long long read = BytesRead() - before - ownRead;
+  const long long trim = static_cast<long long>(rom.TrimSize);
+  const long long filler = size - trim;
+  const long long tail = 3;
+  const long long block = read - filler - tail;
+  std::printf(
+      "| GBA image of %s bytes, trim point %s | reads %s bytes: the %s-byte filler run, %s "
+      "bytes of the block holding the data's end, and the %lld bytes that name the filler "
+      "|\n",
+      Grouped(size).c_str(), Grouped(trim).c_str(), Grouped(read).c_str(), Grouped(filler).c_str(),
+      Grouped(block).c_str(), tail);
+  return block >= 0 ? 0 : 1;
 }

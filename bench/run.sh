@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Trim-core benchmarks against standard tools, on the same disk in the same run.
-# Usage: bench/run.sh [WORKDIR]   (WORKDIR defaults to a fresh folder under /tmp; needs ~1.5 GiB)
+# The trim core and the command-line program against standard tools, on the same disk in the same
+# run. Every pair alternates its order and drops a warm-up pair (bench/abba.py); the table printed
+# at the end is what the README's Performance section shows.
+# Usage: bench/run.sh [WORKDIR]   (WORKDIR defaults to a fresh folder under /tmp; needs ~8 GiB)
+#        PAIRS=N sets the timed pairs per row (default 7).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${CW_BUILD_DIR:-$root/build}"
@@ -10,73 +13,80 @@ work="${1:-$(mktemp -d /tmp/cwbench-XXXXXX)}"
 mkdir -p "$work"
 trap 'rm -rf "$work"' EXIT
 export LC_ALL=C
+abba=("$root/bench/abba.py" --table "$work/table.md")
+q() { printf '%q' "$1"; }  # a path quoted for the commands abba.py runs
+w=$(q "$work")
+MiB=$((1 << 20))
 
-now() { date +%s%N; }
-ms() { echo $(( ($2 - $1) / 1000000 )); }
-median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+echo "load before the run: $(cut -d' ' -f1-3 /proc/loadavg) (1, 5, 15 min), $(nproc) cores"
 
-# A DS image of SIZE bytes (sparse) whose header says it uses USED bytes.
-make_nds() {
-  truncate -s "$2" "$1"
-  printf "$(printf '\\x%02x\\x%02x\\x%02x\\x%02x' $(( $3 & 255 )) $(( ($3 >> 8) & 255 )) $(( ($3 >> 16) & 255 )) $(( ($3 >> 24) & 255 )))" |
-    dd of="$1" bs=1 seek=128 conv=notrunc status=none
-}
+echo "== cutting in place: 100 images of 64 MiB (allocated) cut to 4 MiB, against truncate"
+prep="rm -rf $w/inplace && $(q "$root/bench/make_images.py") $w/inplace 100 $((64 * MiB)) $((4 * MiB)) && sync"
+"${abba[@]}" --label "cutting in place: 100 DS images of 64 MiB (allocated, not sparse) cut to 4 MiB" \
+  --prep "$prep" \
+  --ours "$(q "$cli") trim $w/inplace && sync" \
+  --ref "truncate -s $((4 * MiB)) $w/inplace/*.nds && sync" \
+  --note "ours also walks the folder, reads and checks each header, locks each file and logs a line per image; truncate only sets the length"
+rm -rf "$work/inplace"
 
-echo "== cutting in place: 200 images of 512 MiB against 200 of 8 MiB (sparse files)"
-for size in 8 512; do
-  times=()
-  for run in 1 2 3; do
-    rm -rf "$work/inplace"; mkdir -p "$work/inplace"
-    for i in $(seq 1 200); do make_nds "$work/inplace/$i.nds" $((size << 20)) $((4 << 20)); done
-    t0=$(now); "$cli" trim "$work/inplace" >/dev/null; t1=$(now)
-    times+=("$(ms "$t0" "$t1")")
-  done
-  printf '%s\n' "${times[@]}" | median > "$work/inplace-$size.ms"
-  echo "  $size MiB images: $(cat "$work/inplace-$size.ms") ms (median of 3)"
-done
-echo "  ratio 512/8: $(awk -v a="$(cat "$work/inplace-512.ms")" -v b="$(cat "$work/inplace-8.ms")" 'BEGIN {printf "%.2f", (b ? a / b : 0)}')"
-
-echo "== copy mode: one 512 MiB image into the output folder against cp of a file of the trimmed length"
-used=$((500 << 20))
-head -c $((512 << 20)) /dev/urandom > "$work/big.nds"
-dd if=/dev/zero of="$work/big.nds" bs=4096 count=1 conv=notrunc status=none  # a plain DS header
-make_nds "$work/big.nds" $((512 << 20)) $used
-dd if=/dev/zero of="$work/big.nds" bs=1 seek=$used count=136 conv=notrunc status=none
-head -c $used "$work/big.nds" > "$work/ref.bin"
-cat "$work/big.nds" "$work/ref.bin" >/dev/null
-ours=(); theirs=()
-for run in 1 2 3 4 5; do
-  rm -rf "$work/out" "$work/out2"; mkdir -p "$work/out" "$work/out2"; sync
-  t0=$(now); "$cli" trim --output "$work/out" "$work/big.nds" >/dev/null; sync; t1=$(now)
-  ours+=("$(ms "$t0" "$t1")")
-  t0=$(now); cp "$work/ref.bin" "$work/out2/"; sync; t1=$(now)
-  theirs+=("$(ms "$t0" "$t1")")
-done
-o=$(printf '%s\n' "${ours[@]}" | median); c=$(printf '%s\n' "${theirs[@]}" | median)
-cmp -n $used "$work/out/big.nds" "$work/ref.bin" && [ "$(stat -c %s "$work/out/big.nds")" = "$used" ]
-echo "  cartwhittler-cli: $o ms, cp: $c ms (median of 5, each followed by sync), ratio $(awk -v a="$o" -v b="$c" 'BEGIN {printf "%.2f", a / b}')"
+echo "== copy mode: one 512 MiB image into the output folder, against cp of a file of the trimmed length"
+used=$((500 * MiB))
+head -c $((512 * MiB)) /dev/urandom > "$work/big.nds"
+python3 - "$work/big.nds" "$used" <<'PY'
+import struct, sys
+with open(sys.argv[1], "r+b") as f:
+    header = bytearray(0x200)
+    struct.pack_into("<II", header, 0x80, int(sys.argv[2]), 0x4000)
+    f.write(header)
+    f.seek(int(sys.argv[2]))
+    f.write(bytes(136))  # an empty wifi block: the trim point is the used size
+PY
+head -c "$used" "$work/big.nds" > "$work/ref.bin"
+"${abba[@]}" --label "copy of a 512 MiB DS image into the output folder (500 MiB used) against cp of a 500 MiB file; each followed by sync" \
+  --prep "rm -rf $w/out $w/out2 && mkdir $w/out $w/out2 && sync" \
+  --ours "$(q "$cli") trim --output $w/out $w/big.nds && sync" \
+  --ref "cp $w/ref.bin $w/out2/ && sync" \
+  --note "ours reads the header and the wifi block first and writes under a temporary name, renamed when complete; cp may hand the copy to the kernel (copy_file_range)"
+cmp "$work/out/big.nds" "$work/ref.bin"
 rm -rf "$work/out" "$work/out2" "$work/big.nds" "$work/ref.bin"
 
-echo "== GBA: 32 MiB image with 1 MiB of data"
-head -c $((1 << 20)) /dev/urandom > "$work/g.gba"
-head -c $((31 << 20)) /dev/zero | tr '\0' '\377' >> "$work/g.gba"
-"$build/bench/cw_bench_gba_reads" "$work/g.gba" | sed 's/^/  /'
-echo "  (filler run: $((31 << 20)) bytes)"
-
-echo "== folder walk: 50,000 files against find -type f"
+echo "== folder walk and listing: 50,000 files against find"
 mkdir -p "$work/tree"
 for d in $(seq 1 500); do
   mkdir -p "$work/tree/d$((d % 20))/s$d"
   (cd "$work/tree/d$((d % 20))/s$d" && touch $(seq -f 'g%g.nds' 1 100))
 done
-find "$work/tree" -type f >/dev/null
-ours=(); theirs=(); walk=(); sized=()
-for run in 1 2 3 4 5; do
-  t0=$(now); find "$work/tree" -type f >/dev/null; t1=$(now); theirs+=("$(ms "$t0" "$t1")")
-  t0=$(now); find "$work/tree" -type f -printf '%s\n' >/dev/null; t1=$(now); sized+=("$(ms "$t0" "$t1")")
-  t0=$(now); "$cli" list --no-archives "$work/tree" >/dev/null; t1=$(now); ours+=("$(ms "$t0" "$t1")")
-  walk+=("$("$build/bench/cw_bench_walk" "$work/tree" | awk '{print int($4)}')")
-done
-f=$(printf '%s\n' "${theirs[@]}" | median); fs=$(printf '%s\n' "${sized[@]}" | median); o=$(printf '%s\n' "${ours[@]}" | median); w=$(printf '%s\n' "${walk[@]}" | median)
-echo "  find -type f: $f ms; find -type f -printf %s (sizes, as the scan needs): $fs ms"
-echo "  walk alone: $w ms; cartwhittler-cli list (walk + list + output): $o ms (medians of 5)"
+"${abba[@]}" --label "cartwhittler-cli list of a 50,000-file tree against find -type f -printf '%s %p'" \
+  --ours "$(q "$cli") list --no-archives $w/tree" \
+  --ref "find $w/tree -type f -printf '%s %p\n'" \
+  --note "both walk the tree and print each file's size and path; ours also takes the kind from the name and keeps the list in memory"
+walk=()
+for run in 1 2 3 4 5; do walk+=("$("$build/bench/cw_bench_walk" "$work/tree" | awk '{print $4}')"); done
+echo "  the walk alone (cw_bench_walk): $(printf '%s\n' "${walk[@]}" | sort -n | sed -n 3p) ms (median of 5)"
+rm -rf "$work/tree"
+
+echo "== a folder of 100,000 images: cartwhittler-cli list"
+mkdir -p "$work/flat"
+(cd "$work/flat" && seq -f 'Game %06g (Europe).nds' 1 100000 | xargs -d '\n' touch)
+"${abba[@]}" --label "cartwhittler-cli list of one folder of 100,000 images against find -printf '%s %p'" \
+  --ours "$(q "$cli") list --no-archives $w/flat" \
+  --ref "find $w/flat -type f -printf '%s %p\n'" \
+  --note "peak memory is the whole list of 100,000 entries (two copies: all found and shown)"
+rm -rf "$work/flat"
+
+echo "== GBA: 32 MiB image with 1 MiB of data, then 0xFF filler"
+head -c $((1 * MiB)) /dev/urandom > "$work/g.gba"
+head -c $((31 * MiB)) /dev/zero | tr '\0' '\377' >> "$work/g.gba"
+"$build/bench/cw_bench_gba_reads" "$work/g.gba" > "$work/gba.md"
+cat "$work/gba.md"
+
+echo
+echo "load after the run: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo
+echo "| case | ours: median (min-max) | reference: median (min-max) | ratio ours/reference: of the medians (per pair) | peak MiB ours / reference | what differs |"
+echo "|---|---|---|---|---|---|"
+cat "$work/table.md"
+echo
+echo "| case | result |"
+echo "|---|---|"
+grep '^|' "$work/gba.md"

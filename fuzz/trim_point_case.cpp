@@ -1,0 +1,131 @@
+#include "trim_point_case.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/rom_session.h"
+#include "core/run_host.h"
+#include "core/trimmers.h"
+
+namespace cw::fuzz {
+namespace {
+
+enum class System { DS, CTR, GBA };
+
+// The part of an image that a cut must leave whole, because the decision itself comes from it:
+// - DS: the 512-byte cartridge header (the used-size word at 0x80, the header CRC at 0x15E over
+//   everything before it); a DSi-enhanced image also keeps its 4 KiB extended header, which holds
+//   the region words the DSi trim point is taken from (0x1E0-0x213).
+// - 3DS: the NCSD header (0x000-0x1FF) and the card info header after it up to 0x1000, which holds
+//   the Card1/2 word at 0x200 and the filled-size word at 0x300.
+// - GBA: the header says nothing about the used size; the trim point follows the filler, and the
+//   calculator's own floor is 2 bytes (a result of 0 or 1 is refused as a broken earlier trim).
+//   The stronger GBA check is that every byte cut off is filler (see CheckDecision).
+std::int64_t HeaderRegion(System system, const std::vector<std::uint8_t>& head) {
+  auto word = [&](std::size_t off) -> std::uint32_t {
+    std::uint32_t v = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+      if (off + i < head.size()) v |= static_cast<std::uint32_t>(head[off + i]) << (8 * i);
+    }
+    return v;
+  };
+  auto byte = [&](std::size_t off) -> std::uint8_t { return off < head.size() ? head[off] : 0; };
+  switch (system) {
+    case System::DS: {
+      const bool dsi = word(0x1E8) != 0 || (byte(0x012) & 0x02) != 0;
+      return dsi ? 0x1000 : 0x200;
+    }
+    case System::CTR:
+      return 0x1000;
+    case System::GBA:
+      return 2;
+  }
+  return 0;
+}
+
+[[noreturn]] void Fail(const char* what, std::uint64_t trim, std::int64_t size) {
+  std::fprintf(stderr, "trim point invariant broken: %s (trim point %llu, image size %lld)\n", what,
+               static_cast<unsigned long long>(trim), static_cast<long long>(size));
+  std::abort();
+}
+
+}  // namespace
+
+void RunTrimPointCase(const std::uint8_t* data, std::size_t size) {
+  if (size < 6) return;
+  const auto system = static_cast<System>(data[0] % 3);
+  const std::uint8_t options = data[1];
+  std::uint64_t extra = static_cast<std::uint64_t>(data[2]) | (std::uint64_t{data[3]} << 8) |
+                        (std::uint64_t{data[4]} << 16) | (std::uint64_t{data[5]} << 24);
+  // DS and 3DS read a few header words and the wifi block, so the image may be large (and the
+  // scaled count reaches past 4 GiB); the GBA calculator reads the whole filler run, so it stays
+  // small enough for many runs a second.
+  if (system == System::GBA) {
+    extra &= 0xFFFFF;
+  } else {
+    extra <<= 2;
+  }
+  const std::vector<std::uint8_t> image(data + 6, data + size);
+  const auto fileSize = static_cast<std::int64_t>(image.size() + extra);
+
+  const int fd = ::memfd_create("image", MFD_CLOEXEC);
+  if (fd < 0) return;
+  if (::write(fd, image.data(), image.size()) != static_cast<ssize_t>(image.size()) ||
+      ::ftruncate(fd, fileSize) != 0) {
+    ::close(fd);
+    return;
+  }
+
+  NullHost host;
+  RomSession session(host);
+  session.AppSettings().SkipDSi = (options & 1) != 0;
+  session.AppSettings().Skip3DSCard12 = (options & 2) != 0;
+  RomFile rom;
+  rom.FileFullPath = "/proc/self/fd/" + std::to_string(fd);
+  switch (system) {
+    case System::DS:
+      rom.RomType = RomTypes::romNDS;
+      TrimNDSRom(rom, session);
+      break;
+    case System::CTR:
+      rom.RomType = RomTypes::rom3DS;
+      Trim3DSRom(rom, session);
+      break;
+    case System::GBA:
+      rom.RomType = RomTypes::romGBA;
+      TrimGBARom(rom, session);
+      break;
+  }
+  ::close(fd);
+
+  const auto trim = static_cast<std::uint64_t>(rom.TrimSize);
+  const RunCounters& c = session.counters();
+  if (trim == 0) return;  // nothing is written: always safe
+  if (c.ErrorsCount != 0 || c.SkippedCount != 0)
+    Fail("an error or skip still cuts", trim, fileSize);
+  if (trim > static_cast<std::uint64_t>(fileSize)) Fail("beyond the image's end", trim, fileSize);
+  // A long fuzz run can set CW_FUZZ_SKIP_HEADER_CHECK=1 so that a cut into the header, once found
+  // and kept, does not end every run before it reaches anything else.
+  static const bool headerCheck = std::getenv("CW_FUZZ_SKIP_HEADER_CHECK") == nullptr;
+  if (headerCheck && trim < static_cast<std::uint64_t>(HeaderRegion(system, image))) {
+    Fail("inside the header", trim, fileSize);
+  }
+  if (system == System::GBA) {
+    // Every byte cut off equals the filler (the last byte); bytes past the written part are 0.
+    const std::uint8_t filler = extra == 0 && !image.empty() ? image.back() : 0;
+    for (std::uint64_t i = trim; i < static_cast<std::uint64_t>(fileSize); ++i) {
+      const std::uint8_t b = i < image.size() ? image[i] : 0;
+      if (b != filler) Fail("data cut off", trim, fileSize);
+    }
+    if (trim + 3 > static_cast<std::uint64_t>(fileSize))
+      Fail("fewer than three filler bytes cut", trim, fileSize);
+  }
+}
+
+}  // namespace cw::fuzz
