@@ -110,10 +110,7 @@ void RunTrimPointCase(const std::uint8_t* data, std::size_t size) {
   if (c.ErrorsCount != 0 || c.SkippedCount != 0)
     Fail("an error or skip still cuts", trim, fileSize);
   if (trim > static_cast<std::uint64_t>(fileSize)) Fail("beyond the image's end", trim, fileSize);
-  // A long fuzz run can set CW_FUZZ_SKIP_HEADER_CHECK=1 so that a cut into the header, once found
-  // and kept, does not end every run before it reaches anything else.
-  static const bool headerCheck = std::getenv("CW_FUZZ_SKIP_HEADER_CHECK") == nullptr;
-  if (headerCheck && trim < static_cast<std::uint64_t>(HeaderRegion(system, image))) {
+  if (trim < static_cast<std::uint64_t>(HeaderRegion(system, image))) {
     Fail("inside the header", trim, fileSize);
   }
   if (system == System::GBA) {

@@ -28,13 +28,5 @@ TEST(TrimPointFuzz, KeptInputsStillPass) {
   EXPECT_GT(ReplayAll(CW_TRIM_POINT_REGRESSIONS), 0u);
 }
 
-// Headers whose used size ends inside the header itself (a DS used-size word below 512, a 3DS
-// filled size below 4 KiB): the calculators still cut there. Not run by default until they refuse
-// such a header; run with --gtest_also_run_disabled_tests. The input folder then joins the one
-// above.
-TEST(TrimPointFuzz, DISABLED_CutsInsideTheHeaderAreRefused) {
-  EXPECT_GT(ReplayAll(CW_TRIM_POINT_REGRESSIONS "_open"), 0u);
-}
-
 }  // namespace
 }  // namespace cw
