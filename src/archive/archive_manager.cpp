@@ -156,6 +156,7 @@ void ArchiveManager::ExtractRom(PackTypes kind, const std::string& archivePath,
 void ArchiveManager::ScanZipFile(const std::string& archivePath, RomSession& session) {
   try {
     ZipArchive.Open(archivePath);
+    session.ReserveEntries(ZipArchive.Entries().size());
     std::int64_t index = 0;
     for (const TKAZipEntriesEntry& entry : ZipArchive.Entries()) {
       const std::string name = ZipArchive.GetUnicodeFilename(entry);

@@ -96,6 +96,13 @@ void RomSession::Append(RomFile entry) {
   romListBackUp_.push_back(std::move(entry));
 }
 
+void RomSession::ReserveEntries(std::size_t more) {
+  romList_.reserve(romList_.size() + more);
+  romListBackUp_.reserve(romListBackUp_.size() + more);
+  shownFrom_.reserve(shownFrom_.size() + more);
+  listed_.reserve(listed_.size() + more);
+}
+
 void RomSession::ScanPackedFile(const std::string& fil) {
   if (!settings_.ScanInsideZips) return;
   const PackTypes kind = PackTypeForName(fil);

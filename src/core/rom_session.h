@@ -67,6 +67,8 @@ class RomSession {
   void AddPackedRom(const std::string& pkFile, const std::string& rom, std::int64_t rSize,
                     PackTypes packedType, std::int64_t entryIndex = -1);
   void ScanPackedFile(const std::string& fil);
+  // Room for `more` entries in both lists, before an archive of many entries is listed.
+  void ReserveEntries(std::size_t more);
 
   // Scanning.
   void ScanFolder(const std::string& fold);

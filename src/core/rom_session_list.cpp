@@ -10,8 +10,13 @@
 namespace cw {
 
 std::string EntryKey(const RomFile& e) {
+  // Paths from a folder walk are normal already; only those that are not pay for normalising
+  // (a scan of a large archive asks once per entry).
   const auto normal = [](const std::string& path) {
-    return std::filesystem::path(path).lexically_normal().string();
+    const bool plain =
+        path.find("//") == std::string::npos && path.find("/./") == std::string::npos &&
+        path.find("/../") == std::string::npos && !path.ends_with("/.") && !path.ends_with("/..");
+    return plain ? path : std::filesystem::path(path).lexically_normal().string();
   };
   // An archive may hold two entries of one name; its listing position tells them apart.
   if (e.IsPacked) {

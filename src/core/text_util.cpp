@@ -1,5 +1,7 @@
 #include "core/text_util.h"
 
+#include <algorithm>
+
 #include "core/format_size.h"
 
 namespace cw {
@@ -69,6 +71,11 @@ void AppendUtf8(std::string& out, char32_t c) {
 }
 
 std::string SanitizeUtf8(std::string_view bytes) {
+  // Nearly every name is plain ASCII, which is valid as it stands.
+  if (std::all_of(bytes.begin(), bytes.end(),
+                  [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    return std::string(bytes);
+  }
   std::string out;
   out.reserve(bytes.size());
   for (std::size_t i = 0, len = 0; i < bytes.size(); i += len) {

@@ -291,8 +291,8 @@ TEST(RomDbList, EntitiesShowDecodedAndTheFilterMatchesWhatShows) {
   };
   for (const auto& c : cases) EXPECT_EQ(DecodeXmlEntities(c.stored), c.shown) << c.stored;
 
-  RomDbList list({{1, "Mario &amp; Luigi", 0, "Nin &amp; Co", "R&amp;D", "No", ""},
-                  {2, "Ampersand Quest", 0, "amp", "Puzzle", "No", ""}});
+  RomDbList list({{1, "Mario &amp; Luigi", 0, "Nin &amp; Co", "R&amp;D", "No", "", 0, "", {}},
+                  {2, "Ampersand Quest", 0, "amp", "Puzzle", "No", "", 0, "", {}}});
   EXPECT_EQ(list.RowTexts(0)[1], "Mario & Luigi");
   EXPECT_EQ(list.RowTexts(0)[3], "Nin & Co");
   EXPECT_EQ(list.RowTexts(0)[4], "R&D");
