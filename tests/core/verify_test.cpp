@@ -221,7 +221,9 @@ TEST(ImageCheckTest, FullSizeFromEachSystemsHeader) {
     SCOPED_TRACE(c.what);
     ImageDigest d;
     d.Size = static_cast<std::int64_t>(c.image.size());
-    std::memcpy(d.Head.data(), c.image.data(), std::min(c.image.size(), d.Head.size()));
+    if (!c.image.empty()) {
+      std::memcpy(d.Head.data(), c.image.data(), std::min(c.image.size(), d.Head.size()));
+    }
     EXPECT_EQ(FullSizeFromHeader(c.type, d), c.full);
   }
 }
