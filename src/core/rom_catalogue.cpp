@@ -17,49 +17,6 @@
 namespace cw {
 namespace {
 
-// The list's text keeps entity references ("Yoshi Touch &amp; Go"); a title printed for the user
-// shows the characters they stand for.
-std::string DecodeEntities(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const std::size_t semi = s[i] == '&' ? s.find(';', i) : std::string_view::npos;
-    if (semi == std::string_view::npos || semi - i > 10) {
-      out += s[i];
-      continue;
-    }
-    const std::string_view name = s.substr(i + 1, semi - i - 1);
-    char32_t c = 0;
-    if (name == "amp") {
-      c = '&';
-    } else if (name == "lt") {
-      c = '<';
-    } else if (name == "gt") {
-      c = '>';
-    } else if (name == "quot") {
-      c = '"';
-    } else if (name == "apos") {
-      c = '\'';
-    } else if (name.size() > 1 && name[0] == '#') {
-      const bool hex = name[1] == 'x' || name[1] == 'X';
-      const std::string_view digits = name.substr(hex ? 2 : 1);
-      std::uint32_t v = 0;
-      const auto [end, ec] =
-          std::from_chars(digits.data(), digits.data() + digits.size(), v, hex ? 16 : 10);
-      if (ec == std::errc() && end == digits.data() + digits.size() && v > 0 && v <= 0x10FFFF) {
-        c = static_cast<char32_t>(v);
-      }
-    }
-    if (c == 0) {
-      out += s[i];
-      continue;
-    }
-    AppendUtf8(out, c);
-    i = semi;
-  }
-  return out;
-}
-
 // The game code of a serial: "NTR-AMFE-USA" -> "AMFE".
 std::string_view GameCodeOfSerial(std::string_view serial) {
   const std::size_t first = serial.find('-');
@@ -106,7 +63,7 @@ const char* VerifyStateText(VerifyState state) {
 std::string ReleaseTitle(const NDSRomDBType& release) {
   char number[16];
   std::snprintf(number, sizeof number, "%.4u", static_cast<unsigned>(release.ReleaseNumber));
-  return std::string(number) + " - " + DecodeEntities(release.Title);
+  return std::string(number) + " - " + DecodeXmlEntities(release.Title);
 }
 
 void RomCatalogue::AddBuiltInList(const std::vector<NDSRomDBType>& releases) {
