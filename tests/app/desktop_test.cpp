@@ -28,6 +28,7 @@
 #include "app/window_state.h"
 #include "app_test_support.h"
 #include "core/user_store.h"
+#include "shown_main_window.h"
 
 using cw::app::MainWindow;
 using cw::test::FakeDialogs;
@@ -39,24 +40,9 @@ using cw::test::TouchFile;
 
 namespace {
 
-struct Window {
-  FakeDialogs dialogs;
-  cw::MemoryUserStore store;
-  MainWindow w;
-  const cw::app::MainWindowUi& ui = w.ui();
-
-  explicit Window(const std::vector<std::string>& args = {}) {
-    w.SetDialogs(dialogs);
-    w.SetUserStore(store);
-    // Every report shows at once and events run at every point the session offers, so that
-    // the tests can act at those points.
-    w.SetRefreshIntervals(0, 0);
-    w.FormCreate(args);
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
-    w.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&w));
-  }
+// Keyboard tests need the window to have the focus.
+struct Window : cw::test::ShownMainWindow {
+  explicit Window(const std::vector<std::string>& args = {}) : ShownMainWindow(args, true) {}
 };
 
 }  // namespace

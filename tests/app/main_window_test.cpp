@@ -23,6 +23,7 @@
 #include "app_test_support.h"
 #include "core/format_size.h"
 #include "core/user_store.h"
+#include "shown_main_window.h"
 
 using cw::app::MainWindow;
 using cw::test::FakeDialogs;
@@ -35,22 +36,8 @@ using cw::test::TouchFile;
 namespace {
 
 // A shown main window whose dialogs are answered by the test.
-struct Window {
-  FakeDialogs dialogs;
-  cw::MemoryUserStore store;
-  MainWindow w;
-  const cw::app::MainWindowUi& ui = w.ui();
-
-  explicit Window(const std::vector<std::string>& args = {}) {
-    w.SetDialogs(dialogs);
-    w.SetUserStore(store);
-    // Every report shows at once and events run at every point the session offers, so that
-    // the tests can act at those points.
-    w.SetRefreshIntervals(0, 0);
-    w.FormCreate(args);
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
-  }
+struct Window : cw::test::ShownMainWindow {
+  using ShownMainWindow::ShownMainWindow;
   QString Caption() const {
     return ui.ListView1->model()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString();
   }

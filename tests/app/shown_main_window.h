@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QTest>
+#include <string>
+#include <vector>
+
+#include "app/main_window.h"
+#include "app/main_window_ui.h"
+#include "app_test_support.h"
+#include "core/user_store.h"
+
+namespace cw::test {
+
+// A shown main window whose dialogs are answered by the test and whose options live in memory.
+struct ShownMainWindow {
+  FakeDialogs dialogs;
+  MemoryUserStore store;
+  app::MainWindow w;
+  const app::MainWindowUi& ui = w.ui();
+
+  // `activate`: also wait until the window has the focus (for keyboard tests).
+  explicit ShownMainWindow(const std::vector<std::string>& args = {}, bool activate = false) {
+    w.SetDialogs(dialogs);
+    w.SetUserStore(store);
+    // Every report shows at once and events run at every point the session offers, so that
+    // the tests can act at those points.
+    w.SetRefreshIntervals(0, 0);
+    w.FormCreate(args);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    if (!activate) return;
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+  }
+};
+
+}  // namespace cw::test
