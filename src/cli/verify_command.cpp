@@ -6,7 +6,6 @@
 #include "cli/json_output.h"
 #include "cli/scan_command.h"
 #include "core/data_folders.h"
-#include "core/rom_db.h"
 #include "core/verify_run.h"
 
 namespace cw::cli {
@@ -32,16 +31,15 @@ std::string FindDat(const std::string& name, const std::vector<std::string>& fol
 
 bool LoadCatalogue(const CliOptions& options, RomCatalogue& catalogue) {
   const std::vector<std::string> folders = DataSearchFolders(ProgramFolder());
-  // The DATs first: a dump both know is named as the DAT the user chose names it.
+  std::vector<std::string> dats;
+  for (const std::string& dat : options.dats) dats.push_back(FindDat(dat, folders));
   try {
-    for (const std::string& dat : options.dats) catalogue.AddDat(FindDat(dat, folders));
+    const std::string dbError = BuildCatalogue(catalogue, dats, folders);
+    if (!dbError.empty()) std::fprintf(stderr, "cartwhittler-cli: %s\n", dbError.c_str());
   } catch (const CatalogueError& e) {
     std::fprintf(stderr, "cartwhittler-cli: %s\n", e.what());
     return false;
   }
-  const RomDatabase db = LoadRomDatabase(folders);
-  if (!db.error.empty()) std::fprintf(stderr, "cartwhittler-cli: %s\n", db.error.c_str());
-  catalogue.AddBuiltInList(db.entries);
   return true;
 }
 

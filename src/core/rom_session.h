@@ -60,6 +60,11 @@ class RomSession {
   void SetArchiveHandler(ArchiveHandler* handler) { archives_ = handler; }
   // With a dry run the trim run decides and logs as usual but changes nothing on disk.
   void SetDryRun(bool dryRun) { dryRun_ = dryRun; }
+  // Which shown rows the trim, restore and verify runs work on. By default the option "Process
+  // only selected roms" decides; a command given on the list's selection works on the selected
+  // rows, or on every shown row when none is selected.
+  enum class RowScope { ByOption, SelectionOrAll };
+  void SetRowScope(RowScope scope) { rowScope_ = scope; }
 
   // Entries.
   void AddRom(const std::string& rom, std::int64_t rSize);
@@ -84,7 +89,8 @@ class RomSession {
   void DoRenameFile(const std::string& fil);
 
   // Verifying (verify_run.cpp): each shown entry against the catalogue, in list order, results
-  // handed to `onResult`. Nothing on disk changes; a Stop ends it.
+  // handed to `onResult` and kept on the entry (its Outcome and Title, in both lists). Nothing on
+  // disk changes; a Stop ends it.
   void VerifyRun(const RomCatalogue& catalogue, const VerifyResultSink& onResult);
   // With a catalogue, the trim run reads what it would cut off first, refuses to cut anything
   // but padding, and says whether the image is a known dump. Null: no extra reads.
@@ -162,7 +168,11 @@ class RomSession {
   // The digest of an archive entry unpacked into a private scratch folder.
   std::optional<ImageDigest> DigestOfUnpacked(const RomFile& e);
   // With "Process only selected roms" and no row selected, says "No roms selected." and false.
+  // Otherwise settles which rows the run starting now works on (RowInRun).
   bool SelectionAllowsRun();
+  bool RowInRun(std::size_t row);
+  // Keeps a verify result on the entry of shown row `row` (verify_run.cpp).
+  void KeepVerifyResult(std::size_t row, const VerifyResult& result);
   // Keeps the outcome a log line tells on the entry being worked on (see BeginEntryOutcome).
   void KeepOutcome(const std::string& line);
   void ListShown(bool resetRows);
@@ -186,6 +196,8 @@ class RomSession {
   bool busy_ = false;
   bool trimRunning_ = false;
   bool dryRun_ = false;
+  RowScope rowScope_ = RowScope::ByOption;
+  bool runSelectedOnly_ = false;
   std::set<std::string> preparedFolders_;
   const RomCatalogue* trimVerify_ = nullptr;
   struct RestoreOptions {

@@ -62,13 +62,21 @@ void RomSession::RemoveEntries(std::vector<std::size_t> shownRows) {
 }
 
 bool RomSession::SelectionAllowsRun() {
-  if (!settings_.ProcessOnlySelected) return true;
-  for (std::size_t row = 0; row < romList_.size(); ++row) {
-    if (host_.IsRowSelected(row)) return true;
+  runSelectedOnly_ = false;
+  if (rowScope_ == RowScope::ByOption && !settings_.ProcessOnlySelected) return true;
+  bool anySelected = false;
+  for (std::size_t row = 0; row < romList_.size() && !anySelected; ++row) {
+    anySelected = host_.IsRowSelected(row);
   }
+  runSelectedOnly_ = anySelected;
+  if (anySelected || rowScope_ == RowScope::SelectionOrAll) return true;
   // A run over no row would report every entry processed and do nothing.
   host_.ShowMessage("No roms selected.");
   return false;
+}
+
+bool RomSession::RowInRun(std::size_t row) {
+  return !runSelectedOnly_ || host_.IsRowSelected(row);
 }
 
 void RomSession::KeepOutcome(const std::string& line) {

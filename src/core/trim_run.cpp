@@ -55,7 +55,7 @@ void RomSession::TrimRun() {
       stopped = true;
       break;
     }
-    if (settings_.ProcessOnlySelected && !host_.IsRowSelected(i)) continue;
+    if (!RowInRun(i)) continue;
     BeginEntryOutcome(i);
     if (restore_) {
       RestoreEntry(romList_[i]);

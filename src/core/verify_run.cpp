@@ -10,6 +10,7 @@
 #include "core/entry_scratch.h"
 #include "core/file_io.h"
 #include "core/image_check.h"
+#include "core/rom_db.h"
 #include "core/rom_session.h"
 #include "core/text_util.h"
 
@@ -45,19 +46,79 @@ std::optional<ImageDigest> RomSession::DigestOfUnpacked(const RomFile& e) {
   return DigestOfImage(image, -1);
 }
 
+std::string VerifyLogLine(const RomFile& entry, const VerifyResult& result) {
+  if (!result.Error.empty()) return "ERROR: " + result.Error;
+  const std::string path = VerifyPathText(entry);
+  const VerifyOutcome& o = result.Outcome;
+  switch (o.State) {
+    case VerifyState::Verified:
+      return "Verified: " + path + " = " + o.Title;
+    case VerifyState::VerifiedTrimmed:
+      return "Verified (trimmed): " + path + " = " + o.Title;
+    case VerifyState::Mismatch:
+      return "Mismatch: " + path + ": not a known dump of " + o.Title;
+    case VerifyState::Unknown:
+      break;
+  }
+  return "Unknown: " + path;
+}
+
+std::string BuildCatalogue(RomCatalogue& catalogue, const std::vector<std::string>& dats,
+                           const std::vector<std::string>& dataFolders) {
+  // The DATs first: a dump both know is named as the DAT the user chose names it.
+  for (const std::string& dat : dats) catalogue.AddDat(dat);
+  RomDatabase db = LoadRomDatabase(dataFolders);
+  catalogue.AddBuiltInList(db.entries);
+  return db.error;
+}
+
+void RomSession::KeepVerifyResult(std::size_t row, const VerifyResult& result) {
+  RomFile& shown = romList_[row];
+  RomFile& kept = romListBackUp_[shownFrom_[row]];
+  RomOutcome outcome;
+  outcome.LogLine = EscapeControlChars(VerifyLogLine(shown, result));
+  std::string title;
+  if (!result.Error.empty()) {
+    outcome.Status = "Error: Cannot read";
+  } else {
+    switch (result.Outcome.State) {
+      case VerifyState::Verified:
+        outcome.Status = "Verified";
+        title = result.Outcome.Title;
+        break;
+      case VerifyState::VerifiedTrimmed:
+        outcome.Status = "Verified (trimmed)";
+        title = result.Outcome.Title;
+        break;
+      case VerifyState::Mismatch:
+        outcome.Status = "Mismatch";
+        break;
+      case VerifyState::Unknown:
+        outcome.Status = "Unknown";
+        break;
+    }
+  }
+  // A title is the identified dump's: an image that no longer matches loses the one it had.
+  shown.Title = kept.Title = title;
+  kept.Outcome = outcome;
+  shown.Outcome = std::move(outcome);
+}
+
 void RomSession::VerifyRun(const RomCatalogue& catalogue, const VerifyResultSink& onResult) {
+  if (!SelectionAllowsRun()) return;
   DisableStuff();
   haltRequested_ = false;
   const std::size_t count = romList_.size();
+  const auto lastIndex = static_cast<std::int64_t>(count) - 1;
   SetProgressPosition(ProgressBar::Total, 0);
-  SetProgressMaximum(ProgressBar::Total, static_cast<std::int64_t>(count) - 1);
+  SetProgressMaximum(ProgressBar::Total, lastIndex);
   for (std::size_t i = 0; i < count && !haltRequested_; ++i) {
     SetProgressPosition(ProgressBar::Total, static_cast<std::int64_t>(i));
     const RomFile& e = romList_[i];
     host_.SetStatusText("Verifying " + e.FileName + "    ");
     host_.ProcessEvents();
     if (haltRequested_) break;
-    if (settings_.ProcessOnlySelected && !host_.IsRowSelected(i)) continue;
+    if (!RowInRun(i)) continue;
 
     VerifyResult result;
     result.Entry = &e;
@@ -79,7 +140,12 @@ void RomSession::VerifyRun(const RomCatalogue& catalogue, const VerifyResultSink
           e.RomType == RomTypes::romNDS ? DsGameCode(digest->Head) : std::string();
       result.Outcome = catalogue.Decide(digest->Size, digest->Crc, code);
     }
+    KeepVerifyResult(i, result);
     onResult(result);
+  }
+  if (!haltRequested_) {
+    host_.SetStatusText("Finished.    ");
+    SetProgressPosition(ProgressBar::Total, lastIndex);
   }
   EnableStuff();
 }

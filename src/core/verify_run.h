@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/rom_catalogue.h"
 #include "core/rom_file.h"
@@ -20,5 +21,16 @@ using VerifyResultSink = std::function<void(const VerifyResult&)>;
 // How verify names an image: its full path, or for an archive entry the archive's path and the
 // entry's name in brackets, as the trim run's lines do.
 std::string VerifyPathText(const RomFile& entry);
+
+// The line that tells a verify result: "Verified: <path> = <title>", "Verified (trimmed): ...",
+// "Mismatch: <path>: not a known dump of <title>", "Unknown: <path>", or "ERROR: <error>".
+std::string VerifyLogLine(const RomFile& entry, const VerifyResult& result);
+
+// The catalogue Verify and Restore match images against: the user's DAT files and folders first
+// (a dump both know is named as the user's DAT names it), then the ROM list as found in
+// `dataFolders` (else the built-in one). Throws CatalogueError for a DAT that cannot be used;
+// returns the ROM list's error text (empty when it loaded), the catalogue then going without it.
+std::string BuildCatalogue(RomCatalogue& catalogue, const std::vector<std::string>& dats,
+                           const std::vector<std::string>& dataFolders);
 
 }  // namespace cw

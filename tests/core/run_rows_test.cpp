@@ -1,0 +1,163 @@
+// Which rows a run works on, and what a verify run leaves on the entries: a command given on the
+// list's selection takes the selected rows or, with none selected, every shown row, whatever the
+// "Process only selected roms" option says.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+#include "core/rom_catalogue.h"
+#include "core/rom_session.h"
+#include "core/text_util.h"
+#include "dump_builder.h"
+#include "fake_host.h"
+#include "temp_dir.h"
+
+namespace cw {
+namespace {
+
+using test::Dump;
+using ::testing::ElementsAreArray;
+
+constexpr std::size_t kKiB = 1024;
+
+class RunRowsTest : public ::testing::Test {
+ protected:
+  RunRowsTest() : ds(test::DsDump("ABCE", 3, 300 * kKiB, 0xFF)) {
+    catalogue.AddBuiltInList({test::ListedRelease(42, "Known", ds, "NTR-ABCE-USA")});
+    session.AppSettings().FolderMode = 1;
+    // Three trimmed copies of one known dump.
+    for (const char* name : {"a.nds", "b.nds", "c.nds"}) {
+      test::WriteBytes(dir / name, test::Sliced(ds, 300 * kKiB));
+      session.AddRom(dir / name, 300 * kKiB);
+    }
+  }
+
+  // The names of the rows a verify run reported.
+  std::vector<std::string> Verified() {
+    std::vector<std::string> names;
+    session.VerifyRun(catalogue,
+                      [&](const VerifyResult& r) { names.push_back(r.Entry->FileName); });
+    return names;
+  }
+
+  Dump ds;
+  RomCatalogue catalogue;
+  test::TempDir dir;
+  test::FakeHost host;
+  RomSession session{host};
+};
+
+struct RowsCase {
+  const char* what;
+  RomSession::RowScope scope;
+  bool onlySelectedOption;
+  std::set<std::size_t> selected;
+  std::vector<std::string> rows;  // the rows the run works on
+  bool refused;                   // "No roms selected." and no run
+};
+
+TEST_F(RunRowsTest, VerifyAndRestoreTakeTheRowsTheirScopeNames) {
+  using Scope = RomSession::RowScope;
+  const RowsCase cases[] = {
+      {"option off: every row", Scope::ByOption, false, {1}, {"a.nds", "b.nds", "c.nds"}, false},
+      {"option on: the selected rows", Scope::ByOption, true, {0, 2}, {"a.nds", "c.nds"}, false},
+      {"option on, none selected: refused", Scope::ByOption, true, {}, {}, true},
+      {"selection: the selected rows", Scope::SelectionOrAll, false, {1}, {"b.nds"}, false},
+      {"selection, option on", Scope::SelectionOrAll, true, {2}, {"c.nds"}, false},
+      {"selection, none selected: every row",
+       Scope::SelectionOrAll,
+       true,
+       {},
+       {"a.nds", "b.nds", "c.nds"},
+       false},
+  };
+  for (const RowsCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    host.messages.clear();
+    host.selectedRows = c.selected;
+    session.AppSettings().ProcessOnlySelected = c.onlySelectedOption;
+    session.SetRowScope(c.scope);
+    EXPECT_THAT(Verified(), ElementsAreArray(c.rows));
+    EXPECT_EQ(host.messages, c.refused ? std::vector<std::string>{"No roms selected."}
+                                       : std::vector<std::string>{});
+
+    // A dry restore walks the same rows.
+    host.messages.clear();
+    host.log.clear();
+    session.SetDryRun(true);
+    session.RestoreRun(catalogue, std::nullopt);
+    session.SetDryRun(false);
+    std::vector<std::string> restored;
+    for (const std::string& line : host.log) {
+      // "Would restore <size>: <path> = <title>"
+      if (line.starts_with("Would restore ")) {
+        restored.push_back(ExtractFileName(line.substr(0, line.find(" = "))));
+      }
+    }
+    EXPECT_THAT(restored, ElementsAreArray(c.rows));
+    EXPECT_EQ(host.messages.size(), c.refused ? 1u : 0u);
+  }
+  // The scope stays until it is set back.
+  session.SetRowScope(Scope::ByOption);
+  host.selectedRows = {};
+  EXPECT_TRUE(Verified().empty());
+}
+
+TEST_F(RunRowsTest, VerifyKeepsStatusTitleAndLineOnBothLists) {
+  Dump altered = test::Sliced(ds, 300 * kKiB);
+  altered[0x2000] ^= 1;
+  test::WriteBytes(dir / "b.nds", altered);
+  test::WriteBytes(dir / "c.nds", test::DataThenFill(64 * kKiB, 64 * kKiB, 0, 9));
+  session.AddRom(dir / "gone.nds", 10);
+  // A title from an earlier verify that no longer holds is dropped.
+  session.VerifyRun(catalogue, [](const VerifyResult&) {});
+  EXPECT_EQ(session.RomList()[0].Title, "0042 - Known");
+  test::WriteBytes(dir / "a.nds", altered);
+  session.VerifyRun(catalogue, [](const VerifyResult&) {});
+  EXPECT_EQ(session.RomList()[0].Title, "");
+  EXPECT_EQ(session.RomListBackUp()[0].Title, "");
+  test::WriteBytes(dir / "a.nds", test::Sliced(ds, 300 * kKiB));
+  session.VerifyRun(catalogue, [](const VerifyResult&) {});
+
+  struct Expected {
+    const char* status;
+    const char* title;
+    std::string line;
+  };
+  const std::string a = dir / "a.nds", b = dir / "b.nds", c = dir / "c.nds",
+                    gone = dir / "gone.nds";
+  const Expected expected[] = {
+      {"Verified (trimmed)", "0042 - Known", "Verified (trimmed): " + a + " = 0042 - Known"},
+      {"Mismatch", "", "Mismatch: " + b + ": not a known dump of 0042 - Known"},
+      {"Unknown", "", "Unknown: " + c},
+      {"Error: Cannot read", "", "ERROR: Cannot read: " + gone + ": No such file or directory"},
+  };
+  ASSERT_EQ(session.RomList().size(), 4u);
+  for (std::size_t i = 0; i < 4; ++i) {
+    for (const RomFile& e : {session.RomList()[i], session.RomListBackUp()[i]}) {
+      SCOPED_TRACE(e.FileName);
+      EXPECT_EQ(e.Outcome.Status, expected[i].status);
+      EXPECT_EQ(e.Title, expected[i].title);
+      EXPECT_EQ(e.Outcome.LogLine, expected[i].line);
+      EXPECT_EQ(e.Outcome.NewSize, -1);
+    }
+  }
+  EXPECT_EQ(host.statusTexts.back(), "Finished.    ");
+  EXPECT_EQ(host.totalPos, 3);
+}
+
+TEST_F(RunRowsTest, AStoppedVerifyLeavesTheRowsItDidNotReach) {
+  host.onPump = [&](int pump) {
+    if (pump == 2) session.Stop();
+  };
+  EXPECT_EQ(Verified().size(), 1u);
+  EXPECT_EQ(session.RomList()[0].Outcome.Status, "Verified (trimmed)");
+  EXPECT_EQ(session.RomList()[1].Outcome.Status, "");
+  EXPECT_NE(host.statusTexts.back(), "Finished.    ");
+  EXPECT_FALSE(host.busy);
+}
+
+}  // namespace
+}  // namespace cw
