@@ -132,6 +132,9 @@ void MainWindow::ConnectCommands() {
   connect(ui_.OpenFolder1, &QAction::triggered, this, &MainWindow::OpenFolderClick);
   connect(ui_.CopyPath1, &QAction::triggered, this, &MainWindow::CopyPathClick);
   connect(ui_.RemoveFromList1, &QAction::triggered, this, &MainWindow::RemoveFromListClick);
+  connect(ui_.Verify1, &QAction::triggered, this, &MainWindow::VerifyClick);
+  connect(ui_.Restore1, &QAction::triggered, this, &MainWindow::RestoreClick);
+  connect(options_, &OptionsMenu::datFilesClicked, this, &MainWindow::DatFilesClick);
   connect(ui_.FindAction, &QAction::triggered, this, [this] {
     ui_.Edit1->setFocus(Qt::ShortcutFocusReason);
     ui_.Edit1->selectAll();
@@ -182,7 +185,7 @@ void MainWindow::FormCreate(const std::vector<std::string>& args) {
   RestoreWindowState();
   ClearLog();
   session_.AddCommandLinePaths(args);
-  ShowRunEnd(false);
+  ShowRunEnd(RunKind::Other);
 }
 
 UserStore& MainWindow::Store() {
@@ -238,14 +241,14 @@ void MainWindow::ButtonScanClick() {
       this, tr("Pick a folder to scan"), PathToQt(session_.AppSettings().FolderScan), false);
   if (!folder) return;
   session_.ScanCommand(PathFromQt(*folder));
-  ShowRunEnd(false);
+  ShowRunEnd(RunKind::Other);
 }
 
 void MainWindow::ButtonTrimClick() {
   if (session_.Busy() || !ConfirmTrimInPlace()) return;
   session_.SetDryRun(false);
   session_.TrimRun();
-  ShowRunEnd(true);
+  ShowRunEnd(RunKind::Trim);
 }
 
 void MainWindow::ButtonAnalyseClick() {
@@ -253,7 +256,7 @@ void MainWindow::ButtonAnalyseClick() {
   session_.SetDryRun(true);
   session_.TrimRun();
   session_.SetDryRun(false);
-  ShowRunEnd(true, true);
+  ShowRunEnd(RunKind::DryRun);
 }
 
 void MainWindow::ButtonStopClick() {
@@ -414,7 +417,7 @@ void MainWindow::dropEvent(QDropEvent* event) {
   // kept waiting for it.
   QTimer::singleShot(0, this, [this, paths = LocalPaths(event->mimeData())] {
     session_.DropFiles(paths);
-    ShowRunEnd(false);
+    ShowRunEnd(RunKind::Other);
   });
 }
 

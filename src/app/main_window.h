@@ -19,6 +19,7 @@ class QNetworkAccessManager;
 
 namespace cw {
 class ArchiveHandler;
+class RomCatalogue;
 class UserStore;
 }  // namespace cw
 
@@ -93,6 +94,11 @@ class MainWindow : public QMainWindow, public RunHost {
   void OpenFolderClick();
   void CopyPathClick();
   void RemoveFromListClick();
+  // Verify and Restore, on the selected rows or every shown row when none is selected, against
+  // the built-in list and the DAT files of "DAT files…".
+  void VerifyClick();
+  void RestoreClick();
+  void DatFilesClick();
   // The update check of the program's start, once the window is shown: runs when the option
   // "Check for new version on startup" is on and the build names an update host.
   void CheckVersionOnStartUp();
@@ -133,7 +139,11 @@ class MainWindow : public QMainWindow, public RunHost {
   // Asks before a run cuts images in place with no backup; false when the user cancels.
   bool ConfirmTrimInPlace();
   // What the window shows once a long command has handed back.
-  void ShowRunEnd(bool trimRun, bool dryRun = false);
+  enum class RunKind { Other, Trim, DryRun, Restore, Verify };
+  void ShowRunEnd(RunKind kind, const QString& summary = {});
+  // The catalogue Verify and Restore match against; false (the user told why) when a DAT file
+  // cannot be used.
+  bool LoadCatalogue(RomCatalogue& catalogue);
   void RestoreWindowState();
   void SaveWindowState();
   // Brings the log, counters, status text and bars up to date with what the session reported.

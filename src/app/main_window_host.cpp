@@ -3,6 +3,7 @@
 // While a long operation runs, reports are kept and shown together about twenty times a second,
 // and pending events run about fifty times a second: a run over thousands of small images would
 // otherwise spend its time drawing. When the window is idle every report shows at once.
+#include <QAction>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -171,6 +172,8 @@ void MainWindow::SetBusy(bool busy, bool trimEnabled) {
   ui_.ButtonScan->setEnabled(!busy);
   ui_.ButtonTrim->setEnabled(!busy && trimEnabled);
   ui_.ButtonAnalyse->setEnabled(!busy && trimEnabled);
+  ui_.Verify1->setEnabled(!busy && trimEnabled);
+  ui_.Restore1->setEnabled(!busy && trimEnabled);
   ui_.ButtonStop->setEnabled(busy);
   ui_.ButtonClear->setEnabled(!busy);
   ui_.ButtonSettings->setEnabled(!busy);

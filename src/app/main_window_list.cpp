@@ -110,7 +110,7 @@ bool MainWindow::ConfirmTrimInPlace() {
   return accepted;
 }
 
-void MainWindow::ShowRunEnd(bool trimRun, bool dryRun) {
+void MainWindow::ShowRunEnd(RunKind kind, const QString& summary) {
   RefreshShown();
   model_->RefreshRows();
   ui_.StatusBytes->setText({});
@@ -122,7 +122,7 @@ void MainWindow::ShowRunEnd(bool trimRun, bool dryRun) {
     ui_.StatusLink->hide();
     return;
   }
-  if (!trimRun) return;
+  if (kind == RunKind::Other) return;
   // The run has been through every entry: the overall bar is full, also for a one-entry run,
   // whose bar counts from 0 to 0.
   QProgressBar* total = ui_.TotalProgress;
@@ -130,14 +130,17 @@ void MainWindow::ShowRunEnd(bool trimRun, bool dryRun) {
   total->setValue(total->maximum());
   const CartwhittlerSettings& settings = session_.AppSettings();
   const QString saving = ToQt(FormatSize(session_.counters().TotalSavings));
-  QString text = dryRun ? tr("Trim would save %1.").arg(saving) : tr("Saved %1.").arg(saving);
-  if (!dryRun && settings.FolderMode == 2 && !settings.WriteFolder.empty()) {
+  QString text = kind == RunKind::DryRun ? tr("Trim would save %1.").arg(saving)
+                 : kind == RunKind::Trim ? tr("Saved %1.").arg(saving)
+                                         : summary.toHtmlEscaped();
+  const bool wrote = kind == RunKind::Trim || kind == RunKind::Restore;
+  if (wrote && settings.FolderMode == 2 && !settings.WriteFolder.empty()) {
     const QString url = QUrl::fromLocalFile(PathToQt(settings.WriteFolder)).toString();
     text += QStringLiteral(" <a href=\"%1\">%2</a>")
                 .arg(url.toHtmlEscaped(), tr("Open output folder").toHtmlEscaped());
   }
   ui_.StatusLink->setText(text);
-  ui_.StatusLink->show();
+  ui_.StatusLink->setVisible(!text.isEmpty());
 }
 
 void MainWindow::RestoreWindowState() {

@@ -206,7 +206,7 @@ void MainWindowUi::Setup(QMainWindow* window) {
                              tr("Scan and trim options, output folder"));
   ButtonSettings->setPopupMode(QToolButton::InstantPopup);
   ButtonAbout = TopButton(vpnlTop, "ButtonAbout", tr("Help"), "information-button",
-                          tr("Update check, header info, about"));
+                          tr("Update check, header info, verify and restore, about"));
   ButtonAbout->setPopupMode(QToolButton::InstantPopup);
   bar->addWidget(ButtonSettings);
   bar->addWidget(ButtonAbout);
@@ -252,6 +252,14 @@ void MainWindowUi::Setup(QMainWindow* window) {
   OpenFolder1 = MenuAction(PopupMenu1, "OpenFolder1", tr("Open containing folder"));
   CopyPath1 = MenuAction(PopupMenu1, "CopyPath1", tr("Copy path"));
   CopyPath1->setShortcut(QKeySequence::Copy);
+  PopupMenu1->addSeparator();
+  Verify1 = MenuAction(PopupMenu1, "Verify1", tr("Verify"));
+  Verify1->setToolTip(tr("Match the images against the known dumps, without changing any file"));
+  Restore1 = MenuAction(PopupMenu1, "Restore1", tr("Restore"));
+  Restore1->setToolTip(tr("Put the cut filler back, so that the images are whole dumps again"));
+  for (QAction* action : {Verify1, Restore1}) action->setEnabled(false);
+  PopupMenu3->insertActions(About1, {Verify1, Restore1});
+  PopupMenu3->insertSeparator(About1);
   PopupMenu1->addSeparator();
   RemoveFromList1 = MenuAction(PopupMenu1, "RemoveFromList1", tr("Remove from list"));
   RemoveFromList1->setShortcut(QKeySequence::Delete);

@@ -49,6 +49,10 @@ struct MainWindowUi {
   QAction* OpenFolder1 = nullptr;
   QAction* CopyPath1 = nullptr;
   QAction* RemoveFromList1 = nullptr;
+  // On the selected rows, or on every shown row when none is selected; in the context menu and
+  // the Help button's menu.
+  QAction* Verify1 = nullptr;
+  QAction* Restore1 = nullptr;
 
   // Window-wide shortcuts without a button of their own.
   QShortcut* StopShortcut = nullptr;

@@ -53,6 +53,10 @@ OptionsMenu::OptionsMenu(CartwhittlerSettings& settings, QWidget* parent)
   menu_->addSeparator();
   CheckforNewVersion = AddOption("CheckforNewVersion", tr("Check for new version on startup"),
                                  settings_.CheckVersionOnStart);
+  menu_->addSeparator();
+  DatFiles = menu_->addAction(tr("DAT files…"));
+  DatFiles->setObjectName(QStringLiteral("DatFiles"));
+  connect(DatFiles, &QAction::triggered, this, &OptionsMenu::datFilesClicked);
 }
 
 QAction* OptionsMenu::AddOption(const char* name, const QString& caption, bool& field) {

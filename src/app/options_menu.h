@@ -41,11 +41,14 @@ class OptionsMenu : public QObject {
   QAction* Skip3DSCard12roms1;
   QAction* PatchGBASRAm1;
   QAction* CheckforNewVersion;
+  // Opens the list of DAT files that Verify and Restore use (kept apart from the options record).
+  QAction* DatFiles;
 
  signals:
   void processOnlySelectedClicked(bool checked);
   void useOriginalFolderClicked();
   void useOutputFolderClicked();
+  void datFilesClicked();
 
  private:
   QAction* AddOption(const char* name, const QString& caption, bool& field);

@@ -122,8 +122,9 @@ void MainWindowTest::startsIdleWithItsTexts() {
   QCOMPARE(buttons, QStringList({"Scan Folders", "Trim", "Stop", "Clear", "Logs", "Roms List",
                                  "Settings", "Help"}));
   QStringList help;
-  for (QAction* a : win.ui.PopupMenu3->actions()) help.append(a->text());
-  QCOMPARE(help, QStringList({"Check for updates", "Rom Info (NDS)", "About"}));
+  for (QAction* a : win.ui.PopupMenu3->actions()) help.append(a->isSeparator() ? "-" : a->text());
+  QCOMPARE(help,
+           QStringList({"Check for updates", "Rom Info (NDS)", "Verify", "Restore", "-", "About"}));
   QVERIFY(win.w.LogLines().isEmpty());
   QCOMPARE(win.ui.ListView1->selectionMode(), QAbstractItemView::SingleSelection);
 }
@@ -329,16 +330,16 @@ void MainWindowTest::optionsMenuCaptionsChecksAndRecord() {
     checks += a->isChecked() ? QLatin1Char('x') : QLatin1Char('.');
     enabled += a->isEnabled() ? QLatin1Char('e') : QLatin1Char('g');
   }
-  QCOMPARE(captions,
-           QStringList({"Scan inside Zip/Rar/7zip", "Scan inside subfolders",
-                        "Check for brickers/virus", "Process only selected roms", "-",
-                        "[x] Use original rom folder *", "[x] Set output folder **",
-                        "* Backup original files (x.nds.bak)", "** Skip existing roms",
-                        "Remove scene numbers", "-", "Skip DSi roms", "Skip 3DS Card1/2 roms",
-                        "Patch GBA SRam", "-", "Check for new version on startup"}));
-  QCOMPARE(checks, QStringLiteral("xxx.x..x....x"));
+  QCOMPARE(captions, QStringList({"Scan inside Zip/Rar/7zip", "Scan inside subfolders",
+                                  "Check for brickers/virus", "Process only selected roms", "-",
+                                  "[x] Use original rom folder *", "[x] Set output folder **",
+                                  "* Backup original files (x.nds.bak)", "** Skip existing roms",
+                                  "Remove scene numbers", "-", "Skip DSi roms",
+                                  "Skip 3DS Card1/2 roms", "Patch GBA SRam", "-",
+                                  "Check for new version on startup", "-", "DAT files…"}));
+  QCOMPARE(checks, QStringLiteral("xxx.x..x....x."));
   // The start-up check is hidden (and so disabled) in a build without an update host.
-  QCOMPARE(enabled, QStringLiteral("eegeeeeeeeegg"));
+  QCOMPARE(enabled, QStringLiteral("eegeeeeeeeegge"));
 
   // Each check item writes its new check mark into the options record the session reads.
   cw::CartwhittlerSettings& s = win.w.session().AppSettings();

@@ -1,0 +1,106 @@
+#include "app/dat_files_dialog.h"
+
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/dialogs.h"
+#include "app/main_window_ui.h"
+#include "app/window_state.h"
+
+namespace cw::app {
+
+DatFilesDialog::DatFilesDialog(Dialogs& dialogs, QWidget* parent)
+    : QDialog(parent), dialogs_(dialogs) {
+  setObjectName(QStringLiteral("DatFilesDialog"));
+  setWindowTitle(tr("DAT files"));
+  setAttribute(Qt::WA_DeleteOnClose);
+  AddCloseShortcuts(this);
+
+  auto* note = new QLabel(tr("Verify and Restore match images against the built-in list and "
+                             "these DAT files (Logiqx XML). A folder stands for every .dat and "
+                             ".xml file in it."),
+                          this);
+  note->setWordWrap(true);
+  List = new QListWidget(this);
+  List->setObjectName(QStringLiteral("DatFilesList"));
+  List->setAccessibleName(tr("DAT files and folders"));
+  List->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  List->addItems(Stored());
+
+  AddFile = new QPushButton(tr("Add file…"), this);
+  AddFolder = new QPushButton(tr("Add folder…"), this);
+  Remove = new QPushButton(tr("Remove"), this);
+  Remove->setShortcut(QKeySequence::Delete);
+  auto* buttons = new QVBoxLayout();
+  for (QPushButton* b : {AddFile, AddFolder, Remove}) {
+    b->setAutoDefault(false);
+    buttons->addWidget(b);
+  }
+  buttons->addStretch(1);
+  auto* close = new QDialogButtonBox(QDialogButtonBox::Close, this);
+
+  auto* row = new QHBoxLayout();
+  row->addWidget(List, 1);
+  row->addLayout(buttons);
+  auto* column = new QVBoxLayout(this);
+  column->addWidget(note);
+  column->addLayout(row, 1);
+  column->addWidget(close);
+  resize(560, 300);
+
+  connect(AddFile, &QPushButton::clicked, this, &DatFilesDialog::AddFileClick);
+  connect(AddFolder, &QPushButton::clicked, this, &DatFilesDialog::AddFolderClick);
+  connect(Remove, &QPushButton::clicked, this, &DatFilesDialog::RemoveClick);
+  connect(close, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+QString DatFilesDialog::DatFilesKey() {
+  return QStringLiteral("DatFiles");
+}
+
+QStringList DatFilesDialog::Stored() {
+  return WindowStateSettings()->value(DatFilesKey()).toStringList();
+}
+
+QStringList DatFilesDialog::Paths() const {
+  QStringList paths;
+  for (int i = 0; i < List->count(); ++i) paths.append(List->item(i)->text());
+  return paths;
+}
+
+void DatFilesDialog::Add(const QString& path) {
+  if (path.isEmpty() || Paths().contains(path)) return;
+  List->addItem(path);
+  Store();
+}
+
+void DatFilesDialog::AddFileClick() {
+  if (const std::optional<QString> file = dialogs_.OpenFileName(
+          this, tr("Add DAT file"), tr("DAT files (*.dat *.xml);;All files (*)"))) {
+    Add(*file);
+  }
+}
+
+void DatFilesDialog::AddFolderClick() {
+  if (const std::optional<QString> folder =
+          dialogs_.PickFolder(this, tr("Add folder of DAT files"), QString(), false)) {
+    Add(*folder);
+  }
+}
+
+void DatFilesDialog::RemoveClick() {
+  const QList<QListWidgetItem*> chosen = List->selectedItems();
+  if (chosen.isEmpty()) return;
+  for (QListWidgetItem* item : chosen) delete item;
+  Store();
+}
+
+void DatFilesDialog::Store() const {
+  WindowStateSettings()->setValue(DatFilesKey(), Paths());
+}
+
+}  // namespace cw::app

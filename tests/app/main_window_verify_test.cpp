@@ -1,0 +1,158 @@
+// Verify and Restore in the main window: the rows they work on, what they leave in the list's
+// Title, Status and Size columns, and the DAT files they use.
+#include <QAction>
+#include <QLabel>
+#include <QTableView>
+#include <QTest>
+#include <filesystem>
+
+#include "app/dat_files_dialog.h"
+#include "app/main_window.h"
+#include "app/rom_list_model.h"
+#include "app/window_state.h"
+#include "app_test_support.h"
+#include "core/format_size.h"
+#include "dump_builder.h"
+#include "shown_main_window.h"
+
+using cw::app::DatFilesDialog;
+using cw::app::RomListModel;
+using cw::test::Dump;
+using cw::test::Q;
+using cw::test::TempDir;
+
+namespace {
+
+constexpr std::size_t kKiB = 1024;
+const char kTitle[] = "Whittled Game (Europe) (En,Fr)";
+
+// A folder with a known DS dump's trimmed copy, the whole dump, and an image nobody knows; and a
+// DAT that lists the dump (its CRC from zlib), chosen in "DAT files…".
+struct Fixture {
+  TempDir dir;
+  Dump dump = cw::test::DsDump("WHTP", 3, 300 * kKiB, 0xFF);
+  std::string dat = dir / "dats/test.dat";
+
+  Fixture() {
+    std::filesystem::create_directories(dir / "roms");
+    std::filesystem::create_directories(dir / "dats");
+    cw::test::WriteBytes(dir / "roms/trimmed.nds", cw::test::Sliced(dump, 300 * kKiB));
+    cw::test::WriteBytes(dir / "roms/whole.nds", dump);
+    cw::test::WriteBytes(dir / "roms/other.gba",
+                         cw::test::DataThenFill(256 * kKiB, 100 * kKiB, 0xFF, 7));
+    cw::test::WriteText(dat, cw::test::LogiqxDat({{kTitle, "whittled.nds", &dump}}));
+    cw::app::WindowStateSettings()->setValue(DatFilesDialog::DatFilesKey(), QStringList{Q(dat)});
+  }
+  std::string Roms() const { return dir / "roms"; }
+};
+
+struct Window : cw::test::ShownMainWindow {
+  using ShownMainWindow::ShownMainWindow;
+  QAbstractItemModel* Model() const { return ui.ListView1->model(); }
+  int RowOf(const QString& name) const {
+    for (int row = 0; row < Model()->rowCount(); ++row) {
+      if (Cell(row, RomListModel::FileColumn) == name) return row;
+    }
+    return -1;
+  }
+  QString Cell(int row, int column) const { return Model()->index(row, column).data().toString(); }
+  QString Cell(const char* name, int column) const { return Cell(RowOf(name), column); }
+  void Select(const QStringList& names) {
+    ui.ListView1->clearSelection();
+    for (const QString& name : names) {
+      ui.ListView1->selectionModel()->select(
+          Model()->index(RowOf(name), 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+  }
+};
+
+}  // namespace
+
+class MainWindowVerifyTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void init() { cw::app::WindowStateSettings()->remove(QString()); }
+  void verifyFillsStatusAndTitle_data();
+  void verifyFillsStatusAndTitle();
+  void restoreGivesTheDumpBack();
+  void aDatThatCannotBeReadStopsTheCommand();
+};
+
+void MainWindowVerifyTest::verifyFillsStatusAndTitle_data() {
+  QTest::addColumn<QStringList>("selected");
+  QTest::addColumn<QStringList>("statuses");  // trimmed.nds, whole.nds, other.gba
+  QTest::addColumn<QStringList>("titles");
+  QTest::newRow("no selection: every row")
+      << QStringList{} << QStringList{"Verified (trimmed)", "Verified", "Unknown"}
+      << QStringList{kTitle, kTitle, ""};
+  QTest::newRow("the selected row only")
+      << QStringList{"trimmed.nds"} << QStringList{"Verified (trimmed)", "", ""}
+      << QStringList{kTitle, "", ""};
+}
+
+void MainWindowVerifyTest::verifyFillsStatusAndTitle() {
+  QFETCH(QStringList, selected);
+  QFETCH(QStringList, statuses);
+  QFETCH(QStringList, titles);
+  Fixture f;
+  Window win({f.Roms()});
+  QCOMPARE(win.Model()->rowCount(), 3);
+  QVERIFY(win.ui.Verify1->isEnabled());
+  win.Select(selected);
+  win.ui.Verify1->trigger();
+
+  const char* names[] = {"trimmed.nds", "whole.nds", "other.gba"};
+  for (int i = 0; i < 3; ++i) {
+    QCOMPARE(win.Cell(names[i], RomListModel::StatusColumn), statuses[i]);
+    QCOMPARE(win.Cell(names[i], RomListModel::TitleColumn), titles[i]);
+  }
+  // The status cell's tooltip is the log line, which the log shows too.
+  const int row = win.RowOf("trimmed.nds");
+  const QString line =
+      QStringLiteral("Verified (trimmed): %1 = %2").arg(Q(f.dir / "roms/trimmed.nds"), kTitle);
+  QCOMPARE(win.Model()->index(row, RomListModel::StatusColumn).data(Qt::ToolTipRole).toString(),
+           line);
+  QVERIFY(win.w.LogLines().contains(line));
+  QVERIFY(win.ui.StatusLink->text().contains("verified (trimmed): 1,"));
+  QVERIFY(win.ui.Verify1->isEnabled());
+  // Nothing on disk changed.
+  QCOMPARE(std::filesystem::file_size(f.dir / "roms/trimmed.nds"), 300 * kKiB);
+}
+
+void MainWindowVerifyTest::restoreGivesTheDumpBack() {
+  Fixture f;
+  Window win({f.Roms()});
+  win.Select({"trimmed.nds"});
+  win.ui.Restore1->trigger();
+  // Backups off, in place: padding is put back without a question, and the dump is whole again.
+  QCOMPARE(win.dialogs.questions, QStringList());
+  QCOMPARE(cw::test::ReadBytes(f.dir / "roms/trimmed.nds"), f.dump);
+  QCOMPARE(win.Cell("trimmed.nds", RomListModel::StatusColumn), QStringLiteral("Restored"));
+  QCOMPARE(win.Cell("trimmed.nds", RomListModel::SizeColumn),
+           Q(cw::FormatSize(std::int64_t(f.dump.size()))));
+  // The rows not selected are untouched.
+  QCOMPARE(win.Cell("other.gba", RomListModel::StatusColumn), QString());
+  QCOMPARE(std::filesystem::file_size(f.dir / "roms/other.gba"), 256 * kKiB);
+  // Verified afterwards, the image is the dump itself.
+  win.Select({});
+  win.ui.Verify1->trigger();
+  QCOMPARE(win.Cell("trimmed.nds", RomListModel::StatusColumn), QStringLiteral("Verified"));
+}
+
+void MainWindowVerifyTest::aDatThatCannotBeReadStopsTheCommand() {
+  Fixture f;
+  cw::test::WriteText(f.dat, "not a DAT");
+  Window win({f.Roms()});
+  for (QAction* command : {win.ui.Verify1, win.ui.Restore1}) {
+    win.dialogs.messages.clear();
+    command->trigger();
+    QCOMPARE(win.dialogs.messages.size(), 1);
+    QVERIFY2(win.dialogs.messages[0].contains(Q(f.dat)), qPrintable(win.dialogs.messages[0]));
+    QCOMPARE(win.Cell("trimmed.nds", RomListModel::StatusColumn), QString());
+    QCOMPARE(std::filesystem::file_size(f.dir / "roms/trimmed.nds"), 300 * kKiB);
+  }
+}
+
+QTEST_MAIN(MainWindowVerifyTest)
+#include "main_window_verify_test.moc"
