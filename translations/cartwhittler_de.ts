@@ -65,6 +65,45 @@
         </message>
     </context>
     <context>
+        <name>cw::app::DatFilesDialog</name>
+        <message>
+            <source>DAT files</source>
+            <translation>DAT-Dateien</translation>
+        </message>
+        <message>
+            <source>Verify and Restore match images against the built-in list and these DAT files (Logiqx XML). A folder stands for every .dat and .xml file in it.</source>
+            <translation>Prüfen und Wiederherstellen vergleichen die Abbilder mit der eingebauten Liste und diesen DAT-Dateien (Logiqx-XML). Ein Ordner steht für jede .dat- und .xml-Datei darin.</translation>
+        </message>
+        <message>
+            <source>DAT files and folders</source>
+            <translation>DAT-Dateien und -Ordner</translation>
+        </message>
+        <message>
+            <source>Add file…</source>
+            <translation>Datei hinzufügen…</translation>
+        </message>
+        <message>
+            <source>Add folder…</source>
+            <translation>Ordner hinzufügen…</translation>
+        </message>
+        <message>
+            <source>Remove</source>
+            <translation>Entfernen</translation>
+        </message>
+        <message>
+            <source>Add DAT file</source>
+            <translation>DAT-Datei hinzufügen</translation>
+        </message>
+        <message>
+            <source>DAT files (*.dat *.xml);;All files (*)</source>
+            <translation>DAT-Dateien (*.dat *.xml);;Alle Dateien (*)</translation>
+        </message>
+        <message>
+            <source>Add folder of DAT files</source>
+            <translation>Ordner mit DAT-Dateien hinzufügen</translation>
+        </message>
+    </context>
+    <context>
         <name>cw::app::Dialogs</name>
         <message>
             <source>Don't ask again</source>
@@ -244,8 +283,28 @@
             <translation>Hilfe</translation>
         </message>
         <message>
-            <source>Update check, header info, about</source>
-            <translation>Update-Prüfung, Kopfdaten, Über</translation>
+            <source>Update check, header info, verify and restore, about</source>
+            <translation>Update-Prüfung, Kopfdaten, Prüfen und Wiederherstellen, Über</translation>
+        </message>
+        <message>
+            <source>Verify</source>
+            <translation>Prüfen</translation>
+        </message>
+        <message>
+            <source>Match the images against the known dumps, without changing any file</source>
+            <translation>Die Abbilder mit den bekannten Dumps vergleichen, ohne eine Datei zu ändern</translation>
+        </message>
+        <message>
+            <source>Restore</source>
+            <translation>Wiederherstellen</translation>
+        </message>
+        <message>
+            <source>Put the cut filler back, so that the images are whole dumps again</source>
+            <translation>Das abgeschnittene Füllmaterial zurückholen, sodass die Abbilder wieder vollständige Dumps sind</translation>
+        </message>
+        <message>
+            <source>Verified: %1, verified (trimmed): %2, mismatch: %3, unknown: %4, unreadable: %5.</source>
+            <translation>Geprüft: %1, geprüft (gekürzt): %2, Abweichung: %3, unbekannt: %4, unlesbar: %5.</translation>
         </message>
         <message>
             <source>Check for updates</source>
@@ -398,6 +457,10 @@
             <source>Check for new version on startup</source>
             <translation>Beim Start nach neuer Version suchen</translation>
         </message>
+        <message>
+            <source>DAT files…</source>
+            <translation>DAT-Dateien…</translation>
+        </message>
     </context>
     <context>
         <name>cw::app::RomDbModel</name>
@@ -547,6 +610,10 @@
         <message>
             <source>Unpacking rom.. %1    </source>
             <translation>Entpacke ROM.. %1    </translation>
+        </message>
+        <message>
+            <source>Verifying %1    </source>
+            <translation>Prüfe %1    </translation>
         </message>
         <message>
             <source>Scanning %1 files..    </source>

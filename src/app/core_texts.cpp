@@ -16,6 +16,7 @@ constexpr const char* kPatterns[] = {
     QT_TRANSLATE_NOOP("cw::core", "Stopped."),
     QT_TRANSLATE_NOOP("cw::core", "Processing %1    "),
     QT_TRANSLATE_NOOP("cw::core", "Unpacking rom.. %1    "),
+    QT_TRANSLATE_NOOP("cw::core", "Verifying %1    "),
     QT_TRANSLATE_NOOP("cw::core", "Scanning %1 files..    "),
     QT_TRANSLATE_NOOP("cw::core", "Scanning files.. %1/%2: %3    "),
     QT_TRANSLATE_NOOP("cw::core", "%1 roms in the list.    "),
