@@ -4,9 +4,12 @@
 #include <QLabel>
 #include <QTableView>
 #include <QTest>
+#include <QToolButton>
+#include <algorithm>
 #include <filesystem>
 
 #include "app/dat_files_dialog.h"
+#include "app/elided_label.h"
 #include "app/main_window.h"
 #include "app/rom_list_model.h"
 #include "app/window_state.h"
@@ -77,6 +80,7 @@ class MainWindowVerifyTest : public QObject {
   void verifyFillsStatusAndTitle();
   void restoreGivesTheDumpBack();
   void aDatThatCannotBeReadStopsTheCommand();
+  void stopEndsAVerifyAsItEndsATrim();
 };
 
 void MainWindowVerifyTest::verifyFillsStatusAndTitle_data() {
@@ -152,6 +156,33 @@ void MainWindowVerifyTest::aDatThatCannotBeReadStopsTheCommand() {
     QCOMPARE(win.Cell("trimmed.nds", RomListModel::StatusColumn), QString());
     QCOMPARE(std::filesystem::file_size(f.dir / "roms/trimmed.nds"), 300 * kKiB);
   }
+}
+
+void MainWindowVerifyTest::stopEndsAVerifyAsItEndsATrim() {
+  Fixture f;
+  Window win({f.Roms()});
+  bool busyLooked = false;
+  // Stop once the first image is verified.
+  cw::test::PumpHook hook([&] {
+    const auto& list = win.w.session().RomList();
+    if (!win.w.session().Busy() || std::none_of(list.begin(), list.end(), [](const cw::RomFile& e) {
+          return !e.Outcome.Status.empty();
+        })) {
+      return false;
+    }
+    busyLooked = !win.ui.Verify1->isEnabled() && !win.ui.Restore1->isEnabled() &&
+                 !win.ui.ButtonTrim->isEnabled() && win.ui.ButtonStop->isEnabled();
+    win.ui.ButtonStop->click();
+    return true;
+  });
+  win.ui.Verify1->trigger();
+  QVERIFY(busyLooked);
+  QCOMPARE(win.ui.StatusPanel1->text(), QStringLiteral("Stopped."));
+  QVERIFY(win.ui.StatusLink->isHidden());
+  int filled = 0;
+  for (int row = 0; row < 3; ++row) filled += !win.Cell(row, RomListModel::StatusColumn).isEmpty();
+  QCOMPARE(filled, 1);
+  QVERIFY(win.ui.Verify1->isEnabled());
 }
 
 QTEST_MAIN(MainWindowVerifyTest)
