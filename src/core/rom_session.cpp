@@ -207,7 +207,7 @@ void RomSession::AddCommandLinePaths(const std::vector<std::string>& args) {
 
 void RomSession::SetFilterText(const std::string& text) {
   filterText_ = text;
-  if (trimRunning_) {
+  if (trimRunning_ || verifyRunning_) {
     // The run holds entries of the shown list by index; the new filter applies when it ends.
     filterPending_ = true;
     return;

@@ -195,6 +195,7 @@ class RomSession {
   bool stopFindFiles_ = false;
   bool busy_ = false;
   bool trimRunning_ = false;
+  bool verifyRunning_ = false;
   bool dryRun_ = false;
   RowScope rowScope_ = RowScope::ByOption;
   bool runSelectedOnly_ = false;

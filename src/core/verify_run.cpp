@@ -108,6 +108,7 @@ void RomSession::VerifyRun(const RomCatalogue& catalogue, const VerifyResultSink
   if (!SelectionAllowsRun()) return;
   DisableStuff();
   haltRequested_ = false;
+  verifyRunning_ = true;
   const std::size_t count = romList_.size();
   const auto lastIndex = static_cast<std::int64_t>(count) - 1;
   SetProgressPosition(ProgressBar::Total, 0);
@@ -147,7 +148,9 @@ void RomSession::VerifyRun(const RomCatalogue& catalogue, const VerifyResultSink
     host_.SetStatusText("Finished.    ");
     SetProgressPosition(ProgressBar::Total, lastIndex);
   }
+  verifyRunning_ = false;
   EnableStuff();
+  if (filterPending_) ApplyFilter();
 }
 
 }  // namespace cw

@@ -159,5 +159,17 @@ TEST_F(RunRowsTest, AStoppedVerifyLeavesTheRowsItDidNotReach) {
   EXPECT_FALSE(host.busy);
 }
 
+TEST_F(RunRowsTest, AFilterTypedDuringAVerifyAppliesWhenItEnds) {
+  // The run holds the shown rows by index: a filter that replaced them meanwhile would leave it
+  // reading entries that are gone.
+  host.onPump = [&](int pump) {
+    if (pump == 1) session.SetFilterText("b.");
+  };
+  EXPECT_THAT(Verified(), ElementsAreArray({"a.nds", "b.nds", "c.nds"}));
+  ASSERT_EQ(session.RomList().size(), 1u);
+  EXPECT_EQ(session.RomList()[0].FileName, "b.nds");
+  EXPECT_EQ(session.RomList()[0].Outcome.Status, "Verified (trimmed)");
+}
+
 }  // namespace
 }  // namespace cw
