@@ -87,19 +87,28 @@ void MainWindowVerifyTest::verifyFillsStatusAndTitle_data() {
   QTest::addColumn<QStringList>("selected");
   QTest::addColumn<QStringList>("statuses");  // trimmed.nds, whole.nds, other.gba
   QTest::addColumn<QStringList>("titles");
+  QTest::addColumn<bool>("datFolder");  // the folder of the DAT chosen, not the file
   QTest::newRow("no selection: every row")
       << QStringList{} << QStringList{"Verified (trimmed)", "Verified", "Unknown"}
-      << QStringList{kTitle, kTitle, ""};
+      << QStringList{kTitle, kTitle, ""} << false;
   QTest::newRow("the selected row only")
       << QStringList{"trimmed.nds"} << QStringList{"Verified (trimmed)", "", ""}
-      << QStringList{kTitle, "", ""};
+      << QStringList{kTitle, "", ""} << false;
+  QTest::newRow("a folder of DATs")
+      << QStringList{"trimmed.nds"} << QStringList{"Verified (trimmed)", "", ""}
+      << QStringList{kTitle, "", ""} << true;
 }
 
 void MainWindowVerifyTest::verifyFillsStatusAndTitle() {
   QFETCH(QStringList, selected);
   QFETCH(QStringList, statuses);
   QFETCH(QStringList, titles);
+  QFETCH(bool, datFolder);
   Fixture f;
+  if (datFolder) {
+    cw::app::WindowStateSettings()->setValue(DatFilesDialog::DatFilesKey(),
+                                             QStringList{Q(f.dir / "dats")});
+  }
   Window win({f.Roms()});
   QCOMPARE(win.Model()->rowCount(), 3);
   QVERIFY(win.ui.Verify1->isEnabled());
