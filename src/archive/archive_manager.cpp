@@ -137,7 +137,8 @@ void ArchiveManager::ScanArchive(PackTypes kind, const std::string& archivePath,
 void ArchiveManager::ExtractRom(PackTypes kind, const std::string& archivePath,
                                 const std::string& entryName, std::int64_t entryIndex,
                                 const std::string& destFolder, std::int64_t entrySize,
-                                RomSession& session) {
+                                bool replaceExisting, RomSession& session) {
+  replaceExisting_ = replaceExisting;
   switch (kind) {
     case PackTypes::packZIP:
       ExtractZipRom(archivePath, entryName, entryIndex, destFolder, entrySize, session);
@@ -215,6 +216,7 @@ void ArchiveManager::StartExtraction(RomSession& session, std::int64_t entrySize
   ProgressMark = 0;
   extracted_ = false;
   failureCounted_ = false;
+  targetTaken_ = false;
   lastPump_ = std::chrono::steady_clock::now();
 }
 
@@ -296,6 +298,7 @@ void ArchiveManager::ExtractZipRom(const std::string& archivePath, const std::st
     if (found != nullptr) {
       // An entry stored in folders goes into the same folders under the destination.
       created = CreateSubfolders(folder, entryName);
+      ZipArchive.ReplaceExisting = replaceExisting_;
       written = ZipArchive.SaveToFile(*found, folder + entryName);
       ZipArchive.Close();
       FinishExtraction(session);
@@ -304,6 +307,9 @@ void ArchiveManager::ExtractZipRom(const std::string& archivePath, const std::st
     LogDamaged(session, archivePath, entryName);
   } catch (const UnpackStopped&) {
     LogStopped(session, archivePath, entryName);
+  } catch (const std::system_error& e) {
+    targetTaken_ = e.code() == std::errc::file_exists && !replaceExisting_;
+    if (!targetTaken_) session.AddLog("Zip error: " + archivePath + ": " + e.what());
   } catch (const std::exception& e) {
     session.AddLog("Zip error: " + archivePath + ": " + e.what());
   }
@@ -326,13 +332,16 @@ void ArchiveManager::ExtractRarRom(const std::string& archivePath, const std::st
             ProgressRuleB(session, bytes);
             PumpAndCheckStop(session);
           },
-          entryIndex);
+          entryIndex, replaceExisting_);
       extracted_ = done;
       if (!done) session.AddLog("Rar Extraction Error: " + archivePath + " -> " + entryName);
     } catch (const RarDamagedEntry&) {
       LogDamaged(session, archivePath, entryName);
     } catch (const UnpackStopped&) {
       LogStopped(session, archivePath, entryName);
+    } catch (const std::system_error& e) {
+      targetTaken_ = e.code() == std::errc::file_exists && !replaceExisting_;
+      if (!targetTaken_) session.AddLog(RarErrorLine(archivePath, e.what()));
     } catch (const std::exception& e) {
       session.AddLog(RarErrorLine(archivePath, e.what()));
     }
@@ -364,9 +373,10 @@ void ArchiveManager::Extract7zRom(const std::string& archivePath, const std::str
       } else if (entryIndex < 0) {
         index = SevenZipArchive.GetIndexByBaseName(entryName);
       }
-      const int result =
-          SevenZipArchive.Extract(index, IncludeTrailingPathDelimiter(destFolder) + entryName);
+      const int result = SevenZipArchive.Extract(
+          index, IncludeTrailingPathDelimiter(destFolder) + entryName, replaceExisting_);
       extracted_ = result == 0;
+      targetTaken_ = result == TSevenZip::kTargetTaken;
       if (result == TSevenZip::kDamaged) LogDamaged(session, archivePath, entryName);
       if (result == TSevenZip::kCannotExtract || result == TSevenZip::kEncrypted) {
         session.AddLog("7zip Extraction Error: " + archivePath + " -> " + entryName);

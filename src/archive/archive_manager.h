@@ -21,11 +21,12 @@ class ArchiveManager final : public ArchiveHandler {
   void ScanArchive(PackTypes kind, const std::string& archivePath, RomSession& session) override;
   void ExtractRom(PackTypes kind, const std::string& archivePath, const std::string& entryName,
                   std::int64_t entryIndex, const std::string& destFolder, std::int64_t entrySize,
-                  RomSession& session) override;
+                  bool replaceExisting, RomSession& session) override;
   bool LastExtractSucceeded() const override { return extracted_; }
   std::optional<ImageDigest> EntryDigest(PackTypes kind, const std::string& archivePath,
                                          const std::string& entryName) override;
   bool LastFailureCounted() const override { return failureCounted_; }
+  bool LastTargetTaken() const override { return targetTaken_; }
 
   void ScanZipFile(const std::string& archivePath, RomSession& session);
   void ScanRarFile(const std::string& archivePath, RomSession& session);
@@ -64,6 +65,8 @@ class ArchiveManager final : public ArchiveHandler {
   std::int64_t ProgressMark = 0;
   bool extracted_ = false;
   bool failureCounted_ = false;
+  bool targetTaken_ = false;
+  bool replaceExisting_ = true;  // of the unpack under way
   std::chrono::milliseconds pumpInterval_{100};
   std::chrono::steady_clock::time_point lastPump_;
 };

@@ -40,7 +40,7 @@ std::optional<ImageDigest> RomSession::DigestOfUnpacked(const RomFile& e) {
   const std::string image = scratch.folder() + e.FileName;
   host_.SetStatusText("Unpacking rom.. " + e.FileName + "    ");
   archives_->ExtractRom(e.PackType, e.PackedFile, e.FileName, e.EntryIndex, scratch.folder(),
-                        e.RomSize, *this);
+                        e.RomSize, true, *this);
   if (!archives_->LastExtractSucceeded() || !IsPresent(image)) return std::nullopt;
   return DigestOfImage(image, -1);
 }
