@@ -303,9 +303,9 @@ TEST_P(ArchiveManagerTest, NameTakenWhileUnpackingBesideTheArchiveIsLeftAlone) {
   EXPECT_EQ(session.counters().ErrorsCount, 0u);
   EXPECT_EQ(test::ReadBytes(target), theirs);
   EXPECT_THAT(FilesWritten(), IsEmpty());
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(in),
-                          std::filesystem::directory_iterator()),
-            2);  // the archive and their file, no temporary file
+  EXPECT_EQ(
+      std::distance(std::filesystem::directory_iterator(in), std::filesystem::directory_iterator()),
+      2);  // the archive and their file, no temporary file
 }
 
 // Two entries in different folders share a name: each is unpacked as itself, not the first twice.
