@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <exception>
@@ -392,32 +393,71 @@ void ArchiveManager::Extract7zRom(const std::string& archivePath, const std::str
   FinishExtraction(session);
 }
 
-std::optional<ImageDigest> ArchiveManager::EntryDigest(PackTypes kind,
-                                                       const std::string& archivePath,
-                                                       const std::string& entryName) {
-  if (kind != PackTypes::packZIP) return std::nullopt;
-  std::optional<ImageDigest> digest;
+const ArchiveManager::ZipDirectory& ArchiveManager::ZipDirectoryOf(const std::string& archivePath) {
+  struct stat st {};
+  if (::stat(archivePath.c_str(), &st) != 0)
+    throw std::system_error(errno, std::generic_category());
+  const struct stat& kept = zipDirectory_.identity;
+  if (zipDirectory_.path == archivePath && kept.st_dev == st.st_dev && kept.st_ino == st.st_ino &&
+      kept.st_size == st.st_size && kept.st_mtim.tv_sec == st.st_mtim.tv_sec &&
+      kept.st_mtim.tv_nsec == st.st_mtim.tv_nsec && kept.st_ctim.tv_sec == st.st_ctim.tv_sec &&
+      kept.st_ctim.tv_nsec == st.st_ctim.tv_nsec) {
+    return zipDirectory_;
+  }
+  zipDirectory_ = ZipDirectory();
   try {
     ZipArchive.Open(archivePath);
+    ZipDirectory read;
+    read.path = archivePath;
+    read.identity = st;
     // Entries found without a central directory may keep their CRC after their data.
-    if (ZipArchive.LocalHeaderNumFiles() == 0) {
-      for (const TKAZipEntriesEntry& entry : ZipArchive.Entries()) {
-        const TCentralDirectoryFile& cd = entry.FCentralDirectoryFile;
-        if (ZipArchive.GetUnicodeFilename(entry) != entryName) continue;
-        if (entry.FIsEncrypted || (cd.CompressionMethod != 0 && cd.CompressionMethod != 8)) break;
-        ImageDigest d;
-        d.Size = entry.SizeUncompressed();
-        d.Crc = cd.Crc32;
-        if (ReadEntryHead(archivePath, cd, d.Head)) digest = d;
-        break;
-      }
+    read.hasCentralDirectory = ZipArchive.LocalHeaderNumFiles() == 0;
+    read.entries = ZipArchive.Entries();
+    read.names.reserve(read.entries.size());
+    for (const TKAZipEntriesEntry& entry : read.entries) {
+      read.names.push_back(ZipArchive.GetUnicodeFilename(entry));
     }
-  } catch (const std::exception&) {
-    // Unpacking the entry reports what is wrong with the archive.
-    digest.reset();
+    zipDirectory_ = std::move(read);
+  } catch (...) {
+    ZipArchive.Close();
+    throw;
   }
   ZipArchive.Close();
-  return digest;
+  return zipDirectory_;
+}
+
+std::optional<ImageDigest> ArchiveManager::EntryDigest(PackTypes kind,
+                                                       const std::string& archivePath,
+                                                       const std::string& entryName,
+                                                       std::int64_t entryIndex) {
+  if (kind != PackTypes::packZIP) return std::nullopt;
+  try {
+    const ZipDirectory& dir = ZipDirectoryOf(archivePath);
+    if (!dir.hasCentralDirectory) return std::nullopt;
+    // As the unpack finds it: the entry at its listed position while it has that name, or
+    // without a position the first of that name.
+    std::size_t found = dir.entries.size();
+    if (entryIndex >= 0) {
+      const auto at = static_cast<std::uint64_t>(entryIndex);
+      if (at < dir.entries.size() && dir.names[at] == entryName) found = at;
+    } else {
+      found = static_cast<std::size_t>(std::find(dir.names.begin(), dir.names.end(), entryName) -
+                                       dir.names.begin());
+    }
+    if (found == dir.entries.size()) return std::nullopt;
+    const TKAZipEntriesEntry& entry = dir.entries[found];
+    const TCentralDirectoryFile& cd = entry.FCentralDirectoryFile;
+    if (entry.FIsEncrypted || (cd.CompressionMethod != 0 && cd.CompressionMethod != 8)) {
+      return std::nullopt;
+    }
+    ImageDigest d;
+    d.Size = entry.SizeUncompressed();
+    d.Crc = cd.Crc32;
+    if (ReadEntryHead(archivePath, cd, d.Head)) return d;
+  } catch (const std::exception&) {
+    // Unpacking the entry reports what is wrong with the archive.
+  }
+  return std::nullopt;
 }
 
 std::unique_ptr<ArchiveHandler> CreateArchiveHandler() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -24,7 +26,8 @@ class ArchiveManager final : public ArchiveHandler {
                   bool replaceExisting, RomSession& session) override;
   bool LastExtractSucceeded() const override { return extracted_; }
   std::optional<ImageDigest> EntryDigest(PackTypes kind, const std::string& archivePath,
-                                         const std::string& entryName) override;
+                                         const std::string& entryName,
+                                         std::int64_t entryIndex) override;
   bool LastFailureCounted() const override { return failureCounted_; }
   bool LastTargetTaken() const override { return targetTaken_; }
 
@@ -60,7 +63,20 @@ class ArchiveManager final : public ArchiveHandler {
   // Adds `bytes` (just unpacked) and moves the bar once a MiB has gathered.
   void ProgressRuleB(RomSession& session, std::int64_t bytes);
 
+  // The directory of the ZIP archive EntryDigest read last, kept while the file is unchanged: a
+  // verify asks for its entries one after another.
+  struct ZipDirectory {
+    std::string path;
+    struct stat identity {};
+    bool hasCentralDirectory = false;
+    std::vector<TKAZipEntriesEntry> entries;
+    std::vector<std::string> names;
+  };
+  // Reads the directory of `archivePath` unless the one kept is still that file's.
+  const ZipDirectory& ZipDirectoryOf(const std::string& archivePath);
+
   TKAZip ZipArchive;
+  ZipDirectory zipDirectory_;
   TSevenZip SevenZipArchive;
   std::int64_t ProgressMark = 0;
   bool extracted_ = false;

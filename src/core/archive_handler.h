@@ -36,11 +36,13 @@ class ArchiveHandler {
   // already there under the target's name as it was, so that file's presence proves nothing.
   virtual bool LastExtractSucceeded() const { return true; }
 
-  // The size, CRC-32 and first bytes of the entry as the archive's own directory records them,
-  // without unpacking it; nothing when the archive keeps no such record (then unpack to check).
+  // The size, CRC-32 and first bytes of the entry (named and placed as for ExtractRom) as the
+  // archive's own directory records them, without unpacking it; nothing when the archive keeps no
+  // such record (then unpack to check).
   virtual std::optional<ImageDigest> EntryDigest(PackTypes /*kind*/,
                                                  const std::string& /*archivePath*/,
-                                                 const std::string& /*entryName*/) {
+                                                 const std::string& /*entryName*/,
+                                                 std::int64_t /*entryIndex*/) {
     return std::nullopt;
   }
   // Whether the last failed ExtractRom has already logged and counted its failure as an error (a

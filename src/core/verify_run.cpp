@@ -66,7 +66,7 @@ void RomSession::VerifyRun(const RomCatalogue& catalogue, const VerifyResultSink
       if (!e.IsPacked) {
         digest = DigestOfImage(e.FileFullPath, -1);
       } else if (archives_ != nullptr) {
-        digest = archives_->EntryDigest(e.PackType, e.PackedFile, e.FileName);
+        digest = archives_->EntryDigest(e.PackType, e.PackedFile, e.FileName, e.EntryIndex);
         if (!digest) digest = DigestOfUnpacked(e);
       }
       if (haltRequested_) break;
