@@ -239,14 +239,18 @@ void ArchiveManager::ProgressRuleB(RomSession& session, std::int64_t bytes) {
   ProgressMark = 0;
 }
 
-void ArchiveManager::PumpAndCheckStop(RomSession& session) {
+bool ArchiveManager::PumpAndKeepGoing(RomSession& session) {
   // As the copy does: events by time, not per block, so a fast unpack is not slowed by them.
   const auto now = std::chrono::steady_clock::now();
   if (now - lastPump_ >= pumpInterval_) {
     session.host().ProcessEvents();
     lastPump_ = std::chrono::steady_clock::now();
   }
-  if (session.HaltRequested()) throw UnpackStopped{};
+  return !session.HaltRequested();
+}
+
+void ArchiveManager::PumpAndCheckStop(RomSession& session) {
+  if (!PumpAndKeepGoing(session)) throw UnpackStopped{};
 }
 
 void ArchiveManager::LogDamaged(RomSession& session, const std::string& archivePath,
@@ -363,6 +367,9 @@ void ArchiveManager::Extract7zRom(const std::string& archivePath, const std::str
       ProgressRuleA(session, position);
       PumpAndCheckStop(session);
     };
+    // Passing over the items before this one can take long in a solid block; a stop meanwhile is
+    // seen there too.
+    SevenZipArchive.KeepGoing = [&] { return PumpAndKeepGoing(session); };
     try {
       // Listed by the name without folders and its position; unpacked straight into the
       // destination folder. Without a position, the first file of that name.
@@ -379,6 +386,7 @@ void ArchiveManager::Extract7zRom(const std::string& archivePath, const std::str
       extracted_ = result == 0;
       targetTaken_ = result == TSevenZip::kTargetTaken;
       if (result == TSevenZip::kDamaged) LogDamaged(session, archivePath, entryName);
+      if (result == TSevenZip::kStopped) LogStopped(session, archivePath, entryName);
       if (result == TSevenZip::kCannotExtract || result == TSevenZip::kEncrypted) {
         session.AddLog("7zip Extraction Error: " + archivePath + " -> " + entryName);
       }
@@ -389,6 +397,7 @@ void ArchiveManager::Extract7zRom(const std::string& archivePath, const std::str
     }
     SevenZipArchive.OnPreProgress = nullptr;
     SevenZipArchive.OnProgress = nullptr;
+    SevenZipArchive.KeepGoing = nullptr;
   }
   FinishExtraction(session);
 }

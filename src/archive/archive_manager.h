@@ -53,6 +53,8 @@ class ArchiveManager final : public ArchiveHandler {
   // Called with every block an unpack writes: lets events run when the interval has passed and
   // ends the unpack (by throwing) when a stop has been requested.
   void PumpAndCheckStop(RomSession& session);
+  // The same without throwing, for callers inside a library: false when a stop was requested.
+  bool PumpAndKeepGoing(RomSession& session);
   // The unpack of `entryName` ended with a failure logged and counted here.
   void LogDamaged(RomSession& session, const std::string& archivePath,
                   const std::string& entryName);

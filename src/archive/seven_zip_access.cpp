@@ -148,13 +148,19 @@ int TSevenZip::ExtractItem(int index, const std::string& target, bool replaceExi
                            bool readPreceding, bool& started) {
   if (index < 0) return kCannotExtract;
   LibArchiveReader reader(ArchiveFamily::SevenZip);
-  if (reader.Open(SZFileName) != ARCHIVE_OK) return kCannotExtract;
+  const int opened = KeepGoing ? reader.Open(SZFileName, KeepGoing) : reader.Open(SZFileName);
+  if (opened != ARCHIVE_OK) return reader.Stopped() ? kStopped : kCannotExtract;
   archive_entry* entry = nullptr;
   for (int i = 0; i <= index; ++i) {
-    if (readPreceding && i > 0 && reader.DiscardData() != ARCHIVE_OK) return kFailed;
+    if (readPreceding && i > 0 && reader.DiscardData() != ARCHIVE_OK) {
+      return reader.Stopped() ? kStopped : kFailed;
+    }
     const int r = reader.Next(entry);
     if (r == ARCHIVE_EOF) return kCannotExtract;
-    if (r < ARCHIVE_WARN) return i == 0 ? kCannotExtract : kFailed;
+    if (r < ARCHIVE_WARN) {
+      if (reader.Stopped()) return kStopped;
+      return i == 0 ? kCannotExtract : kFailed;
+    }
   }
   if (!IsPlainFile(entry)) return kCannotExtract;
   if (archive_entry_is_data_encrypted(entry) != 0) return kEncrypted;
@@ -170,6 +176,7 @@ int TSevenZip::ExtractItem(int index, const std::string& target, bool replaceExi
       if (OnProgress) OnProgress(done);
     });
     if (r != ARCHIVE_OK) {
+      if (reader.Stopped()) return kStopped;
       return AsciiLower(reader.ErrorString()).find("crc") != std::string::npos ? kDamaged : kFailed;
     }
     ApplyEntryMetadata(entry, out.file());

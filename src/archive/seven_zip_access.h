@@ -24,6 +24,7 @@ class TSevenZip {
   static constexpr int kFailed = 2;          // the data could not be unpacked or written
   static constexpr int kDamaged = 3;         // the data fails its CRC
   static constexpr int kTargetTaken = 4;     // the target's name was taken (replaceExisting off)
+  static constexpr int kStopped = 5;         // KeepGoing said no; nothing was written
 
   std::string SZFileName;
   // One call per item, in archive order.
@@ -32,6 +33,9 @@ class TSevenZip {
   std::function<void(std::int64_t maxProgress)> OnPreProgress;
   // Bytes unpacked so far in this extraction.
   std::function<void(std::int64_t filePosFile)> OnProgress;
+  // Asked while an extraction reads the archive, also while it passes over the items before the
+  // wanted one (which a solid block makes it unpack); false ends it with kStopped. Must not throw.
+  std::function<bool()> KeepGoing;
 
   // Reports every item of SZFileName; returns their number, or -1 when the archive cannot be
   // opened (nothing is reported then).
