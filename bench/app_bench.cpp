@@ -7,6 +7,9 @@
 //   app_bench romdb               opening the ROM database window (inflate, parse, fill, show
 //                                 and paint) and filter keystrokes typed into it, for the list
 //                                 the build embedded and for that list three times over
+//   app_bench scan FOLDER         a scan of FOLDER in the shown window: how long the window goes
+//                                 without handling events (a 5 ms timer's largest gaps), when the
+//                                 first rows show, and the whole scan
 #include <time.h>
 
 #include <QAbstractItemView>
@@ -15,6 +18,7 @@
 #include <QLineEdit>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -261,15 +265,62 @@ int TrimRun(int argc, char** argv) {
   return 0;
 }
 
+// A scan of FOLDER in the shown window, as Scan Folders starts it. A timer that should fire every
+// 5 ms measures how responsive the window stays: each gap between its ticks is a time in which
+// no click, key or repaint could have been handled.
+int Scan(int argc, char** argv) {
+  const std::string folder = argv[2];
+  QApplication app(argc, argv);
+  cw::MemoryUserStore store;
+  cw::app::MainWindow window;
+  window.SetUserStore(store);
+  window.FormCreate({});
+  window.show();
+  if (!QTest::qWaitForWindowExposed(&window)) return 1;
+
+  std::vector<double> gaps;
+  double firstRowsAt = -1;
+  int firstRows = 0;
+  const auto t0 = Clock::now();
+  auto last = t0;
+  QTimer tick;
+  tick.setInterval(5);
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    const auto now = Clock::now();
+    gaps.push_back(Ms(now - last));
+    last = now;
+    const int rows = window.ui().ListView1->model()->rowCount();
+    if (firstRowsAt < 0 && rows > 0) {
+      firstRowsAt = Ms(now - t0);
+      firstRows = rows;
+    }
+  });
+  tick.start();
+  window.session().ScanCommand(folder);
+  const double total = Ms(Clock::now() - t0);
+  tick.stop();
+  if (gaps.empty()) gaps.push_back(total);
+  std::vector<double> sorted = gaps;
+  std::sort(sorted.begin(), sorted.end());
+  const auto at = [&](double q) { return sorted[std::size_t(q * double(sorted.size() - 1))]; };
+  std::printf("window scan of %zu images: %.0f ms; first rows shown after %.0f ms (%d rows)\n",
+              window.session().RomList().size(), total, firstRowsAt, firstRows);
+  std::printf("  event gaps (5 ms timer, %zu ticks): median %.1f ms, p99 %.1f ms, max %.1f ms\n",
+              gaps.size(), at(0.5), at(0.99), sorted.back());
+  return 0;
+}
+
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "trimrun" && argc > 2) return TrimRun(argc, argv);
+  if (mode == "scan" && argc > 2) return Scan(argc, argv);
   if (mode == "filter" && argc > 2) return Filter(argc, argv);
   if (mode == "startup") return Startup(argc, argv, false);
   if (mode == "startup-empty") return Startup(argc, argv, true);
   if (mode == "romdb") return RomDb(argc, argv);
   std::fputs(
-      "usage: app_bench filter NAMES_FILE | startup | startup-empty | romdb | trimrun FOLDER\n",
+      "usage: app_bench filter NAMES_FILE | startup | startup-empty | romdb | trimrun FOLDER |"
+      " scan FOLDER\n",
       stderr);
   return 2;
 }

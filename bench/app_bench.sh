@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Window benchmarks: the filter over 100,000 entries (beside grep on the same names), the time
 # from process start to the shown main window (beside an empty Qt window), and opening and
-# filtering the ROM database window (beside gzip and grep on the same list). Run after a build:
+# filtering the ROM database window (beside gzip and grep on the same list), and how responsive the
+# window stays while a scan of 100,000 images fills the list. Run after a build:
 #   bench/app_bench.sh [BUILD_DIR]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -55,6 +56,11 @@ start=$(date +%s%N)
 took="$("$build/src/cli/cartwhittler-cli" trim "$work/run" 2>/dev/null | grep -a 'Trimming took' || true)"
 end=$(date +%s%N)
 echo "cartwhittler-cli trim: ${took:-?} ($(( (end - start) / 1000000 )) ms with start-up and scan)"
+
+echo "== scan of a folder of 100,000 images in the window, 3 runs ($QT_QPA_PLATFORM)"
+mkdir -p "$work/flat"
+(cd "$work/flat" && seq -f 'Game %06g (Europe).nds' 1 100000 | xargs -d '\n' touch)
+for _ in 1 2 3; do "$bench" scan "$work/flat" 2>/dev/null; done
 
 echo "== ROM database window ($QT_QPA_PLATFORM)"
 "$bench" romdb 2>/dev/null || echo "(no ROM list in this build)"

@@ -67,6 +67,6 @@ int main(int argc, char** argv) {
   }
   const std::string entry = argv[3];
   const std::string folder = cw::IncludeTrailingPathDelimiter(argv[4]);
-  archives->ExtractRom(cw::PackTypeForName(archive), archive, entry, -1, folder, 0, session);
+  archives->ExtractRom(cw::PackTypeForName(archive), archive, entry, -1, folder, 0, true, session);
   return cw::IsPresent(folder + entry) ? 0 : 1;
 }

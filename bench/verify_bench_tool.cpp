@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
     const cw::RomCatalogue c = Load(argc, argv, 4);
     cw::ArchiveManager archives;
     start = Clock::now();
-    const auto d = archives.EntryDigest(cw::PackTypes::packZIP, file, argv[3]);
+    const auto d = archives.EntryDigest(cw::PackTypes::packZIP, file, argv[3], -1);
     if (!d) return 1;
     state = static_cast<unsigned long>(c.Decide(d->Size, d->Crc, cw::DsGameCode(d->Head)).State);
     us = Micros(start);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <exception>
@@ -137,7 +138,8 @@ void ArchiveManager::ScanArchive(PackTypes kind, const std::string& archivePath,
 void ArchiveManager::ExtractRom(PackTypes kind, const std::string& archivePath,
                                 const std::string& entryName, std::int64_t entryIndex,
                                 const std::string& destFolder, std::int64_t entrySize,
-                                RomSession& session) {
+                                bool replaceExisting, RomSession& session) {
+  replaceExisting_ = replaceExisting;
   switch (kind) {
     case PackTypes::packZIP:
       ExtractZipRom(archivePath, entryName, entryIndex, destFolder, entrySize, session);
@@ -215,6 +217,7 @@ void ArchiveManager::StartExtraction(RomSession& session, std::int64_t entrySize
   ProgressMark = 0;
   extracted_ = false;
   failureCounted_ = false;
+  targetTaken_ = false;
   lastPump_ = std::chrono::steady_clock::now();
 }
 
@@ -236,14 +239,18 @@ void ArchiveManager::ProgressRuleB(RomSession& session, std::int64_t bytes) {
   ProgressMark = 0;
 }
 
-void ArchiveManager::PumpAndCheckStop(RomSession& session) {
+bool ArchiveManager::PumpAndKeepGoing(RomSession& session) {
   // As the copy does: events by time, not per block, so a fast unpack is not slowed by them.
   const auto now = std::chrono::steady_clock::now();
   if (now - lastPump_ >= pumpInterval_) {
     session.host().ProcessEvents();
     lastPump_ = std::chrono::steady_clock::now();
   }
-  if (session.HaltRequested()) throw UnpackStopped{};
+  return !session.HaltRequested();
+}
+
+void ArchiveManager::PumpAndCheckStop(RomSession& session) {
+  if (!PumpAndKeepGoing(session)) throw UnpackStopped{};
 }
 
 void ArchiveManager::LogDamaged(RomSession& session, const std::string& archivePath,
@@ -296,6 +303,7 @@ void ArchiveManager::ExtractZipRom(const std::string& archivePath, const std::st
     if (found != nullptr) {
       // An entry stored in folders goes into the same folders under the destination.
       created = CreateSubfolders(folder, entryName);
+      ZipArchive.ReplaceExisting = replaceExisting_;
       written = ZipArchive.SaveToFile(*found, folder + entryName);
       ZipArchive.Close();
       FinishExtraction(session);
@@ -304,6 +312,9 @@ void ArchiveManager::ExtractZipRom(const std::string& archivePath, const std::st
     LogDamaged(session, archivePath, entryName);
   } catch (const UnpackStopped&) {
     LogStopped(session, archivePath, entryName);
+  } catch (const std::system_error& e) {
+    targetTaken_ = e.code() == std::errc::file_exists && !replaceExisting_;
+    if (!targetTaken_) session.AddLog("Zip error: " + archivePath + ": " + e.what());
   } catch (const std::exception& e) {
     session.AddLog("Zip error: " + archivePath + ": " + e.what());
   }
@@ -326,13 +337,16 @@ void ArchiveManager::ExtractRarRom(const std::string& archivePath, const std::st
             ProgressRuleB(session, bytes);
             PumpAndCheckStop(session);
           },
-          entryIndex);
+          entryIndex, replaceExisting_);
       extracted_ = done;
       if (!done) session.AddLog("Rar Extraction Error: " + archivePath + " -> " + entryName);
     } catch (const RarDamagedEntry&) {
       LogDamaged(session, archivePath, entryName);
     } catch (const UnpackStopped&) {
       LogStopped(session, archivePath, entryName);
+    } catch (const std::system_error& e) {
+      targetTaken_ = e.code() == std::errc::file_exists && !replaceExisting_;
+      if (!targetTaken_) session.AddLog(RarErrorLine(archivePath, e.what()));
     } catch (const std::exception& e) {
       session.AddLog(RarErrorLine(archivePath, e.what()));
     }
@@ -353,6 +367,9 @@ void ArchiveManager::Extract7zRom(const std::string& archivePath, const std::str
       ProgressRuleA(session, position);
       PumpAndCheckStop(session);
     };
+    // Passing over the items before this one can take long in a solid block; a stop meanwhile is
+    // seen there too.
+    SevenZipArchive.KeepGoing = [&] { return PumpAndKeepGoing(session); };
     try {
       // Listed by the name without folders and its position; unpacked straight into the
       // destination folder. Without a position, the first file of that name.
@@ -364,10 +381,12 @@ void ArchiveManager::Extract7zRom(const std::string& archivePath, const std::str
       } else if (entryIndex < 0) {
         index = SevenZipArchive.GetIndexByBaseName(entryName);
       }
-      const int result =
-          SevenZipArchive.Extract(index, IncludeTrailingPathDelimiter(destFolder) + entryName);
+      const int result = SevenZipArchive.Extract(
+          index, IncludeTrailingPathDelimiter(destFolder) + entryName, replaceExisting_);
       extracted_ = result == 0;
+      targetTaken_ = result == TSevenZip::kTargetTaken;
       if (result == TSevenZip::kDamaged) LogDamaged(session, archivePath, entryName);
+      if (result == TSevenZip::kStopped) LogStopped(session, archivePath, entryName);
       if (result == TSevenZip::kCannotExtract || result == TSevenZip::kEncrypted) {
         session.AddLog("7zip Extraction Error: " + archivePath + " -> " + entryName);
       }
@@ -378,36 +397,76 @@ void ArchiveManager::Extract7zRom(const std::string& archivePath, const std::str
     }
     SevenZipArchive.OnPreProgress = nullptr;
     SevenZipArchive.OnProgress = nullptr;
+    SevenZipArchive.KeepGoing = nullptr;
   }
   FinishExtraction(session);
 }
 
-std::optional<ImageDigest> ArchiveManager::EntryDigest(PackTypes kind,
-                                                       const std::string& archivePath,
-                                                       const std::string& entryName) {
-  if (kind != PackTypes::packZIP) return std::nullopt;
-  std::optional<ImageDigest> digest;
+const ArchiveManager::ZipDirectory& ArchiveManager::ZipDirectoryOf(const std::string& archivePath) {
+  struct stat st {};
+  if (::stat(archivePath.c_str(), &st) != 0)
+    throw std::system_error(errno, std::generic_category());
+  const struct stat& kept = zipDirectory_.identity;
+  if (zipDirectory_.path == archivePath && kept.st_dev == st.st_dev && kept.st_ino == st.st_ino &&
+      kept.st_size == st.st_size && kept.st_mtim.tv_sec == st.st_mtim.tv_sec &&
+      kept.st_mtim.tv_nsec == st.st_mtim.tv_nsec && kept.st_ctim.tv_sec == st.st_ctim.tv_sec &&
+      kept.st_ctim.tv_nsec == st.st_ctim.tv_nsec) {
+    return zipDirectory_;
+  }
+  zipDirectory_ = ZipDirectory();
   try {
     ZipArchive.Open(archivePath);
+    ZipDirectory read;
+    read.path = archivePath;
+    read.identity = st;
     // Entries found without a central directory may keep their CRC after their data.
-    if (ZipArchive.LocalHeaderNumFiles() == 0) {
-      for (const TKAZipEntriesEntry& entry : ZipArchive.Entries()) {
-        const TCentralDirectoryFile& cd = entry.FCentralDirectoryFile;
-        if (ZipArchive.GetUnicodeFilename(entry) != entryName) continue;
-        if (entry.FIsEncrypted || (cd.CompressionMethod != 0 && cd.CompressionMethod != 8)) break;
-        ImageDigest d;
-        d.Size = entry.SizeUncompressed();
-        d.Crc = cd.Crc32;
-        if (ReadEntryHead(archivePath, cd, d.Head)) digest = d;
-        break;
-      }
+    read.hasCentralDirectory = ZipArchive.LocalHeaderNumFiles() == 0;
+    read.entries = ZipArchive.Entries();
+    read.names.reserve(read.entries.size());
+    for (const TKAZipEntriesEntry& entry : read.entries) {
+      read.names.push_back(ZipArchive.GetUnicodeFilename(entry));
     }
-  } catch (const std::exception&) {
-    // Unpacking the entry reports what is wrong with the archive.
-    digest.reset();
+    zipDirectory_ = std::move(read);
+  } catch (...) {
+    ZipArchive.Close();
+    throw;
   }
   ZipArchive.Close();
-  return digest;
+  return zipDirectory_;
+}
+
+std::optional<ImageDigest> ArchiveManager::EntryDigest(PackTypes kind,
+                                                       const std::string& archivePath,
+                                                       const std::string& entryName,
+                                                       std::int64_t entryIndex) {
+  if (kind != PackTypes::packZIP) return std::nullopt;
+  try {
+    const ZipDirectory& dir = ZipDirectoryOf(archivePath);
+    if (!dir.hasCentralDirectory) return std::nullopt;
+    // As the unpack finds it: the entry at its listed position while it has that name, or
+    // without a position the first of that name.
+    std::size_t found = dir.entries.size();
+    if (entryIndex >= 0) {
+      const auto at = static_cast<std::uint64_t>(entryIndex);
+      if (at < dir.entries.size() && dir.names[at] == entryName) found = at;
+    } else {
+      found = static_cast<std::size_t>(std::find(dir.names.begin(), dir.names.end(), entryName) -
+                                       dir.names.begin());
+    }
+    if (found == dir.entries.size()) return std::nullopt;
+    const TKAZipEntriesEntry& entry = dir.entries[found];
+    const TCentralDirectoryFile& cd = entry.FCentralDirectoryFile;
+    if (entry.FIsEncrypted || (cd.CompressionMethod != 0 && cd.CompressionMethod != 8)) {
+      return std::nullopt;
+    }
+    ImageDigest d;
+    d.Size = entry.SizeUncompressed();
+    d.Crc = cd.Crc32;
+    if (ReadEntryHead(archivePath, cd, d.Head)) return d;
+  } catch (const std::exception&) {
+    // Unpacking the entry reports what is wrong with the archive.
+  }
+  return std::nullopt;
 }
 
 std::unique_ptr<ArchiveHandler> CreateArchiveHandler() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -21,11 +23,13 @@ class ArchiveManager final : public ArchiveHandler {
   void ScanArchive(PackTypes kind, const std::string& archivePath, RomSession& session) override;
   void ExtractRom(PackTypes kind, const std::string& archivePath, const std::string& entryName,
                   std::int64_t entryIndex, const std::string& destFolder, std::int64_t entrySize,
-                  RomSession& session) override;
+                  bool replaceExisting, RomSession& session) override;
   bool LastExtractSucceeded() const override { return extracted_; }
   std::optional<ImageDigest> EntryDigest(PackTypes kind, const std::string& archivePath,
-                                         const std::string& entryName) override;
+                                         const std::string& entryName,
+                                         std::int64_t entryIndex) override;
   bool LastFailureCounted() const override { return failureCounted_; }
+  bool LastTargetTaken() const override { return targetTaken_; }
 
   void ScanZipFile(const std::string& archivePath, RomSession& session);
   void ScanRarFile(const std::string& archivePath, RomSession& session);
@@ -49,6 +53,8 @@ class ArchiveManager final : public ArchiveHandler {
   // Called with every block an unpack writes: lets events run when the interval has passed and
   // ends the unpack (by throwing) when a stop has been requested.
   void PumpAndCheckStop(RomSession& session);
+  // The same without throwing, for callers inside a library: false when a stop was requested.
+  bool PumpAndKeepGoing(RomSession& session);
   // The unpack of `entryName` ended with a failure logged and counted here.
   void LogDamaged(RomSession& session, const std::string& archivePath,
                   const std::string& entryName);
@@ -59,11 +65,26 @@ class ArchiveManager final : public ArchiveHandler {
   // Adds `bytes` (just unpacked) and moves the bar once a MiB has gathered.
   void ProgressRuleB(RomSession& session, std::int64_t bytes);
 
+  // The directory of the ZIP archive EntryDigest read last, kept while the file is unchanged: a
+  // verify asks for its entries one after another.
+  struct ZipDirectory {
+    std::string path;
+    struct stat identity {};
+    bool hasCentralDirectory = false;
+    std::vector<TKAZipEntriesEntry> entries;
+    std::vector<std::string> names;
+  };
+  // Reads the directory of `archivePath` unless the one kept is still that file's.
+  const ZipDirectory& ZipDirectoryOf(const std::string& archivePath);
+
   TKAZip ZipArchive;
+  ZipDirectory zipDirectory_;
   TSevenZip SevenZipArchive;
   std::int64_t ProgressMark = 0;
   bool extracted_ = false;
   bool failureCounted_ = false;
+  bool targetTaken_ = false;
+  bool replaceExisting_ = true;  // of the unpack under way
   std::chrono::milliseconds pumpInterval_{100};
   std::chrono::steady_clock::time_point lastPump_;
 };

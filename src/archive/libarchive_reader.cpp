@@ -29,6 +29,43 @@ constexpr std::size_t kReadBlock = 1 << 20;
 
 }  // namespace
 
+// The archive file as libarchive reads it when each read must first ask whether to go on.
+struct LibArchiveReader::Source {
+  File file;
+  std::vector<unsigned char> buffer = std::vector<unsigned char>(kReadBlock);
+  std::function<bool()> keepGoing;
+  bool stopped = false;
+
+  static la_ssize_t Read(archive* a, void* data, const void** out) {
+    auto* self = static_cast<Source*>(data);
+    if (!self->keepGoing()) {
+      self->stopped = true;
+      archive_set_error(a, ECANCELED, "Stopped");
+      return ARCHIVE_FATAL;
+    }
+    for (;;) {
+      const ssize_t n = ::read(self->file.fd(), self->buffer.data(), self->buffer.size());
+      if (n >= 0) {
+        *out = self->buffer.data();
+        return n;
+      }
+      if (errno != EINTR) {
+        archive_set_error(a, errno, "Read error");
+        return ARCHIVE_FATAL;
+      }
+    }
+  }
+
+  static la_int64_t Seek(archive* a, void* data, la_int64_t offset, int whence) {
+    const off_t at = ::lseek(static_cast<Source*>(data)->file.fd(), offset, whence);
+    if (at < 0) {
+      archive_set_error(a, errno, "Seek error");
+      return ARCHIVE_FATAL;
+    }
+    return at;
+  }
+};
+
 LibArchiveReader::LibArchiveReader(ArchiveFamily family) {
   if (const locale_t utf8 = Utf8Locale(); utf8 != nullptr) previousLocale_ = ::uselocale(utf8);
   a_ = archive_read_new();
@@ -57,6 +94,31 @@ int LibArchiveReader::Open(const std::string& path) {
     return ARCHIVE_FATAL;
   }
   return archive_read_open_filename(a_, path.c_str(), kReadBlock);
+}
+
+int LibArchiveReader::Open(const std::string& path, std::function<bool()> keepGoing) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+    archive_set_error(a_, EILSEQ, "Not a regular file");
+    return ARCHIVE_FATAL;
+  }
+  auto source = std::make_unique<Source>();
+  try {
+    source->file = File::OpenRead(path);
+  } catch (const std::system_error& e) {
+    archive_set_error(a_, e.code().value(), "Cannot open %s", path.c_str());
+    return ARCHIVE_FATAL;
+  }
+  source->keepGoing = std::move(keepGoing);
+  source_ = std::move(source);
+  archive_read_set_read_callback(a_, &Source::Read);
+  archive_read_set_seek_callback(a_, &Source::Seek);
+  archive_read_set_callback_data(a_, source_.get());
+  return archive_read_open1(a_);
+}
+
+bool LibArchiveReader::Stopped() const {
+  return source_ != nullptr && source_->stopped;
 }
 
 int LibArchiveReader::OpenVolumes(const std::vector<std::string>& paths) {

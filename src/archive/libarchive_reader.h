@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,12 @@ class LibArchiveReader {
 
   // ARCHIVE_OK or a libarchive failure code.
   int Open(const std::string& path);
+  // As Open, with `keepGoing` asked before every read from the file. libarchive reads as it
+  // unpacks, also while it passes over the earlier items of a solid block, so a false answer ends
+  // whatever it is doing (with a failure code) and Stopped() tells that apart from a damaged
+  // archive. `keepGoing` is called from inside libarchive and must not throw.
+  int Open(const std::string& path, std::function<bool()> keepGoing);
+  bool Stopped() const;
   // Opens the files of a volume set as one archive, the first volume first.
   int OpenVolumes(const std::vector<std::string>& paths);
   // ARCHIVE_OK (or ARCHIVE_WARN) with `entry` set, ARCHIVE_EOF, or a failure code.
@@ -53,7 +60,9 @@ class LibArchiveReader {
   std::int64_t HeaderPosition() const;
 
  private:
+  struct Source;
   archive* a_ = nullptr;
+  std::unique_ptr<Source> source_;
   // Names are converted through the C library's character set, and RAR4 Unicode names come back
   // empty unless it is UTF-8: the reader runs with a UTF-8 character set on this thread.
   locale_t previousLocale_ = nullptr;

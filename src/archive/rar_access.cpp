@@ -230,7 +230,8 @@ void RarListFiles(const std::string& archivePath, std::vector<std::string>& list
 
 bool RarExtractFile(const std::string& archivePath, const std::string& entryName,
                     const std::string& destFolder, const std::string& destName,
-                    const RarProgressHook& progress, std::int64_t entryIndex) {
+                    const RarProgressHook& progress, std::int64_t entryIndex,
+                    bool replaceExisting) {
   const std::vector<std::string> volumes = RarVolumeSet(archivePath);
   LibArchiveReader reader(ArchiveFamily::Rar);
   if (reader.OpenVolumes(volumes) != ARCHIVE_OK) ThrowOpenError(reader, archivePath);
@@ -308,8 +309,13 @@ bool RarExtractFile(const std::string& archivePath, const std::string& entryName
     if (checkCrc && crc != expectedCrc) throw RarDamagedEntry(RarProcessErrorText(ERAR_BAD_DATA));
     ApplyEntryMetadata(entry, out->file());
     try {
-      out->Commit();
-    } catch (const std::system_error&) {
+      if (replaceExisting) {
+        out->Commit();
+      } else {
+        out->CommitNoReplace();
+      }
+    } catch (const std::system_error& err) {
+      if (err.code() == std::errc::file_exists) throw;
       throw RarException(RarProcessErrorText(ERAR_ECLOSE));
     }
     return true;

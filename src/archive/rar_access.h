@@ -63,9 +63,11 @@ void RarListFiles(const std::string& archivePath, std::vector<std::string>& list
 // `entryIndex` of the listing, or with -1 the first of that name. Returns false when the archive
 // holds no such entry. A folder entry makes a folder there; links are passed over and encrypted
 // entries are never written. Data that fails its CRC-32 raises RarDamagedEntry and leaves no file.
-// Whatever `progress` throws ends the unpack with no file left.
+// Whatever `progress` throws ends the unpack with no file left. Without `replaceExisting` a file
+// that stands at the target's name at the end stays, and std::system_error (file_exists) is thrown.
 bool RarExtractFile(const std::string& archivePath, const std::string& entryName,
                     const std::string& destFolder, const std::string& destName,
-                    const RarProgressHook& progress = {}, std::int64_t entryIndex = -1);
+                    const RarProgressHook& progress = {}, std::int64_t entryIndex = -1,
+                    bool replaceExisting = true);
 
 }  // namespace cw

@@ -132,27 +132,35 @@ int TSevenZip::GetIndexByBaseName(const std::string& name) {
   return exact >= 0 ? exact : caseless;
 }
 
-int TSevenZip::Extract(int index, const std::string& target) {
+int TSevenZip::Extract(int index, const std::string& target, bool replaceExisting) {
   bool started = false;
-  const int result = ExtractItem(index, target, false, started);
+  const int result = ExtractItem(index, target, replaceExisting, false, started);
   // libarchive 3.6 can fail to read an item of a solid block after skipping items whose sizes add
   // up to a multiple of 64 KiB ("Truncated 7-Zip file body"); reading those items instead of
   // skipping them avoids it.
-  if (result == kFailed && !started) return ExtractItem(index, target, true, started);
+  if (result == kFailed && !started) {
+    return ExtractItem(index, target, replaceExisting, true, started);
+  }
   return result;
 }
 
-int TSevenZip::ExtractItem(int index, const std::string& target, bool readPreceding,
-                           bool& started) {
+int TSevenZip::ExtractItem(int index, const std::string& target, bool replaceExisting,
+                           bool readPreceding, bool& started) {
   if (index < 0) return kCannotExtract;
   LibArchiveReader reader(ArchiveFamily::SevenZip);
-  if (reader.Open(SZFileName) != ARCHIVE_OK) return kCannotExtract;
+  const int opened = KeepGoing ? reader.Open(SZFileName, KeepGoing) : reader.Open(SZFileName);
+  if (opened != ARCHIVE_OK) return reader.Stopped() ? kStopped : kCannotExtract;
   archive_entry* entry = nullptr;
   for (int i = 0; i <= index; ++i) {
-    if (readPreceding && i > 0 && reader.DiscardData() != ARCHIVE_OK) return kFailed;
+    if (readPreceding && i > 0 && reader.DiscardData() != ARCHIVE_OK) {
+      return reader.Stopped() ? kStopped : kFailed;
+    }
     const int r = reader.Next(entry);
     if (r == ARCHIVE_EOF) return kCannotExtract;
-    if (r < ARCHIVE_WARN) return i == 0 ? kCannotExtract : kFailed;
+    if (r < ARCHIVE_WARN) {
+      if (reader.Stopped()) return kStopped;
+      return i == 0 ? kCannotExtract : kFailed;
+    }
   }
   if (!IsPlainFile(entry)) return kCannotExtract;
   if (archive_entry_is_data_encrypted(entry) != 0) return kEncrypted;
@@ -168,13 +176,18 @@ int TSevenZip::ExtractItem(int index, const std::string& target, bool readPreced
       if (OnProgress) OnProgress(done);
     });
     if (r != ARCHIVE_OK) {
+      if (reader.Stopped()) return kStopped;
       return AsciiLower(reader.ErrorString()).find("crc") != std::string::npos ? kDamaged : kFailed;
     }
     ApplyEntryMetadata(entry, out.file());
-    out.Commit();
-  } catch (const std::system_error&) {
+    if (replaceExisting) {
+      out.Commit();
+    } else {
+      out.CommitNoReplace();
+    }
+  } catch (const std::system_error& err) {
     started = true;  // a write failure would only repeat
-    return kFailed;
+    return err.code() == std::errc::file_exists ? kTargetTaken : kFailed;
   }
   return 0;
 }

@@ -23,6 +23,8 @@ class TSevenZip {
   static constexpr int kEncrypted = 1;       // the item's data is encrypted (no password is given)
   static constexpr int kFailed = 2;          // the data could not be unpacked or written
   static constexpr int kDamaged = 3;         // the data fails its CRC
+  static constexpr int kTargetTaken = 4;     // the target's name was taken (replaceExisting off)
+  static constexpr int kStopped = 5;         // KeepGoing said no; nothing was written
 
   std::string SZFileName;
   // One call per item, in archive order.
@@ -31,6 +33,9 @@ class TSevenZip {
   std::function<void(std::int64_t maxProgress)> OnPreProgress;
   // Bytes unpacked so far in this extraction.
   std::function<void(std::int64_t filePosFile)> OnProgress;
+  // Asked while an extraction reads the archive, also while it passes over the items before the
+  // wanted one (which a solid block makes it unpack); false ends it with kStopped. Must not throw.
+  std::function<bool()> KeepGoing;
 
   // Reports every item of SZFileName; returns their number, or -1 when the archive cannot be
   // opened (nothing is reported then).
@@ -46,13 +51,14 @@ class TSevenZip {
   int GetIndexByBaseName(const std::string& name);
   // Whether item `index` is a file whose name without folders is `name`.
   bool IsFileNamed(int index, const std::string& name);
-  // Unpacks item `index` into `target` through a temporary file, replacing a file there; 0 when
-  // done, else one of the results above.
-  int Extract(int index, const std::string& target);
+  // Unpacks item `index` into `target` through a temporary file, replacing a file there unless
+  // `replaceExisting` is off; 0 when done, else one of the results above.
+  int Extract(int index, const std::string& target, bool replaceExisting = true);
 
  private:
   std::string listError_;
-  int ExtractItem(int index, const std::string& target, bool readPreceding, bool& started);
+  int ExtractItem(int index, const std::string& target, bool replaceExisting, bool readPreceding,
+                  bool& started);
 };
 
 }  // namespace cw

@@ -517,7 +517,11 @@ bool TKAZip::SaveToFile(const TKAZipEntriesEntry& entry, const std::string& file
     struct stat st {};
     if (::fstat(out.file().fd(), &st) == 0) ::fchmod(out.file().fd(), st.st_mode & 0555);
   }
-  out.Commit();
+  if (ReplaceExisting) {
+    out.Commit();
+  } else {
+    out.CommitNoReplace();
+  }
   return true;
 }
 

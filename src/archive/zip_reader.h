@@ -129,6 +129,9 @@ class TKAZip {
   TOverwriteAction OverwriteAction = TOverwriteAction::oaSkip;
   bool ApplyAttributes = true;
   bool ReadOnly = false;
+  // Whether the finished unpack may replace a file that took its name while it ran; without it
+  // SaveToFile throws std::system_error (file_exists) and that file stays.
+  bool ReplaceExisting = true;
 
   // What the last parse found (for tests and diagnostics).
   std::int64_t EndOfCentralDirPos() const { return FEndOfCentralDirPos; }

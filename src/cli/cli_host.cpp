@@ -35,7 +35,17 @@ void CliHost::AddLog(const std::string& line) {
 void CliHost::ShowMessage(const std::string& text) {
   ClearProgress();
   log_.Flush();
-  const std::string_view shown = CutAtNul(text);
+  // Messages may name files, whose names must not reach the terminal as control sequences; the
+  // message's own line breaks stay.
+  std::string shown;
+  const std::string_view whole = CutAtNul(text);
+  for (std::size_t start = 0;;) {
+    const std::size_t end = whole.find('\n', start);
+    shown += EscapeControlChars(whole.substr(start, end - start));
+    if (end == std::string_view::npos) break;
+    shown += '\n';
+    start = end + 1;
+  }
   std::fwrite(shown.data(), 1, shown.size(), err_);
   std::fputc('\n', err_);
   std::fflush(err_);
@@ -52,7 +62,8 @@ void CliHost::ProcessEvents() {
 }
 
 void CliHost::SetStatusText(const std::string& text) {
-  status_ = text;
+  // The status names files; it goes to the terminal as text only.
+  status_ = EscapeControlChars(text);
   while (!status_.empty() && status_.back() == ' ') status_.pop_back();
   DrawProgress(false);
 }

@@ -52,11 +52,12 @@ int PrintAndFinish(const std::string& text) {
   return cw::cli::FinishOutput(Stdout(), stderr) ? 0 : 1;
 }
 
-// A list row as one line: its column texts separated by tabs.
+// A list row as one line: its column texts separated by tabs. A tab or line break inside a name
+// is written as the log writes it (\t, \n), so that every row stays one line of N fields.
 template <std::size_t N>
 std::string TabJoined(const std::array<std::string, N>& cells) {
-  std::string line = cells[0];
-  for (std::size_t c = 1; c < N; ++c) line.append("\t").append(cells[c]);
+  std::string line = cw::EscapeControlChars(cells[0]);
+  for (std::size_t c = 1; c < N; ++c) line.append("\t").append(cw::EscapeControlChars(cells[c]));
   return line;
 }
 

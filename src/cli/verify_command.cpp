@@ -6,6 +6,7 @@
 #include "cli/json_output.h"
 #include "cli/scan_command.h"
 #include "core/data_folders.h"
+#include "core/text_util.h"
 #include "core/verify_run.h"
 
 namespace cw::cli {
@@ -43,9 +44,12 @@ bool LoadCatalogue(const CliOptions& options, RomCatalogue& catalogue) {
   return true;
 }
 
+// One line of four tab-separated fields; tabs and line breaks inside a name or title are written
+// as the log writes them.
 std::string VerifyLine(const RomFile& entry, const VerifyOutcome& outcome) {
-  return std::string(VerifyStateText(outcome.State)) + "\t" + VerifyPathText(entry) + "\t" +
-         outcome.Title + "\t" + CrcText(outcome.Crc);
+  return std::string(VerifyStateText(outcome.State)) + "\t" +
+         EscapeControlChars(VerifyPathText(entry)) + "\t" + EscapeControlChars(outcome.Title) +
+         "\t" + CrcText(outcome.Crc);
 }
 
 int RunVerify(const CliOptions& options) {
@@ -62,7 +66,7 @@ int RunVerify(const CliOptions& options) {
     session.VerifyRun(catalogue, [&](const VerifyResult& r) {
       if (!r.Error.empty()) {
         ++failed;
-        command.host().AddLog("ERROR: " + r.Error);
+        command.host().AddLog(EscapeControlChars("ERROR: " + r.Error));
         return;
       }
       ++counts[static_cast<int>(r.Outcome.State)];

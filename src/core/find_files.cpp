@@ -21,6 +21,10 @@ struct Listed {
   Kind kind;
 };
 
+// Events run every this many entries while one folder is read and matched: a folder of 100,000
+// files must not hold the window for the whole of it.
+constexpr std::size_t kPumpEvery = 256;
+
 struct DirCloser {
   void operator()(DIR* d) const { ::closedir(d); }
 };
@@ -50,7 +54,8 @@ Kind KindOf(int dirFd, const char* name, unsigned char type) {
 
 std::vector<Listed> ListFolder(const std::string& folder, int& dirFdOut,
                                std::unique_ptr<DIR, DirCloser>& holder,
-                               const std::function<void(const std::string&, int)>& onUnreadable) {
+                               const std::function<void(const std::string&, int)>& onUnreadable,
+                               const std::function<void()>& pump) {
   std::vector<Listed> entries;
   holder.reset(::opendir(folder.c_str()));
   if (!holder) {
@@ -65,6 +70,7 @@ std::vector<Listed> ListFolder(const std::string& folder, int& dirFdOut,
     const char* n = e->d_name;
     if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'))) continue;
     entries.push_back({n, KindOf(dirFdOut, n, e->d_type)});
+    if (pump && entries.size() % kPumpEvery == 0) pump();
   }
   return entries;
 }
@@ -83,9 +89,11 @@ void Walk(std::vector<std::string>& list, const std::string& folderIn, const Fin
 
   int dirFd = -1;
   std::unique_ptr<DIR, DirCloser> holder;
-  const std::vector<Listed> entries = ListFolder(folder, dirFd, holder, o.onUnreadable);
+  const std::vector<Listed> entries = ListFolder(folder, dirFd, holder, o.onUnreadable, pump);
 
+  std::size_t seen = 0;
   for (const Listed& e : entries) {
+    if (pump && ++seen % kPumpEvery == 0) pump();
     const bool isDir = e.kind == Kind::Directory || e.kind == Kind::LinkToDirectory;
     if (e.kind == Kind::Missing) continue;
     if (isDir && !o.includeDirectories) continue;

@@ -1,5 +1,5 @@
-// Restore runs and verified trims: the trim run's steps (check, output folder, unpack, plan, back
-// up, finish) around their own decision and write.
+// Restore runs and verified trims: the trim run's steps (check, output folder, unpack, plan, lock,
+// back up, finish) around their own decision and write.
 #include <chrono>
 #include <system_error>
 
@@ -59,10 +59,8 @@ bool RomSession::VerifyBeforeCut(const RomFile& e) {
 void RomSession::RestoreEntry(RomFile& e) {
   EntryScratch scratch;
   FileLock lock;
-  if (!CheckEntry(e) || !ChooseOutput(e)) return;
-  if (e.IsPacked && !UnpackEntry(e, scratch)) return;
-  const WritePlan write = PlanWrite(e);
-  if (!LockImage(e, lock)) return;
+  WritePlan write;
+  if (!StartWrite(e, scratch, lock, write, "restored")) return;
   RestorePlan plan;
   if (!DecideRestore(e, plan)) return;
   if (dryRun_) {

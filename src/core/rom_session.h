@@ -143,6 +143,10 @@ class RomSession {
   // One entry of the trim run, in steps that other operations on images share (trim_entry.cpp).
   // A step that returns false has logged the entry's outcome; the entry ends there.
   void TrimEntry(RomFile& e);
+  // The steps every write of an entry starts with: check, output, unpack, plan, the refusal of a
+  // link to write through in place (`what` names the write in that line), lock.
+  bool StartWrite(RomFile& e, EntryScratch& scratch, FileLock& lock, WritePlan& plan,
+                  const char* what);
   bool CheckEntry(const RomFile& e);
   bool ChooseOutput(RomFile& e);
   bool UnpackEntry(RomFile& e, EntryScratch& scratch);

@@ -41,15 +41,8 @@ bool NameTaken(const std::string& path) {
 void RomSession::TrimEntry(RomFile& e) {
   EntryScratch scratch;
   FileLock lock;
-  if (!CheckEntry(e) || !ChooseOutput(e)) return;
-  if (e.IsPacked && !UnpackEntry(e, scratch)) return;
-  const WritePlan plan = PlanWrite(e);
-  if (plan.inPlace && IsLink(e.FileFullPath)) {
-    // The link's target may lie anywhere; folder links are not followed either.
-    LogSkip("SKIP: Link, not trimmed in place: " + e.FileFullPath);
-    return;
-  }
-  if (!LockImage(e, lock)) return;
+  WritePlan plan;
+  if (!StartWrite(e, scratch, lock, plan, "trimmed")) return;
   const bool decided = DecideTrim(e);
   if (haltRequested_) {
     // Stopped while the calculator ran: the entry writes nothing and leaves nothing.
@@ -73,6 +66,19 @@ void RomSession::TrimEntry(RomFile& e) {
   counters_.TotalSavings += saving;
   AddLog("Trimmed " + FormatSize(saving) + ": " + e.FileName);
   UpdateLabels();
+}
+
+bool RomSession::StartWrite(RomFile& e, EntryScratch& scratch, FileLock& lock, WritePlan& plan,
+                            const char* what) {
+  if (!CheckEntry(e) || !ChooseOutput(e)) return false;
+  if (e.IsPacked && !UnpackEntry(e, scratch)) return false;
+  plan = PlanWrite(e);
+  if (plan.inPlace && IsLink(e.FileFullPath)) {
+    // The link's target may lie anywhere; folder links are not followed either.
+    LogSkip(std::string("SKIP: Link, not ") + what + " in place: " + e.FileFullPath);
+    return false;
+  }
+  return LockImage(e, lock);
 }
 
 bool RomSession::CheckEntry(const RomFile& e) {
@@ -137,9 +143,16 @@ bool RomSession::UnpackEntry(RomFile& e, EntryScratch& scratch) {
   host_.SetStatusText("Unpacking rom.. " + e.FileName + "    ");
   bool unpacked = canUnpack;
   if (archives_ != nullptr && canUnpack) {
+    // The check above may be overtaken (another run unpacking the same entry): beside the archive
+    // the name is taken only if it is still free when the unpack is done.
+    const bool replace = dryRun_ || settings_.FolderMode == 2;
     archives_->ExtractRom(e.PackType, e.PackedFile, e.FileName, e.EntryIndex, unpackFolder,
-                          e.RomSize, *this);
+                          e.RomSize, replace, *this);
     unpacked = archives_->LastExtractSucceeded();
+    if (!unpacked && archives_->LastTargetTaken()) {
+      LogSkip("SKIP: File exists, not unpacked: " + target);
+      return false;
+    }
     // A damaged or stopped unpack has logged and counted itself.
     if (!unpacked && archives_->LastFailureCounted()) return false;
   }

@@ -41,7 +41,7 @@ std::optional<ImageDigest> RomSession::DigestOfUnpacked(const RomFile& e) {
   const std::string image = scratch.folder() + e.FileName;
   host_.SetStatusText("Unpacking rom.. " + e.FileName + "    ");
   archives_->ExtractRom(e.PackType, e.PackedFile, e.FileName, e.EntryIndex, scratch.folder(),
-                        e.RomSize, *this);
+                        e.RomSize, true, *this);
   if (!archives_->LastExtractSucceeded() || !IsPresent(image)) return std::nullopt;
   return DigestOfImage(image, -1);
 }
@@ -128,7 +128,7 @@ void RomSession::VerifyRun(const RomCatalogue& catalogue, const VerifyResultSink
       if (!e.IsPacked) {
         digest = DigestOfImage(e.FileFullPath, -1);
       } else if (archives_ != nullptr) {
-        digest = archives_->EntryDigest(e.PackType, e.PackedFile, e.FileName);
+        digest = archives_->EntryDigest(e.PackType, e.PackedFile, e.FileName, e.EntryIndex);
         if (!digest) digest = DigestOfUnpacked(e);
       }
       if (haltRequested_) break;

@@ -281,6 +281,33 @@ TEST_P(ArchiveManagerTest, StopWhileUnpackingWritesNothing) {
   EXPECT_THAT(FilesWritten(), IsEmpty());
 }
 
+// Beside the archive, a file that takes the entry's name while it is unpacked (another run
+// unpacking the same entry, say) is never replaced: the entry is skipped as if it had been there.
+TEST_P(ArchiveManagerTest, NameTakenWhileUnpackingBesideTheArchiveIsLeftAlone) {
+  const std::string archive = Make("race", {{"race.gba", GbaImage()}});
+  session.ScanFolder(in);
+  ASSERT_EQ(session.RomList().size(), 1u);
+  session.AppSettings().FolderMode = 1;
+  manager.SetPumpInterval(std::chrono::milliseconds(0));
+  const std::string target = in + "/race.gba";
+  const Bytes theirs(300, 9);
+  host.onPump = [&](int) {
+    if (!std::filesystem::exists(target) && !host.statusTexts.empty() &&
+        host.statusTexts.back().rfind("Unpacking rom.. ", 0) == 0) {
+      test::WriteBytes(target, theirs);
+    }
+  };
+  session.TrimRun();
+  EXPECT_THAT(host.RunBody(), ElementsAre("SKIP: File exists, not unpacked: " + target));
+  EXPECT_EQ(session.counters().SkippedCount, 1u);
+  EXPECT_EQ(session.counters().ErrorsCount, 0u);
+  EXPECT_EQ(test::ReadBytes(target), theirs);
+  EXPECT_THAT(FilesWritten(), IsEmpty());
+  EXPECT_EQ(
+      std::distance(std::filesystem::directory_iterator(in), std::filesystem::directory_iterator()),
+      2);  // the archive and their file, no temporary file
+}
+
 // Two entries in different folders share a name: each is unpacked as itself, not the first twice.
 TEST_P(ArchiveManagerTest, EntriesThatShareANameAreUnpackedEachAsItself) {
   Bytes first = GbaImage();

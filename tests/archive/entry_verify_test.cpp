@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "archive/archive_manager.h"
 #include "archive_builders.h"
@@ -80,6 +82,30 @@ TEST_F(EntryVerifyTest, TheRecordedCrcDecidesForAZipEntry) {
   test::WriteBytes(zip, test::BuildZip({item}));
   session.AddRom(zip, 1);
   EXPECT_EQ(Verify().at(zip + " [a.nds]"), "verified-trimmed 1234 - Zipped");
+}
+
+// Entries of one name are told apart by their place in the listing, and an archive rewritten
+// between two verifies is answered as it is now.
+TEST_F(EntryVerifyTest, EachZipEntryIsAnsweredAsItselfFromTheArchiveAsItIsNow) {
+  const test::Dump cut = test::Sliced(full, 300 * kKiB);
+  test::Dump altered = cut;
+  altered[0x2000] ^= 1;
+  const std::string zip = dir / "twins.zip";
+  const auto verifyStates = [&] {
+    std::vector<std::string> states;
+    session.VerifyRun(catalogue, [&](const VerifyResult& r) {
+      states.push_back(r.Error.empty() ? VerifyStateText(r.Outcome.State) : "error");
+    });
+    return states;
+  };
+  test::WriteBytes(zip, test::BuildZip({{"x.nds", cut, 0}, {"x.nds", altered, 0}}));
+  session.AddRom(zip, 1);
+  ASSERT_EQ(session.RomList().size(), 2u);
+  EXPECT_EQ(verifyStates(), (std::vector<std::string>{"verified-trimmed", "mismatch"}));
+  // The same length and names, the other order.
+  test::WriteBytes(zip, test::BuildZip({{"x.nds", altered, 0}, {"x.nds", cut, 0}}));
+  EXPECT_EQ(verifyStates(), (std::vector<std::string>{"mismatch", "verified-trimmed"}));
+  EXPECT_FALSE(Unpacked());
 }
 
 TEST_F(EntryVerifyTest, OtherArchivesAreUnpackedIntoAFolderThatGoesAway) {

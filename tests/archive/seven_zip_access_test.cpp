@@ -144,6 +144,39 @@ TEST_F(SevenZipTest, ExtractsReplacingAnExistingFileAndReportsProgress) {
   EXPECT_THAT(OutContents(), UnorderedElementsAre("big.nds", "other.nds"));
 }
 
+// In a solid block the items before the wanted one are unpacked to get to it, which can take long;
+// a stop asked for meanwhile ends the extraction there, before any of the wanted item is written,
+// and a file already at the target stays as it was.
+TEST_F(SevenZipTest, StopIsSeenWhileTheItemsBeforeTheWantedOneArePassedOver) {
+  Bytes first;
+  for (int i = 0; i < 256; ++i) {  // 8 MiB that packs well: little to read, much to unpack
+    const Bytes word = test::NoiseBytes(32 * 1024, i % 7);
+    first.insert(first.end(), word.begin(), word.end());
+  }
+  sz.SZFileName = Make("solid.7z", {{"first.nds", first}, {"wanted.nds", Bytes(1000, 5)}},
+                       "-ms=on -mx=1");
+  const int index = sz.GetIndexByBaseName("wanted.nds");
+  test::WriteBytes(out + "/wanted.nds", Bytes(3, 3));
+  bool reached = false;  // the wanted item's data is about to be read
+  int asked = 0;
+  int progress = 0;
+  sz.OnPreProgress = [&](std::int64_t) { reached = true; };
+  sz.OnProgress = [&](std::int64_t) { ++progress; };
+  sz.KeepGoing = [&] {
+    ++asked;
+    return !reached;
+  };
+  EXPECT_EQ(sz.Extract(index, out + "/wanted.nds"), TSevenZip::kStopped);
+  EXPECT_GT(asked, 0);
+  EXPECT_EQ(progress, 0);
+  EXPECT_EQ(test::ReadBytes(out + "/wanted.nds"), Bytes(3, 3));
+  EXPECT_THAT(OutContents(), ElementsAre("wanted.nds"));
+
+  sz.KeepGoing = [] { return true; };  // and with no stop it unpacks as before
+  ASSERT_EQ(sz.Extract(index, out + "/wanted.nds"), 0);
+  EXPECT_EQ(test::ReadBytes(out + "/wanted.nds"), Bytes(1000, 5));
+}
+
 TEST_F(SevenZipTest, EncryptedDamagedAndLinkItemsLeaveNoFile) {
   const std::string links = Make("l.7z", {{"link.nds", test::Bytes{'-', '>', '/', 'e', 't', 'c'}}});
   const std::string locked = Make("p.7z", {{"secret.nds", Bytes(100, 1)}}, "-psecret");

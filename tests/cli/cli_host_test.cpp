@@ -44,6 +44,20 @@ TEST(CliHost, InterruptBecomesTheStopCommandAtAPumpPoint) {
   std::fclose(err);
 }
 
+// File names reach the terminal (the progress line, message texts) as text, never as control
+// sequences; a message's own line breaks stay.
+TEST(CliHost, NamesNeverReachTheTerminalAsControlSequences) {
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  CliHost host(out, err, true);
+  host.SetStatusText("Scanning a\x1b]0;x\x07.nds    ");
+  host.ShowMessage("Bad file:\na\x1b[2J.nds\r");
+  EXPECT_EQ(Contents(err),
+            "\r\x1b[KScanning a\\x1B]0;x\\x07.nds\r\x1b[KBad file:\na\\x1B[2J.nds\\r\n");
+  std::fclose(out);
+  std::fclose(err);
+}
+
 TEST(CliHost, ErrorLines) {
   for (const char* line :
        {"ERROR: x", "ERROR(2): x", "Unpack failed: a [b]", "Rar error: a: b",

@@ -104,6 +104,12 @@ TEST(Cli, DryRunFilterAndList) {
   r = Cli({"list", "--filter", "B.G", dir.str()});
   EXPECT_THAT(r.OutLines(), ElementsAre("GBA\tb.gba\t8.00 KB"));
 
+  // A tab or line break in a name cannot split a row.
+  test::TempDir odd;
+  WriteGba(odd / "t\tx\ny.gba", 4096, 100);
+  r = Cli({"list", odd.str()});
+  EXPECT_THAT(r.OutLines(), ElementsAre("GBA\tt\\tx\\ny.gba\t4.00 KB"));
+
   r = Cli({"trim", "--dry-run", "--filter", ".gba", dir.str()});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_THAT(r.OutLines(),

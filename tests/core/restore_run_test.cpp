@@ -91,6 +91,28 @@ TEST_F(RestoreRunTest, DryRunAndBackupUseTheTrimRunsSteps) {
   EXPECT_EQ(test::ReadBytes(image), ds);
 }
 
+// As with trim, a link is never written through in place: its target may lie anywhere. A copy
+// into an output folder reads through it.
+TEST_F(RestoreRunTest, LinksAreReadButNeverRestoredInPlace) {
+  const Dump cut = test::Sliced(ds, 300 * kKiB);
+  test::WriteBytes(dir / "elsewhere/real.nds", cut);
+  std::filesystem::create_directories(dir / "roms");
+  std::filesystem::create_symlink(dir / "elsewhere/real.nds", dir / "roms/link.nds");
+  session.AddRom(dir / "roms/link.nds", static_cast<std::int64_t>(cut.size()));
+  session.RestoreRun(catalogue, std::nullopt);
+  EXPECT_THAT(host.RunBody(),
+              ElementsAre("SKIP: Link, not restored in place: " + (dir / "roms/link.nds")));
+  EXPECT_EQ(session.counters().SkippedCount, 1u);
+  EXPECT_EQ(test::ReadBytes(dir / "elsewhere/real.nds"), cut);
+
+  std::filesystem::create_directories(dir / "out");
+  session.AppSettings().FolderMode = 2;
+  session.AppSettings().WriteFolder = dir / "out";
+  session.RestoreRun(catalogue, std::nullopt);
+  EXPECT_EQ(test::ReadBytes(dir / "out/link.nds"), ds);
+  EXPECT_EQ(test::ReadBytes(dir / "elsewhere/real.nds"), cut);
+}
+
 // With a verify catalogue the trim run reads the part it cuts off first.
 TEST_F(RestoreRunTest, VerifiedTrimCutsOnlyPaddingAndNamesTheDump) {
   const std::string known = Put("known.nds", ds);

@@ -39,7 +39,7 @@ class RecordingArchives : public ArchiveHandler {
     session.AddPackedRom(path, "inner.nds", 777, kind);
   }
   void ExtractRom(PackTypes, const std::string&, const std::string&, std::int64_t,
-                  const std::string&, std::int64_t, RomSession&) override {}
+                  const std::string&, std::int64_t, bool, RomSession&) override {}
 };
 
 class ScanTest : public ::testing::Test {

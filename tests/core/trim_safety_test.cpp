@@ -139,7 +139,7 @@ class WritingArchives : public ArchiveHandler {
  public:
   void ScanArchive(PackTypes, const std::string&, RomSession&) override {}
   void ExtractRom(PackTypes, const std::string&, const std::string& entry, std::int64_t,
-                  const std::string& destFolder, std::int64_t, RomSession&) override {
+                  const std::string& destFolder, std::int64_t, bool, RomSession&) override {
     WriteGba(destFolder + entry, 4096, 100);
   }
 };
