@@ -88,7 +88,8 @@ class RomSession {
   void TrimRun();
   void DoRenameFile(const std::string& fil);
 
-  // Verifying (verify_run.cpp): each shown entry against the catalogue, in list order, results
+  // Verifying (verify_run.cpp): each shown entry of the run's rows (see SetRowScope) against the
+  // catalogue, in list order, results
   // handed to `onResult` and kept on the entry (its Outcome and Title, in both lists). Nothing on
   // disk changes; a Stop ends it.
   void VerifyRun(const RomCatalogue& catalogue, const VerifyResultSink& onResult);
