@@ -89,9 +89,8 @@ class RomSession {
   void DoRenameFile(const std::string& fil);
 
   // Verifying (verify_run.cpp): each shown entry of the run's rows (see SetRowScope) against the
-  // catalogue, in list order, results
-  // handed to `onResult` and kept on the entry (its Outcome and Title, in both lists). Nothing on
-  // disk changes; a Stop ends it.
+  // catalogue, in list order, results handed to `onResult` and kept on the entry (its Outcome
+  // and Title, in both lists). Nothing on disk changes; a Stop ends it.
   void VerifyRun(const RomCatalogue& catalogue, const VerifyResultSink& onResult);
   // With a catalogue, the trim run reads what it would cut off first, refuses to cut anything
   // but padding, and says whether the image is a known dump. Null: no extra reads.
