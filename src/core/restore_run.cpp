@@ -63,6 +63,7 @@ void RomSession::RestoreEntry(RomFile& e) {
   if (!StartWrite(e, scratch, lock, write, "restored")) return;
   RestorePlan plan;
   if (!DecideRestore(e, plan)) return;
+  if (plan.kind == RestorePlan::Kind::Verified) KeepTitle(plan.title);
   if (dryRun_) {
     AddLog("Would restore " + RestoredText(plan, e.FileFullPath));
     UpdateLabels();

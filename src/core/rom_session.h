@@ -179,6 +179,8 @@ class RomSession {
   void KeepVerifyResult(std::size_t row, const VerifyResult& result);
   // Keeps the outcome a log line tells on the entry being worked on (see BeginEntryOutcome).
   void KeepOutcome(const std::string& line);
+  // Keeps the title of the dump the entry being worked on was identified as.
+  void KeepTitle(const std::string& title);
   void ListShown(bool resetRows);
 
   RunHost& host_;

@@ -98,6 +98,12 @@ void RomSession::KeepOutcome(const std::string& line) {
   }
 }
 
+void RomSession::KeepTitle(const std::string& title) {
+  if (!outcomeEntry_ || *outcomeEntry_ >= romList_.size()) return;
+  romList_[*outcomeEntry_].Title = title;
+  romListBackUp_[shownFrom_[*outcomeEntry_]].Title = title;
+}
+
 void RomSession::BeginEntryOutcome(std::size_t shownRow) {
   outcomeEntry_ = shownRow;
   outcomeTold_ = false;

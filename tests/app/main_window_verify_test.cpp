@@ -142,6 +142,7 @@ void MainWindowVerifyTest::restoreGivesTheDumpBack() {
   QCOMPARE(win.dialogs.questions, QStringList());
   QCOMPARE(cw::test::ReadBytes(f.dir / "roms/trimmed.nds"), f.dump);
   QCOMPARE(win.Cell("trimmed.nds", RomListModel::StatusColumn), QStringLiteral("Restored"));
+  QCOMPARE(win.Cell("trimmed.nds", RomListModel::TitleColumn), QString(kTitle));
   QCOMPARE(win.Cell("trimmed.nds", RomListModel::SizeColumn),
            Q(cw::FormatSize(std::int64_t(f.dump.size()))));
   // The rows not selected are untouched.

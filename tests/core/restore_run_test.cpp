@@ -55,6 +55,10 @@ TEST_F(RestoreRunTest, InPlaceGivesTheDumpBackAndSaysHowItKnows) {
                                           "SKIP: Already full size: " + full,
                                           "ERROR: Cannot tell the full size: " + bad));
   EXPECT_EQ(test::ReadBytes(known), ds);
+  // The list keeps the dump's title and shows the size on disk.
+  EXPECT_EQ(session.RomList()[0].Title, "0042 - Known");
+  EXPECT_EQ(session.RomList()[0].RomSize, static_cast<std::int64_t>(ds.size()));
+  EXPECT_EQ(session.RomList()[1].Title, "");
   Dump gbaPadded = test::Sliced(gba, 100 * kKiB);
   gbaPadded.resize(128 * kKiB, 0xFF);
   EXPECT_EQ(test::ReadBytes(unknown), gbaPadded);
