@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Draws the README's pictures of the main window (a made-up sample list after an Analyse), without
-# a display: docs/screenshot.png in the default palette, docs/screenshot-dark.png in a dark one.
+# Draws the README's pictures of the main window (a made-up sample list after a Verify and an
+# Analyse), without a display: docs/screenshot.png in the default palette, docs/screenshot-dark.png
+# in a dark one.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${CW_BUILD_DIR:-$root/build}"

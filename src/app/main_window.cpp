@@ -83,7 +83,7 @@ MainWindow::MainWindow(QWidget* parent)
   header->resizeSection(RomListModel::TypeColumn, 60);
   header->resizeSection(RomListModel::FileColumn, 300);
   header->resizeSection(RomListModel::SizeColumn, digits);
-  header->resizeSection(RomListModel::TitleColumn, 160);
+  header->resizeSection(RomListModel::TitleColumn, 220);
   header->resizeSection(RomListModel::NewSizeColumn, digits);
   header->resizeSection(RomListModel::SavingColumn, digits);
 

@@ -1,7 +1,8 @@
-// Draws the main window with a sample list after an Analyse and saves it as a PNG:
+// Draws the main window with a sample list after a Verify and an Analyse and saves it as a PNG:
 //   cw_screenshot OUTPUT.png [dark]
-// The sample images are sparse files in a temporary folder, made up on the spot. With "dark" the
-// window is drawn in a dark palette, as on a desktop with a dark theme.
+// The sample images are sparse files in a temporary folder, made up on the spot; a DAT made up
+// with them names a few. With "dark" the window is drawn in a dark palette, as on a desktop with a
+// dark theme.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -21,7 +22,10 @@
 
 #include "app/main_window.h"
 #include "app/main_window_ui.h"
+#include "core/crc32.h"
+#include "core/rom_catalogue.h"
 #include "core/user_store.h"
+#include "core/verify_run.h"
 
 namespace {
 
@@ -63,6 +67,23 @@ void Make3ds(const std::string& path, std::int64_t size, std::uint32_t used) {
     PutWord(fd, 0x200, 0xFFFFFFFF);
     PutWord(fd, 0x300, used);
   });
+}
+
+// A DAT entry for the image at `path`, as a DAT from a dump group would list it.
+std::string DatGame(const std::string& path, const std::string& title) {
+  std::uint32_t crc = 0;
+  std::int64_t size = 0;
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  std::vector<unsigned char> buf(1 << 20);
+  for (ssize_t n; fd >= 0 && (n = ::read(fd, buf.data(), buf.size())) > 0; size += n) {
+    crc = cw::Crc32Update(crc, buf.data(), static_cast<std::size_t>(n));
+  }
+  if (fd >= 0) ::close(fd);
+  char crcText[9];
+  std::snprintf(crcText, sizeof crcText, "%08x", crc);
+  const std::string name = std::filesystem::path(path).filename().string();
+  return "<game name=\"" + title + "\"><rom name=\"" + name + "\" size=\"" + std::to_string(size) +
+         "\" crc=\"" + crcText + "\"/></game>\n";
 }
 
 // A dark palette like those of the common dark desktop themes.
@@ -146,6 +167,17 @@ int main(int argc, char** argv) {
 
   cw::RomSession& session = window.session();
   session.ScanCommand(roms);
+  // A verify against a small DAT fills the Title column of the images it knows.
+  cw::RomCatalogue catalogue;
+  catalogue.AddDatText(
+      "<?xml version=\"1.0\"?>\n<datafile><header><name>Sample</name></header>\n" +
+          DatGame(roms + "/0003 - Lantern Quest (Japan).nds", "Lantern Quest (Japan)") +
+          DatGame(roms + "/Tiny Tower Builder (USA).gba", "Tiny Tower Builder (USA)") +
+          DatGame(roms + "/Puzzle/Puzzle Parlor DS (USA).nds", "Puzzle Parlor DS (USA) (Rev 1)") +
+          DatGame(roms + "/Puzzle/Block Drop Deluxe (Japan).gba", "Block Drop Deluxe (Japan)") +
+          "</datafile>\n",
+      "sample.dat");
+  session.VerifyRun(catalogue, [](const cw::VerifyResult&) {});
   window.ButtonAnalyseClick();
   window.ui().ListView1->selectRow(1);
   window.ui().ListView1->setFocus();
