@@ -86,8 +86,8 @@ void MainWindow::RestoreClick() {
 }
 
 void MainWindow::DatFilesClick() {
-  auto* dialog = new DatFilesDialog(*dialogs_, this);
-  dialog->exec();
+  DatFilesDialog dialog(*dialogs_, this);
+  dialog.exec();
 }
 
 }  // namespace cw::app
