@@ -86,8 +86,8 @@ void MainWindow::RestoreClick() {
 }
 
 void MainWindow::DatFilesClick() {
-  DatFilesDialog dialog(*dialogs_, this);
-  dialog.exec();
+  auto* dialog = new DatFilesDialog(*dialogs_, this);
+  dialog->exec();
 }
 
 }  // namespace cw::app
