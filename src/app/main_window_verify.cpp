@@ -86,6 +86,7 @@ void MainWindow::RestoreClick() {
 }
 
 void MainWindow::DatFilesClick() {
+  // The dialog deletes itself when closed.
   auto* dialog = new DatFilesDialog(*dialogs_, this);
   dialog->exec();
 }
