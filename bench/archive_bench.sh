@@ -49,6 +49,8 @@ EOF
 (cd "$work" && zip -q image.zip image.nds && 7z a -bd -bso0 -mx=5 image.7z image.nds &&
   python3 "$root/bench/make_stored_rar.py" image.rar image.nds)
 mkdir -p "$work/out"
+# The inputs' writeback must not fall into the first timings.
+sync
 echo "load before the run: $(cut -d' ' -f1-3 /proc/loadavg) (1, 5, 15 min), $(nproc) cores"
 
 table="$work/table.md"
