@@ -132,8 +132,7 @@ void RomSession::ScanFolder(const std::string& fold) {
   const std::string total = std::to_string(found.size());
   host_.SetStatusText("Scanning " + total + " files..    ");
   SetProgressMaximum(ProgressBar::Total, static_cast<std::int64_t>(found.size()));
-  romList_.reserve(romList_.size() + found.size());
-  romListBackUp_.reserve(romListBackUp_.size() + found.size());
+  ReserveEntries(found.size());
   for (std::size_t i = 1; i <= found.size(); ++i) {
     if (haltRequested_) break;
     AddRom(found[i - 1], sizes[i - 1]);
