@@ -216,6 +216,22 @@ TEST(FindFilesTest, OptionsOfTheWalk) {
   EXPECT_THAT(run(o), ElementsAre(dir / "b.nds"));
 }
 
+// A large folder is read and matched with events running in between (the window stays usable
+// while the walk reads it), not once for the whole folder.
+TEST(FindFilesTest, EventsRunWhileOneLargeFolderIsRead) {
+  test::TempDir dir;
+  for (int i = 0; i < 2000; ++i) test::WriteImage(dir / (std::to_string(i) + ".nds"), 0);
+  std::vector<std::string> list;
+  std::vector<std::int64_t> sizes;
+  bool stop = false;
+  int pumps = 0;
+  FindFilesOptions o;
+  o.recursive = false;
+  FindFiles(list, dir.path().string(), o, sizes, stop, [&] { ++pumps; });
+  EXPECT_EQ(list.size(), 2000u);
+  EXPECT_GE(pumps, 2 * 2000 / 256);  // every 256 entries, while reading and while matching
+}
+
 TEST(AddRomTest, EntriesFromPathsAndArchiveNames) {
   test::FakeHost host;
   RomSession session(host);
