@@ -4,6 +4,7 @@
 #   the same with a DAT of 1,000 and of 100,000 entries (the sizes spread above the image)
 #   verify of a zipped 512 MiB image from the archive's directory (no inflation)
 #   restore of a 400 MiB image to 512 MiB in place  vs  appending 112 MiB with python3 + fsync
+#   cartwhittler-cli verify of a 10,000-entry ZIP  vs  unzip -v (bench/abba.py, as bench/run.sh)
 # Pairs run in alternating order (A B B A ...), the first pair is a warm-up and is dropped; the
 # table shows the median and the range (min-max) in milliseconds.
 # Usage: bench/verify_bench.sh [BUILD_DIR]   (RUNS: timed pairs, default 6; BENCH_DIR, default /tmp)
@@ -11,7 +12,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build}"
 tool="$build/bench/verify_bench_tool"
-cmake --build "$build" --target verify_bench_tool >/dev/null
+cmake --build "$build" --target verify_bench_tool cartwhittler-cli >/dev/null
 runs="${RUNS:-6}"
 work="$(mktemp -d "${BENCH_DIR:-/tmp}/cw-verify-bench-XXXXXX")"
 trap 'rm -rf "$work"' EXIT
@@ -111,3 +112,17 @@ print(int((time.perf_counter() - t) * 1e6))
 PY
 }
 pair "restore (pad in place, fsync)" restore_ours -- "python3: append 112 MiB of 0xFF, fsync" restore_ref
+echo
+echo "Verify of a ZIP of 10,000 images, each from the archive's directory:"
+python3 - "$work/many.zip" <<'PY'
+import random, sys, zipfile
+random.seed(1)
+with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
+    for i in range(10000):
+        z.writestr("set %02d/%04d - Game %05d (Europe).nds" % (i // 1000, i, i),
+                   bytes(random.getrandbits(8) for _ in range(64)) * 4)
+PY
+sync
+"$root/bench/abba.py" --label "cartwhittler-cli verify of a 10,000-entry ZIP vs unzip -v" \
+  --ours "'$build/src/cli/cartwhittler-cli' verify '$work/many.zip'" --ref "unzip -v '$work/many.zip'" \
+  --note "both read the central directory and print each entry's CRC-32; ours also inflates each entry's first 512 bytes (the header) and looks it up in the built-in list"
