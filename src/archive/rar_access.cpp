@@ -279,13 +279,15 @@ bool RarExtractFile(const std::string& archivePath, const std::string& entryName
       throw RarException(RarProcessErrorText(ERAR_ECREATE));
     }
     // libarchive checks the CRC of some data but not of all (stored RAR 4 and RAR5 data pass
-    // unchecked), so every entry is checked against its header here. Header positions are those
-    // of one file, so parts of a volume set are left to libarchive.
+    // unchecked), so every entry is checked against its header here. In a volume set the header
+    // positions libarchive gives are not those of one file: the set's own headers are walked for
+    // the entry's last part, which records the whole entry's CRC.
     std::uint32_t expectedCrc = 0;
     const bool checkCrc =
-        oneFile && (reader.Format() == ARCHIVE_FORMAT_RAR_V5
-                        ? Rar5EntryCrc(archivePath, reader.HeaderPosition(), expectedCrc)
-                        : Rar4EntryCrc(archivePath, reader.HeaderPosition(), expectedCrc));
+        oneFile ? (reader.Format() == ARCHIVE_FORMAT_RAR_V5
+                       ? Rar5EntryCrc(archivePath, reader.HeaderPosition(), expectedCrc)
+                       : Rar4EntryCrc(archivePath, reader.HeaderPosition(), expectedCrc))
+                : RarVolumeSetEntryCrc(volumes, index, EntrySize(entry), expectedCrc);
     std::uint32_t crc = 0;
     int result = ARCHIVE_OK;
     try {

@@ -85,6 +85,24 @@ bool FindRar5FileHeader(const File& f, std::int64_t pos, Rar5Header& h) {
   return false;
 }
 
+// The unpacked size and data CRC-32 of a RAR5 file header; false when it records no CRC.
+bool Rar5FileFields(const Rar5Header& h, std::uint64_t& unpackedSize, std::uint32_t& crc) {
+  constexpr std::uint64_t kHasTime = 0x0002;
+  constexpr std::uint64_t kHasCrc = 0x0004;
+  const unsigned char* p = h.bytes.data();
+  const std::size_t n = h.bytes.size();
+  std::size_t i = h.body;
+  std::uint64_t fileFlags = 0, attributes = 0;
+  if (!ReadRar5Vint(p, n, i, fileFlags) || !ReadRar5Vint(p, n, i, unpackedSize) ||
+      !ReadRar5Vint(p, n, i, attributes)) {
+    return false;
+  }
+  if ((fileFlags & kHasTime) != 0) i += 4;
+  if ((fileFlags & kHasCrc) == 0 || i + 4 > n) return false;
+  crc = LoadLe32(p + i);
+  return true;
+}
+
 // The RAR 4 file header at or after `pos`: its first 26 bytes.
 bool FindRar4FileHeader(const File& f, std::int64_t pos, unsigned char (&h)[26]) {
   constexpr unsigned char kFileHeader = 0x74;
@@ -234,25 +252,84 @@ bool Rar4EntryCrc(const std::string& archivePath, std::int64_t headerPos, std::u
 }
 
 bool Rar5EntryCrc(const std::string& archivePath, std::int64_t headerPos, std::uint32_t& crc) {
-  constexpr std::uint64_t kHasTime = 0x0002;
-  constexpr std::uint64_t kHasCrc = 0x0004;
   try {
     const File f = File::OpenRead(archivePath);
     Rar5Header h;
     if (!FindRar5FileHeader(f, headerPos, h)) return false;
     if ((h.flags & (kRar5SplitBefore | kRar5SplitAfter)) != 0) return false;
-    const unsigned char* p = h.bytes.data();
-    const std::size_t n = h.bytes.size();
-    std::size_t i = h.body;
-    std::uint64_t fileFlags = 0, unpackedSize = 0, attributes = 0;
-    if (!ReadRar5Vint(p, n, i, fileFlags) || !ReadRar5Vint(p, n, i, unpackedSize) ||
-        !ReadRar5Vint(p, n, i, attributes)) {
-      return false;
+    std::uint64_t unpackedSize = 0;
+    return Rar5FileFields(h, unpackedSize, crc);
+  } catch (const std::system_error&) {
+  }
+  return false;
+}
+
+bool RarVolumeSetEntryCrc(const std::vector<std::string>& volumes, std::int64_t entryIndex,
+                          std::int64_t size, std::uint32_t& crc) {
+  constexpr unsigned char kRar4FileHeader = 0x74;
+  constexpr unsigned char kRar4EndOfArchive = 0x7B;
+  constexpr unsigned kRar4LargeFile = 0x0100;
+  constexpr std::uint64_t kRar5EndOfArchive = 5;
+  constexpr int kMaxHeaders = 1 << 20;
+  // Entries are counted as the listing counts them: a file header that does not go on from the
+  // last volume starts one; service headers are none.
+  std::int64_t index = -1;
+  try {
+    for (const std::string& volume : volumes) {
+      const File f = File::OpenRead(volume);
+      unsigned char sig[sizeof kRar5Signature];
+      const std::size_t got = f.ReadAt(0, sig, sizeof sig);
+      if (got == sizeof kRar5Signature && std::memcmp(sig, kRar5Signature, got) == 0) {
+        std::int64_t pos = sizeof kRar5Signature;
+        Rar5Header h;
+        for (int n = 0; n < kMaxHeaders && ReadRar5Header(f, pos, h) && h.next > pos; ++n) {
+          if (h.type == kRar5EndOfArchive) break;
+          pos = h.next;
+          if (h.type != kRar5FileHeader) continue;
+          if ((h.flags & kRar5SplitBefore) == 0) ++index;
+          if (index < entryIndex || (h.flags & kRar5SplitAfter) != 0) continue;
+          std::uint64_t unpackedSize = 0;
+          return index == entryIndex && Rar5FileFields(h, unpackedSize, crc) &&
+                 unpackedSize == static_cast<std::uint64_t>(size);
+        }
+      } else if (got >= sizeof kRar4Signature &&
+                 std::memcmp(sig, kRar4Signature, sizeof kRar4Signature) == 0) {
+        std::int64_t pos = sizeof kRar4Signature;
+        // Up to the high halves of the sizes of a large file: at 32 (packed) and 36 (unpacked).
+        unsigned char h[40];
+        for (int n = 0; n < kMaxHeaders; ++n) {
+          const std::size_t read = f.ReadAt(pos, h, sizeof h);
+          if (read < 7) break;
+          const unsigned char type = h[2];
+          const unsigned flags = LoadLe16(h + 3);
+          const unsigned headerSize = LoadLe16(h + 5);
+          if (headerSize < 7 || type == kRar4EndOfArchive) break;
+          std::uint64_t dataSize = 0;
+          if ((flags & 0x8000) != 0) {
+            if (read < 11) return false;
+            dataSize = LoadLe32(h + 7);
+          }
+          const bool file = type == kRar4FileHeader;
+          if (file && (flags & kRar4LargeFile) != 0) {
+            if (read < sizeof h) return false;
+            dataSize |= static_cast<std::uint64_t>(LoadLe32(h + 32)) << 32;
+          }
+          pos += static_cast<std::int64_t>(headerSize + dataSize);
+          if (!file) continue;
+          if (read < 26) return false;
+          if ((flags & kRar4SplitBefore) == 0) ++index;
+          if (index < entryIndex || (flags & kRar4SplitAfter) != 0) continue;
+          std::uint64_t unpackedSize = LoadLe32(h + 11);
+          if ((flags & kRar4LargeFile) != 0) {
+            unpackedSize |= static_cast<std::uint64_t>(LoadLe32(h + 36)) << 32;
+          }
+          crc = LoadLe32(h + 16);
+          return index == entryIndex && unpackedSize == static_cast<std::uint64_t>(size);
+        }
+      } else {
+        return false;
+      }
     }
-    if ((fileFlags & kHasTime) != 0) i += 4;
-    if ((fileFlags & kHasCrc) == 0 || i + 4 > n) return false;
-    crc = LoadLe32(p + i);
-    return true;
   } catch (const std::system_error&) {
   }
   return false;

@@ -33,6 +33,13 @@ std::vector<std::string> RarVolumeSet(const std::string& archivePath);
 bool Rar4EntryCrc(const std::string& archivePath, std::int64_t headerPos, std::uint32_t& crc);
 bool Rar5EntryCrc(const std::string& archivePath, std::int64_t headerPos, std::uint32_t& crc);
 
+// The CRC-32 of the whole unpacked data of the entry at position `entryIndex` of the listing of a
+// volume set (`volumes`, first volume first), whose unpacked size is `size`. An entry split over
+// volumes records it in its last part; the earlier parts record only their own part's. False when
+// the headers cannot be walked, or the entry found there does not have that size.
+bool RarVolumeSetEntryCrc(const std::vector<std::string>& volumes, std::int64_t entryIndex,
+                          std::int64_t size, std::uint32_t& crc);
+
 // Whether the RAR5 file header that libarchive began reading at `headerPos` carries an encryption
 // record (libarchive 3.6 passes over it and would hand out the still encrypted data).
 bool Rar5EntryIsEncrypted(const std::string& archivePath, std::int64_t headerPos);

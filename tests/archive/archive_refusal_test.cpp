@@ -153,6 +153,22 @@ TEST_F(ArchiveRefusalTest, RarVolumeSetsAreReadThroughAllTheirVolumes) {
     host.log.clear();
     for (const std::string& name : c.names) manager.ScanRarFile(in + "/" + name, session);
     EXPECT_THAT(host.log, IsEmpty());
+
+    // The entry's data is stored: one damaged byte in the middle volume is found by the whole
+    // entry's CRC, which its last part records, and nothing is written. The entry in the last
+    // volume is unharmed.
+    std::filesystem::remove_all(out);
+    std::filesystem::create_directories(out);
+    test::Bytes middle = test::ReadBytes(in + "/" + c.names[1]);
+    middle[middle.size() / 2] ^= 0x55;
+    test::WriteBytes(in + "/" + c.names[1], middle);
+    EXPECT_THROW(RarExtractFile(first, "bigfile.txt", out, ""), RarDamagedEntry);
+    EXPECT_TRUE(RarExtractFile(first, "smallfile.txt", out, "", {}, 1));
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(out)) {
+      left.push_back(e.path().filename().string());
+    }
+    EXPECT_THAT(left, ElementsAre("smallfile.txt"));
   }
 }
 
