@@ -86,17 +86,8 @@ LibArchiveReader::~LibArchiveReader() {
   if (previousLocale_ != nullptr) ::uselocale(previousLocale_);
 }
 
-int LibArchiveReader::Open(const std::string& path) {
-  // A pipe or device is no archive (and opening a pipe would wait for a writer).
-  struct stat st {};
-  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
-    archive_set_error(a_, EILSEQ, "Not a regular file");
-    return ARCHIVE_FATAL;
-  }
-  return archive_read_open_filename(a_, path.c_str(), kReadBlock);
-}
-
 int LibArchiveReader::Open(const std::string& path, std::function<bool()> keepGoing) {
+  // A pipe or device is no archive (and opening a pipe would wait for a writer).
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
     archive_set_error(a_, EILSEQ, "Not a regular file");
@@ -109,7 +100,7 @@ int LibArchiveReader::Open(const std::string& path, std::function<bool()> keepGo
     archive_set_error(a_, e.code().value(), "Cannot open %s", path.c_str());
     return ARCHIVE_FATAL;
   }
-  source->keepGoing = std::move(keepGoing);
+  source->keepGoing = keepGoing ? std::move(keepGoing) : [] { return true; };
   source_ = std::move(source);
   archive_read_set_read_callback(a_, &Source::Read);
   archive_read_set_seek_callback(a_, &Source::Seek);

@@ -30,13 +30,12 @@ class LibArchiveReader {
   LibArchiveReader(const LibArchiveReader&) = delete;
   LibArchiveReader& operator=(const LibArchiveReader&) = delete;
 
-  // ARCHIVE_OK or a libarchive failure code.
-  int Open(const std::string& path);
-  // As Open, with `keepGoing` asked before every read from the file. libarchive reads as it
-  // unpacks, also while it passes over the earlier items of a solid block, so a false answer ends
-  // whatever it is doing (with a failure code) and Stopped() tells that apart from a damaged
-  // archive. `keepGoing` is called from inside libarchive and must not throw.
-  int Open(const std::string& path, std::function<bool()> keepGoing);
+  // ARCHIVE_OK or a libarchive failure code. `keepGoing`, when given, is asked before every read
+  // from the file. libarchive reads as it unpacks, also while it passes over the earlier items of
+  // a solid block, so a false answer ends whatever it is doing (with a failure code) and Stopped()
+  // tells that apart from a damaged archive. It is called from inside libarchive and must not
+  // throw.
+  int Open(const std::string& path, std::function<bool()> keepGoing = {});
   bool Stopped() const;
   // Opens the files of a volume set as one archive, the first volume first.
   int OpenVolumes(const std::vector<std::string>& paths);

@@ -148,8 +148,8 @@ int TSevenZip::ExtractItem(int index, const std::string& target, bool replaceExi
                            bool readPreceding, bool& started) {
   if (index < 0) return kCannotExtract;
   LibArchiveReader reader(ArchiveFamily::SevenZip);
-  const int opened = KeepGoing ? reader.Open(SZFileName, KeepGoing) : reader.Open(SZFileName);
-  if (opened != ARCHIVE_OK) return reader.Stopped() ? kStopped : kCannotExtract;
+  if (reader.Open(SZFileName, KeepGoing) != ARCHIVE_OK)
+    return reader.Stopped() ? kStopped : kCannotExtract;
   archive_entry* entry = nullptr;
   for (int i = 0; i <= index; ++i) {
     if (readPreceding && i > 0 && reader.DiscardData() != ARCHIVE_OK) {
