@@ -38,26 +38,12 @@ namespace {
 
 struct Window : cw::test::ShownMainWindow {
   using ShownMainWindow::ShownMainWindow;
-  QAbstractItemModel* Model() const { return ui.ListView1->model(); }
-  int Rows() const { return Model()->rowCount(); }
-  QString Cell(int row, int column) const { return Model()->index(row, column).data().toString(); }
   QStringList Column(int column) const {
     QStringList cells;
     for (int row = 0; row < Rows(); ++row) cells.append(Cell(row, column));
     return cells;
   }
   void SortBy(int column, Qt::SortOrder order) { ui.ListView1->sortByColumn(column, order); }
-  void SelectViewRows(const QList<int>& rows) {
-    ui.ListView1->clearSelection();
-    for (int row : rows) {
-      ui.ListView1->selectionModel()->select(
-          Model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    }
-    if (!rows.isEmpty()) {
-      ui.ListView1->selectionModel()->setCurrentIndex(Model()->index(rows.first(), 0),
-                                                      QItemSelectionModel::NoUpdate);
-    }
-  }
 };
 
 // Forgets what earlier tests kept (window state, "Don't ask again").

@@ -41,10 +41,6 @@ struct Window : cw::test::ShownMainWindow {
   QString Caption() const {
     return ui.ListView1->model()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString();
   }
-  int Rows() const { return ui.ListView1->model()->rowCount(); }
-  QString Cell(int row, int column) const {
-    return ui.ListView1->model()->index(row, column).data().toString();
-  }
   QString Name(std::size_t entry) const { return Q(w.session().RomList().at(entry).FileName); }
   QString Path(std::size_t entry) const { return Q(w.session().RomList().at(entry).FileFullPath); }
   void Click(QToolButton* button) { QTest::mouseClick(button, Qt::LeftButton); }

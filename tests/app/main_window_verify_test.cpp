@@ -50,22 +50,19 @@ struct Fixture {
 };
 
 struct Window : cw::test::ShownMainWindow {
+  using ShownMainWindow::Cell;
   using ShownMainWindow::ShownMainWindow;
-  QAbstractItemModel* Model() const { return ui.ListView1->model(); }
   int RowOf(const QString& name) const {
-    for (int row = 0; row < Model()->rowCount(); ++row) {
+    for (int row = 0; row < Rows(); ++row) {
       if (Cell(row, RomListModel::FileColumn) == name) return row;
     }
     return -1;
   }
-  QString Cell(int row, int column) const { return Model()->index(row, column).data().toString(); }
   QString Cell(const char* name, int column) const { return Cell(RowOf(name), column); }
   void Select(const QStringList& names) {
-    ui.ListView1->clearSelection();
-    for (const QString& name : names) {
-      ui.ListView1->selectionModel()->select(
-          Model()->index(RowOf(name), 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    }
+    QList<int> rows;
+    for (const QString& name : names) rows.append(RowOf(name));
+    SelectViewRows(rows);
   }
 };
 

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QAbstractItemModel>
+#include <QItemSelectionModel>
+#include <QList>
+#include <QTableView>
 #include <QTest>
 #include <string>
 #include <vector>
@@ -31,6 +35,22 @@ struct ShownMainWindow {
     if (!activate) return;
     w.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&w));
+  }
+
+  // The list as shown (sorted and filtered): its rows and cell texts, and a selection of rows.
+  QAbstractItemModel* Model() const { return ui.ListView1->model(); }
+  int Rows() const { return Model()->rowCount(); }
+  QString Cell(int row, int column) const { return Model()->index(row, column).data().toString(); }
+  void SelectViewRows(const QList<int>& rows) {
+    ui.ListView1->clearSelection();
+    for (int row : rows) {
+      ui.ListView1->selectionModel()->select(
+          Model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    if (!rows.isEmpty()) {
+      ui.ListView1->selectionModel()->setCurrentIndex(Model()->index(rows.first(), 0),
+                                                      QItemSelectionModel::NoUpdate);
+    }
   }
 };
 
