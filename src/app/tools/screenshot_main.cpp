@@ -22,7 +22,8 @@
 
 #include "app/main_window.h"
 #include "app/main_window_ui.h"
-#include "core/crc32.h"
+#include "core/file_io.h"
+#include "core/image_check.h"
 #include "core/rom_catalogue.h"
 #include "core/user_store.h"
 #include "core/verify_run.h"
@@ -71,19 +72,12 @@ void Make3ds(const std::string& path, std::int64_t size, std::uint32_t used) {
 
 // A DAT entry for the image at `path`, as a DAT from a dump group would list it.
 std::string DatGame(const std::string& path, const std::string& title) {
-  std::uint32_t crc = 0;
-  std::int64_t size = 0;
-  const int fd = ::open(path.c_str(), O_RDONLY);
-  std::vector<unsigned char> buf(1 << 20);
-  for (ssize_t n; fd >= 0 && (n = ::read(fd, buf.data(), buf.size())) > 0; size += n) {
-    crc = cw::Crc32Update(crc, buf.data(), static_cast<std::size_t>(n));
-  }
-  if (fd >= 0) ::close(fd);
+  const std::optional<cw::ImageDigest> digest = cw::ReadImageDigest(cw::File::OpenRead(path));
   char crcText[9];
-  std::snprintf(crcText, sizeof crcText, "%08x", crc);
+  std::snprintf(crcText, sizeof crcText, "%08x", digest ? digest->Crc : 0);
   const std::string name = std::filesystem::path(path).filename().string();
-  return "<game name=\"" + title + "\"><rom name=\"" + name + "\" size=\"" + std::to_string(size) +
-         "\" crc=\"" + crcText + "\"/></game>\n";
+  return "<game name=\"" + title + "\"><rom name=\"" + name + "\" size=\"" +
+         std::to_string(digest ? digest->Size : 0) + "\" crc=\"" + crcText + "\"/></game>\n";
 }
 
 // A dark palette like those of the common dark desktop themes.
