@@ -3,7 +3,6 @@
 // tells what came of it.
 #include <QAction>
 #include <QCoreApplication>
-#include <array>
 #include <exception>
 
 #include "app/dat_files_dialog.h"
@@ -54,22 +53,22 @@ void MainWindow::VerifyClick() {
   if (session_.Busy()) return;
   RomCatalogue catalogue;
   if (!LoadCatalogue(catalogue)) return;
-  // Verified, verified (trimmed), mismatch, unknown, unreadable.
-  std::array<int, 5> counts{};
+  VerifyTally tally;
   {
     const SelectionScope scope(session_);
     session_.VerifyRun(catalogue, [&](const VerifyResult& r) {
-      session_.AddLog(VerifyLogLine(*r.Entry, r));
-      ++counts[r.Error.empty() ? std::size_t(r.Outcome.State) : 4];
+      // The entry keeps the line its result tells.
+      session_.AddLog(r.Entry->Outcome.LogLine);
+      tally.Add(r);
     });
   }
   ShowRunEnd(RunKind::Verify,
              tr("Verified: %1, verified (trimmed): %2, mismatch: %3, unknown: %4, unreadable: %5.")
-                 .arg(counts[0])
-                 .arg(counts[1])
-                 .arg(counts[2])
-                 .arg(counts[3])
-                 .arg(counts[4]));
+                 .arg(tally.verified)
+                 .arg(tally.verifiedTrimmed)
+                 .arg(tally.mismatch)
+                 .arg(tally.unknown)
+                 .arg(tally.unreadable));
 }
 
 void MainWindow::RestoreClick() {

@@ -58,18 +58,16 @@ int RunVerify(const CliOptions& options) {
   ScanCommand command(options, true);
   command.ScanPaths();
   RomSession& session = command.session();
-  std::size_t counts[4] = {};
-  std::size_t failed = 0;
-  std::string text;
+  VerifyTally tally;
   JsonObject array = JsonObject::array();
   if (!command.Stopped()) {
     session.VerifyRun(catalogue, [&](const VerifyResult& r) {
+      tally.Add(r);
       if (!r.Error.empty()) {
-        ++failed;
-        command.host().AddLog(EscapeControlChars("ERROR: " + r.Error));
+        // The entry keeps the line its result tells: "ERROR: Cannot read: ...".
+        command.host().AddLog(r.Entry->Outcome.LogLine);
         return;
       }
-      ++counts[static_cast<int>(r.Outcome.State)];
       if (options.json) {
         const auto row = static_cast<std::size_t>(r.Entry - session.RomList().data());
         JsonObject o = EntryJson(*r.Entry, session.RowTexts(row)[0]);
@@ -85,11 +83,11 @@ int RunVerify(const CliOptions& options) {
   }
   if (options.json) command.out().Write(JsonArrayText(array));
   command.host().ClearProgress();
-  std::fprintf(stderr,
-               "%zu verified, %zu verified-trimmed, %zu mismatch, %zu unknown, %zu unreadable\n",
-               counts[0], counts[1], counts[2], counts[3], failed);
+  std::fprintf(
+      stderr, "%zu verified, %zu verified-trimmed, %zu mismatch, %zu unknown, %zu unreadable\n",
+      tally.verified, tally.verifiedTrimmed, tally.mismatch, tally.unknown, tally.unreadable);
   const int status = command.Finish();
-  return status != 0 || counts[static_cast<int>(VerifyState::Mismatch)] > 0 ? 1 : 0;
+  return status != 0 || tally.mismatch > 0 ? 1 : 0;
 }
 
 int RunRestore(const CliOptions& options) {

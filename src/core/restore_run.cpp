@@ -1,6 +1,5 @@
 // Restore runs and verified trims: the trim run's steps (check, output folder, unpack, plan, lock,
 // back up, finish) around their own decision and write.
-#include <chrono>
 #include <system_error>
 
 #include "core/entry_scratch.h"
@@ -103,14 +102,7 @@ bool RomSession::DecideRestore(const RomFile& e, RestorePlan& plan) {
 bool RomSession::ApplyRestore(const RomFile& e, const WritePlan& write, const RestorePlan& plan) {
   SetProgressPosition(ProgressBar::Single, 0);
   SetProgressMaximum(ProgressBar::Single, plan.fullSize);
-  auto last = std::chrono::steady_clock::now();
-  const ReadProgress progress = [&](std::int64_t done, std::int64_t) {
-    if (std::chrono::steady_clock::now() - last < std::chrono::milliseconds(100)) return true;
-    SetProgressPosition(ProgressBar::Single, done);
-    host_.ProcessEvents();
-    last = std::chrono::steady_clock::now();
-    return !haltRequested_;
-  };
+  const ReadProgress progress = SingleFileProgress();
   const std::string& target = write.inPlace ? e.FileFullPath : write.dest;
   PadResult result = PadResult::Done;
   try {

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -169,6 +170,9 @@ class RomSession {
   bool ApplyRestore(const RomFile& e, const WritePlan& write, const RestorePlan& plan);
   // One read of an image (verify_run.cpp), with progress and stop points; nothing when stopped.
   std::optional<ImageDigest> DigestOfImage(const std::string& path, std::int64_t fillFrom);
+  // The progress of a read or write of one file: moves the single-file bar and lets events run
+  // every 100 ms; false (stop) once a stop has been requested.
+  std::function<bool(std::int64_t done, std::int64_t total)> SingleFileProgress();
   // The digest of an archive entry unpacked into a private scratch folder.
   std::optional<ImageDigest> DigestOfUnpacked(const RomFile& e);
   // With "Process only selected roms" and no row selected, says "No roms selected." and false.

@@ -16,6 +16,27 @@
 
 namespace cw {
 
+void VerifyTally::Add(const VerifyResult& result) {
+  if (!result.Error.empty()) {
+    ++unreadable;
+    return;
+  }
+  switch (result.Outcome.State) {
+    case VerifyState::Verified:
+      ++verified;
+      break;
+    case VerifyState::VerifiedTrimmed:
+      ++verifiedTrimmed;
+      break;
+    case VerifyState::Mismatch:
+      ++mismatch;
+      break;
+    case VerifyState::Unknown:
+      ++unknown;
+      break;
+  }
+}
+
 std::string VerifyPathText(const RomFile& entry) {
   return entry.IsPacked ? entry.PackedFile + " [" + entry.FileName + "]" : entry.FileFullPath;
 }
@@ -25,14 +46,17 @@ std::optional<ImageDigest> RomSession::DigestOfImage(const std::string& path,
   const File f = File::OpenRead(path);
   SetProgressPosition(ProgressBar::Single, 0);
   SetProgressMaximum(ProgressBar::Single, f.Size());
-  auto last = std::chrono::steady_clock::now();
-  return ReadImageDigest(f, fillFrom, [&](std::int64_t done, std::int64_t) {
+  return ReadImageDigest(f, fillFrom, SingleFileProgress());
+}
+
+std::function<bool(std::int64_t, std::int64_t)> RomSession::SingleFileProgress() {
+  return [this, last = std::chrono::steady_clock::now()](std::int64_t done, std::int64_t) mutable {
     if (std::chrono::steady_clock::now() - last < std::chrono::milliseconds(100)) return true;
     SetProgressPosition(ProgressBar::Single, done);
     host_.ProcessEvents();
     last = std::chrono::steady_clock::now();
     return !haltRequested_;
-  });
+  };
 }
 
 std::optional<ImageDigest> RomSession::DigestOfUnpacked(const RomFile& e) {

@@ -18,6 +18,12 @@ struct VerifyResult {
 
 using VerifyResultSink = std::function<void(const VerifyResult&)>;
 
+// How many results of a verify came to each state, and how many images could not be read.
+struct VerifyTally {
+  std::size_t verified = 0, verifiedTrimmed = 0, mismatch = 0, unknown = 0, unreadable = 0;
+  void Add(const VerifyResult& result);
+};
+
 // How verify names an image: its full path, or for an archive entry the archive's path and the
 // entry's name in brackets, as the trim run's lines do.
 std::string VerifyPathText(const RomFile& entry);
