@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <array>
@@ -154,6 +155,23 @@ bool SameFileIdentity(const std::string& a, const std::string& b) {
   }, sb{};
   return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
          sa.st_ino == sb.st_ino;
+}
+
+std::string PlaceKey(const std::string& path) {
+  std::string folder = ExtractFilePath(path);
+  std::filesystem::path rest = ExtractFileName(path);
+  for (;;) {
+    struct stat st {};
+    if (::stat(folder.empty() ? "." : folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      // Below the folder nothing exists, so no link can lead elsewhere: spelling decides there.
+      return std::to_string(st.st_dev) + ':' + std::to_string(st.st_ino) + '/' +
+             rest.lexically_normal().string();
+    }
+    if (folder.empty() || folder == "/") return path;
+    const std::string parent = folder.substr(0, folder.size() - 1);  // without its last '/'
+    rest = std::filesystem::path(ExtractFileName(parent)) / rest;
+    folder = ExtractFilePath(parent);
+  }
 }
 
 int RenameNoReplace(const std::string& from, const std::string& to) {
@@ -378,6 +396,64 @@ std::size_t CopyRange(const File& in, std::int64_t offset, const File& out, std:
   return done;
 }
 
+namespace {
+
+// An attribute the system does not let this user set (trusted.*, a security label) or a file
+// system without attributes: the copy goes without it.
+bool AttributeNotPermitted(int err) {
+  return err == EPERM || err == EACCES || err == ENOTSUP || err == EOPNOTSUPP;
+}
+
+// Copies every extended attribute of `in` that this user may read and set onto `out`.
+void CopyExtendedAttributes(const File& in, const File& out) {
+  std::vector<char> names;
+  for (;;) {
+    const ssize_t size = ::flistxattr(in.fd(), nullptr, 0);
+    if (size < 0) {
+      if (AttributeNotPermitted(errno)) return;
+      ThrowErrno(errno);
+    }
+    if (size == 0) return;
+    names.resize(static_cast<std::size_t>(size));
+    const ssize_t got = ::flistxattr(in.fd(), names.data(), names.size());
+    if (got >= 0) {
+      names.resize(static_cast<std::size_t>(got));
+      break;
+    }
+    if (errno != ERANGE) ThrowErrno(errno);  // ERANGE: the list grew meanwhile
+  }
+  std::vector<char> value;
+  for (std::size_t at = 0; at < names.size();) {
+    const char* name = names.data() + at;
+    at += std::strlen(name) + 1;
+    ssize_t size = ::fgetxattr(in.fd(), name, nullptr, 0);
+    for (;;) {
+      if (size < 0) break;
+      value.resize(static_cast<std::size_t>(size));
+      size = ::fgetxattr(in.fd(), name, value.data(), value.size());
+      if (size >= 0 || errno != ERANGE) break;
+      size = ::fgetxattr(in.fd(), name, nullptr, 0);
+    }
+    if (size < 0) {
+      // Gone meanwhile, or not ours to read.
+      if (errno == ENODATA || AttributeNotPermitted(errno)) continue;
+      ThrowErrno(errno);
+    }
+    if (::fsetxattr(out.fd(), name, value.data(), static_cast<std::size_t>(size), 0) != 0 &&
+        !AttributeNotPermitted(errno)) {
+      ThrowErrno(errno);
+    }
+  }
+}
+
+}  // namespace
+
+void KeepPermissionsOf(const File& source, const File& out) {
+  struct stat st {};
+  if (::fstat(source.fd(), &st) != 0) ThrowErrno(errno);
+  if (::fchmod(out.fd(), st.st_mode & 0777) != 0) ThrowErrno(errno);
+}
+
 void CopyWholeFile(const std::string& source, const std::string& dest) {
   const File in = File::OpenRead(source);
   struct stat st {};
@@ -394,9 +470,17 @@ void CopyWholeFile(const std::string& source, const std::string& dest) {
   }
   // A source that grew (or was cut and grew again) meanwhile is not the file that was copied.
   if (in.Size() != size) ThrowErrno(EIO);
-  ::fchmod(out.file().fd(), st.st_mode & 07777);
+  // The owner first: a change of owner clears the set-user and set-group bits. Only root may give
+  // a file away; others keep at least the group where they belong to it.
+  const bool ownerKept = ::fchown(out.file().fd(), st.st_uid, st.st_gid) == 0 ||
+                         (::fchown(out.file().fd(), static_cast<uid_t>(-1), st.st_gid) == 0 &&
+                          st.st_uid == ::geteuid());
+  CopyExtendedAttributes(in, out.file());
+  // Set-user and set-group bits only on a file that has the source's owner and group.
+  const mode_t mode = st.st_mode & (ownerKept ? 07777 : 0777);
+  if (::fchmod(out.file().fd(), mode) != 0) ThrowErrno(errno);
   const struct timespec times[2] = {st.st_atim, st.st_mtim};
-  ::futimens(out.file().fd(), times);
+  if (::futimens(out.file().fd(), times) != 0) ThrowErrno(errno);
   out.file().Sync();
   out.CommitNoReplace();
 }

@@ -58,6 +58,10 @@ std::int64_t FileSizeOrZero(const std::string& path);
 std::string AbsolutePath(const std::string& path);
 // Both paths exist and name the same file or folder (device and inode).
 bool SameFileIdentity(const std::string& a, const std::string& b);
+// A key for the place a path names, whether or not a file stands there: the identity of its
+// nearest existing folder and the rest of the path below that folder. Two spellings of one place
+// (a linked folder, "." and ".." parts, doubled slashes) give one key.
+std::string PlaceKey(const std::string& path);
 
 // Renames without replacing an existing file. Returns 0 or an errno value (EEXIST when `to`
 // exists).
@@ -130,11 +134,16 @@ class TempFile {
   void CommitWith(bool replace);
 };
 
-// Copies the whole of `source` to `dest` through a temporary file, with the source's permissions
-// and times, flushed to disk before it takes its name, which it takes only when no file has it
-// (EEXIST otherwise). A source whose length changes during the copy fails with EIO. Throws
-// std::system_error on failure, leaving no file behind.
+// Copies the whole of `source` to `dest` through a temporary file, with the source's owner and
+// group (where the system permits), permissions, extended attributes and times, flushed to disk
+// before it takes its name, which it takes only when no file has it (EEXIST otherwise). A source
+// whose length changes during the copy fails with EIO. Throws std::system_error on failure,
+// leaving no file behind.
 void CopyWholeFile(const std::string& source, const std::string& dest);
+
+// Gives `out` the permission bits of `source` (without set-user and set-group bits, as the copy
+// belongs to whoever runs the program): a private image stays private in its copy.
+void KeepPermissionsOf(const File& source, const File& out);
 
 // Copies up to `count` bytes from `in` at `offset` to the current position of `out`; returns the
 // bytes copied (fewer only at the end of the input). Uses in-kernel copying where it can.

@@ -92,6 +92,7 @@ PadResult PadIntoCopy(const std::string& source, const std::string& dest, const 
   const File in = File::OpenRead(source);
   if (in.Size() != plan.fromSize) return PadResult::Changed;
   TempFile out(dest);
+  KeepPermissionsOf(in, out.file());
   const std::int64_t total = plan.fullSize;
   for (std::int64_t copied = 0; copied < plan.fromSize;) {
     const auto step =

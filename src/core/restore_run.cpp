@@ -64,6 +64,7 @@ void RomSession::RestoreEntry(RomFile& e) {
   if (!DecideRestore(e, plan)) return;
   if (plan.kind == RestorePlan::Kind::Verified) KeepTitle(plan.title);
   if (dryRun_) {
+    if (!write.inPlace) NoteResult(e, write.dest);
     AddLog("Would restore " + RestoredText(plan, e.FileFullPath));
     UpdateLabels();
     return;

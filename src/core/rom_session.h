@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -87,7 +88,8 @@ class RomSession {
 
   // Trimming.
   void TrimRun();
-  void DoRenameFile(const std::string& fil);
+  // Returns the file's new path when it was renamed, else nothing.
+  std::string DoRenameFile(const std::string& fil);
 
   // Verifying (verify_run.cpp): each shown entry of the run's rows (see SetRowScope) against the
   // catalogue, in list order, results handed to `onResult` and kept on the entry (its Outcome
@@ -161,6 +163,15 @@ class RomSession {
   bool CutInPlace(const RomFile& e);
   // Before the run first writes into a folder: removes what killed runs left there.
   void PrepareFolder(const std::string& folder);
+  // Whether no earlier image of this run has put its result at the name e's result would take;
+  // otherwise says so and counts a skip.
+  bool ResultNameFree(const RomFile& e);
+  // The run has put (or, dry, would put) e's result at `path`.
+  void NoteResult(const RomFile& e, const std::string& path);
+  // Whether `path` is the name of an image of the found list: a file that is itself a source.
+  bool IsListedSource(const std::string& path);
+  // Removes the backup this entry made when the write it was made for did not happen.
+  void RemoveUnusedBackup();
   void ApplyFilter();
   // The checks of a verified trim, after the calculator decided (restore_run.cpp).
   bool VerifyBeforeCut(const RomFile& e);
@@ -210,6 +221,16 @@ class RomSession {
   RowScope rowScope_ = RowScope::ByOption;
   bool runSelectedOnly_ = false;
   std::set<std::string> preparedFolders_;
+  // The run's results by place (PlaceKey), each with the image that put it there.
+  std::map<std::string, std::string> runResults_;
+  // The places of the found plain images, gathered the first time a run needs them.
+  std::optional<std::unordered_set<std::string>> sourcePlaces_;
+  // The backup the entry being worked on made, until its write is done.
+  struct MadeBackup {
+    std::string path;
+    std::uint64_t dev = 0, ino = 0;
+  };
+  std::optional<MadeBackup> madeBackup_;
   const RomCatalogue* trimVerify_ = nullptr;
   struct RestoreOptions {
     const RomCatalogue* catalogue;

@@ -36,6 +36,20 @@ bool NameTaken(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
+// How a log line names an entry's image: its path, or its archive and its name there.
+std::string ImageText(const RomFile& e) {
+  return e.IsPacked ? e.PackedFile + " [" + e.FileName + "]" : e.FileFullPath;
+}
+
+// What stands at a backup's name. A backup counts only when it is a file of its own: a link to the
+// image, or a second name of it, is cut with it.
+enum class BackupName { Free, Usable, Taken };
+BackupName BackupAt(const std::string& backup, const std::string& image) {
+  if (!NameTaken(backup)) return BackupName::Free;
+  return FileExists(backup) && !SameFileIdentity(backup, image) ? BackupName::Usable
+                                                                : BackupName::Taken;
+}
+
 }  // namespace
 
 void RomSession::TrimEntry(RomFile& e) {
@@ -54,6 +68,7 @@ void RomSession::TrimEntry(RomFile& e) {
 
   const std::int64_t saving = e.RomSize - static_cast<std::int64_t>(e.TrimSize);
   if (dryRun_) {
+    if (!plan.inPlace) NoteResult(e, plan.dest);
     counters_.TotalSavings += saving;
     AddLog("Would trim " + FormatSize(saving) + ": " + e.FileName);
     UpdateLabels();
@@ -73,6 +88,11 @@ bool RomSession::StartWrite(RomFile& e, EntryScratch& scratch, FileLock& lock, W
   if (!CheckEntry(e) || !ChooseOutput(e)) return false;
   if (e.IsPacked && !UnpackEntry(e, scratch)) return false;
   plan = PlanWrite(e);
+  if (!plan.inPlace && IsListedSource(plan.dest)) {
+    // An image of the user's is never an earlier result to replace.
+    LogSkip("SKIP: Result would replace a source image, not written: " + plan.dest);
+    return false;
+  }
   if (plan.inPlace && IsLink(e.FileFullPath)) {
     // The link's target may lie anywhere; folder links are not followed either.
     LogSkip(std::string("SKIP: Link, not ") + what + " in place: " + e.FileFullPath);
@@ -100,12 +120,14 @@ bool RomSession::ChooseOutput(RomFile& e) {
     e.OutputFolder = settings_.WriteFolder.empty()
                          ? std::string()
                          : IncludeTrailingPathDelimiter(settings_.WriteFolder);
+    if (!ResultNameFree(e)) return false;
     if (settings_.SkipExistingRomss && IsPresent(e.OutputFolder + e.FileName)) {
       LogSkip("SKIP: skipping file: " + e.OutputFolder + e.FileName);
       return false;
     }
   } else {
     e.OutputFolder = IncludeTrailingPathDelimiter(e.FilePath);
+    if (!ResultNameFree(e)) return false;
   }
 
   if (!DirectoryExistsQuiet(e.OutputFolder)) {
@@ -122,10 +144,14 @@ bool RomSession::UnpackEntry(RomFile& e, EntryScratch& scratch) {
              "]");
     return false;
   }
-  // Beside the archive the user's own files live: an unpack never replaces one of them. (In the
-  // output folder, replacing an earlier result is what skipping existing results off means.)
+  // Beside the archive the user's own files live: an unpack never replaces one of them, also when
+  // the output folder is the archive's folder by another name. In another output folder,
+  // replacing an earlier result is what skipping existing results off means, but an image the
+  // run was given is no result.
   const std::string target = e.OutputFolder + e.FileName;
-  if (settings_.FolderMode != 2 && NameTaken(target)) {
+  const bool besideArchive =
+      settings_.FolderMode != 2 || SameFileIdentity(e.OutputFolder, ExtractFilePath(e.PackedFile));
+  if ((besideArchive && NameTaken(target)) || IsListedSource(target)) {
     LogSkip("SKIP: File exists, not unpacked: " + target);
     return false;
   }
@@ -145,7 +171,7 @@ bool RomSession::UnpackEntry(RomFile& e, EntryScratch& scratch) {
   if (archives_ != nullptr && canUnpack) {
     // The check above may be overtaken (another run unpacking the same entry): beside the archive
     // the name is taken only if it is still free when the unpack is done.
-    const bool replace = dryRun_ || settings_.FolderMode == 2;
+    const bool replace = dryRun_ || !besideArchive;
     archives_->ExtractRom(e.PackType, e.PackedFile, e.FileName, e.EntryIndex, unpackFolder,
                           e.RomSize, replace, *this);
     unpacked = archives_->LastExtractSucceeded();
@@ -165,6 +191,8 @@ bool RomSession::UnpackEntry(RomFile& e, EntryScratch& scratch) {
     LogError("Unpack failed: " + e.PackedFile + " [" + e.FileName + "]");
     return false;
   }
+  // The unpacked image stays whatever its calculator decides.
+  NoteResult(e, target);
   return true;
 }
 
@@ -215,19 +243,46 @@ WritePlan RomSession::PlanWrite(const RomFile& e) const {
 }
 
 bool RomSession::BackUp(const RomFile& e, const WritePlan& plan) {
-  if (!plan.backup) return true;
+  if (!plan.backup || !IsPresent(e.FileFullPath)) return true;
   const std::string backup = e.FileFullPath + ".bak";
-  if (IsPresent(e.FileFullPath) && !IsPresent(backup)) {
-    try {
-      CopyWholeFile(e.FileFullPath, backup);
-    } catch (const std::system_error& err) {
-      // A backup that appeared meanwhile is left as it is, like one that was there before.
-      if (err.code() == std::errc::file_exists) return true;
-      LogError("ERROR(4): Backup failed: " + backup);
-      return false;
-    }
+  std::error_code failure;
+  switch (BackupAt(backup, e.FileFullPath)) {
+    case BackupName::Usable:
+      return true;
+    case BackupName::Taken:
+      // A folder, a pipe, a dangling link or the image itself under a second name.
+      failure = std::make_error_code(std::errc::file_exists);
+      break;
+    case BackupName::Free:
+      try {
+        CopyWholeFile(e.FileFullPath, backup);
+        struct stat st {};
+        if (::lstat(backup.c_str(), &st) == 0)
+          madeBackup_ = MadeBackup{backup, st.st_dev, st.st_ino};
+        return true;
+      } catch (const std::system_error& err) {
+        // A backup that appeared meanwhile is left as it is, like one that was there before.
+        if (err.code() == std::errc::file_exists &&
+            BackupAt(backup, e.FileFullPath) == BackupName::Usable) {
+          return true;
+        }
+        failure = err.code();
+      }
+      break;
   }
-  return true;
+  LogError("ERROR(4): Backup failed: " + backup + ": " + failure.message());
+  return false;
+}
+
+void RomSession::RemoveUnusedBackup() {
+  if (!madeBackup_) return;
+  // Only while the name still leads to the copy made: whatever took the name since is not ours.
+  struct stat st {};
+  if (::lstat(madeBackup_->path.c_str(), &st) == 0 && st.st_dev == madeBackup_->dev &&
+      st.st_ino == madeBackup_->ino) {
+    ::unlink(madeBackup_->path.c_str());
+  }
+  madeBackup_.reset();
 }
 
 bool RomSession::ApplyTrim(const RomFile& e, const WritePlan& plan) {
@@ -235,7 +290,35 @@ bool RomSession::ApplyTrim(const RomFile& e, const WritePlan& plan) {
 }
 
 void RomSession::FinishWrite(const RomFile& e, const WritePlan& plan) {
-  if (settings_.RemoveSceneNumbers) DoRenameFile(plan.inPlace ? e.FileFullPath : plan.dest);
+  madeBackup_.reset();  // the backup of a write that is done
+  if (!plan.inPlace) NoteResult(e, plan.dest);
+  if (settings_.RemoveSceneNumbers) {
+    const std::string renamed = DoRenameFile(plan.inPlace ? e.FileFullPath : plan.dest);
+    if (!renamed.empty()) NoteResult(e, renamed);
+  }
+}
+
+bool RomSession::ResultNameFree(const RomFile& e) {
+  if (runResults_.empty()) return true;
+  const auto first = runResults_.find(PlaceKey(e.OutputFolder + e.FileName));
+  if (first == runResults_.end()) return true;
+  LogSkip("SKIP: Same result name as " + first->second + ", not written: " + ImageText(e));
+  return false;
+}
+
+void RomSession::NoteResult(const RomFile& e, const std::string& path) {
+  runResults_.emplace(PlaceKey(path), ImageText(e));
+}
+
+bool RomSession::IsListedSource(const std::string& path) {
+  if (!NameTaken(path)) return false;
+  if (!sourcePlaces_) {
+    sourcePlaces_.emplace();
+    for (const RomFile& found : romListBackUp_) {
+      if (!found.IsPacked) sourcePlaces_->insert(PlaceKey(found.FileFullPath));
+    }
+  }
+  return sourcePlaces_->count(PlaceKey(path)) != 0;
 }
 
 void RomSession::PrepareFolder(const std::string& folder) {

@@ -44,6 +44,8 @@ void RomSession::TrimRun() {
   AddLog("");
   const Clock::time_point start = Clock::now();
   preparedFolders_.clear();
+  runResults_.clear();
+  sourcePlaces_.reset();
 
   bool stopped = false;
   for (std::size_t i = 0; i < count; ++i) {
@@ -62,6 +64,7 @@ void RomSession::TrimRun() {
     } else {
       TrimEntry(romList_[i]);
     }
+    RemoveUnusedBackup();
     EndEntryOutcome();
   }
 
@@ -118,6 +121,7 @@ bool RomSession::BlockCopy(const RomFile& e, const std::string& dest) {
     // may be changing too.
     const std::int64_t sourceSize = source.Size();
     TempFile out(dest);
+    KeepPermissionsOf(source, out.file());
     SetProgressPosition(ProgressBar::Single, 0);
     SetProgressMaximum(ProgressBar::Single, total);
     std::int64_t copied = 0;
@@ -161,26 +165,27 @@ bool RomSession::BlockCopy(const RomFile& e, const std::string& dest) {
   return true;
 }
 
-void RomSession::DoRenameFile(const std::string& fil) {
+std::string RomSession::DoRenameFile(const std::string& fil) {
   const std::string folder = ExtractFilePath(fil);
   const std::string name = ExtractFileName(fil);
-  if (Utf8Length(name) < 10) return;
-  if (!IsAllDigits(name.substr(0, 4))) return;
+  if (Utf8Length(name) < 10) return {};
+  if (!IsAllDigits(name.substr(0, 4))) return {};
   std::string newName;
   if (name.compare(4, 3, " - ") == 0) {
     newName = name.substr(7);
   } else if (name[4] == ' ') {
     newName = name.substr(5);
   } else {
-    return;
+    return {};
   }
   // "1234 - .nds" would become ".nds": no name left, and a hidden file.
-  if (newName.front() == '.') return;
+  if (newName.front() == '.') return {};
   if (RenameNoReplace(folder + name, folder + newName) == 0) {
     AddLog("Rename succesful: " + name + " -> " + newName);
-  } else {
-    AddLog("Rename FAILED: " + name + " -> " + newName);
+    return folder + newName;
   }
+  AddLog("Rename FAILED: " + name + " -> " + newName);
+  return {};
 }
 
 }  // namespace cw

@@ -6,6 +6,7 @@
 #include <regex>
 #include <thread>
 
+#include "archive_builders.h"
 #include "image_builder.h"
 #include "run_process.h"
 #include "temp_dir.h"
@@ -86,6 +87,30 @@ TEST(Cli, OutputFolderBackupsRenamesAndOverwrite) {
   r = Cli({"trim", "--backup", dir / "in/sub/b.gba"});
   EXPECT_EQ(fs::file_size(dir / "in/sub/b.gba"), 2000u);
   EXPECT_EQ(fs::file_size(dir / "in/sub/b.gba.bak"), 8192u);
+}
+
+// An output folder that is the source folder, however it is spelled, is in place: the user's
+// image is never unpacked over, whatever the options say, by trim or by restore.
+TEST(Cli, OutputFolderThatIsTheSourceFolderNeverUnpacksOverAnImage) {
+  test::TempDir dir;
+  const std::vector<std::uint8_t> own(8192, 0x66);
+  test::WriteBytes(dir / "src/game.gba", own);
+  WriteGba(dir / "packed.gba", 8192, 100);
+  test::WriteBytes(dir / "src/game.zip",
+                   test::BuildZip({{"game.gba", test::ReadBytes(dir / "packed.gba")}}));
+  fs::create_directory(dir / "src/sub");
+  fs::create_directory_symlink(dir / "src", dir / "link");
+  for (const std::string& out : {dir / "src", dir / "link", dir / "src/./sub/.."}) {
+    for (const char* command : {"trim", "restore"}) {
+      SCOPED_TRACE(std::string(command) + " --output " + out);
+      const auto r =
+          Cli({command, "--output", out, "--overwrite", "--backup", dir / "src/game.zip"});
+      EXPECT_THAT(r.OutLines(), Contains("SKIP: File exists, not unpacked: " + out + "/game.gba"));
+      EXPECT_THAT(r.OutLines(), Contains("Files skipped: 1"));
+      EXPECT_EQ(test::ReadBytes(dir / "src/game.gba"), own);
+      EXPECT_FALSE(fs::exists(dir / "src/game.gba.bak"));
+    }
+  }
 }
 
 TEST(Cli, DryRunFilterAndList) {

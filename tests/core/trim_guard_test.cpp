@@ -1,10 +1,12 @@
-// What the trim run must never do to the user's files: unpack over them, work on an image another
-// run holds, cut without the backup asked for, cut through a link, write a stopped entry, leave
-// temporary files behind, or let a name forge log lines.
+// What the trim run must never do to the user's files: unpack or copy over them, write two results
+// to one name, work on an image another run holds, cut without the backup asked for, cut through a
+// link, write a stopped entry, leave temporary files behind, or let a name forge log lines.
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -13,6 +15,7 @@
 
 #include "core/archive_handler.h"
 #include "core/file_io.h"
+#include "core/rom_catalogue.h"
 #include "core/rom_session.h"
 #include "core/text_util.h"
 #include "fake_host.h"
@@ -110,6 +113,229 @@ TEST_F(TrimGuardTest, InPlaceUnpackNeverReplacesAFile) {
   session.TrimRun();
   EXPECT_THAT(host.RunBody(), ElementsAre("Trimmed 3.90 KB: game.gba"));
   EXPECT_EQ(fs::file_size(dir / "out/game.gba"), 100u);
+}
+
+// An output folder that is the archive's own folder, however it is spelled, is in place: an image
+// of the user's is never an earlier result, whatever the options say, for trim and for restore.
+TEST_F(TrimGuardTest, OutputFolderThatIsTheSourceFolderNeverUnpacksOverAnImage) {
+  test::WriteImage(dir / "set.zip", 100);
+  fs::create_directory_symlink(dir.path(), dir / "link");
+  fs::create_directory(dir / "sub");
+  const std::vector<std::uint8_t> own(5000, 0x77);
+  test::WriteBytes(dir / "game.gba", own);
+  const RomCatalogue catalogue;
+  session.AppSettings().FolderMode = 2;
+  session.AppSettings().SkipExistingRomss = false;
+  session.AppSettings().BackupRoms = true;
+  for (const std::string& out : {dir.str(), dir / "link/", dir / "./sub/../"}) {
+    for (const bool restore : {false, true}) {
+      SCOPED_TRACE(out + (restore ? " restore" : " trim"));
+      session.Clear();
+      session.AddPackedRom(dir / "set.zip", "game.gba", 4096, PackTypes::packZIP);
+      session.AppSettings().WriteFolder = out;
+      if (restore) {
+        session.RestoreRun(catalogue, std::nullopt);
+      } else {
+        session.TrimRun();
+      }
+      EXPECT_THAT(host.RunBody(),
+                  ElementsAre("SKIP: File exists, not unpacked: " + out + "game.gba"));
+      EXPECT_EQ(session.counters().SkippedCount, 1u);
+      EXPECT_EQ(archives.extracts, 0);
+      EXPECT_EQ(ReadBytes(dir / "game.gba"), own);
+      EXPECT_FALSE(fs::exists(dir / "game.gba.bak"));
+    }
+  }
+}
+
+// In another output folder, an image the run was given is no earlier result either: neither an
+// unpack nor a copy replaces it.
+TEST_F(TrimGuardTest, ResultsNeverReplaceAListedImage) {
+  fs::create_directory(dir / "out");
+  test::WriteImage(dir / "set.zip", 100);
+  WriteGba(dir / "in/game.gba", 4096, 100);
+  const std::vector<std::uint8_t> own(5000, 0x77);  // no filler at its end: nothing to cut
+  test::WriteBytes(dir / "out/game.gba", own);
+  session.AddPackedRom(dir / "set.zip", "game.gba", 4096, PackTypes::packZIP);
+  Add(dir / "in/game.gba");
+  Add(dir / "out/game.gba");
+  session.AppSettings().FolderMode = 2;
+  session.AppSettings().WriteFolder = dir / "out";
+  session.AppSettings().SkipExistingRomss = false;
+  session.TrimRun();
+  EXPECT_THAT(host.RunBody(),
+              ElementsAre("SKIP: File exists, not unpacked: " + (dir / "out/game.gba"),
+                          "SKIP: Result would replace a source image, not written: " +
+                              (dir / "out/game.gba"),
+                          "SKIP: File already trimmed: " + (dir / "out/game.gba")));
+  EXPECT_EQ(archives.extracts, 0);
+  EXPECT_EQ(ReadBytes(dir / "out/game.gba"), own);
+  EXPECT_EQ(fs::file_size(dir / "in/game.gba"), 4096u);
+}
+
+// Two images of one result name in one run: the first is written, the second is refused with a
+// line that names the first, whether the results are copies or unpacked, and whether existing
+// results are skipped or replaced. Nothing is said to be written that is not there.
+TEST_F(TrimGuardTest, SecondImageOfOneResultNameIsRefused) {
+  fs::create_directory(dir / "out");
+  WriteGba(dir / "Europe/Game.gba", 4096, 100);
+  WriteGba(dir / "USA/Game.gba", 8192, 300);
+  test::WriteImage(dir / "set.zip", 100);
+  session.AppSettings().FolderMode = 2;
+  session.AppSettings().WriteFolder = dir / "out";
+  for (const bool skipExisting : {true, false}) {
+    for (const bool dry : {false, true}) {
+      SCOPED_TRACE(std::string(skipExisting ? "skip existing" : "overwrite") +
+                   (dry ? ", dry run" : ""));
+      fs::remove_all(dir / "out");
+      fs::create_directory(dir / "out");
+      session.Clear();
+      Add(dir / "Europe/Game.gba");
+      Add(dir / "USA/Game.gba");
+      session.AddPackedRom(dir / "set.zip", "Game.gba", 4096, PackTypes::packZIP);
+      session.AppSettings().SkipExistingRomss = skipExisting;
+      session.SetDryRun(dry);
+      session.TrimRun();
+      const std::string first = dir / "Europe/Game.gba";
+      EXPECT_THAT(host.RunBody(),
+                  ElementsAre(std::string(dry ? "Would trim" : "Trimmed") + " 3.90 KB: Game.gba",
+                              "SKIP: Same result name as " + first +
+                                  ", not written: " + (dir / "USA/Game.gba"),
+                              "SKIP: Same result name as " + first +
+                                  ", not written: " + (dir / "set.zip") + " [Game.gba]"));
+      EXPECT_EQ(session.counters().SkippedCount, 2u);
+      EXPECT_EQ(session.counters().TotalSavings, 4096 - 100);
+      if (dry) {
+        EXPECT_TRUE(fs::is_empty(dir / "out"));
+      } else {
+        EXPECT_EQ(fs::file_size(dir / "out/Game.gba"), 100u);
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()), 1);
+      }
+    }
+  }
+  session.SetDryRun(false);
+
+  // An unpacked image holds its name even when nothing of it is cut; a renamed result holds its
+  // new name too.
+  fs::remove_all(dir / "out");
+  fs::create_directory(dir / "out");
+  archives.write = [](const std::string& path) { WriteGba(path, 4096, 4096); };
+  WriteGba(dir / "in/0042 - Game.gba", 4096, 200);
+  session.Clear();
+  session.AddPackedRom(dir / "set.zip", "Whole.gba", 4096, PackTypes::packZIP);
+  WriteGba(dir / "EU/Whole.gba", 4096, 100);
+  Add(dir / "EU/Whole.gba");
+  Add(dir / "in/0042 - Game.gba");
+  Add(dir / "USA/Game.gba");
+  session.AppSettings().SkipExistingRomss = false;
+  session.AppSettings().RemoveSceneNumbers = true;
+  session.TrimRun();
+  EXPECT_THAT(host.RunBody(),
+              ElementsAre("SKIP: File already trimmed: " + (dir / "out/Whole.gba"),
+                          "SKIP: Same result name as " + (dir / "set.zip") +
+                              " [Whole.gba], not written: " + (dir / "EU/Whole.gba"),
+                          "Rename succesful: 0042 - Game.gba -> Game.gba",
+                          "Trimmed 3.80 KB: 0042 - Game.gba",
+                          "SKIP: Same result name as " + (dir / "in/0042 - Game.gba") +
+                              ", not written: " + (dir / "USA/Game.gba")));
+  EXPECT_EQ(fs::file_size(dir / "out/Whole.gba"), 4096u);
+  EXPECT_EQ(fs::file_size(dir / "out/Game.gba"), 200u);
+}
+
+// A backup is made or nothing is cut: whatever else stands at the backup's name (a folder, a pipe,
+// a dangling link, the image itself under a second name) is an error, not a backup.
+TEST_F(TrimGuardTest, BackupNameTakenByWhatIsNoBackupCutsNothing) {
+  const std::vector<std::pair<const char*, std::function<void(const std::string&)>>> cases = {
+      {"dangling link", [&](const std::string& bak) { fs::create_symlink(dir / "gone", bak); }},
+      {"folder", [](const std::string& bak) { fs::create_directory(bak); }},
+      {"pipe", [](const std::string& bak) { ASSERT_EQ(::mkfifo(bak.c_str(), 0644), 0); }},
+      {"link to the image",
+       [&](const std::string& bak) { fs::create_symlink(dir / "a.gba", bak); }},
+      {"second name of the image",
+       [&](const std::string& bak) { fs::create_hard_link(dir / "a.gba", bak); }},
+  };
+  session.AppSettings().BackupRoms = true;
+  for (const auto& [label, make] : cases) {
+    SCOPED_TRACE(label);
+    fs::remove_all(dir / "a.gba.bak");
+    WriteGba(dir / "a.gba", 4096, 100);
+    make(dir / "a.gba.bak");
+    session.Clear();
+    Add(dir / "a.gba");
+    session.TrimRun();
+    EXPECT_THAT(host.RunBody(),
+                ElementsAre("ERROR(4): Backup failed: " + (dir / "a.gba.bak") + ": File exists"));
+    EXPECT_EQ(session.counters().ErrorsCount, 1u);
+    EXPECT_EQ(fs::file_size(dir / "a.gba"), 4096u);
+  }
+}
+
+// A backup made for a cut that then fails goes again; one that was there before stays.
+TEST_F(TrimGuardTest, BackupOfAFailedCutIsRemoved) {
+  session.AppSettings().BackupRoms = true;
+  for (const bool earlierBackup : {false, true}) {
+    SCOPED_TRACE(earlierBackup ? "earlier backup" : "no backup before");
+    fs::remove(dir / "a.gba.bak");
+    if (earlierBackup) test::WriteBytes(dir / "a.gba.bak", std::vector<std::uint8_t>(300, 0x11));
+    WriteGba(dir / "a.gba", 8192, 3000);
+    session.Clear();
+    Add(dir / "a.gba");
+    // Pump 2 is the GBA calculator's own: the image shrinks after it was read, so the cut fails.
+    host.pumps = 0;
+    host.onPump = [&](int pump) {
+      if (pump == 2) fs::resize_file(dir / "a.gba", 1000);
+    };
+    session.TrimRun();
+    EXPECT_THAT(host.RunBody(), ElementsAre("ERROR: Cannot trim file: " + (dir / "a.gba") +
+                                            ": File changed since it was read"));
+    EXPECT_EQ(fs::exists(dir / "a.gba.bak"), earlierBackup);
+    EXPECT_EQ(fs::file_size(dir / "a.gba"), 1000u);
+  }
+}
+
+// A backup is the image as it was: owner, group, permissions, extended attributes and times. A
+// copy in an output folder keeps the image's permissions, so a private image stays private.
+TEST_F(TrimGuardTest, BackupsAndCopiesKeepWhatTheImageHad) {
+  WriteGba(dir / "a.gba", 4096, 100);
+  fs::permissions(dir / "a.gba",
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown((dir / "a.gba").c_str(), 4242, 4343), 0);
+  }
+  const bool xattrs = ::setxattr((dir / "a.gba").c_str(), "user.cw.origin", "dump", 4, 0) == 0;
+  const struct timespec times[2] = {{1500000000, 0}, {1600000000, 123}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, (dir / "a.gba").c_str(), times, 0), 0);
+  struct stat image {};
+  ASSERT_EQ(::stat((dir / "a.gba").c_str(), &image), 0);
+
+  fs::create_directory(dir / "out");
+  session.AppSettings().FolderMode = 2;
+  session.AppSettings().WriteFolder = dir / "out";
+  Add(dir / "a.gba");
+  session.TrimRun();
+  struct stat copy {};
+  ASSERT_EQ(::stat((dir / "out/a.gba").c_str(), &copy), 0);
+  EXPECT_EQ(copy.st_mode & 07777, 0640u);
+
+  session.AppSettings().FolderMode = 1;
+  session.AppSettings().BackupRoms = true;
+  session.TrimRun();
+  EXPECT_THAT(host.RunBody(), ElementsAre("Trimmed 3.90 KB: a.gba"));
+  struct stat bak {};
+  ASSERT_EQ(::stat((dir / "a.gba.bak").c_str(), &bak), 0);
+  EXPECT_EQ(bak.st_mode, image.st_mode);
+  EXPECT_EQ(bak.st_mtim.tv_sec, image.st_mtim.tv_sec);
+  EXPECT_EQ(bak.st_mtim.tv_nsec, image.st_mtim.tv_nsec);
+  if (root) {
+    EXPECT_EQ(bak.st_uid, 4242u);
+    EXPECT_EQ(bak.st_gid, 4343u);
+  }
+  if (xattrs) {
+    char value[16] = {};
+    EXPECT_EQ(::getxattr((dir / "a.gba.bak").c_str(), "user.cw.origin", value, sizeof value), 4);
+    EXPECT_STREQ(value, "dump");
+  }
 }
 
 // An image that another run holds is left to it, whether plain or unpacked.

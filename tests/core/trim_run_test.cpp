@@ -201,7 +201,8 @@ TEST_F(TrimRunTest, FailedBackupLeavesNoBackupAndTheImageWhole) {
     const FileSizeLimit limit(64 * 1024);
     session.TrimRun();
   }
-  EXPECT_THAT(host.RunBody(), ElementsAre("ERROR(4): Backup failed: " + (dir / "a.gba.bak")));
+  EXPECT_THAT(host.RunBody(),
+              ElementsAre("ERROR(4): Backup failed: " + (dir / "a.gba.bak") + ": File too large"));
   EXPECT_EQ(fs::file_size(dir / "a.gba"), 256u * 1024);
   EXPECT_THAT(FilesIn(dir.path()), ElementsAre("a.gba"));
   EXPECT_EQ(session.counters().ErrorsCount, 1u);
