@@ -451,7 +451,9 @@ void CopyExtendedAttributes(const File& in, const File& out) {
 void KeepPermissionsOf(const File& source, const File& out) {
   struct stat st {};
   if (::fstat(source.fd(), &st) != 0) ThrowErrno(errno);
-  if (::fchmod(out.fd(), st.st_mode & 0777) != 0) ThrowErrno(errno);
+  // File systems without permissions (FAT on a memory card) may refuse: the copy then has what
+  // they give every file.
+  ::fchmod(out.fd(), st.st_mode & 0777);
 }
 
 void CopyWholeFile(const std::string& source, const std::string& dest) {
@@ -476,11 +478,11 @@ void CopyWholeFile(const std::string& source, const std::string& dest) {
                          (::fchown(out.file().fd(), static_cast<uid_t>(-1), st.st_gid) == 0 &&
                           st.st_uid == ::geteuid());
   CopyExtendedAttributes(in, out.file());
-  // Set-user and set-group bits only on a file that has the source's owner and group.
-  const mode_t mode = st.st_mode & (ownerKept ? 07777 : 0777);
-  if (::fchmod(out.file().fd(), mode) != 0) ThrowErrno(errno);
+  // Set-user and set-group bits only on a file that has the source's owner and group. A file
+  // system without permissions or times (FAT) may refuse them; the backup is whole all the same.
+  ::fchmod(out.file().fd(), st.st_mode & (ownerKept ? 07777 : 0777));
   const struct timespec times[2] = {st.st_atim, st.st_mtim};
-  if (::futimens(out.file().fd(), times) != 0) ThrowErrno(errno);
+  ::futimens(out.file().fd(), times);
   out.file().Sync();
   out.CommitNoReplace();
 }
