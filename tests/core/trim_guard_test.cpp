@@ -18,6 +18,7 @@
 #include "core/rom_catalogue.h"
 #include "core/rom_session.h"
 #include "core/text_util.h"
+#include "dump_builder.h"
 #include "fake_host.h"
 #include "image_builder.h"
 #include "temp_dir.h"
@@ -336,6 +337,21 @@ TEST_F(TrimGuardTest, BackupsAndCopiesKeepWhatTheImageHad) {
     EXPECT_EQ(::getxattr((dir / "a.gba.bak").c_str(), "user.cw.origin", value, sizeof value), 4);
     EXPECT_STREQ(value, "dump");
   }
+
+  // A restored copy keeps them too.
+  const test::Dump ds = test::DsDump("ABCE", 3, 300 * 1024, 0xFF);
+  RomCatalogue catalogue;
+  catalogue.AddBuiltInList({test::ListedRelease(42, "Known", ds, "NTR-ABCE-USA")});
+  test::WriteBytes(dir / "b.nds", test::Sliced(ds, 300 * 1024));
+  fs::permissions(dir / "b.nds", fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_directory(dir / "restored");
+  session.Clear();
+  Add(dir / "b.nds");
+  session.AppSettings().FolderMode = 2;
+  session.AppSettings().WriteFolder = dir / "restored";
+  session.RestoreRun(catalogue, std::nullopt);
+  ASSERT_EQ(::stat((dir / "restored/b.nds").c_str(), &copy), 0);
+  EXPECT_EQ(copy.st_mode & 07777, 0600u);
 }
 
 // An image that another run holds is left to it, whether plain or unpacked.
