@@ -257,8 +257,9 @@ bool RomSession::BackUp(const RomFile& e, const WritePlan& plan) {
       try {
         CopyWholeFile(e.FileFullPath, backup);
         struct stat st {};
-        if (::lstat(backup.c_str(), &st) == 0)
+        if (::lstat(backup.c_str(), &st) == 0) {
           madeBackup_ = MadeBackup{backup, st.st_dev, st.st_ino};
+        }
         return true;
       } catch (const std::system_error& err) {
         // A backup that appeared meanwhile is left as it is, like one that was there before.
