@@ -2,17 +2,25 @@
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME cartwhittler)
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
-set(CPACK_PACKAGE_VENDOR "the Cartwhittler developers")
-set(CPACK_PACKAGE_CONTACT "the Cartwhittler developers")
+set(CPACK_PACKAGE_VENDOR "Cartwhittler Developers")
+set(CPACK_PACKAGE_CONTACT "${CW_PACKAGE_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CW_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "trim DS, GBA and 3DS ROM images by cutting off their padding")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "Cartwhittler makes game-cartridge ROM images smaller by cutting off the filler that pads \
-them to the cartridge size: Nintendo DS (DSi-enhanced included), Game Boy Advance and \
-Nintendo 3DS images, in folders and inside ZIP, RAR and 7z archives. Images are cut in place, \
-optionally keeping a backup, or written as trimmed copies into an output folder; every decision \
-is one line in the activity log.\n\
-This package holds the desktop program cartwhittler and the command-line program \
-cartwhittler-cli, which lists, trims and checks images from scripts.")
+# One line each as dpkg shows them (under 80 columns), after the summary that cpack puts first;
+# an empty line starts a paragraph.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION [=[
+Cartwhittler makes game-cartridge ROM images smaller by cutting off the
+filler that pads them to the cartridge size: Nintendo DS (DSi-enhanced
+included), Game Boy Advance and Nintendo 3DS images, in folders and inside
+ZIP, RAR and 7z archives. Images are cut in place, optionally keeping a
+backup, or written as trimmed copies into an output folder; every decision
+is one line in the activity log. Verify names each image's dump by its
+CRC-32 against the built-in DS list and DAT files, and Restore puts the cut
+padding back.
+
+This package holds the desktop program cartwhittler and the command-line
+program cartwhittler-cli, which lists, trims, verifies and restores images
+from scripts.]=])
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)

@@ -11,7 +11,7 @@ packages=(
   time
   libpugixml-dev nlohmann-json3-dev
   qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
-  desktop-file-utils appstream dpkg-dev fakeroot librsvg2-bin
+  desktop-file-utils appstream dpkg-dev fakeroot librsvg2-bin lintian
   clang libclang-rt-14-dev
 )
 

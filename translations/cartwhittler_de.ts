@@ -113,8 +113,8 @@
     <context>
         <name>cw::app::LogWindow</name>
         <message>
-            <source>LogWindow</source>
-            <translation>Protokoll</translation>
+            <source>Activity Log</source>
+            <translation>Aktivitätsprotokoll</translation>
         </message>
         <message>
             <source>Save Log</source>

@@ -29,13 +29,15 @@ std::optional<QString> Dialogs::PickFolder(QWidget* parent, const QString& title
 }
 
 std::optional<QString> Dialogs::SaveFileName(QWidget* parent, const QString& title,
-                                             const QString& filter, const QString& defaultSuffix) {
+                                             const QString& filter, const QString& defaultSuffix,
+                                             const QString& suggestedName) {
   QFileDialog dialog(parent, title);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setNameFilter(filter);
   dialog.setDefaultSuffix(defaultSuffix);
   dialog.setOption(QFileDialog::DontConfirmOverwrite);
+  if (!suggestedName.isEmpty()) dialog.selectFile(suggestedName);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return dialog.selectedFiles().constFirst();
 }

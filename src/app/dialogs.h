@@ -19,10 +19,11 @@ class Dialogs {
   // user cancels. The picker opens at `startFolder`.
   virtual std::optional<QString> PickFolder(QWidget* parent, const QString& title,
                                             const QString& startFolder, bool allowNewFolder);
-  // The file name to save to, or nothing when the user cancels. An existing file is replaced
-  // without asking.
+  // The file name to save to, or nothing when the user cancels. The dialog offers
+  // `suggestedName` to start with. An existing file is replaced without asking.
   virtual std::optional<QString> SaveFileName(QWidget* parent, const QString& title,
-                                              const QString& filter, const QString& defaultSuffix);
+                                              const QString& filter, const QString& defaultSuffix,
+                                              const QString& suggestedName);
 
   // The file to open, or nothing when the user cancels.
   virtual std::optional<QString> OpenFileName(QWidget* parent, const QString& title,

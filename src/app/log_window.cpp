@@ -23,14 +23,16 @@ QString WithKeys(const QString& text, const QKeySequence& keys) {
 
 }  // namespace
 
-LogWindow::LogWindow(const QStringList& lines, Dialogs& dialogs, QWidget* parent)
+LogWindow::LogWindow(const QStringList& lines, Dialogs& dialogs, QWidget* parent,
+                     const QDateTime& taken)
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint |
                           Qt::WindowStaysOnTopHint),
       lines_(lines),
+      taken_(taken),
       dialogs_(dialogs) {
   setObjectName(QStringLiteral("LogWindow"));
-  setWindowTitle(tr("LogWindow"));
+  setWindowTitle(tr("Activity Log"));
   // Esc closes a dialog already; Ctrl+W as in other windows.
   auto* close = new QShortcut(QKeySequence::Close, this);
   connect(close, &QShortcut::activated, this, &QWidget::close);
@@ -69,13 +71,26 @@ void LogWindow::resizeEvent(QResizeEvent* event) {
   ShowLogButton->raise();
 }
 
+QString LogWindow::HeaderLine(const QDateTime& taken) {
+  return QStringLiteral("Cartwhittler %1 log, %2")
+      .arg(QStringLiteral(CW_VERSION), taken.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+}
+
+QString LogWindow::SuggestedFileName(const QDateTime& taken) {
+  return QStringLiteral("cartwhittler-log-%1.txt")
+      .arg(taken.toString(QStringLiteral("yyyy-MM-dd")));
+}
+
 void LogWindow::ShowLogButtonClick() {
   const std::optional<QString> chosen =
-      dialogs_.SaveFileName(this, tr("Save Log"), tr("Text Files (*.txt)"), QStringLiteral("txt"));
+      dialogs_.SaveFileName(this, tr("Save Log"), tr("Text Files (*.txt)"), QStringLiteral("txt"),
+                            SuggestedFileName(taken_));
   if (!chosen) return;
   const std::string path = WithDefaultExtension(PathFromQt(*chosen), ".txt");
   std::vector<std::string> lines;
-  lines.reserve(std::size_t(lines_.size()));
+  lines.reserve(std::size_t(lines_.size()) + 1);
+  // A saved log says where and when it came from; the log's own lines follow unchanged.
+  lines.push_back(FromQt(HeaderLine(taken_)));
   for (const QString& line : lines_) lines.push_back(FromQt(line));
   try {
     SaveLogFile(path, lines);

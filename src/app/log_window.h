@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QDialog>
 #include <QStringList>
 
@@ -10,23 +11,32 @@ namespace cw::app {
 
 class Dialogs;
 
-// A copy of the activity log as it was when the window opened, with a button that saves it to a
-// text file.
+// A copy of the activity log as it was when the window opened (`taken`), with a button that
+// saves it to a text file.
 class LogWindow : public QDialog {
   Q_OBJECT
 
  public:
-  LogWindow(const QStringList& lines, Dialogs& dialogs, QWidget* parent = nullptr);
+  LogWindow(const QStringList& lines, Dialogs& dialogs, QWidget* parent = nullptr,
+            const QDateTime& taken = QDateTime::currentDateTime());
 
   const QStringList& lines() const { return lines_; }
-  // Asks for a file name and writes the log there (CR LF lines, Windows-1252).
+  // Asks for a file name (offering SuggestedFileName) and writes the log there: the header line,
+  // then the log's lines as they are.
   void ShowLogButtonClick();
+
+  // The first line of a saved log: program, version and when the copy was taken
+  // ("Cartwhittler 3.11 log, 2026-12-15 18:30"). English, like the log's own lines.
+  static QString HeaderLine(const QDateTime& taken);
+  // The name the save dialog offers ("cartwhittler-log-2026-12-15.txt").
+  static QString SuggestedFileName(const QDateTime& taken);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
 
  private:
   QStringList lines_;
+  QDateTime taken_;
   Dialogs& dialogs_;
   QPlainTextEdit* Memo1;
   QToolButton* ShowLogButton;

@@ -28,6 +28,7 @@ class FakeDialogs : public app::Dialogs {
   QStringList folderAnswers;
   QStringList saveAnswers;
   QStringList saveFilters;
+  QStringList saveSuggestions;
   // Web addresses handed to the browser.
   QStringList opened;
 
@@ -38,8 +39,10 @@ class FakeDialogs : public app::Dialogs {
     return Next(folderAnswers);
   }
   std::optional<QString> SaveFileName(QWidget*, const QString&, const QString& filter,
-                                      const QString& defaultSuffix) override {
+                                      const QString& defaultSuffix,
+                                      const QString& suggestedName) override {
     saveFilters.append(filter + QLatin1Char('|') + defaultSuffix);
+    saveSuggestions.append(suggestedName);
     return Next(saveAnswers);
   }
   void ShellOpen(const QString& address) override { opened.append(address); }

@@ -1,5 +1,6 @@
 // The window on a desktop: keyboard shortcuts, the state kept between runs, a narrow window,
 // accessible names, the theme's palette, a build without an update host, and the translation.
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
@@ -12,13 +13,16 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QShortcut>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
 #include <QTranslator>
+#include <QWindow>
 
 #include "app/elided_label.h"
+#include "app/log_window.h"
 #include "app/main_window.h"
 #include "app/main_window_ui.h"
 #include "app/options_menu.h"
@@ -64,6 +68,8 @@ class DesktopTest : public QObject {
   void followsThePlatformPalette();
   void buildWithoutUpdateHostOffersNoCheck();
   void germanTranslationLeavesTheLogInEnglish();
+  void windowCarriesTheProgramIcon();
+  void manPageNamesEveryShortcut();
 };
 
 void DesktopTest::commandsHaveStandardShortcutsShownInTooltips() {
@@ -299,6 +305,63 @@ void DesktopTest::germanTranslationLeavesTheLogInEnglish() {
   const QByteArray text = ts.readAll();
   QVERIFY(!text.contains("type=\"unfinished\""));
   QVERIFY(!text.contains("<translation></translation>"));
+}
+
+void DesktopTest::windowCarriesTheProgramIcon() {
+  // The program sets its icon itself (X11 takes it as _NET_WM_ICON), not only the desktop entry.
+  Window win;
+  QWindow* handle = win.w.windowHandle();
+  QVERIFY(handle != nullptr);
+  for (const QIcon& icon : {win.w.windowIcon(), handle->icon()}) {
+    QVERIFY(!icon.isNull());
+    // The drawing renders: a blank picture would mean the SVG support is missing.
+    const QImage image = icon.pixmap(QSize(48, 48)).toImage();
+    QVERIFY(!image.isNull());
+    int opaque = 0;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) opaque += qAlpha(image.pixel(x, y)) > 0 ? 1 : 0;
+    }
+    QVERIFY2(opaque > image.width() * image.height() / 4, qPrintable(QString::number(opaque)));
+  }
+}
+
+void DesktopTest::manPageNamesEveryShortcut() {
+  // Every key the main window and the log window answer to is named in the man page's
+  // KEYBOARD SHORTCUTS section (the desktop's keys for standard commands vary, so a key may be
+  // named beside another).
+  QFile page(QStringLiteral(CW_MAN_DIR "/cartwhittler.1"));
+  QVERIFY(page.open(QIODevice::ReadOnly | QIODevice::Text));
+  const QString text = QString::fromUtf8(page.readAll());
+  const qsizetype from = text.indexOf(QStringLiteral(".SH KEYBOARD SHORTCUTS"));
+  QVERIFY(from >= 0);
+  const QString section = text.mid(from, text.indexOf(QStringLiteral("\n.SH "), from + 1) - from);
+
+  Window win;
+  FakeDialogs dialogs;
+  cw::app::LogWindow log({}, dialogs);
+  QList<QKeySequence> keys;
+  for (QWidget* window : {static_cast<QWidget*>(&win.w), static_cast<QWidget*>(&log)}) {
+    for (const QShortcut* s : window->findChildren<QShortcut*>()) keys.append(s->key());
+    for (const QAction* a : window->findChildren<QAction*>()) keys.append(a->shortcuts());
+    for (const QAction* a : window->actions()) keys.append(a->shortcuts());
+    for (const QAbstractButton* b : window->findChildren<QAbstractButton*>()) {
+      keys.append(b->shortcut());
+    }
+  }
+  QSet<QString> keyNames;
+  for (const QKeySequence& k : keys) {
+    if (k.isEmpty()) continue;
+    QString name = k.toString(QKeySequence::PortableText);
+    if (name == QStringLiteral("Del")) name = QStringLiteral("Delete");
+    keyNames.insert(name);
+  }
+  QVERIFY(keyNames.size() >= 8);
+  for (const QString& name : keyNames) {
+    const QRegularExpression named(
+        QStringLiteral("(^|[\\s(])%1([\\s,.)]|$)").arg(QRegularExpression::escape(name)),
+        QRegularExpression::MultilineOption);
+    QVERIFY2(section.contains(named), qPrintable(name + " is not in the man page"));
+  }
 }
 
 QTEST_MAIN(DesktopTest)

@@ -35,6 +35,7 @@ class LogWindowTest : public QObject {
   void logBoxKeepsEveryLineAsWritten();
   void logWindowShowsASnapshot();
   void saveWritesUtf8LinesWithThePlatformsLineEnds();
+  void savedLogNamesProgramVersionAndDate();
   void saveCancelledOrFailing();
 };
 
@@ -87,7 +88,7 @@ void LogWindowTest::logWindowShowsASnapshot() {
     window->close();
   });
   QTest::mouseClick(w.findChild<QToolButton*>(QStringLiteral("ButtonLogs")), Qt::LeftButton);
-  QCOMPARE(title, QStringLiteral("LogWindow"));
+  QCOMPARE(title, QStringLiteral("Activity Log"));
   QVERIFY(readOnly);
   QVERIFY(onTop);
   QCOMPARE(shown, QStringList({"first", "typed note"}));
@@ -98,14 +99,17 @@ void LogWindowTest::saveWritesUtf8LinesWithThePlatformsLineEnds() {
   TempDir dir;
   FakeDialogs dialogs;
   const QStringList lines = {"Log", "", "Trimmed 1.50 KB: caf\u00e9 \u20ac.nds", "\u65e5\u672c"};
-  LogWindow window(lines, dialogs);
+  const QDateTime taken(QDate(2026, 12, 15), QTime(18, 30, 59));
+  LogWindow window(lines, dialogs, nullptr, taken);
   // No extension: ".txt" is added; an existing file of that name is replaced.
   cw::test::WriteBytes(dir / "run.txt", std::vector<std::uint8_t>(100, 'x'));
   dialogs.saveAnswers = {Q(dir / "run")};
   window.ShowLogButtonClick();
   QCOMPARE(dialogs.saveFilters, QStringList({"Text Files (*.txt)|txt"}));
+  // The header line, then the log's own lines byte for byte.
   QCOMPARE(FileText(dir / "run.txt"),
-           std::string("Log\n\nTrimmed 1.50 KB: caf\xC3\xA9 \xE2\x82\xAC.nds\n"
+           std::string("Cartwhittler " CW_VERSION " log, 2026-12-15 18:30\n"
+                       "Log\n\nTrimmed 1.50 KB: caf\xC3\xA9 \xE2\x82\xAC.nds\n"
                        "\xE6\x97\xA5\xE6\x9C\xAC\n"));  // Japanese names survive
   QVERIFY(!std::filesystem::exists(dir / "run"));
 
@@ -114,6 +118,45 @@ void LogWindowTest::saveWritesUtf8LinesWithThePlatformsLineEnds() {
   window.ShowLogButtonClick();
   QVERIFY(std::filesystem::exists(dir / "run.log"));
   QVERIFY(dialogs.messages.isEmpty());
+}
+
+void LogWindowTest::savedLogNamesProgramVersionAndDate() {
+  // The dialog offers a name with the day the copy was taken, which the header names too.
+  FakeDialogs dialogs;
+  const QDateTime newYear(QDate(2027, 1, 2), QTime(0, 5));
+  LogWindow stamped({}, dialogs, nullptr, newYear);
+  stamped.ShowLogButtonClick();  // cancelled
+  QCOMPARE(dialogs.saveSuggestions, QStringList({"cartwhittler-log-2027-01-02.txt"}));
+  QCOMPARE(LogWindow::HeaderLine(newYear),
+           QStringLiteral("Cartwhittler " CW_VERSION " log, 2027-01-02 00:05"));
+
+  // Opened from the main window, the copy is stamped with the time it was taken.
+  TempDir dir;
+  cw::MemoryUserStore store;
+  MainWindow w;
+  w.SetDialogs(dialogs);
+  w.SetUserStore(store);
+  w.FormCreate({});
+  w.show();
+  w.AddLog("only line");
+  dialogs.saveAnswers = {Q(dir / "saved.txt")};
+  const QDateTime before = QDateTime::currentDateTime();
+  QTimer::singleShot(0, [&] {
+    auto* window = qobject_cast<LogWindow*>(QApplication::activeModalWidget());
+    QVERIFY(window != nullptr);
+    window->ShowLogButtonClick();
+    window->close();
+  });
+  QTest::mouseClick(w.findChild<QToolButton*>(QStringLiteral("ButtonLogs")), Qt::LeftButton);
+  const QDateTime after = QDateTime::currentDateTime();
+  const QStringList saved = QString::fromStdString(FileText(dir / "saved.txt")).split('\n');
+  QCOMPARE(saved.size(), 3);
+  QVERIFY2(saved[0] == LogWindow::HeaderLine(before) || saved[0] == LogWindow::HeaderLine(after),
+           qPrintable(saved[0]));
+  QCOMPARE(saved[1], QStringLiteral("only line"));
+  QCOMPARE(saved[2], QString());
+  QVERIFY(dialogs.saveSuggestions.last() == LogWindow::SuggestedFileName(before) ||
+          dialogs.saveSuggestions.last() == LogWindow::SuggestedFileName(after));
 }
 
 void LogWindowTest::saveCancelledOrFailing() {
