@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/rom_session.h"
@@ -47,6 +48,37 @@ std::int64_t HeaderRegion(System system, const std::vector<std::uint8_t>& head) 
       return 2;
   }
   return 0;
+}
+
+// DS: the furthest end of the parts the header places (ARM9 and ARM7 binaries, file name table,
+// FAT, overlay tables, the DSi binaries of a DSi-enhanced image, the banner by its version). A cut
+// before it would take code or tables with the padding.
+std::uint64_t DsDeclaredEnd(const std::vector<std::uint8_t>& image) {
+  auto word = [&](std::uint64_t off) -> std::uint32_t {
+    std::uint32_t v = 0;
+    for (std::uint64_t i = 0; i < 4; ++i) {
+      if (off + i < image.size()) v |= static_cast<std::uint32_t>(image[off + i]) << (8 * i);
+    }
+    return v;
+  };
+  const bool dsi = word(0x1E8) != 0 || (image.size() > 0x012 && (image[0x012] & 0x02) != 0);
+  std::uint64_t end = 0;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> parts = {{0x020, 0x02C}, {0x030, 0x03C},
+                                                                {0x040, 0x044}, {0x048, 0x04C},
+                                                                {0x050, 0x054}, {0x058, 0x05C}};
+  if (dsi) parts.insert(parts.end(), {{0x1C0, 0x1CC}, {0x1D0, 0x1DC}});
+  for (const auto& [offset, length] : parts) {
+    if (word(length) != 0) end = std::max(end, std::uint64_t{word(offset)} + word(length));
+  }
+  if (const std::uint32_t banner = word(0x068); banner != 0) {
+    const std::uint32_t version = word(banner) & 0xFFFF;
+    const std::uint64_t length = version == 2       ? 0x940
+                                 : version == 3     ? 0xA40
+                                 : version == 0x103 ? 0x23C0
+                                                    : 0x840;
+    end = std::max(end, banner + length);
+  }
+  return end;
 }
 
 [[noreturn]] void Fail(const char* what, std::uint64_t trim, std::int64_t size) {
@@ -112,6 +144,9 @@ void RunTrimPointCase(const std::uint8_t* data, std::size_t size) {
   if (trim > static_cast<std::uint64_t>(fileSize)) Fail("beyond the image's end", trim, fileSize);
   if (trim < static_cast<std::uint64_t>(HeaderRegion(system, image))) {
     Fail("inside the header", trim, fileSize);
+  }
+  if (system == System::DS && trim < DsDeclaredEnd(image)) {
+    Fail("a part the header places is cut", trim, fileSize);
   }
   if (system == System::GBA) {
     // Every byte cut off equals the filler (the last byte); bytes past the written part are 0.

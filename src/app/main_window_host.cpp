@@ -23,6 +23,7 @@
 #include "app/rom_list_model.h"
 #include "app/text_convert.h"
 #include "core/format_size.h"
+#include "core/text_util.h"
 
 namespace cw::app {
 namespace {
@@ -52,7 +53,10 @@ void SetBar(QProgressBar* shown, std::int64_t position, std::int64_t maximum) {
 }  // namespace
 
 void MainWindow::AddLog(const std::string& line) {
-  pendingLog_.append(ToQt(line));
+  // The session's lines are escaped already (escaping twice changes nothing); the window's own,
+  // such as the update check's, are escaped here. No character may start a new line in the box:
+  // U+2029 would start a block, U+2028 a line inside one.
+  pendingLog_.append(ToQt(EscapeControlChars(line)));
   if (!session_.Busy() || showEveryMs_ == 0) RefreshShown();
 }
 

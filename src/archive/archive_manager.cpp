@@ -179,16 +179,16 @@ void ArchiveManager::ScanRarFile(const std::string& archivePath, RomSession& ses
   // The entries of a volume set are listed from its first volume, which reads on through the
   // others; the folder scan finds those too.
   if (ReadRarMainHeader(archivePath).laterVolume) return;
-  std::vector<std::string> names;
+  std::vector<std::string> paths;
   fSizesArray sizes;
   try {
-    RarListFiles(archivePath, names, sizes, true);
+    RarListFiles(archivePath, paths, sizes, false);
   } catch (const std::exception& e) {
     session.AddLog(RarErrorLine(archivePath, e.what()));
   }
-  for (std::size_t i = 0; i < names.size() && i < sizes.size(); ++i) {
-    session.AddPackedRom(archivePath, names[i], sizes[i], PackTypes::packRAR,
-                         static_cast<std::int64_t>(i));
+  for (std::size_t i = 0; i < paths.size() && i < sizes.size(); ++i) {
+    session.AddPackedRom(archivePath, BaseName(paths[i]), sizes[i], PackTypes::packRAR,
+                         static_cast<std::int64_t>(i), paths[i]);
   }
 }
 
@@ -197,7 +197,7 @@ void ArchiveManager::Scan7zFile(const std::string& archivePath, RomSession& sess
   SevenZipArchive.OnListfile = [&](const SevenZipItem& item) {
     if (item.IsFolder) return;
     session.AddPackedRom(SevenZipArchive.SZFileName, BaseName(item.Filename), item.FileSizeU,
-                         PackTypes::pack7Zip, item.Fileindex);
+                         PackTypes::pack7Zip, item.Fileindex, item.Filename);
   };
   try {
     // A file that is no 7z archive adds nothing, without a message; a 7z archive whose headers

@@ -76,7 +76,9 @@ A PATH that is a folder is scanned for .nds, .gba, .3ds and .3dz images (and for
 list prints one line per image: type, file (NAME, or ARCHIVE-TYPE: ENTRY for an
 image inside an archive) and size, separated by tabs; with --json one JSON array
 of objects with "type", "file" (the image or the archive holding it), "entry"
-(the name inside the archive, or null) and "size" (bytes).
+(the path inside the archive, or null) and "size" (bytes). Names are given
+exactly: a byte that is not UTF-8 is written as "\udcXX", as Python's
+surrogateescape reads it.
 
 romdb prints the database window's caption and list version, then one line per
 release with its seven columns separated by tabs: number, title, size,
@@ -87,7 +89,7 @@ cannot be read. The list is the built-in one unless a newer copy is saved as
 ADVANsCEne_NDScrc.xml in one of the folders under FILES.
 
 verify prints one line per image, separated by tabs: STATE, PATH (the image, or
-ARCHIVE [ENTRY] for an image inside an archive), TITLE and CRC (8 hex digits).
+ARCHIVE [ENTRY] with the entry's path inside the archive), TITLE and CRC (8 hex digits).
 STATE is "verified" (the size and CRC-32 of a known dump), "verified-trimmed"
 (padded back with 0x00 or 0xFF, a known dump), "mismatch" (a DS image of a
 known release that matches no padding: a bad or altered dump) or "unknown".

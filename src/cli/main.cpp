@@ -71,7 +71,8 @@ int RunInfo(const std::string& file) {
   try {
     lines = cw::RomInfoLines(path);
   } catch (const std::system_error& e) {
-    std::fprintf(stderr, "cartwhittler-cli: %s: %s\n", file.c_str(), e.code().message().c_str());
+    std::fprintf(stderr, "cartwhittler-cli: %s: %s\n", cw::EscapeControlChars(file).c_str(),
+                 e.code().message().c_str());
     return 1;
   }
   for (const std::string& line : lines) PrintLine(cw::ShownInfoLine(line));

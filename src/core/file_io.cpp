@@ -125,6 +125,12 @@ bool FileExists(const std::string& path) {
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool IsOtherFileType(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) &&
+         !S_ISDIR(st.st_mode);
+}
+
 bool IsPresent(const std::string& path) {
   return DirectoryExistsQuiet(ExtractFilePath(path)) && FileExists(path);
 }

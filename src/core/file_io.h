@@ -49,6 +49,9 @@ class File {
 bool DirectoryExistsQuiet(const std::string& path);
 // The path names an existing regular file (links followed; not a folder, pipe or device).
 bool FileExists(const std::string& path);
+// The path names something that exists but is neither a folder nor a regular file (a FIFO, a
+// socket, a device; links followed).
+bool IsOtherFileType(const std::string& path);
 // The folder part of the path is an existing folder and the path an existing file.
 bool IsPresent(const std::string& path);
 // Size of the file from its directory entry, 0 when it cannot be read.

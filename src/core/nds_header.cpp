@@ -108,7 +108,9 @@ BannerInfo ReadNDSBanner(const File& file, std::uint32_t offset) {
 }
 
 std::string ShownInfoLine(const std::string& line) {
-  return line == "\r\n" ? std::string() : std::string(CutAtNul(line));
+  // Header texts and names come from the image and its folder: none may break a line or reach a
+  // terminal as a control sequence.
+  return line == "\r\n" ? std::string() : EscapeControlChars(CutAtNul(line));
 }
 
 std::vector<std::string> RomInfoLines(const std::string& path) {

@@ -80,8 +80,8 @@ BannerInfo ReadNDSBanner(const File& file, std::uint32_t offset);
 // shows each line up to its first NUL. Line 40 is the two characters CR LF.
 std::vector<std::string> RomInfoLines(const std::string& path);
 
-// A line of RomInfoLines as a text box shows it: up to its first NUL, and the CR LF line between
-// header and banner as one blank line.
+// A line of RomInfoLines as a text box shows it: up to its first NUL, control characters escaped
+// as the log escapes them, and the CR LF line between header and banner as one blank line.
 std::string ShownInfoLine(const std::string& line);
 
 }  // namespace cw

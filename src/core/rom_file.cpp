@@ -4,6 +4,10 @@
 
 namespace cw {
 
+const std::string& EntryPathText(const RomFile& entry) {
+  return entry.EntryPath.empty() ? entry.FileName : entry.EntryPath;
+}
+
 RomTypes RomTypeForName(std::string_view name) {
   const std::string ext = AsciiLower(ExtractFileExt(name));
   if (ext == ".nds") return RomTypes::romNDS;

@@ -24,6 +24,9 @@ struct RomFile {
   std::string FileFullPath;  // the image; for archive entries the unpacked file once unpacked
   std::string FilePath;      // folder of the file (or of the archive), with a trailing '/'
   std::string FileName;      // name of the file, or the entry name as the archive lists it
+  // The entry's path inside its archive, folders included, where FileName holds its name alone
+  // (RAR, 7z); empty otherwise. Two entries in different folders differ here.
+  std::string EntryPath;
   // Which entry of its archive this is (its position in the archive's listing): two entries may
   // share a listed name. -1 for plain files and for entries known by their name alone.
   std::int64_t EntryIndex = -1;
@@ -34,6 +37,10 @@ struct RomFile {
   std::string Title;           // the release's title, once identified; empty until then
   RomOutcome Outcome;          // what the last run said about this entry
 };
+
+// How an archive entry is named to the user: its path inside the archive (EntryPath, else
+// FileName).
+const std::string& EntryPathText(const RomFile& entry);
 
 // The image kind for a file name by its extension (ASCII letters folded); romNone for any other.
 RomTypes RomTypeForName(std::string_view name);

@@ -23,6 +23,12 @@ std::string ExtensionTag(const std::string& name) {
   return ext.empty() ? std::string() : AsciiUpper(ext.substr(1));
 }
 
+// A FIFO, socket or device named by the user: reading it could block or never end, and it is no
+// image, so it is refused aloud instead of being passed over.
+std::string NotFileOrFolderLine(const std::string& path) {
+  return "ERROR: Not a file or folder: " + path;
+}
+
 }  // namespace
 
 PackTypes PackTypeForName(const std::string& name) {
@@ -71,7 +77,8 @@ void RomSession::AddRom(const std::string& rom, std::int64_t rSize) {
 }
 
 void RomSession::AddPackedRom(const std::string& pkFile, const std::string& rom, std::int64_t rSize,
-                              PackTypes packedType, std::int64_t entryIndex) {
+                              PackTypes packedType, std::int64_t entryIndex,
+                              const std::string& entryPath) {
   const RomTypes type = RomTypeForName(rom);
   if (type == RomTypes::romNone) return;
   RomFile e;
@@ -85,6 +92,7 @@ void RomSession::AddPackedRom(const std::string& pkFile, const std::string& rom,
   e.FilePath = ExtractFilePath(pkFile);
   e.FileFullPath = e.FilePath + rom;
   e.FileName = rom;
+  if (entryPath != rom) e.EntryPath = entryPath;
   e.EntryIndex = entryIndex;
   Append(std::move(e));
 }
@@ -170,6 +178,8 @@ bool RomSession::DropFiles(const std::vector<std::string>& paths) {
       ScanFolder(path);
     } else if (IsPresent(path)) {
       AddRom(path, FileSizeOrZero(path));
+    } else if (IsOtherFileType(path)) {
+      AddLog(NotFileOrFolderLine(path));
     }
   }
   EnableStuff();
@@ -194,6 +204,8 @@ void RomSession::AddCommandLinePaths(const std::vector<std::string>& args) {
       ScanFolder(arg);
     } else if (IsPresent(arg)) {
       AddRom(arg, FileSizeOrZero(arg));
+    } else if (IsOtherFileType(arg)) {
+      AddLog(NotFileOrFolderLine(arg));
     }
     EnableStuff();
     AddLog("Files dragged Scan Finished.");

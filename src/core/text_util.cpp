@@ -52,6 +52,11 @@ char32_t DecodeUtf8At(std::string_view bytes, std::size_t i, std::size_t& len) {
 
 }  // namespace
 
+bool DecodeUtf8(std::string_view bytes, std::size_t i, char32_t& c, std::size_t& len) {
+  c = DecodeUtf8At(bytes, i, len);
+  return c != kIllFormed;
+}
+
 void AppendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);
@@ -136,12 +141,25 @@ std::string StripControlChars(std::string_view s) {
 }
 
 std::string EscapeControlChars(std::string_view s) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(s.size());
-  for (const char ch : s) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c >= 0x20 && c != 0x7F) {
-      out.push_back(ch);
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    const auto next = [&](std::size_t k) {
+      return i + k < s.size() ? static_cast<unsigned char>(s[i + k]) : 0;
+    };
+    if (c == 0xC2 && next(1) >= 0x80 && next(1) <= 0x9F) {
+      // A C1 control: U+0085 ends a line for some readers, U+009B starts a terminal sequence.
+      out += "\\u00";
+      out.push_back(kHex[next(1) >> 4]);
+      out.push_back(kHex[next(1) & 0x0F]);
+      ++i;
+    } else if (c == 0xE2 && next(1) == 0x80 && (next(2) == 0xA8 || next(2) == 0xA9)) {
+      out += next(2) == 0xA8 ? "\\u2028" : "\\u2029";
+      i += 2;
+    } else if (c >= 0x20 && c != 0x7F) {
+      out.push_back(s[i]);
     } else if (c == '\n') {
       out += "\\n";
     } else if (c == '\r') {
@@ -149,7 +167,6 @@ std::string EscapeControlChars(std::string_view s) {
     } else if (c == '\t') {
       out += "\\t";
     } else {
-      static constexpr char kHex[] = "0123456789ABCDEF";
       out += "\\x";
       out.push_back(kHex[c >> 4]);
       out.push_back(kHex[c & 0x0F]);

@@ -19,6 +19,10 @@ std::string Utf8ToAnsi(std::string_view utf8);
 // ill-formed part, as Unicode recommends).
 std::string SanitizeUtf8(std::string_view bytes);
 
+// The UTF-8 character at bytes[i] (i < size): true with its code point in `c` and its length in
+// `len`, or false with `len` the length of the maximal ill-formed part there (one or more bytes).
+bool DecodeUtf8(std::string_view bytes, std::size_t i, char32_t& c, std::size_t& len);
+
 // Appends one character as UTF-8.
 void AppendUtf8(std::string& out, char32_t c);
 
@@ -29,7 +33,9 @@ std::string BytesToStr(const std::uint8_t* buf, std::size_t start, std::size_t c
 std::string StripControlChars(std::string_view s);
 
 // The text with every control character (below 32, and 127) shown as an escape: \n, \r, \t,
-// else \xNN. A backslash stays as it is: only a real control character can break a line.
+// else \xNN; the C1 controls (U+0080-U+009F) and the line and paragraph separators (U+2028,
+// U+2029), which terminals and text boxes also act on, as \uNNNN. A backslash stays as it is:
+// only a real control character can break a line. Escaping twice changes nothing more.
 std::string EscapeControlChars(std::string_view s);
 
 // The text up to its first NUL character, as a text box or message box shows it.

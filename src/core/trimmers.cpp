@@ -43,6 +43,51 @@ void LogHomebrewWarning(RomSession& s, const RomFile& rom) {
       rom.FileFullPath);
 }
 
+// The banner's length by its version word: 1 has the six titles, 2 adds Chinese, 3 Korean, 0x103
+// the DSi's animated icon. Any other word is taken as the shortest.
+std::uint64_t BannerLength(std::uint16_t version) {
+  switch (version) {
+    case 0x0002:
+      return 0x940;
+    case 0x0003:
+      return 0xA40;
+    case 0x0103:
+      return 0x23C0;
+    default:
+      return 0x840;
+  }
+}
+
+// The name of the first part the header places (by offset and length) beyond `used`, or null.
+// Parts of length 0 are absent. Ends are summed in 64 bits: the words may be anything.
+const char* PartBeyond(const std::uint8_t* header, bool dsi, const File& f, std::uint64_t used) {
+  struct Place {
+    const char* name;
+    std::size_t offsetWord, lengthWord;
+    bool dsiOnly;
+  };
+  static constexpr Place kPlaces[] = {
+      {"ARM9 binary", 0x020, 0x02C, false},        {"ARM7 binary", 0x030, 0x03C, false},
+      {"file name table", 0x040, 0x044, false},    {"FAT", 0x048, 0x04C, false},
+      {"ARM9 overlay table", 0x050, 0x054, false}, {"ARM7 overlay table", 0x058, 0x05C, false},
+      {"ARM9i binary", 0x1C0, 0x1CC, true},        {"ARM7i binary", 0x1D0, 0x1DC, true},
+  };
+  for (const Place& p : kPlaces) {
+    if (p.dsiOnly && !dsi) continue;
+    const std::uint32_t length = Word(header, p.lengthWord);
+    if (length == 0) continue;
+    const std::uint64_t end = std::uint64_t{Word(header, p.offsetWord)} + length;
+    if (end > used) return p.name;
+  }
+  if (const std::uint32_t banner = Word(header, 0x068); banner != 0) {
+    std::uint8_t version[2];
+    f.ReadZeroFilled(banner, version, sizeof version);
+    const std::uint64_t end = std::uint64_t{banner} + BannerLength(LoadLe16(version));
+    if (end > used) return "banner";
+  }
+  return nullptr;
+}
+
 void NdsTrimPoint(RomFile& rom, RomSession& s, const File& f) {
   const std::int64_t size = f.Size();
   const std::string name = ExtractFileName(rom.FileFullPath);
@@ -81,6 +126,13 @@ void NdsTrimPoint(RomFile& rom, RomSession& s, const File& f) {
   const auto u = static_cast<std::int64_t>(used);
   if (used < (dsi ? kDsiHeaderEnd : kNdsHeaderEnd) || u > size) {
     LogSizeMismatch(s, rom, size, used);
+    return;
+  }
+  // The used size must cover everything the header itself places in the image; a cut before the
+  // end of one of them would take code, file tables or the banner with the padding.
+  if (const char* part = PartBeyond(header, dsi, f, used)) {
+    s.LogError("ERROR: Damaged header, used size ends before its " + std::string(part) + ": " +
+               rom.FileFullPath);
     return;
   }
   if (u < size && size < u + kWifiBlock) {

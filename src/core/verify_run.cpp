@@ -38,7 +38,9 @@ void VerifyTally::Add(const VerifyResult& result) {
 }
 
 std::string VerifyPathText(const RomFile& entry) {
-  return entry.IsPacked ? entry.PackedFile + " [" + entry.FileName + "]" : entry.FileFullPath;
+  // An entry by its path inside the archive: two entries of one name in different folders are two
+  // images, and their lines must say which is which.
+  return entry.IsPacked ? entry.PackedFile + " [" + EntryPathText(entry) + "]" : entry.FileFullPath;
 }
 
 std::optional<ImageDigest> RomSession::DigestOfImage(const std::string& path,

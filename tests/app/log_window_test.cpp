@@ -33,6 +33,7 @@ class LogWindowTest : public QObject {
 
  private Q_SLOTS:
   void logBoxKeepsEveryLineAsWritten();
+  void noCharacterBreaksALogLine();
   void logWindowShowsASnapshot();
   void saveWritesUtf8LinesWithThePlatformsLineEnds();
   void savedLogNamesProgramVersionAndDate();
@@ -54,6 +55,30 @@ void LogWindowTest::logBoxKeepsEveryLineAsWritten() {
   QVERIFY(w.LogLines().isEmpty());
   w.AddLog("Log");
   QCOMPARE(w.LogLines(), QStringList({"Log"}));
+}
+
+// U+2029 would start a block of the box and U+2028 a line inside one, so a name holding them
+// could forge log lines; they and the C1 controls are shown escaped, as the log escapes controls.
+void LogWindowTest::noCharacterBreaksALogLine() {
+  cw::MemoryUserStore store;
+  MainWindow w;
+  w.SetUserStore(store);
+  w.FormCreate({});
+  w.AddLog(
+      "a\xE2\x80\xA8"
+      "ERROR: forged");
+  w.AddLog(
+      "b\xE2\x80\xA9"
+      "ERROR: forged");
+  w.AddLog(
+      "c\xC2\x85"
+      "d\ne");
+  QCOMPARE(w.LogLines(),
+           QStringList({"a\\u2028ERROR: forged", "b\\u2029ERROR: forged", "c\\u0085d\\ne"}));
+  auto* box = w.findChild<QPlainTextEdit*>(QStringLiteral("Memo1"));
+  QVERIFY(box != nullptr);
+  QCOMPARE(box->document()->blockCount(), 3);
+  QVERIFY(!box->toPlainText().contains(QChar::LineSeparator));
 }
 
 void LogWindowTest::logWindowShowsASnapshot() {

@@ -8,8 +8,10 @@
 
 #include <chrono>
 #include <filesystem>
+#include <set>
 
 #include "archive_builders.h"
+#include "core/rom_catalogue.h"
 #include "core/rom_session.h"
 #include "core/text_util.h"
 #include "fake_host.h"
@@ -331,6 +333,25 @@ TEST_P(ArchiveManagerTest, EntriesThatShareANameAreUnpackedEachAsItself) {
               ElementsAre(secondFirst ? "Trimmed 4.00 MB: x.gba" : "Trimmed 1.00 MB: x.gba"));
   const Bytes& expected = secondFirst ? first : second;
   EXPECT_EQ(test::ReadBytes(out + "/x.gba"), Bytes(expected.begin(), expected.begin() + 2 * kMiB));
+}
+
+// Verify names an archived image by its path inside the archive: two entries of one name in
+// different folders are told apart in every line, and each is read as itself.
+TEST_P(ArchiveManagerTest, VerifyTellsEntriesOfOneNameApartByTheirFolders) {
+  Bytes second = GbaImage();
+  second[0] = 0x55;
+  const std::string archive = Make("dups", {{"a/x.gba", GbaImage()}, {"b/x.gba", second}});
+  session.ScanFolder(in);
+  ASSERT_EQ(session.RomList().size(), 2u);
+  std::vector<std::string> lines;
+  std::set<std::uint32_t> crcs;
+  session.VerifyRun(RomCatalogue(), [&](const VerifyResult& r) {
+    lines.push_back(r.Entry->Outcome.LogLine);
+    crcs.insert(r.Outcome.Crc);
+  });
+  EXPECT_THAT(lines, UnorderedElementsAreArray({"Unknown: " + archive + " [a/x.gba]",
+                                                "Unknown: " + archive + " [b/x.gba]"}));
+  EXPECT_EQ(crcs.size(), 2u);
 }
 
 const char* const kKindNames[] = {"Zip", "Rar", "SevenZip"};

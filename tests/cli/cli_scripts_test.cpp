@@ -3,6 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
@@ -132,11 +136,41 @@ TEST(CliScripts, ListAsJson) {
   r = Cli({"list", "--json", "--filter", "nothing like it", dir / "roms"});
   EXPECT_EQ(r.out, "[]\n");
 
-  // A file name that is not UTF-8 still gives valid JSON.
+  // RAR and 7z entries are named by their path inside the archive: two of one name differ.
+  WriteGba(dir / "stage/a/x.gba", 4096, 100);
+  WriteGba(dir / "stage/b/x.gba", 8192, 100);
+  fs::create_directories(dir / "sets");
+  const auto packed = test::RunProcess(
+      "/bin/sh", {"-c", "cd '" + (dir / "stage") + "' && 7z a -bd -spf ../sets/dups.7z a b"});
+  ASSERT_EQ(packed.exitCode, 0) << packed.out;
+  r = Cli({"list", "--json", dir / "sets"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  std::vector<std::string> entries;
+  for (const auto& row : nlohmann::json::parse(r.out)) entries.push_back(row.at("entry"));
+  EXPECT_THAT(entries, UnorderedElementsAre("a/x.gba", "b/x.gba"));
+}
+
+// A file name that is not UTF-8 is given exactly: each byte that is no part of a UTF-8 character
+// as the lone surrogate U+DC00 + byte, as Python's "surrogateescape" reads it. Two names that
+// differ only there never share one "file" value. Controls, C1 controls and U+2028 are escaped.
+TEST(CliScripts, JsonGivesEveryNameExactly) {
+  test::TempDir dir;
   WriteGba(dir / "odd/caf\xE9.gba", 4096, 100);
-  r = Cli({"list", "--json", dir / "odd"});
-  EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(nlohmann::json::parse(r.out).at(0).at("file"), dir / "odd/caf\xEF\xBF\xBD.gba");
+  WriteGba(dir / "odd/caf\xE8.gba", 4096, 100);
+  WriteGba(dir / "odd/\xC3\xA9t\xC3.gba", 4096, 100);
+  WriteGba(dir / "odd/x\x1B\xC2\x9B\xE2\x80\xA8\"\\.gba", 4096, 100);
+  const auto r = Cli({"list", "--json", dir / "odd"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  const std::string folder = dir / "odd/";
+  for (const char* name : {"caf\\udce9.gba", "caf\\udce8.gba", "\xC3\xA9t\\udcc3.gba",
+                           "x\\u001b\\u009b\\u2028\\\"\\\\.gba"}) {
+    EXPECT_THAT(r.out, HasSubstr("\"file\":\"" + folder + name + '"')) << name;
+  }
+  EXPECT_THAT(r.out, Not(HasSubstr("\xEF\xBF\xBD")));
+
+  // The rows escape the C1 control and the line separator as the log does.
+  EXPECT_THAT(Cli({"list", dir / "odd"}).OutLines(),
+              Contains("GBA\tx\\x1B\\u009B\\u2028\"\\.gba\t4.00 KB"));
 }
 
 TEST(CliScripts, MissingPathIsAnErrorAndTheOthersAreStillDone) {
@@ -164,6 +198,30 @@ TEST(CliScripts, MissingPathIsAnErrorAndTheOthersAreStillDone) {
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.out, "GBA\tb.gba\t4.00 KB\n");
   EXPECT_THAT(r.ErrLines(), Contains("ERROR: No such file or folder: nope"));
+}
+
+// A FIFO, a socket or a device is no image: an error line and exit status 1, never read.
+TEST(CliScripts, PathThatIsNeitherFileNorFolderIsAnError) {
+  test::TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "pipe.nds").c_str(), 0600), 0);
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = dir / "sock.gba";
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  socketPath.copy(address.sun_path, socketPath.size());
+  ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  for (const std::string& path : {dir / "pipe.nds", socketPath, std::string("/dev/null")}) {
+    auto r = Cli({"trim", path});
+    EXPECT_EQ(r.exitCode, 1) << path;
+    EXPECT_THAT(r.OutLines(), Contains("ERROR: Not a file or folder: " + path));
+    r = Cli({"list", path});
+    EXPECT_EQ(r.exitCode, 1) << path;
+    EXPECT_EQ(r.out, "");
+    EXPECT_THAT(r.ErrLines(), Contains("ERROR: Not a file or folder: " + path));
+  }
+  ::close(sock);
 }
 
 TEST(CliScripts, MissingOutputFolderStopsBeforeAnything) {

@@ -202,6 +202,30 @@ TEST(Cli, InfoShowsTheHeaderOfAPlainDsImageOnly) {
   EXPECT_THAT(r.err, HasSubstr("No such file or directory"));
 }
 
+// Header texts, banner titles and the name come from the image: shown as the log shows them, so
+// none can forge a line ("Rom Size: 9") or reach the terminal as a control sequence.
+TEST(Cli, InfoEscapesTextsFromTheImage) {
+  test::TempDir dir;
+  const std::string path = dir / "a\x1B[31m.nds";
+  const std::string title = "\nRom Size: 9";
+  // English title: 'E', then 0x9D, which the code page leaves as the C1 control U+009D.
+  test::WriteImage(path, 0x4000,
+                   {{0x000, std::vector<std::uint8_t>(title.begin(), title.end())},
+                    {0x00C, {'A', 'B', 0x1B, 'C'}},
+                    {0x068, test::Le32(0x1000)},
+                    {0x1340, {'E', 0, 0x9D, 0}}});
+  const auto r = Cli({"info", path});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  const auto lines = r.OutLines();
+  ASSERT_EQ(lines.size(), 50u) << r.out;
+  EXPECT_EQ(lines[0], "a\\x1B[31m.nds");
+  EXPECT_EQ(lines[3], "Game Tittle: \\nRom Size: 9");
+  EXPECT_EQ(lines[4], "Game Code: AB\\x1BC");
+  EXPECT_EQ(lines[45], "English Title: E\\u009D");
+  EXPECT_THAT(r.out, Not(HasSubstr("\x1B")));
+  EXPECT_THAT(r.out, Not(HasSubstr("\xC2\x9D")));
+}
+
 // Ctrl-C is the Stop command: the run ends at its next stop test, no partial copy stays behind.
 TEST(Cli, InterruptStopsTheRun) {
   test::TempDir dir;

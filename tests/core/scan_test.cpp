@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <climits>
 #include <filesystem>
@@ -177,6 +178,26 @@ TEST_F(ScanTest, CommandLinePathsEachGetTheirClosingLines) {
   EXPECT_EQ(host.columnCaption, "Rom File (2)");
   EXPECT_EQ(host.rowCount, 2u);
   EXPECT_FALSE(host.busy);
+}
+
+// A FIFO, a socket or a device named by the user is no image and is not read (a FIFO would block):
+// it is an error line, in drops and in start-up paths alike, even under an image's name.
+TEST_F(ScanTest, PathsThatAreNeitherFileNorFolderAreErrors) {
+  Touch("b.gba");
+  ASSERT_EQ(::mkfifo((dir / "pipe.gba").c_str(), 0600), 0);
+  const std::string link = dir / "null.nds";
+  fs::create_symlink("/dev/null", link);
+  EXPECT_TRUE(session.DropFiles({dir / "pipe.gba", link, dir / "b.gba"}));
+  EXPECT_THAT(Names(session.RomList()), ElementsAre("b.gba"));
+  EXPECT_THAT(host.log, ElementsAre("Dragged files Scan Started.",
+                                    "ERROR: Not a file or folder: " + (dir / "pipe.gba"),
+                                    "ERROR: Not a file or folder: " + link,
+                                    "Files dragged Scan Finished.", "1 roms found"));
+
+  host.log.clear();
+  session.AddCommandLinePaths({dir / "pipe.gba"});
+  EXPECT_THAT(host.log, ElementsAre("ERROR: Not a file or folder: " + (dir / "pipe.gba"),
+                                    "Files dragged Scan Finished.", "1 roms found"));
 }
 
 TEST(FindFilesTest, OptionsOfTheWalk) {

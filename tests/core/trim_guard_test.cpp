@@ -590,8 +590,23 @@ TEST(LogTextTest, ControlCharactersAreShownEscaped) {
       {"\x1b[2J\x7f", "\\x1B[2J\\x7F"},
       {"back\\slash", "back\\slash"},
       {"caf\xc3\xa9", "caf\xc3\xa9"},
+      // C1 controls as UTF-8: NEL ends a line for some readers, CSI starts a terminal sequence.
+      {"a\xC2\x85"
+       "b",
+       "a\\u0085b"},
+      {"\xC2\x9B"
+       "2J\xC2\x80",
+       "\\u009B2J\\u0080"},
+      // Line and paragraph separators break a line in a text box.
+      {"x\xE2\x80\xA8y\xE2\x80\xA9z", "x\\u2028y\\u2029z"},
+      // Their neighbours are text, and bytes that are no UTF-8 stay as they are.
+      {"\xC2\xA0\xE2\x80\xA7\xE2\x80\xAA", "\xC2\xA0\xE2\x80\xA7\xE2\x80\xAA"},
+      {"\x85\xC2", "\x85\xC2"},
   };
-  for (const auto& [in, out] : cases) EXPECT_EQ(EscapeControlChars(in), out) << out;
+  for (const auto& [in, out] : cases) {
+    EXPECT_EQ(EscapeControlChars(in), out) << out;
+    EXPECT_EQ(EscapeControlChars(out), out) << "escaped twice: " << out;
+  }
 }
 
 // Every log line passes one place, so no name can break a line in the window, the terminal or a

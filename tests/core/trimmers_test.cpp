@@ -512,6 +512,126 @@ TEST_F(TrimPointTest, NdsDsiUsedSizeIsTheFurthestEndIn64Bits) {
   }
 }
 
+// A used size that ends before a part the header itself places (code, file tables, banner) is a
+// damaged header: one error, nothing cut. A part ending right at the used size is whole.
+TEST_F(TrimPointTest, NdsUsedSizeMustCoverWhatTheHeaderPlaces) {
+  constexpr std::uint32_t kDsUsed = 0x100000;
+  constexpr std::uint64_t kSize = 0x400000;
+  struct Part {
+    const char* name;
+    std::uint64_t offsetWord, lengthWord;
+  };
+  const Part parts[] = {
+      {"ARM9 binary", 0x020, 0x02C},        {"ARM7 binary", 0x030, 0x03C},
+      {"file name table", 0x040, 0x044},    {"FAT", 0x048, 0x04C},
+      {"ARM9 overlay table", 0x050, 0x054}, {"ARM7 overlay table", 0x058, 0x05C},
+  };
+  // A well-formed layout, every part inside the used size; the banner (version 1, 0x840 bytes)
+  // last.
+  const std::vector<Patch> layout = {
+      {0x020, Le32(0x4000)},  {0x02C, Le32(0x8000)},  {0x030, Le32(0x20000)}, {0x03C, Le32(0x4000)},
+      {0x040, Le32(0x30000)}, {0x044, Le32(0x100)},   {0x048, Le32(0x30200)}, {0x04C, Le32(0x80)},
+      {0x050, Le32(0x30400)}, {0x054, Le32(0x40)},    {0x058, Le32(0x30500)}, {0x05C, Le32(0x20)},
+      {0x068, Le32(0x31000)}, {0x31000, {0x01, 0x00}}};
+  const auto damaged = [](const std::string& part) {
+    return Outcome{0, {"ERROR: Damaged header, used size ends before its " + part + ": P"}, 1};
+  };
+  const Outcome whole{kDsUsed, {}};
+
+  struct Case {
+    std::string label;
+    std::vector<Patch> patches;
+    std::vector<std::uint8_t> wifi;
+    Outcome want;
+  };
+  std::vector<Case> cases = {{"every part inside", {}, {}, whole}};
+  for (const Part& p : parts) {
+    const std::uint32_t length = 0x100;
+    cases.push_back({std::string(p.name) + " ending at the used size",
+                     {{p.offsetWord, Le32(kDsUsed - length)}, {p.lengthWord, Le32(length)}},
+                     {},
+                     whole});
+    cases.push_back({std::string(p.name) + " one byte past it",
+                     {{p.offsetWord, Le32(kDsUsed - length + 1)}, {p.lengthWord, Le32(length)}},
+                     {},
+                     damaged(p.name)});
+  }
+  const std::vector<std::uint8_t> wifiData = Filled(136, 0x42);
+  cases.insert(cases.end(),
+               {
+                   {"banner ending at the used size",
+                    {{0x068, Le32(kDsUsed - 0x840)}, {kDsUsed - 0x840, {0x01, 0x00}}},
+                    {},
+                    whole},
+                   {"a DSi banner is longer",
+                    {{0x068, Le32(kDsUsed - 0x840)}, {kDsUsed - 0x840, {0x03, 0x01}}},
+                    {},
+                    damaged("banner")},
+                   {"banner beyond the file", {{0x068, Le32(0xFFFFFF00)}}, {}, damaged("banner")},
+                   {"offset and length of the highest values do not wrap",
+                    {{0x048, Le32(0xFFFFFFFF)}, {0x04C, Le32(0xFFFFFFFF)}},
+                    {},
+                    damaged("FAT")},
+                   {"a part of length 0 is absent",
+                    {{0x040, Le32(0xFFFFFFF0)}, {0x044, Le32(0)}},
+                    {},
+                    whole},
+                   {"a part inside the wifi block of a wifi game",
+                    {{0x030, Le32(kDsUsed)}, {0x03C, Le32(0x80)}},
+                    wifiData,
+                    damaged("ARM7 binary")},
+                   {"wifi game, every part inside",
+                    {},
+                    wifiData,
+                    {kDsUsed + 136, {"INFO: Wifi game: P"}, 0, 0, 1}},
+               });
+  for (const Case& c : cases) {
+    Reset();
+    RomFile e = Entry("game.nds");
+    std::vector<Patch> patches = layout;
+    patches.insert(patches.end(), c.patches.begin(), c.patches.end());
+    test::WriteNds(e.FileFullPath, kSize, kDsUsed, c.wifi, patches);
+    TrimNDSRom(e, session);
+    Expect(e, c.want, c.label);
+  }
+
+  // DSi-enhanced: the used size is the end of the TWL region (0x200000), past word 0x80
+  // (0x100000); the DSi binaries must lie inside it too.
+  const std::vector<Patch> dsi = {{0x1E0, Le32(0x4000)},
+                                  {0x1E4, Le32(kDsUsed - 0x4000)},
+                                  {0x1E8, Le32(kDsUsed)},
+                                  {0x1EC, Le32(kDsUsed)}};
+  const std::vector<Case> dsiCases = {
+      {"DSi binaries past word 0x80, inside the TWL region",
+       {{0x1C0, Le32(0x180000)},
+        {0x1CC, Le32(0x10000)},
+        {0x1D0, Le32(0x1F0000)},
+        {0x1DC, Le32(0x10000)},
+        {0x068, Le32(0x1FD000)},
+        {0x1FD000, {0x03, 0x01}}},
+       {},
+       {0x200000, {kDsiWarning}}},
+      {"ARM9i binary past the TWL region",
+       {{0x1C0, Le32(0x1FF000)}, {0x1CC, Le32(0x2000)}},
+       {},
+       {0, {kDsiWarning, "ERROR: Damaged header, used size ends before its ARM9i binary: P"}, 1}},
+      {"ARM7i binary past the TWL region",
+       {{0x1D0, Le32(0x200000)}, {0x1DC, Le32(1)}},
+       {},
+       {0, {kDsiWarning, "ERROR: Damaged header, used size ends before its ARM7i binary: P"}, 1}},
+  };
+  for (const Case& c : dsiCases) {
+    Reset();
+    RomFile e = Entry("dsi.nds");
+    std::vector<Patch> patches = layout;
+    patches.insert(patches.end(), dsi.begin(), dsi.end());
+    patches.insert(patches.end(), c.patches.begin(), c.patches.end());
+    test::WriteNds(e.FileFullPath, kSize, kDsUsed, c.wifi, patches);
+    TrimNDSRom(e, session);
+    Expect(e, c.want, c.label);
+  }
+}
+
 // The filled size must cover every partition of the NCSD table (media units of 0x200 << byte
 // 0x18E); a filled size that ends before the last partition would cut it off.
 TEST_F(TrimPointTest, CtrFilledSizeMustCoverThePartitionTable) {
