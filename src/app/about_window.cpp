@@ -6,7 +6,11 @@
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <memory>
 
 #include "app/build_settings.h"
 #include "app/dialogs.h"
@@ -81,7 +85,6 @@ AboutWindow::AboutWindow(Dialogs& dialogs, QWidget* parent)
   setObjectName(QStringLiteral("AboutWindow"));
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(tr("About Cartwhittler v3"));
-  setFixedSize(485, 234);
 
   RichEditURL1 = new QTextBrowser(this);
   RichEditURL1->setObjectName(QStringLiteral("RichEditURL1"));
@@ -97,6 +100,15 @@ AboutWindow::AboutWindow(Dialogs& dialogs, QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(RichEditURL1);
+  // The designed 485 by 234 pixels, taller where the text needs it (the folders, the licence),
+  // so that all of it shows without scrolling.
+  constexpr int kWidth = 485;
+  const int frame = 2 * RichEditURL1->frameWidth();
+  // Measured on a copy: the box lays out its own text for the width it has at the time.
+  const std::unique_ptr<QTextDocument> text(RichEditURL1->document()->clone());
+  text->setTextWidth(kWidth - frame);
+  const int textHeight = int(std::ceil(text->size().height())) + frame;
+  setFixedSize(kWidth, std::clamp(textHeight, 234, 640));
 }
 
 bool AboutWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -39,7 +39,9 @@ std::string UserDataFolder() {
   const std::string_view xdg = Env("XDG_DATA_HOME");
   if (xdg.starts_with('/')) return IncludeTrailingPathDelimiter(xdg) + kOwnFolder;
   const std::string_view home = Env("HOME");
-  if (home.starts_with('/')) return IncludeTrailingPathDelimiter(home) + ".local/share/" + kOwnFolder;
+  if (home.starts_with('/')) {
+    return IncludeTrailingPathDelimiter(home) + ".local/share/" + kOwnFolder;
+  }
   return {};
 }
 

@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -220,6 +221,8 @@ void HelpWindowsTest::aboutShowsTheCreditsWithLinks() {
     seen.append(about->windowTitle());
     seen.append(text->toPlainText().split(QLatin1Char('\n')));
     QVERIFY(text->isReadOnly());
+    // The window is tall enough for all of its text.
+    QCOMPARE(text->verticalScrollBar()->maximum(), 0);
 
     const QString plain = text->toPlainText();
     // Ordinary text, such as the file name, opens nothing.

@@ -106,18 +106,17 @@ TEST(CliScripts, ListTellsImagesOfOneNameInDifferentArchivesApart) {
   fs::create_directories(dir / "roms");
   for (const char* set : {"one", "two", "three"}) {
     const auto zipped = test::RunProcess(
-        "/bin/sh", {"-c", "cd '" + (dir / "pack") + "' && zip -q ../roms/" + set +
-                              ".zip 'Zipped Game.gba'"});
+        "/bin/sh",
+        {"-c", "cd '" + (dir / "pack") + "' && zip -q ../roms/" + set + ".zip 'Zipped Game.gba'"});
     ASSERT_EQ(zipped.exitCode, 0) << zipped.err;
   }
   const auto r = Cli({"list", dir / "roms"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   // The type has no padding; the path names the archive and the entry, as verify does.
-  EXPECT_THAT(r.OutLines(),
-              UnorderedElementsAre("(GBA)\t" + (dir / "roms/one.zip") + " [Zipped Game.gba]\t8192",
-                                   "(GBA)\t" + (dir / "roms/two.zip") + " [Zipped Game.gba]\t8192",
-                                   "(GBA)\t" + (dir / "roms/three.zip") +
-                                       " [Zipped Game.gba]\t8192"));
+  EXPECT_THAT(r.OutLines(), UnorderedElementsAre(
+                                "(GBA)\t" + (dir / "roms/one.zip") + " [Zipped Game.gba]\t8192",
+                                "(GBA)\t" + (dir / "roms/two.zip") + " [Zipped Game.gba]\t8192",
+                                "(GBA)\t" + (dir / "roms/three.zip") + " [Zipped Game.gba]\t8192"));
   EXPECT_EQ(Cli({"list", "--human", "--json", dir / "roms"}).exitCode, 2);
   EXPECT_EQ(Cli({"trim", "--human", dir / "roms"}).exitCode, 2);
 }
@@ -237,10 +236,10 @@ TEST(CliScripts, StandardOutputThatCannotBeWritten) {
 TEST(CliScripts, RomListFromTheDataFolders) {
   test::TempDir data;
   const auto saveList = [&](const std::string& folder, const std::string& version) {
-    const std::string list =
-        "<dat><configuration><datVersion>" + version +
-        "</datVersion></configuration>"
-        "<game><imageNumber>5</imageNumber><title>Saved In " + folder + "</title></game></dat>";
+    const std::string list = "<dat><configuration><datVersion>" + version +
+                             "</datVersion></configuration>"
+                             "<game><imageNumber>5</imageNumber><title>Saved In " +
+                             folder + "</title></game></dat>";
     test::WriteBytes(data / (folder + "/cartwhittler/ADVANsCEne_NDScrc.xml"),
                      {list.begin(), list.end()});
   };

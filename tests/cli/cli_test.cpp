@@ -99,9 +99,9 @@ TEST(Cli, DryRunFilterAndList) {
   EXPECT_EQ(r.exitCode, 0);
   std::vector<std::string> rows = r.OutLines();
   std::sort(rows.begin(), rows.end());
-  EXPECT_THAT(rows, ElementsAre("GBA\t" + (dir / "a.gba") + "\t4096",
-                                "GBA\t" + (dir / "b.gba") + "\t8192",
-                                "NDS\t" + (dir / "c.nds") + "\t1048576"));
+  EXPECT_THAT(
+      rows, ElementsAre("GBA\t" + (dir / "a.gba") + "\t4096", "GBA\t" + (dir / "b.gba") + "\t8192",
+                        "NDS\t" + (dir / "c.nds") + "\t1048576"));
   r = Cli({"list", "--human", dir / "c.nds"});
   EXPECT_THAT(r.OutLines(), ElementsAre("NDS\t" + (dir / "c.nds") + "\t1.00 MB"));
 

@@ -260,7 +260,7 @@ TEST(RomDbList, Filter) {
       {"succ", {"Zoo Keeper"}},
       {"\xC3\xA9lite", {"\xC3\x89lite Beat Agents"}},  // letter case folds beyond A-Z
       {"\xC3\x89LITE", {"\xC3\x89lite Beat Agents"}},
-      {"elite", {}},  // accents are kept
+      {"elite", {}},                       // accents are kept
       {" dash", {"Pok\xC3\xA9mon Dash"}},  // blanks take part
       {"dash ", {}},
       {"zzz", {}},
