@@ -8,12 +8,24 @@
             <translation>in den Programmordner.</translation>
         </message>
         <message>
-            <source>in the app folder (%1)</source>
-            <translation>in den Programmordner (%1)</translation>
+            <source>in one of these folders (the first that holds one is used):</source>
+            <translation>in einen dieser Ordner (der erste, der eine enthält, gilt):</translation>
         </message>
         <message>
-            <source> or in </source>
-            <translation> oder in </translation>
+            <source>%1 (the app folder)</source>
+            <translation>%1 (der Programmordner)</translation>
+        </message>
+        <message>
+            <source>Cartwhittler %1</source>
+            <translation>Cartwhittler %1</translation>
+        </message>
+        <message>
+            <source>Licence: none stated yet (see the package's copyright file)</source>
+            <translation>Lizenz: noch keine angegeben (siehe die Copyright-Datei des Pakets)</translation>
+        </message>
+        <message>
+            <source>Licence: %1</source>
+            <translation>Lizenz: %1</translation>
         </message>
         <message>
             <source>Website: </source>
@@ -58,6 +70,10 @@
         <message>
             <source>Compression: zlib - https://zlib.net/</source>
             <translation>Kompression: zlib - https://zlib.net/</translation>
+        </message>
+        <message>
+            <source>Letter case in filters: utf8proc - https://juliastrings.github.io/utf8proc/</source>
+            <translation>Groß- und Kleinschreibung in Filtern: utf8proc - https://juliastrings.github.io/utf8proc/</translation>
         </message>
         <message>
             <source>About Cartwhittler v3</source>

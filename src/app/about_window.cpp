@@ -6,12 +6,17 @@
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <memory>
 
 #include "app/build_settings.h"
 #include "app/dialogs.h"
 #include "app/text_convert.h"
 #include "core/data_folders.h"
+#include "core/text_util.h"
 
 namespace cw::app {
 namespace {
@@ -39,31 +44,37 @@ QString WithLinks(const QStringList& lines) {
 
 }  // namespace
 
-QStringList AboutWindow::Lines(const QString& homePage, const QStringList& dataFolders) {
-  QString where = tr("in the app folder.");
-  if (!dataFolders.isEmpty()) {
-    where = tr("in the app folder (%1)").arg(dataFolders.front());
-    for (qsizetype i = 1; i < dataFolders.size(); ++i) where += tr(" or in ") + dataFolders[i];
-    where += QLatin1Char('.');
+QStringList AboutWindow::Lines(const QString& homePage, const QStringList& dataFolders,
+                               const QString& programFolder) {
+  QStringList lines{tr("Cartwhittler %1").arg(QStringLiteral(CW_VERSION))};
+  // A build without a home page shows no empty link.
+  if (!homePage.isEmpty()) lines << tr("Website: ") + homePage;
+  const QString licence = QStringLiteral(CW_LICENSE);
+  lines << (licence.isEmpty() ? tr("Licence: none stated yet (see the package's copyright file)")
+                              : tr("Licence: %1").arg(licence));
+  lines << QString()
+        << tr("Roms DB made by ADVANsCEne. To provide your own updated list, place "
+              "ADVANsCEne_NDScrc.xml ");
+  if (dataFolders.isEmpty()) {
+    lines << tr("in the app folder.");
+  } else {
+    lines << tr("in one of these folders (the first that holds one is used):");
+    for (const QString& folder : dataFolders) {
+      lines << QStringLiteral("  ") +
+                   (folder == programFolder ? tr("%1 (the app folder)").arg(folder) : folder);
+    }
   }
-  return {
-      tr("Website: ") + homePage,
-      QString(),
-      tr("Roms DB made by ADVANsCEne. To provide your own updated list, place "
-         "ADVANsCEne_NDScrc.xml "),
-      where,
-      tr("DAT files are looked up in the same folders."),
-      QString(),
-      tr("Cartwhittler is built with these libraries and data, with thanks:"),
-      QString(),
-      tr("ZIP archives: Cartwhittler's own reader, over zlib"),
-      tr("7z archives: libarchive - https://www.libarchive.org/"),
-      tr("RAR archives: libarchive (RAR 4 and RAR 5)"),
-      tr("ROM list: the ADVANsCEne Nintendo DS list (ADVANsCEne_NDScrc.xml)"),
-      tr("Update check: Qt Network - https://www.qt.io/"),
-      tr("Windows, buttons and menus: Qt Widgets"),
-      tr("Compression: zlib - https://zlib.net/"),
-  };
+  lines << tr("DAT files are looked up in the same folders.") << QString()
+        << tr("Cartwhittler is built with these libraries and data, with thanks:") << QString()
+        << tr("ZIP archives: Cartwhittler's own reader, over zlib")
+        << tr("7z archives: libarchive - https://www.libarchive.org/")
+        << tr("RAR archives: libarchive (RAR 4 and RAR 5)")
+        << tr("ROM list: the ADVANsCEne Nintendo DS list (ADVANsCEne_NDScrc.xml)")
+        << tr("Update check: Qt Network - https://www.qt.io/")
+        << tr("Windows, buttons and menus: Qt Widgets")
+        << tr("Compression: zlib - https://zlib.net/")
+        << tr("Letter case in filters: utf8proc - https://juliastrings.github.io/utf8proc/");
+  return lines;
 }
 
 AboutWindow::AboutWindow(Dialogs& dialogs, QWidget* parent)
@@ -74,23 +85,30 @@ AboutWindow::AboutWindow(Dialogs& dialogs, QWidget* parent)
   setObjectName(QStringLiteral("AboutWindow"));
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(tr("About Cartwhittler v3"));
-  setFixedSize(485, 234);
 
   RichEditURL1 = new QTextBrowser(this);
   RichEditURL1->setObjectName(QStringLiteral("RichEditURL1"));
   RichEditURL1->setOpenLinks(false);
   RichEditURL1->setOpenExternalLinks(false);
+  const std::string programFolder =
+      IncludeTrailingPathDelimiter(PathFromQt(QCoreApplication::applicationDirPath()));
   QStringList folders;
-  for (const std::string& folder :
-       DataSearchFolders(PathFromQt(QCoreApplication::applicationDirPath()))) {
-    folders << PathToQt(folder);
-  }
-  RichEditURL1->setHtml(WithLinks(Lines(HomePageAddress(), folders)));
+  for (const std::string& folder : DataSearchFolders(programFolder)) folders << PathToQt(folder);
+  RichEditURL1->setHtml(WithLinks(Lines(HomePageAddress(), folders, PathToQt(programFolder))));
   // Links act on the button press, as the text box reports them, not on the release.
   RichEditURL1->viewport()->installEventFilter(this);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(RichEditURL1);
+  // The designed 485 by 234 pixels, taller where the text needs it (the folders, the licence),
+  // so that all of it shows without scrolling.
+  constexpr int kWidth = 485;
+  const int frame = 2 * RichEditURL1->frameWidth();
+  // Measured on a copy: the box lays out its own text for the width it has at the time.
+  const std::unique_ptr<QTextDocument> text(RichEditURL1->document()->clone());
+  text->setTextWidth(kWidth - frame);
+  const int textHeight = int(std::ceil(text->size().height())) + frame;
+  setFixedSize(kWidth, std::clamp(textHeight, 234, 640));
 }
 
 bool AboutWindow::eventFilter(QObject* watched, QEvent* event) {

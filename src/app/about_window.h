@@ -10,8 +10,8 @@ namespace cw::app {
 
 class Dialogs;
 
-// The program's web address, where the ROM list comes from and how to replace it, and the
-// libraries the program is built with. Web addresses in the text are links that open in the
+// The program's version, licence and web address, where the ROM list comes from and how to
+// replace it, and the libraries the program is built with. Web addresses in the text are links that open in the
 // browser.
 class AboutWindow : public QDialog {
   Q_OBJECT
@@ -19,9 +19,11 @@ class AboutWindow : public QDialog {
  public:
   AboutWindow(Dialogs& dialogs, QWidget* parent = nullptr);
 
-  // The text's lines; `homePage` is the program's web address, `dataFolders` the folders where
-  // the ROM list and DAT files are looked up (beside the program, then the user's data folder).
-  static QStringList Lines(const QString& homePage, const QStringList& dataFolders);
+  // The text's lines: the version and the licence; `homePage`, the program's web address (left
+  // out when empty); `dataFolders`, the folders where the ROM list and DAT files are looked up,
+  // in order, among them `programFolder`; the libraries the program is built with.
+  static QStringList Lines(const QString& homePage, const QStringList& dataFolders,
+                           const QString& programFolder);
 
   // A press on a link: the link's text, exactly as shown.
   void RichEditURL1URLClick(const QString& url);

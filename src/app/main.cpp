@@ -4,8 +4,10 @@
 #include <QLocale>
 #include <QTimer>
 #include <QTranslator>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "app/main_window.h"
 #include "app/main_window_ui.h"
 #include "app/translation.h"
+#include "core/data_folders.h"
 
 namespace {
 
@@ -21,9 +24,47 @@ bool IsSet(const char* name) {
   return value != nullptr && value[0] != '\0';
 }
 
+std::string UsageText() {
+  return R"(Usage:
+  cartwhittler [PATH...]            open the window, with the images in PATHs listed
+  cartwhittler --help | --version
+
+Cartwhittler trims the padding off Nintendo DS, GBA and 3DS ROM images. A PATH
+that is a folder is scanned for images (and archives holding them, as the
+settings say); a PATH that is a file is added as it is. A PATH that starts with
+"-" goes after "--". Qt's own options (such as -platform NAME) are taken too.
+
+Options:
+  --help       show this text
+  --version    show the program's version
+
+To trim, list or verify images from a terminal: cartwhittler-cli --help.
+
+Files:
+)" + cw::DataFoldersHelpText(cw::DataSearchFolders(cw::ProgramFolder()));
+}
+
+// --help and --version are answered before anything needs a display, so that they work over
+// ssh and in scripts. Gives the exit status when one of them was asked.
+std::optional<int> AnswerWithoutWindow(const std::vector<std::string>& args) {
+  for (const std::string& arg : args) {
+    if (arg == "--") break;
+    if (arg != "--help" && arg != "-h" && arg != "--version") continue;
+    const std::string text =
+        arg == "--version" ? std::string("cartwhittler " CW_VERSION "\n") : UsageText();
+    const bool written = std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0;
+    if (!written) std::perror("cartwhittler: cannot write to standard output");
+    return written ? 0 : 1;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const std::optional<int> status = AnswerWithoutWindow({argv + 1, argv + argc})) {
+    return *status;
+  }
   // Without a display Qt would abort with a message about platform plugins; say what to do.
   if (!IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY") && !IsSet("QT_QPA_PLATFORM")) {
     std::fputs(
@@ -51,7 +92,10 @@ int main(int argc, char** argv) {
 
   cw::app::MainWindow window;
   // Qt has taken its own options out of argv; the rest are folders and files.
-  const std::vector<std::string> args(argv + 1, argv + argc);
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (const auto end = std::find(args.begin(), args.end(), "--"); end != args.end()) {
+    args.erase(end);
+  }
   window.FormCreate(args);
   if (!window.GeometryRestored()) cw::app::CenterOnScreen(&window);
   window.show();

@@ -20,18 +20,13 @@ constexpr Flag kFlags[] = {
     {"--no-recursive", &CliOptions::noRecursive},
     {"--dry-run", &CliOptions::dryRun},
     {"--json", &CliOptions::json},
+    {"--human", &CliOptions::human},
     {"--verify", &CliOptions::verify},
 };
 
 // Where this program looks for the files a user places, as they are on this system.
 std::string DataFilesText() {
-  const std::vector<std::string> folders = DataSearchFolders(ProgramFolder());
-  std::string text =
-      "A newer ROM list saved as ADVANsCEne_NDScrc.xml, and DAT files, are looked up\n"
-      "beside the program, then in $XDG_DATA_HOME/cartwhittler (by default in\n"
-      "~/.local/share/cartwhittler); here:\n";
-  for (const std::string& folder : folders) text += "  " + folder + "\n";
-  return text;
+  return DataFoldersHelpText(DataSearchFolders(ProgramFolder()));
 }
 
 // The options of verify, restore and trim --verify, checked against the command.
@@ -73,19 +68,20 @@ std::string UsageText() {
 A PATH that is a folder is scanned for .nds, .gba, .3ds and .3dz images (and for
 .zip, .rar and .7z archives holding them); a PATH that is a file is added as it is.
 
-list prints one line per image: type, file (NAME, or ARCHIVE-TYPE: ENTRY for an
-image inside an archive) and size, separated by tabs; with --json one JSON array
-of objects with "type", "file" (the image or the archive holding it), "entry"
-(the path inside the archive, or null) and "size" (bytes). Names are given
-exactly: a byte that is not UTF-8 is written as "\udcXX", as Python's
-surrogateescape reads it.
+list prints one line per image, separated by tabs: TYPE (NDS, GBA, 3DS or 3DZ;
+in brackets for an image inside an archive), PATH (the image as found, or
+ARCHIVE [ENTRY] for an image inside an archive) and SIZE in bytes (with --human
+as the window shows it). With --json one JSON array of objects with "type",
+"file" (the image or the archive holding it), "entry" (the path inside the
+archive, or null) and "size" (bytes). Names are given exactly: a byte that is
+not UTF-8 is written as "\udcXX", as Python's surrogateescape reads it.
 
-romdb prints the database window's caption and list version, then one line per
-release with its seven columns separated by tabs: number, title, size,
-publisher, genre, wifi, dump date. With FILTER only the releases whose title,
-publisher or genre contains it (letters A-Z in any case) are listed; a FILTER
-that starts with "-" goes after "--"; the exit status is 1 when the list
-cannot be read. The list is the built-in one unless a newer copy is saved as
+romdb prints one line per release with its seven columns separated by tabs:
+number, title, size, publisher, genre, wifi, dump date; the database window's
+caption and list version go to standard error. With FILTER only the releases
+whose title, publisher or genre contains it (letter case ignored) are listed;
+a FILTER that starts with "-" goes after "--"; the exit status is 1 when the
+list cannot be read. The list is the built-in one unless a newer copy is saved as
 ADVANsCEne_NDScrc.xml in one of the folders under FILES.
 
 verify prints one line per image, separated by tabs: STATE, PATH (the image, or
@@ -130,6 +126,7 @@ Options:
                            (letter case ignored)
   --dry-run                decide and log as usual, but change nothing on disk
   --json                   list, verify: print one JSON array
+  --human                  list: sizes as the window shows them (4.00 KB)
   --help                   show this text
   --version                show the program's version
 
@@ -266,6 +263,10 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
   }
   if (o.json && o.command != Command::List && o.command != Command::Verify) {
     result.error = "option --json is for list and verify";
+    return result;
+  }
+  if (o.human && (o.command != Command::List || o.json)) {
+    result.error = "option --human is for list without --json";
     return result;
   }
   if (const std::string error = VerifyOptionsError(o); !error.empty()) {

@@ -21,6 +21,7 @@ struct CliOptions {
   std::optional<std::string> filter;  // --filter TEXT, or the FILTER of romdb
   bool dryRun = false;
   bool json = false;                // data as one JSON array instead of tab-separated lines
+  bool human = false;               // list: sizes as the window shows them, not in bytes
   std::vector<std::string> dats;    // --dat FILE, in order (files or folders)
   std::optional<std::string> fill;  // restore --fill 00|FF
   bool verify = false;              // trim --verify

@@ -17,10 +17,12 @@
 #include "cli/verify_command.h"
 #include "core/data_folders.h"
 #include "core/file_io.h"
+#include "core/format_size.h"
 #include "core/nds_header.h"
 #include "core/rom_db.h"
 #include "core/rom_info.h"
 #include "core/text_util.h"
+#include "core/verify_run.h"
 
 namespace {
 
@@ -79,19 +81,30 @@ int RunInfo(const std::string& file) {
   return cw::cli::FinishOutput(Stdout(), stderr) ? 0 : 1;
 }
 
-// What the database window shows: its caption, the list version, then the rows under the filter.
+// What the database window shows: the rows under the filter on standard output; its caption
+// and the list version, which are no rows, on standard error.
 int RunRomDb(const std::string& filter) {
   const std::vector<std::string> folders = cw::DataSearchFolders(cw::ProgramFolder());
   const cw::RomDatabase db = cw::LoadRomDatabase(folders);
   if (!db.error.empty()) std::fprintf(stderr, "cartwhittler-cli: %s\n", db.error.c_str());
   if (db.noListAvailable) std::fprintf(stderr, "%s\n", cw::RomListMissingText(folders).c_str());
-  PrintLine(db.caption);
-  PrintLine(db.label);
+  std::fprintf(stderr, "%s\n%s\n", db.caption.c_str(), db.label.c_str());
   cw::RomDbList list(db.entries);
   list.SetFilter(filter);
   for (std::size_t i = 0; i < list.RowCount(); ++i) PrintLine(TabJoined(list.RowTexts(i)));
   const bool written = cw::cli::FinishOutput(Stdout(), stderr);
   return written && db.error.empty() ? 0 : 1;
+}
+
+// A list row: the type (the window's column, without the padding that only lines it up), the
+// path as found (ARCHIVE [ENTRY] for an archived image, as verify writes it) and the size in
+// bytes, or as the window shows it with --human.
+std::array<std::string, 3> ListRow(const cw::RomSession& session, std::size_t row, bool human) {
+  const cw::RomFile& entry = session.RomList()[row];
+  std::string type = session.RowTexts(row)[0];
+  while (!type.empty() && type.back() == ' ') type.pop_back();
+  return {type, cw::VerifyPathText(entry),
+          human ? cw::FormatSize(entry.RomSize) : std::to_string(entry.RomSize)};
 }
 
 int RunList(const CliOptions& o) {
@@ -108,7 +121,7 @@ int RunList(const CliOptions& o) {
     text = cw::cli::JsonArrayText(array);
   } else {
     for (std::size_t i = 0; i < session.RomList().size(); ++i) {
-      text.append(TabJoined(session.RowTexts(i))).append("\n");
+      text.append(TabJoined(ListRow(session, i, o.human))).append("\n");
     }
   }
   command.out().Write(text);

@@ -13,9 +13,18 @@ std::string ProgramFolder();
 // when neither that nor HOME is set. Given with a trailing '/'; it need not exist.
 std::string UserDataFolder();
 
-// The folders where data files placed by the user (the ROM list that replaces the built-in one,
-// DAT files) are looked up, first match first: beside the program, then the user's data folder.
-// Folders with a trailing '/'; a folder that cannot be told is left out.
+// The system's folders for the program's data files, in order: each absolute entry of
+// $XDG_DATA_DIRS (/usr/local/share:/usr/share when it is unset or empty) + "/cartwhittler/".
+// A package ships its files in /usr/share/cartwhittler.
+std::vector<std::string> SystemDataFolders();
+
+// The folders where data files (the ROM list that replaces the built-in one, DAT files) are
+// looked up, first match first: the user's data folder, the system's data folders, then beside
+// the program. Folders with a trailing '/', each once; a folder that cannot be told is left out.
 std::vector<std::string> DataSearchFolders(const std::string& programFolder);
+
+// Lines for a help text saying where data files are looked up, with the folders as they are
+// here, one per line and indented.
+std::string DataFoldersHelpText(const std::vector<std::string>& folders);
 
 }  // namespace cw

@@ -256,15 +256,15 @@ std::array<std::string, 7> RomDbRowTexts(const NDSRomDBType& entry) {
 RomDbList::RomDbList(std::vector<NDSRomDBType> entries) : all_(std::move(entries)) {
   folded_.reserve(all_.size() * 3);
   for (const NDSRomDBType& e : all_) {
-    folded_.push_back(AsciiLower(DecodeXmlEntities(e.Title)));
-    folded_.push_back(AsciiLower(DecodeXmlEntities(e.Publisher)));
-    folded_.push_back(AsciiLower(DecodeXmlEntities(e.Genre)));
+    folded_.push_back(FoldCase(DecodeXmlEntities(e.Title)));
+    folded_.push_back(FoldCase(DecodeXmlEntities(e.Publisher)));
+    folded_.push_back(FoldCase(DecodeXmlEntities(e.Genre)));
   }
   SetFilter({});
 }
 
 void RomDbList::SetFilter(std::string_view filterText) {
-  const std::string filter = AsciiLower(filterText);
+  const std::string filter = FoldCase(filterText);
   shown_.clear();
   shown_.reserve(all_.size());
   for (std::size_t i = 0; i < all_.size(); ++i) {

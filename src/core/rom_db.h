@@ -116,7 +116,7 @@ class RomDbList {
   explicit RomDbList(std::vector<NDSRomDBType> entries);
 
   // Shows the entries whose title, publisher or genre, as shown (entities decoded), contains the
-  // text, compared with A-Z folded (nothing else folds, nothing is trimmed); an empty text shows
+  // text, letter case ignored in every script (FoldCase; nothing is trimmed); an empty text shows
   // every entry. The order stays the list's.
   void SetFilter(std::string_view filterText);
 
@@ -127,7 +127,7 @@ class RomDbList {
 
  private:
   std::vector<NDSRomDBType> all_;
-  std::vector<std::string> folded_;  // title, publisher, genre of each entry with A-Z folded
+  std::vector<std::string> folded_;  // title, publisher, genre of each entry, case-folded
   std::vector<std::size_t> shown_;
 };
 

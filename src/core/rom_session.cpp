@@ -230,10 +230,10 @@ void RomSession::ApplyFilter() {
   filterPending_ = false;
   romList_.clear();
   shownFrom_.clear();
-  const std::string needle = AsciiLower(filterText_);
+  const std::string needle = FoldCase(filterText_);
   for (std::size_t i = 0; i < romListBackUp_.size(); ++i) {
     const RomFile& e = romListBackUp_[i];
-    if (needle.empty() || AsciiLower(e.FileName).find(needle) != std::string::npos) {
+    if (needle.empty() || FoldCase(e.FileName).find(needle) != std::string::npos) {
       romList_.push_back(e);
       shownFrom_.push_back(i);
     }

@@ -104,7 +104,8 @@ class RomSession {
   // `fill` is the padding of images no catalogue entry knows (0xFF when not given).
   void RestoreRun(const RomCatalogue& catalogue, std::optional<std::uint8_t> fill);
 
-  // The shown list.
+  // The shown list. The filter keeps the entries whose file name contains the text, letter case
+  // ignored in every script (FoldCase).
   void SetFilterText(const std::string& text);
   const std::string& FilterText() const { return filterText_; }
   void Clear();

@@ -1,6 +1,10 @@
 #include "core/text_util.h"
 
+#include <utf8proc.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
 
 #include "core/format_size.h"
 
@@ -205,6 +209,28 @@ void AsciiLowerInPlace(std::string& s) {
 std::string AsciiLower(std::string_view s) {
   std::string out(s);
   AsciiLowerInPlace(out);
+  return out;
+}
+
+std::string FoldCase(std::string_view utf8) {
+  // Names are mostly ASCII: they need no table and no allocation beyond the copy.
+  if (std::all_of(utf8.begin(), utf8.end(), [](char ch) { return (ch & 0x80) == 0; })) {
+    return AsciiLower(utf8);
+  }
+  const auto fold = [](std::string_view text, std::string& out) {
+    utf8proc_uint8_t* folded = nullptr;
+    const utf8proc_ssize_t n = utf8proc_map(
+        reinterpret_cast<const utf8proc_uint8_t*>(text.data()),
+        static_cast<utf8proc_ssize_t>(text.size()), &folded,
+        static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE | UTF8PROC_CASEFOLD));
+    const std::unique_ptr<utf8proc_uint8_t, decltype(&std::free)> owned(folded, &std::free);
+    if (n < 0) return false;
+    out.assign(reinterpret_cast<const char*>(folded), static_cast<std::size_t>(n));
+    return true;
+  };
+  std::string out;
+  // A name in another encoding is folded as it is shown: its stray bytes as U+FFFD.
+  if (!fold(utf8, out) && !fold(SanitizeUtf8(utf8), out)) out = AsciiLower(utf8);
   return out;
 }
 

@@ -52,6 +52,12 @@ std::string AsciiLower(std::string_view s);
 void AsciiLowerInPlace(std::string& s);
 std::string AsciiUpper(std::string_view s);
 
+// The text folded for a search that ignores letter case in every script: Unicode full case
+// folding ("Émeraude" and "ÉMERAUDE" give "émeraude", "Straße" gives "strasse"), composed (NFC)
+// so that a decomposed accent matches a composed one. Ill-formed UTF-8 is folded as SanitizeUtf8
+// shows it. A search folds both texts and looks for one inside the other.
+std::string FoldCase(std::string_view utf8);
+
 // Name helpers on UTF-8 paths with '/' as the delimiter.
 // Extension of the name part, from its last dot on (dot included); empty when there is none.
 std::string ExtractFileExt(std::string_view path);

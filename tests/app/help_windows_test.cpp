@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -208,6 +209,7 @@ void HelpWindowsTest::aboutShowsTheCreditsWithLinks() {
   qputenv("CW_HOME_PAGE_ADDRESS", "https://home.example/cartwhittler");
   const QTemporaryDir dataHome;
   qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome.path()));
+  qputenv("XDG_DATA_DIRS", "/opt/share");
   Window win;
   QStringList seen;
   bool checked = false;
@@ -219,6 +221,8 @@ void HelpWindowsTest::aboutShowsTheCreditsWithLinks() {
     seen.append(about->windowTitle());
     seen.append(text->toPlainText().split(QLatin1Char('\n')));
     QVERIFY(text->isReadOnly());
+    // The window is tall enough for all of its text.
+    QCOMPARE(text->verticalScrollBar()->maximum(), 0);
 
     const QString plain = text->toPlainText();
     // Ordinary text, such as the file name, opens nothing.
@@ -239,20 +243,29 @@ void HelpWindowsTest::aboutShowsTheCreditsWithLinks() {
   win.w.ui().About1->trigger();
   qunsetenv("CW_HOME_PAGE_ADDRESS");
   qunsetenv("XDG_DATA_HOME");
+  qunsetenv("XDG_DATA_DIRS");
   QVERIFY(checked);
-  QCOMPARE(seen.value(0), QStringLiteral("About Cartwhittler v3"));
-  QCOMPARE(seen.value(1), QStringLiteral("Website: https://home.example/cartwhittler"));
-  QCOMPARE(seen.value(2), QString());
-  QCOMPARE(seen.value(3), QStringLiteral("Roms DB made by ADVANsCEne. To provide your own updated "
-                                         "list, place ADVANsCEne_NDScrc.xml "));
-  // Where the list and DAT files are looked up: beside the program, then the user's data folder.
-  QCOMPARE(seen.value(4), QStringLiteral("in the app folder (%1/) or in %2/cartwhittler/.")
-                              .arg(QCoreApplication::applicationDirPath(), dataHome.path()));
-  QCOMPARE(seen.value(5), QStringLiteral("DAT files are looked up in the same folders."));
-  const QString credits = seen.mid(6).join(QLatin1Char('\n'));
-  for (const char* name : {"Qt", "libarchive", "zlib", "ADVANsCEne"}) {
+  QCOMPARE(seen.mid(0, 5),
+           QStringList({"About Cartwhittler v3", "Cartwhittler " CW_VERSION,
+                        "Website: https://home.example/cartwhittler",
+                        "Licence: none stated yet (see the package's copyright file)", ""}));
+  // Where the list and DAT files are looked up: the user's data folder, the system's, then
+  // beside the program.
+  QCOMPARE(seen.mid(5, 6),
+           QStringList({"Roms DB made by ADVANsCEne. To provide your own updated list, place "
+                        "ADVANsCEne_NDScrc.xml ",
+                        "in one of these folders (the first that holds one is used):",
+                        "  " + dataHome.path() + "/cartwhittler/", "  /opt/share/cartwhittler/",
+                        "  " + QCoreApplication::applicationDirPath() + "/ (the app folder)",
+                        "DAT files are looked up in the same folders."}));
+  const QString credits = seen.mid(11).join(QLatin1Char('\n'));
+  for (const char* name : {"Qt", "libarchive", "zlib", "ADVANsCEne", "utf8proc"}) {
     QVERIFY2(credits.contains(QLatin1String(name)), name);
   }
+  // A build without a home page shows no empty "Website: " line.
+  const QStringList withoutHomePage = cw::app::AboutWindow::Lines(QString(), {}, QString());
+  QVERIFY(withoutHomePage.filter(QStringLiteral("Website")).isEmpty());
+  QCOMPARE(withoutHomePage.value(1), seen.value(3));
   // Closed, it is gone.
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   QVERIFY(win.w.findChildren<cw::app::AboutWindow*>().isEmpty());

@@ -98,10 +98,31 @@ TEST(CliScripts, ListPrintsOnlyDataOnStandardOutput) {
 
   const auto r = Cli({"list", dir / "roms"});
   EXPECT_EQ(r.exitCode, 1);  // the damaged archive is an error
-  EXPECT_EQ(r.out, "GBA\ta.gba\t4.00 KB\n");
+  EXPECT_EQ(r.out, "GBA\t" + (dir / "roms/a.gba") + "\t4096\n");
   EXPECT_THAT(r.ErrLines(),
               AllOf(Contains("File Scan Started."), Contains("1 roms found"),
                     Contains(HasSubstr("Rar error: " + (dir / "roms/bad/broken.rar")))));
+}
+
+TEST(CliScripts, ListTellsImagesOfOneNameInDifferentArchivesApart) {
+  test::TempDir dir;
+  WriteGba(dir / "pack/Zipped Game.gba", 8192, 100);
+  fs::create_directories(dir / "roms");
+  for (const char* set : {"one", "two", "three"}) {
+    const auto zipped = test::RunProcess(
+        "/bin/sh",
+        {"-c", "cd '" + (dir / "pack") + "' && zip -q ../roms/" + set + ".zip 'Zipped Game.gba'"});
+    ASSERT_EQ(zipped.exitCode, 0) << zipped.err;
+  }
+  const auto r = Cli({"list", dir / "roms"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  // The type has no padding; the path names the archive and the entry, as verify does.
+  EXPECT_THAT(r.OutLines(), UnorderedElementsAre(
+                                "(GBA)\t" + (dir / "roms/one.zip") + " [Zipped Game.gba]\t8192",
+                                "(GBA)\t" + (dir / "roms/two.zip") + " [Zipped Game.gba]\t8192",
+                                "(GBA)\t" + (dir / "roms/three.zip") + " [Zipped Game.gba]\t8192"));
+  EXPECT_EQ(Cli({"list", "--human", "--json", dir / "roms"}).exitCode, 2);
+  EXPECT_EQ(Cli({"trim", "--human", dir / "roms"}).exitCode, 2);
 }
 
 TEST(CliScripts, ListAsJson) {
@@ -196,7 +217,7 @@ TEST(CliScripts, MissingPathIsAnErrorAndTheOthersAreStillDone) {
                        {"-c", "cd '" + dir.str() + "' && exec '" CW_CLI_PATH "' list nope b.gba"},
                        {"LC_ALL=C"});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.out, "GBA\tb.gba\t4.00 KB\n");
+  EXPECT_EQ(r.out, "GBA\t" + (dir / "b.gba") + "\t4096\n");
   EXPECT_THAT(r.ErrLines(), Contains("ERROR: No such file or folder: nope"));
 }
 
@@ -270,21 +291,40 @@ TEST(CliScripts, StandardOutputThatCannotBeWritten) {
   EXPECT_EQ(fs::file_size(dir / "a.gba"), 4096u);
 }
 
-TEST(CliScripts, RomListFromTheUsersDataFolder) {
+TEST(CliScripts, RomListFromTheDataFolders) {
   test::TempDir data;
-  const std::string list =
-      "<dat><configuration><datVersion>77</datVersion></configuration>"
-      "<game><imageNumber>5</imageNumber><title>Saved By The User</title></game></dat>";
-  test::WriteBytes(data / "cartwhittler/ADVANsCEne_NDScrc.xml", {list.begin(), list.end()});
-  const std::string xdg = "XDG_DATA_HOME=" + data.path().string();
+  const auto saveList = [&](const std::string& folder, const std::string& version) {
+    const std::string list = "<dat><configuration><datVersion>" + version +
+                             "</datVersion></configuration>"
+                             "<game><imageNumber>5</imageNumber><title>Saved In " +
+                             folder + "</title></game></dat>";
+    test::WriteBytes(data / (folder + "/cartwhittler/ADVANsCEne_NDScrc.xml"),
+                     {list.begin(), list.end()});
+  };
+  const std::vector<std::string> env{"LC_ALL=C", "XDG_DATA_HOME=" + (data / "user"),
+                                     "XDG_DATA_DIRS=" + (data / "local") + ":" + (data / "sys")};
 
-  auto r = test::RunProcess(CW_CLI_PATH, {"romdb"}, {"LC_ALL=C", xdg});
+  // A list shipped by a package in a system folder serves ...
+  saveList("sys", "76");
+  auto r = test::RunProcess(CW_CLI_PATH, {"romdb"}, env);
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_THAT(r.OutLines(), ElementsAre("RomsDB: 1 roms.", "Rom list by ADVANsCEne ver. 77",
-                                        "0005\tSaved By The User\t0 Bytes\t\t\t\t"));
-  // --help names the folders as they are here.
-  r = test::RunProcess(CW_CLI_PATH, {"--help"}, {xdg});
-  EXPECT_THAT(r.OutLines(), Contains("  " + data.str() + "cartwhittler/"));
+  // ... and romdb writes only the rows on standard output.
+  EXPECT_THAT(r.OutLines(), ElementsAre("0005\tSaved In sys\t0 Bytes\t\t\t\t"));
+  EXPECT_THAT(r.ErrLines(), ElementsAre("RomsDB: 1 roms.", "Rom list by ADVANsCEne ver. 76"));
+  // An earlier system folder, then the user's own folder, take its place.
+  saveList("local", "77");
+  r = test::RunProcess(CW_CLI_PATH, {"romdb"}, env);
+  EXPECT_THAT(r.ErrLines(), Contains("Rom list by ADVANsCEne ver. 77"));
+  saveList("user", "78");
+  r = test::RunProcess(CW_CLI_PATH, {"romdb"}, env);
+  EXPECT_THAT(r.ErrLines(), Contains("Rom list by ADVANsCEne ver. 78"));
+
+  // --help names the folders as they are here, in that order, beside the program last.
+  r = test::RunProcess(CW_CLI_PATH, {"--help"}, env);
+  const std::string program = fs::path(CW_CLI_PATH).parent_path().string();
+  EXPECT_THAT(r.out, HasSubstr("\n  " + (data / "user/cartwhittler/") + "\n  " +
+                               (data / "local/cartwhittler/") + "\n  " +
+                               (data / "sys/cartwhittler/") + "\n  " + program + "/\n"));
 }
 
 }  // namespace

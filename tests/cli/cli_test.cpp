@@ -119,21 +119,25 @@ TEST(Cli, DryRunFilterAndList) {
   WriteGba(dir / "b.gba", 8192, 100);
   test::WriteNds(dir / "c.nds", 1048576, 5000, Filled(136, 0));
 
+  // Rows name the image by its path and give the size in bytes; --human as the window shows it.
   auto r = Cli({"list", dir.str()});
   EXPECT_EQ(r.exitCode, 0);
   std::vector<std::string> rows = r.OutLines();
   std::sort(rows.begin(), rows.end());
-  EXPECT_THAT(rows,
-              ElementsAre("GBA\ta.gba\t4.00 KB", "GBA\tb.gba\t8.00 KB", "NDS\tc.nds\t1.00 MB"));
+  EXPECT_THAT(
+      rows, ElementsAre("GBA\t" + (dir / "a.gba") + "\t4096", "GBA\t" + (dir / "b.gba") + "\t8192",
+                        "NDS\t" + (dir / "c.nds") + "\t1048576"));
+  r = Cli({"list", "--human", dir / "c.nds"});
+  EXPECT_THAT(r.OutLines(), ElementsAre("NDS\t" + (dir / "c.nds") + "\t1.00 MB"));
 
   r = Cli({"list", "--filter", "B.G", dir.str()});
-  EXPECT_THAT(r.OutLines(), ElementsAre("GBA\tb.gba\t8.00 KB"));
+  EXPECT_THAT(r.OutLines(), ElementsAre("GBA\t" + (dir / "b.gba") + "\t8192"));
 
   // A tab or line break in a name cannot split a row.
   test::TempDir odd;
   WriteGba(odd / "t\tx\ny.gba", 4096, 100);
   r = Cli({"list", odd.str()});
-  EXPECT_THAT(r.OutLines(), ElementsAre("GBA\tt\\tx\\ny.gba\t4.00 KB"));
+  EXPECT_THAT(r.OutLines(), ElementsAre("GBA\t" + odd.str() + "t\\tx\\ny.gba\t4096"));
 
   r = Cli({"trim", "--dry-run", "--filter", ".gba", dir.str()});
   EXPECT_EQ(r.exitCode, 0);
@@ -179,7 +183,8 @@ TEST(Cli, RelativePathsAreTakenFromTheCurrentFolder) {
   const auto r = test::RunProcess(
       "/bin/sh", {"-c", "cd '" + dir.str() + "' && exec '" CW_CLI_PATH "' list a.gba"},
       {"LC_ALL=C"});
-  EXPECT_THAT(r.OutLines(), Contains("GBA\ta.gba\t4.00 KB"));
+  // The row names the image by the path it was found at, folder included.
+  EXPECT_THAT(r.OutLines(), ElementsAre("GBA\t" + (dir / "a.gba") + "\t4096"));
 }
 
 TEST(Cli, InfoShowsTheHeaderOfAPlainDsImageOnly) {

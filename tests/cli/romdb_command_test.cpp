@@ -66,7 +66,9 @@ std::string ReadText(const std::string& path) {
 // Runs the program in the C locale (a full stop in sizes).
 Output RunCli(const std::string& program, const std::vector<std::string>& args,
               const test::TempDir& scratch) {
-  std::string cmd = "LC_ALL=C " + Quote(program);
+  // Data folders of the scratch folder's own, so that no list of this machine's takes part.
+  std::string cmd = "LC_ALL=C XDG_DATA_HOME=" + Quote(scratch / "user") +
+                    " XDG_DATA_DIRS=" + Quote(scratch / "system") + " " + Quote(program);
   for (const std::string& a : args) cmd += " " + Quote(a);
   cmd += " 2>" + Quote(scratch / "stderr.txt");
   Output o;
@@ -119,14 +121,18 @@ TEST(RomDbCommand, BuiltInList) {
   test::TempDir scratch;
   const Output all = RunCli(CW_CLI_PATH, {"romdb"}, scratch);
   ASSERT_EQ(all.status, 0) << all.err;
-  const std::vector<std::string> lines = Lines(all.out);
-  ASSERT_GE(lines.size(), 2u);
+  // Standard output holds the rows only; the caption and the list version go to standard error.
+  std::vector<std::string> lines = Lines(all.err);
   if (!CW_ROMLIST_EMBEDDED) {
-    EXPECT_EQ(lines,
+    EXPECT_EQ(all.out, "");
+    EXPECT_EQ(lines.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()),
               (std::vector<std::string>{"RomsDB: 0 roms.", "Rom list by ADVANsCEne ver. 1940"}));
     EXPECT_NE(all.err.find("ADVANsCEne_NDScrc.xml"), std::string::npos);
     return;
   }
+  ASSERT_EQ(lines.size(), 2u) << all.err;
+  for (const std::string& row : Lines(all.out)) lines.push_back(row);
   const std::string list = ReadText(CW_ROMLIST_XML);
   const std::size_t games = CountOf(list, "<game>");
   const std::size_t v = list.find("<datVersion>") + 12;
@@ -150,18 +156,19 @@ TEST(RomDbCommand, BuiltInList) {
   // A filter keeps exactly the rows whose title, publisher or genre holds it, in any case.
   const Output filtered = RunCli(CW_CLI_PATH, {"romdb", "MaRiO"}, scratch);
   ASSERT_EQ(filtered.status, 0);
-  std::vector<std::string> expected{lines[0], lines[1]};
+  EXPECT_EQ(Lines(filtered.err), (std::vector<std::string>{lines[0], lines[1]}));
+  std::vector<std::string> expected;
   for (std::size_t i = 2; i < lines.size(); ++i) {
     const auto c = Cells(lines[i]);
     if (Lower(c[1] + "\n" + c[3] + "\n" + c[4]).find("mario") != std::string::npos) {
       expected.push_back(lines[i]);
     }
   }
-  EXPECT_GT(expected.size(), 2u);
+  EXPECT_FALSE(expected.empty());
   EXPECT_EQ(Lines(filtered.out), expected);
 
   const Output none = RunCli(CW_CLI_PATH, {"romdb", "no such release anywhere"}, scratch);
-  EXPECT_EQ(Lines(none.out), (std::vector<std::string>{lines[0], lines[1]}));
+  EXPECT_EQ(none.out, "");
 }
 
 TEST(RomDbCommand, ListBesideTheProgram) {
@@ -178,21 +185,23 @@ TEST(RomDbCommand, ListBesideTheProgram) {
 
   Output o = RunCli(program, {"romdb"}, dir);
   EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.err, "RomsDB: 2 roms.\nRom list by ADVANsCEne ver. 9876\n");
   EXPECT_EQ(o.out,
-            "RomsDB: 2 roms.\n"
-            "Rom list by ADVANsCEne ver. 9876\n"
             "0042\tPok\xC3\xA9mon & Co\t16.00 MB\tNintendo\tRPG\tYes\t2006-09-28\n"
             "0007\tOther\t0 Bytes\t\t\t\t\n");
   o = RunCli(program, {"romdb", "rpg"}, dir);
-  EXPECT_EQ(Lines(o.out).size(), 3u);
+  EXPECT_EQ(Lines(o.out).size(), 1u);
+  // The filter ignores letter case beyond A-Z too.
+  o = RunCli(program, {"romdb", "POK\xC3\x89MON"}, dir);
+  EXPECT_EQ(Lines(o.out).size(), 1u);
 
   // A list that cannot be read: reported, and the window's empty state is printed.
   std::filesystem::remove(dir / "ADVANsCEne_NDScrc.xml");
   std::filesystem::create_symlink("/proc/self/clear_refs", dir / "ADVANsCEne_NDScrc.xml");
   o = RunCli(program, {"romdb"}, dir);
   EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.out, "RomsDB\nRom list by ADVANsCEne ver. 1940\n");
-  EXPECT_NE(o.err, "");
+  EXPECT_EQ(o.out, "");
+  EXPECT_TRUE(o.err.ends_with("\nRomsDB\nRom list by ADVANsCEne ver. 1940\n")) << o.err;
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// Where files placed by the user are looked up: beside the program, then in the XDG data folder.
+// Where data files are looked up: the user's XDG data folder, the system's, then beside the
+// program.
 #include "core/data_folders.h"
 
 #include <gmock/gmock.h>
@@ -63,13 +64,43 @@ TEST(DataFolders, UserDataFolderFollowsTheXdgRules) {
   }
 }
 
-TEST(DataFolders, ProgramFolderFirstThenTheUsersFolder) {
+TEST(DataFolders, SystemFoldersFollowXdgDataDirs) {
+  const std::pair<std::optional<std::string>, std::vector<std::string>> cases[] = {
+      {std::nullopt, {"/usr/local/share/cartwhittler/", "/usr/share/cartwhittler/"}},
+      {"", {"/usr/local/share/cartwhittler/", "/usr/share/cartwhittler/"}},
+      {"/opt/share:/usr/share/", {"/opt/share/cartwhittler/", "/usr/share/cartwhittler/"}},
+      // Relative and empty entries are invalid and left out; a repeated one counts once.
+      {"rel/share::/a:/a/", {"/a/cartwhittler/"}},
+      {"rel", {}},
+  };
+  for (const auto& [dirs, expected] : cases) {
+    ScopedEnv env("XDG_DATA_DIRS", dirs);
+    EXPECT_EQ(SystemDataFolders(), expected) << dirs.value_or("(unset)");
+  }
+}
+
+TEST(DataFolders, UsersFolderThenTheSystemsThenBesideTheProgram) {
   ScopedEnv xdg("XDG_DATA_HOME", "/data");
-  EXPECT_THAT(DataSearchFolders("/opt/cw"), ElementsAre("/opt/cw/", "/data/cartwhittler/"));
-  EXPECT_THAT(DataSearchFolders(""), ElementsAre("/data/cartwhittler/"));
-  // A program run from the data folder itself looks there once.
-  EXPECT_THAT(DataSearchFolders("/data/cartwhittler"), ElementsAre("/data/cartwhittler/"));
+  ScopedEnv dirs("XDG_DATA_DIRS", std::nullopt);
+  EXPECT_THAT(DataSearchFolders("/opt/cw"),
+              ElementsAre("/data/cartwhittler/", "/usr/local/share/cartwhittler/",
+                          "/usr/share/cartwhittler/", "/opt/cw/"));
+  {
+    ScopedEnv only("XDG_DATA_DIRS", "/sys1:/sys2");
+    ScopedEnv noHome("HOME", std::nullopt);
+    ScopedEnv noUser("XDG_DATA_HOME", std::nullopt);
+    EXPECT_THAT(DataSearchFolders(""), ElementsAre("/sys1/cartwhittler/", "/sys2/cartwhittler/"));
+  }
+  // A program run from one of the data folders looks there once, in that folder's place.
+  EXPECT_THAT(DataSearchFolders("/usr/share/cartwhittler"),
+              ElementsAre("/data/cartwhittler/", "/usr/local/share/cartwhittler/",
+                          "/usr/share/cartwhittler/"));
   EXPECT_EQ(ProgramFolder(), std::filesystem::canonical("/proc/self/exe").parent_path().string());
+
+  // Help texts name them one per line, in that order.
+  const std::string help = DataFoldersHelpText({"/data/cartwhittler/", "/opt/cw/"});
+  EXPECT_TRUE(help.ends_with("\n  /data/cartwhittler/\n  /opt/cw/\n")) << help;
+  EXPECT_NE(help.find("XDG_DATA_DIRS"), std::string::npos);
 }
 
 TEST(DataFolders, RomListIsTakenFromTheFirstFolderHoldingOne) {
@@ -80,22 +111,23 @@ TEST(DataFolders, RomListIsTakenFromTheFirstFolderHoldingOne) {
                              "</datVersion></configuration><game><title>T</title></game></dat>";
     return std::vector<std::uint8_t>(text.begin(), text.end());
   };
-  const std::vector<std::string> folders{program.str(), data.str()};
+  const std::vector<std::string> folders{data.str(), program.str()};
 
   RomDatabase db = LoadRomDatabase(folders, "");
   EXPECT_TRUE(db.noListAvailable);
   EXPECT_EQ(RomListMissingText(folders),
             "This build carries no ROM list. Save the ADVANsCEne DS list as " +
-                (program / "ADVANsCEne_NDScrc.xml") + " or " + (data / "ADVANsCEne_NDScrc.xml") +
+                (data / "ADVANsCEne_NDScrc.xml") + " or " + (program / "ADVANsCEne_NDScrc.xml") +
                 " and open the list again.");
 
-  test::WriteBytes(data / "ADVANsCEne_NDScrc.xml", list("2"));
+  test::WriteBytes(program / "ADVANsCEne_NDScrc.xml", list("1"));
   db = LoadRomDatabase(folders, "");
   EXPECT_TRUE(db.fromOverrideFile);
-  EXPECT_EQ(db.label, "Rom list by ADVANsCEne ver. 2");
+  EXPECT_EQ(db.label, "Rom list by ADVANsCEne ver. 1");
 
-  test::WriteBytes(program / "ADVANsCEne_NDScrc.xml", list("1"));
-  EXPECT_EQ(LoadRomDatabase(folders, "").label, "Rom list by ADVANsCEne ver. 1");
+  // A list in an earlier folder (the user's) takes the place of one beside the program.
+  test::WriteBytes(data / "ADVANsCEne_NDScrc.xml", list("2"));
+  EXPECT_EQ(LoadRomDatabase(folders, "").label, "Rom list by ADVANsCEne ver. 2");
 }
 
 }  // namespace

@@ -258,8 +258,9 @@ TEST(RomDbList, Filter) {
       {"PUZZLE", {"Puzzle League", "Zoo Keeper"}},  // title, and genre only
       {"pokemon", {"Pok\xC3\xA9mon Dash"}},         // through the publisher
       {"succ", {"Zoo Keeper"}},
-      {"\xC3\xA9lite", {}},  // letters beyond A-Z are compared as typed
-      {"\xC3\x89lite", {"\xC3\x89lite Beat Agents"}},
+      {"\xC3\xA9lite", {"\xC3\x89lite Beat Agents"}},  // letter case folds beyond A-Z
+      {"\xC3\x89LITE", {"\xC3\x89lite Beat Agents"}},
+      {"elite", {}},                       // accents are kept
       {" dash", {"Pok\xC3\xA9mon Dash"}},  // blanks take part
       {"dash ", {}},
       {"zzz", {}},

@@ -21,6 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::Contains;
 using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 using ::testing::UnorderedElementsAre;
 using ::testing::UnorderedElementsAreArray;
@@ -327,6 +328,39 @@ TEST(RomListTest, FilterRowsCaptionsAndClear) {
   EXPECT_EQ(host.rowCount, 0u);
   EXPECT_EQ(host.columnCaption, "Rom File (4)");  // Clear leaves the caption
   EXPECT_FALSE(host.trimEnabled);
+}
+
+TEST(RomListTest, FilterIgnoresLetterCaseInEveryScript) {
+  test::FakeHost host;
+  RomSession session(host);
+  const char* names[] = {
+      "Pok\xC3\xA9mon \xC3\x89meraude.gba",  // composed accents
+      "POKE\xCC\x81MON SAPHIR.gba",          // E + combining acute, as some file systems store it
+      "Stra\xC3\x9F"
+      "enrennen.nds",                                          // sharp s
+      "\xCE\xA3\xCE\xA0\xCE\x91\xCE\xA1\xCE\xA4\xCE\x91.nds",  // Greek capitals
+      "caf\xE9.gba",                                           // not UTF-8
+  };
+  for (const char* name : names) session.AddRom(std::string("/r/") + name, 10);
+  const std::pair<const char*, std::vector<std::string>> cases[] = {
+      {"\xC3\xA9meraude", {names[0]}},
+      {"\xC3\x89MERAUDE", {names[0]}},
+      {"pok\xC3\xA9mon", {names[0], names[1]}},
+      {"pokemon", {}},          // accents are kept
+      {"strasse", {names[2]}},  // full folding: the sharp s is "ss"
+      {"STRA\xC3\x9F"
+       "E",
+       {names[2]}},
+      {"\xCF\x83\xCF\x80\xCE\xB1\xCF\x81\xCF\x84\xCE\xB1", {names[3]}},
+      {"caf", {names[4]}},
+      {"CAF\xE9", {names[4]}},
+  };
+  for (const auto& [filter, shown] : cases) {
+    session.SetFilterText(filter);
+    EXPECT_THAT(Names(session.RomList()), ElementsAreArray(shown)) << filter;
+  }
+  session.SetFilterText("");
+  EXPECT_EQ(session.RomList().size(), 5u);
 }
 
 // Removes a folder tree that may be deeper than a path can name, walking it by descriptors.

@@ -59,7 +59,7 @@ fi
 dpkg-deb -f "$deb" Description | awk 'length > 79 { print "FAIL: a description line is longer than 79 columns: " $0; bad = 1 } END { exit bad }' ||
   failures=$((failures + 1))
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libc6 libstdc++6 libqt6widgets6 libqt6core6 libarchive13 zlib1g libqt6svg6; do
+for lib in libc6 libstdc++6 libqt6widgets6 libqt6core6 libarchive13 zlib1g libqt6svg6 libutf8proc2; do
   [[ $depends == *"$lib"* ]] || fail "Depends lacks $lib (dpkg-shlibdeps): $depends"
 done
 
@@ -75,6 +75,7 @@ expected=(
   /usr/share/icons/hicolor/256x256/apps/cartwhittler.png
   /usr/share/man/man1/cartwhittler.1.gz
   /usr/share/man/man1/cartwhittler-cli.1.gz
+  /usr/share/bash-completion/completions/cartwhittler
   /usr/share/bash-completion/completions/cartwhittler-cli
   /usr/share/doc/cartwhittler/copyright
   /usr/share/doc/cartwhittler/changelog.Debian.gz
@@ -135,6 +136,8 @@ cli="$root/usr/bin/cartwhittler-cli"
 [ "$("$cli" --version)" = "cartwhittler-cli $version" ] || fail "cartwhittler-cli --version"
 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/usr/bin/cartwhittler" 2>"$work/app.err" &&
   fail "the window program started without a display"
+[ "$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/usr/bin/cartwhittler" --version)" = \
+  "cartwhittler $version" ] || fail "cartwhittler --version without a display"
 grep -q "cartwhittler-cli --help" "$work/app.err" || fail "the window program without a display"
 
 # Man pages: rendered without a warning, and naming every command and option of --help.
