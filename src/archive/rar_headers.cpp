@@ -67,6 +67,9 @@ bool ReadRar5Header(const File& f, std::int64_t pos, Rar5Header& h) {
   std::uint64_t headerSize = 0;
   if (got < 5 || !ReadRar5Vint(lead, got, at, headerSize)) return false;
   if (headerSize == 0 || headerSize > (2u << 20)) return false;
+  // A header that the file cannot hold is not read (nor its buffer made).
+  const std::int64_t fileSize = f.Size();
+  if (fileSize < pos || headerSize > static_cast<std::uint64_t>(fileSize - pos)) return false;
   h.bytes.resize(static_cast<std::size_t>(headerSize));
   if (f.ReadAt(pos + static_cast<std::int64_t>(at), h.bytes.data(), h.bytes.size()) !=
       h.bytes.size()) {
