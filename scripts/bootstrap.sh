@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev libqt6svg6
-  libarchive-dev zlib1g-dev
+  libarchive-dev zlib1g-dev libb2-dev
   libgtest-dev libgmock-dev
   zip unzip p7zip-full libarchive-tools xvfb xauth python3 locales
   time

@@ -2,9 +2,11 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <blake2.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -265,6 +267,7 @@ bool RarExtractFile(const std::string& archivePath, const std::string& entryName
     }
 
     const bool oneFile = volumes.size() == 1;
+    const std::int64_t listedSize = EntrySize(entry);
     if (archive_entry_is_data_encrypted(entry) != 0 ||
         (oneFile && reader.Format() == ARCHIVE_FORMAT_RAR_V5 &&
          Rar5EntryIsEncrypted(archivePath, reader.HeaderPosition()))) {
@@ -279,20 +282,29 @@ bool RarExtractFile(const std::string& archivePath, const std::string& entryName
       throw RarException(RarProcessErrorText(ERAR_ECREATE));
     }
     // libarchive checks the CRC of some data but not of all (stored RAR 4 and RAR5 data pass
-    // unchecked), so every entry is checked against its header here. In a volume set the header
-    // positions libarchive gives are not those of one file: the set's own headers are walked for
-    // the entry's last part, which records the whole entry's CRC.
-    std::uint32_t expectedCrc = 0;
-    const bool checkCrc =
-        oneFile ? (reader.Format() == ARCHIVE_FORMAT_RAR_V5
-                       ? Rar5EntryCrc(archivePath, reader.HeaderPosition(), expectedCrc)
-                       : Rar4EntryCrc(archivePath, reader.HeaderPosition(), expectedCrc))
-                : RarVolumeSetEntryCrc(volumes, index, EntrySize(entry), expectedCrc);
+    // unchecked, and it never checks BLAKE2sp), so every entry is checked against its header here.
+    // In a volume set the header positions libarchive gives are not those of one file: the set's
+    // own headers are walked for the entry's last part, which records the whole entry's hashes.
+    RarEntryCheck check;
+    const bool recorded = oneFile
+                              ? (reader.Format() == ARCHIVE_FORMAT_RAR_V5
+                                     ? Rar5EntryCheck(archivePath, reader.HeaderPosition(), check)
+                                     : Rar4EntryCheck(archivePath, reader.HeaderPosition(), check))
+                              : RarVolumeSetEntryCheck(volumes, index, listedSize, check);
+    if (!recorded) check = RarEntryCheck();
     std::uint32_t crc = 0;
+    std::unique_ptr<blake2sp_state> blake2;
+    if (check.hasBlake2) {
+      blake2 = std::make_unique<blake2sp_state>();
+      blake2sp_init(blake2.get(), check.blake2.size());
+    }
+    std::int64_t written = 0;
     int result = ARCHIVE_OK;
     try {
       result = reader.CopyData(out->file(), [&](const void* data, std::size_t n) {
-        if (checkCrc) crc = Crc32Update(crc, data, n);
+        if (check.hasCrc) crc = Crc32Update(crc, data, n);
+        if (blake2) blake2sp_update(blake2.get(), static_cast<const std::uint8_t*>(data), n);
+        written += static_cast<std::int64_t>(n);
         if (progress) progress(static_cast<std::int64_t>(n));
       });
     } catch (const std::system_error&) {
@@ -300,7 +312,10 @@ bool RarExtractFile(const std::string& archivePath, const std::string& entryName
     }
     if (result != ARCHIVE_OK) {
       const std::string msg = reader.ErrorString();
-      if (Mentions(msg, "crc") || Mentions(msg, "checksum")) {
+      // Data that fails its check, or ends before its size (a cut-off archive, a volume set
+      // without its last volume; libarchive may say nothing then).
+      if (msg.empty() || Mentions(msg, "crc") || Mentions(msg, "checksum") ||
+          CodeFor(reader, Stage::Data) == ERAR_EREAD) {
         throw RarDamagedEntry(RarProcessErrorText(ERAR_BAD_DATA));
       }
       if (std::string cause = KnownCause(reader, archivePath); !cause.empty()) {
@@ -308,7 +323,16 @@ bool RarExtractFile(const std::string& archivePath, const std::string& entryName
       }
       throw RarException(RarProcessErrorText(CodeFor(reader, Stage::Data)));
     }
-    if (checkCrc && crc != expectedCrc) throw RarDamagedEntry(RarProcessErrorText(ERAR_BAD_DATA));
+    // Less (or more) data than the header lists is never the entry, whatever its hashes say.
+    if (written != listedSize) throw RarDamagedEntry(RarProcessErrorText(ERAR_BAD_DATA));
+    if (check.hasCrc && crc != check.crc) {
+      throw RarDamagedEntry(RarProcessErrorText(ERAR_BAD_DATA));
+    }
+    if (blake2) {
+      std::array<std::uint8_t, 32> hash{};
+      blake2sp_final(blake2.get(), hash.data(), hash.size());
+      if (hash != check.blake2) throw RarDamagedEntry(RarProcessErrorText(ERAR_BAD_DATA));
+    }
     ApplyEntryMetadata(entry, out->file());
     try {
       if (replaceExisting) {

@@ -19,7 +19,8 @@ class RarException : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Data that fails its CRC-32: the entry is damaged.
+// Data that fails its CRC-32 or BLAKE2sp, or that is not as long as the header lists (a cut-off
+// archive, a volume set without its last volume): the entry is damaged.
 class RarDamagedEntry : public RarException {
  public:
   using RarException::RarException;
@@ -62,7 +63,8 @@ void RarListFiles(const std::string& archivePath, std::vector<std::string>& list
 // destFolder + (destName, or entryName when empty), replacing a file there: the entry at position
 // `entryIndex` of the listing, or with -1 the first of that name. Returns false when the archive
 // holds no such entry. A folder entry makes a folder there; links are passed over and encrypted
-// entries are never written. Data that fails its CRC-32 raises RarDamagedEntry and leaves no file.
+// entries are never written. Data that is shorter or longer than listed, or fails the CRC-32 or
+// BLAKE2sp its header records, raises RarDamagedEntry and leaves no file.
 // Whatever `progress` throws ends the unpack with no file left. Without `replaceExisting` a file
 // that stands at the target's name at the end stays, and std::system_error (file_exists) is thrown.
 bool RarExtractFile(const std::string& archivePath, const std::string& entryName,

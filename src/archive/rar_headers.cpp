@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <limits>
 #include <system_error>
 
 #include "core/byte_order.h"
@@ -28,10 +29,22 @@ constexpr std::uint64_t kRar5MainHeader = 1;
 constexpr std::uint64_t kRar5FileHeader = 2;
 constexpr std::uint64_t kRar5EncryptionHeader = 4;
 constexpr std::uint64_t kRar5EncryptionRecord = 1;
+constexpr std::uint64_t kRar5HashRecord = 2;
+constexpr std::uint64_t kRar5HashBlake2 = 0;
 constexpr std::uint64_t kRar5Volume = 0x0001;
 constexpr std::uint64_t kRar5VolumeNumber = 0x0002;
 constexpr std::uint64_t kRar5SplitBefore = 0x0008;
 constexpr std::uint64_t kRar5SplitAfter = 0x0010;
+
+// The largest file position: a header whose sizes lead beyond it is damaged (or hostile).
+constexpr std::uint64_t kMaxPosition = std::numeric_limits<std::int64_t>::max();
+
+// `pos` + `step`, false when that lies beyond any file position.
+bool Advance(std::int64_t& pos, std::uint64_t step) {
+  if (pos < 0 || step > kMaxPosition - static_cast<std::uint64_t>(pos)) return false;
+  pos = static_cast<std::int64_t>(static_cast<std::uint64_t>(pos) + step);
+  return true;
+}
 
 bool IsRegularFile(const std::string& path) {
   struct stat st {};
@@ -47,12 +60,16 @@ struct Rar5Header {
 };
 
 bool ReadRar5Header(const File& f, std::int64_t pos, Rar5Header& h) {
+  if (pos < 0) return false;
   unsigned char lead[7];  // CRC32, then the header size in at most three bytes
   const std::size_t got = f.ReadAt(pos, lead, sizeof lead);
   std::size_t at = 4;
   std::uint64_t headerSize = 0;
   if (got < 5 || !ReadRar5Vint(lead, got, at, headerSize)) return false;
   if (headerSize == 0 || headerSize > (2u << 20)) return false;
+  // A header that the file cannot hold is not read (nor its buffer made).
+  const std::int64_t fileSize = f.Size();
+  if (fileSize < pos || headerSize > static_cast<std::uint64_t>(fileSize - pos)) return false;
   h.bytes.resize(static_cast<std::size_t>(headerSize));
   if (f.ReadAt(pos + static_cast<std::int64_t>(at), h.bytes.data(), h.bytes.size()) !=
       h.bytes.size()) {
@@ -65,9 +82,10 @@ bool ReadRar5Header(const File& f, std::int64_t pos, Rar5Header& h) {
   if (!ReadRar5Vint(p, n, i, h.type) || !ReadRar5Vint(p, n, i, h.flags)) return false;
   if ((h.flags & 1) != 0 && !ReadRar5Vint(p, n, i, h.extraSize)) return false;
   if ((h.flags & 2) != 0 && !ReadRar5Vint(p, n, i, h.dataSize)) return false;
+  if (h.extraSize > n - i) return false;
   h.body = i;
-  h.next = pos + static_cast<std::int64_t>(at + n + h.dataSize);
-  return true;
+  h.next = pos;
+  return Advance(h.next, at + n) && Advance(h.next, h.dataSize);
 }
 
 // The first RAR5 file header at or after `pos` (the signature and service headers passed over).
@@ -85,8 +103,29 @@ bool FindRar5FileHeader(const File& f, std::int64_t pos, Rar5Header& h) {
   return false;
 }
 
-// The unpacked size and data CRC-32 of a RAR5 file header; false when it records no CRC.
-bool Rar5FileFields(const Rar5Header& h, std::uint64_t& unpackedSize, std::uint32_t& crc) {
+// Calls `visit(type, data, size)` for each record of a RAR5 header's extra area, which closes the
+// header, until it returns true. False when the area is damaged or no record was accepted.
+template <typename Visit>
+bool FindRar5ExtraRecord(const Rar5Header& h, Visit visit) {
+  const unsigned char* p = h.bytes.data();
+  const std::size_t size = h.bytes.size();
+  if (h.extraSize > size) return false;
+  std::size_t j = size - static_cast<std::size_t>(h.extraSize);
+  while (j < size) {
+    std::uint64_t recordSize = 0, recordType = 0;
+    if (!ReadRar5Vint(p, size, j, recordSize)) return false;
+    const std::size_t recordStart = j;
+    if (recordSize > size - recordStart) return false;
+    const std::size_t recordEnd = recordStart + static_cast<std::size_t>(recordSize);
+    if (!ReadRar5Vint(p, recordEnd, j, recordType)) return false;
+    if (visit(recordType, p + j, recordEnd - j)) return true;
+    j = recordEnd;
+  }
+  return false;
+}
+
+// The unpacked size of a RAR5 file header and what it records to check the data by.
+bool Rar5FileFields(const Rar5Header& h, std::uint64_t& unpackedSize, RarEntryCheck& check) {
   constexpr std::uint64_t kHasTime = 0x0002;
   constexpr std::uint64_t kHasCrc = 0x0004;
   const unsigned char* p = h.bytes.data();
@@ -97,9 +136,28 @@ bool Rar5FileFields(const Rar5Header& h, std::uint64_t& unpackedSize, std::uint3
       !ReadRar5Vint(p, n, i, attributes)) {
     return false;
   }
-  if ((fileFlags & kHasTime) != 0) i += 4;
-  if ((fileFlags & kHasCrc) == 0 || i + 4 > n) return false;
-  crc = LoadLe32(p + i);
+  if ((fileFlags & kHasTime) != 0) {
+    if (n - i < 4) return false;
+    i += 4;
+  }
+  check = RarEntryCheck();
+  if ((fileFlags & kHasCrc) != 0) {
+    if (n - i < 4) return false;
+    check.hasCrc = true;
+    check.crc = LoadLe32(p + i);
+  }
+  FindRar5ExtraRecord(h, [&](std::uint64_t type, const unsigned char* data, std::size_t size) {
+    if (type != kRar5HashRecord) return false;
+    std::size_t at = 0;
+    std::uint64_t hashType = 0;
+    if (!ReadRar5Vint(data, size, at, hashType) || hashType != kRar5HashBlake2 ||
+        size - at < check.blake2.size()) {
+      return false;
+    }
+    std::memcpy(check.blake2.data(), data + at, check.blake2.size());
+    check.hasBlake2 = true;
+    return true;
+  });
   return true;
 }
 
@@ -117,12 +175,12 @@ bool FindRar4FileHeader(const File& f, std::int64_t pos, unsigned char (&h)[26])
     const unsigned size = LoadLe16(h + 5);
     if (size < 7) return false;
     if (h[2] == kFileHeader) return got == sizeof h;
-    std::int64_t dataSize = 0;
+    std::uint64_t dataSize = 0;
     if ((flags & 0x8000) != 0) {
       if (got < 11) return false;
       dataSize = LoadLe32(h + 7);
     }
-    pos += size + dataSize;
+    if (!Advance(pos, size + dataSize)) return false;
   }
   return false;
 }
@@ -237,35 +295,37 @@ std::vector<std::string> RarVolumeSet(const std::string& archivePath) {
   return set;
 }
 
-bool Rar4EntryCrc(const std::string& archivePath, std::int64_t headerPos, std::uint32_t& crc) {
+bool Rar4EntryCheck(const std::string& archivePath, std::int64_t headerPos, RarEntryCheck& check) {
   try {
     const File f = File::OpenRead(archivePath);
     unsigned char h[26];
     if (!FindRar4FileHeader(f, headerPos, h)) return false;
     // Part of an entry split over volumes: its CRC is not that of the whole.
     if ((LoadLe16(h + 3) & (kRar4SplitBefore | kRar4SplitAfter)) != 0) return false;
-    crc = LoadLe32(h + 16);
+    check = RarEntryCheck();
+    check.hasCrc = true;
+    check.crc = LoadLe32(h + 16);
     return true;
   } catch (const std::system_error&) {
   }
   return false;
 }
 
-bool Rar5EntryCrc(const std::string& archivePath, std::int64_t headerPos, std::uint32_t& crc) {
+bool Rar5EntryCheck(const std::string& archivePath, std::int64_t headerPos, RarEntryCheck& check) {
   try {
     const File f = File::OpenRead(archivePath);
     Rar5Header h;
     if (!FindRar5FileHeader(f, headerPos, h)) return false;
     if ((h.flags & (kRar5SplitBefore | kRar5SplitAfter)) != 0) return false;
     std::uint64_t unpackedSize = 0;
-    return Rar5FileFields(h, unpackedSize, crc);
+    return Rar5FileFields(h, unpackedSize, check);
   } catch (const std::system_error&) {
   }
   return false;
 }
 
-bool RarVolumeSetEntryCrc(const std::vector<std::string>& volumes, std::int64_t entryIndex,
-                          std::int64_t size, std::uint32_t& crc) {
+bool RarVolumeSetEntryCheck(const std::vector<std::string>& volumes, std::int64_t entryIndex,
+                            std::int64_t size, RarEntryCheck& check) {
   constexpr unsigned char kRar4FileHeader = 0x74;
   constexpr unsigned char kRar4EndOfArchive = 0x7B;
   constexpr unsigned kRar4LargeFile = 0x0100;
@@ -289,7 +349,7 @@ bool RarVolumeSetEntryCrc(const std::vector<std::string>& volumes, std::int64_t 
           if ((h.flags & kRar5SplitBefore) == 0) ++index;
           if (index < entryIndex || (h.flags & kRar5SplitAfter) != 0) continue;
           std::uint64_t unpackedSize = 0;
-          return index == entryIndex && Rar5FileFields(h, unpackedSize, crc) &&
+          return index == entryIndex && Rar5FileFields(h, unpackedSize, check) &&
                  unpackedSize == static_cast<std::uint64_t>(size);
         }
       } else if (got >= sizeof kRar4Signature &&
@@ -314,7 +374,7 @@ bool RarVolumeSetEntryCrc(const std::vector<std::string>& volumes, std::int64_t 
             if (read < sizeof h) return false;
             dataSize |= static_cast<std::uint64_t>(LoadLe32(h + 32)) << 32;
           }
-          pos += static_cast<std::int64_t>(headerSize + dataSize);
+          if (!Advance(pos, headerSize) || !Advance(pos, dataSize)) return false;
           if (!file) continue;
           if (read < 26) return false;
           if ((flags & kRar4SplitBefore) == 0) ++index;
@@ -323,7 +383,9 @@ bool RarVolumeSetEntryCrc(const std::vector<std::string>& volumes, std::int64_t 
           if ((flags & kRar4LargeFile) != 0) {
             unpackedSize |= static_cast<std::uint64_t>(LoadLe32(h + 36)) << 32;
           }
-          crc = LoadLe32(h + 16);
+          check = RarEntryCheck();
+          check.hasCrc = true;
+          check.crc = LoadLe32(h + 16);
           return index == entryIndex && unpackedSize == static_cast<std::uint64_t>(size);
         }
       } else {
@@ -340,19 +402,9 @@ bool Rar5EntryIsEncrypted(const std::string& archivePath, std::int64_t headerPos
     const File f = File::OpenRead(archivePath);
     Rar5Header h;
     if (!FindRar5FileHeader(f, headerPos, h)) return false;
-    // The extra area closes the header: records of (size, type, data).
-    const std::size_t size = h.bytes.size();
-    if (h.extraSize > size) return false;
-    std::size_t j = size - static_cast<std::size_t>(h.extraSize);
-    while (j < size) {
-      std::uint64_t recordSize = 0, recordType = 0;
-      if (!ReadRar5Vint(h.bytes.data(), size, j, recordSize)) return false;
-      const std::size_t recordStart = j;
-      if (!ReadRar5Vint(h.bytes.data(), size, j, recordType)) return false;
-      if (recordType == kRar5EncryptionRecord) return true;
-      if (recordSize > size - recordStart) return false;
-      j = recordStart + static_cast<std::size_t>(recordSize);
-    }
+    return FindRar5ExtraRecord(h, [](std::uint64_t type, const unsigned char*, std::size_t) {
+      return type == kRar5EncryptionRecord;
+    });
   } catch (const std::system_error&) {
   }
   return false;

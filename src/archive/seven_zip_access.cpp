@@ -43,6 +43,17 @@ std::string UnreadableReason(const std::string& path, const LibArchiveReader& re
   return msg;
 }
 
+// Whether libarchive's complaint about an item's data means the data is damaged: it fails its
+// CRC, cannot be decoded, or ends early. (A method libarchive lacks is no damage.)
+bool IsDamageReport(const std::string& message) {
+  const std::string lower = AsciiLower(message);
+  for (const char* word :
+       {"crc", "decompression failed", "damaged", "truncated", "premature", "corrupt"}) {
+    if (lower.find(word) != std::string::npos) return true;
+  }
+  return false;
+}
+
 template <typename Visit>
 int WalkItems(const std::string& path, Visit visit, std::string* failure = nullptr) {
   LibArchiveReader reader(ArchiveFamily::SevenZip);
@@ -138,8 +149,10 @@ int TSevenZip::Extract(int index, const std::string& target, bool replaceExistin
   // libarchive 3.6 can fail to read an item of a solid block after skipping items whose sizes add
   // up to a multiple of 64 KiB ("Truncated 7-Zip file body"); reading those items instead of
   // skipping them avoids it.
-  if (result == kFailed && !started) {
-    return ExtractItem(index, target, replaceExisting, true, started);
+  // ("Truncated" reads as damage, so that result is tried again too.)
+  if ((result == kFailed || result == kDamaged) && !started) {
+    const int again = ExtractItem(index, target, replaceExisting, true, started);
+    return again == kFailed ? result : again;
   }
   return result;
 }
@@ -177,8 +190,10 @@ int TSevenZip::ExtractItem(int index, const std::string& target, bool replaceExi
     });
     if (r != ARCHIVE_OK) {
       if (reader.Stopped()) return kStopped;
-      return AsciiLower(reader.ErrorString()).find("crc") != std::string::npos ? kDamaged : kFailed;
+      return IsDamageReport(reader.ErrorString()) ? kDamaged : kFailed;
     }
+    // Data shorter (or longer) than the item lists is never the item.
+    if (done != size) return kDamaged;
     ApplyEntryMetadata(entry, out.file());
     if (replaceExisting) {
       out.Commit();

@@ -22,9 +22,9 @@ class TSevenZip {
   static constexpr int kCannotExtract = -1;  // archive unreadable, or no such file item
   static constexpr int kEncrypted = 1;       // the item's data is encrypted (no password is given)
   static constexpr int kFailed = 2;          // the data could not be unpacked or written
-  static constexpr int kDamaged = 3;         // the data fails its CRC
-  static constexpr int kTargetTaken = 4;     // the target's name was taken (replaceExisting off)
-  static constexpr int kStopped = 5;         // KeepGoing said no; nothing was written
+  static constexpr int kDamaged = 3;  // the data fails its CRC, cannot be decoded or is cut short
+  static constexpr int kTargetTaken = 4;  // the target's name was taken (replaceExisting off)
+  static constexpr int kStopped = 5;      // KeepGoing said no; nothing was written
 
   std::string SZFileName;
   // One call per item, in archive order.

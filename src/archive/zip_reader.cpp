@@ -494,7 +494,7 @@ bool TKAZip::SaveToFile(const TKAZipEntriesEntry& entry, const std::string& file
   // The entry's data is taken as a whole; an archive that ends inside it cannot give the entry.
   const auto size = static_cast<std::uint64_t>(FZipStream.Size());
   if (dataPos > size || cd.CompressedSize > size - dataPos) {
-    throw ZipError("Read error: the archive ends inside " + GetUnicodeFilename(entry));
+    throw ZipDamagedEntry("Read error: the archive ends inside " + GetUnicodeFilename(entry));
   }
   // Entries that share their data make a small archive unpack to any size (a "zip bomb").
   if (OverlapsAnother(entry, dataPos + cd.CompressedSize)) {
@@ -506,7 +506,9 @@ bool TKAZip::SaveToFile(const TKAZipEntriesEntry& entry, const std::string& file
   if (cd.CompressionMethod == 0) {
     crc = CopyStored(entry, static_cast<std::int64_t>(dataPos), out.file());
   } else if (!Inflate(entry, static_cast<std::int64_t>(dataPos), out.file(), crc)) {
-    return false;  // the temporary file goes with `out`
+    // Data that is not as long as recorded is never the entry, whatever its CRC says; the
+    // temporary file goes with `out`.
+    throw ZipDamagedEntry("Damaged entry, not as long as recorded: " + GetUnicodeFilename(entry));
   }
   if (crc != cd.Crc32) {
     throw ZipDamagedEntry("CRC error: " + GetUnicodeFilename(entry));
@@ -565,8 +567,9 @@ std::uint32_t TKAZip::CopyStored(const TKAZipEntriesEntry& entry, std::int64_t d
     if (got < want) break;
     if (OnBlockWritten) OnBlockWritten(done);
   }
-  if (done < size)
-    throw ZipError("Read error: the archive ends inside " + GetUnicodeFilename(entry));
+  if (done < size) {
+    throw ZipDamagedEntry("Read error: the archive ends inside " + GetUnicodeFilename(entry));
+  }
   return crc;
 }
 

@@ -21,8 +21,9 @@ class ZipError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// An entry whose data cannot be the data it was stored with: its CRC-32 differs, or its sizes
-// were lost (a broken data descriptor in an archive without its central directory).
+// An entry whose data cannot be the data it was stored with: its CRC-32 differs, it is shorter or
+// longer than recorded (a cut-off archive), or its sizes were lost (a broken data descriptor in an
+// archive without its central directory).
 class ZipDamagedEntry : public ZipError {
  public:
   using ZipError::ZipError;
@@ -116,8 +117,8 @@ class TKAZip {
 
   // Unpacks `entry` into `fileName` through a temporary file that takes the name only when the
   // data is complete and its CRC-32 matches. Returns false when nothing was written: the overwrite
-  // answer said skip, the local header is missing, or the inflated size differs from the recorded
-  // one. Throws ZipDamagedEntry for data that fails its CRC-32 or lost its sizes, ZipError for an
+  // answer said skip, or the local header is missing. Throws ZipDamagedEntry for data that fails
+  // its CRC-32, lost its sizes, or is shorter or longer than recorded, ZipError for an
   // entry it cannot process, corrupt deflate data or data shared with another entry,
   // std::system_error for file errors. Whatever OnBlockWritten throws ends it with nothing written.
   bool SaveToFile(const TKAZipEntriesEntry& entry, const std::string& fileName);

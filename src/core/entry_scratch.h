@@ -1,6 +1,7 @@
 #pragma once
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -23,8 +24,9 @@ class EntryScratch {
     if (!path_.empty()) std::filesystem::remove_all(path_, ec);
   }
 
-  // Makes the folder under the temporary folder ($TMPDIR, else /tmp), first removing the folders
-  // that runs which were killed left there; false when none can be made.
+  // Makes the folder under the temporary folder ($TMPDIR, else /tmp), locked and marked as ours,
+  // first removing the folders that runs which were killed left there; false when none can be
+  // made (a folder made but not marked goes again with this object).
   bool Make() {
     std::error_code ec;
     std::string base = std::filesystem::temp_directory_path(ec).string();
@@ -33,9 +35,14 @@ class EntryScratch {
     std::string pattern = IncludeTrailingPathDelimiter(base) + kScratchFolderPrefix + "XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) return false;
     path_ = pattern;
-    // A clean-up may not take it from here on.
-    lock_.TryLock(path_);
-    return true;
+    // Locked before it is marked as ours, so that a clean-up never finds it marked and free while
+    // it is in use. A clean-up that holds the lock for a moment (the folder not yet marked, so it
+    // leaves it) is waited for.
+    for (int attempt = 0; lock_.TryLock(path_) == FileLock::Result::InUse && attempt < 200;
+         ++attempt) {
+      ::usleep(1000);
+    }
+    return lock_.Held() && MarkScratchFolder(path_);
   }
   // The folder with a trailing '/'.
   std::string folder() const { return path_ + "/"; }

@@ -284,6 +284,43 @@ std::vector<std::string> RemoveStaleTempFiles(const std::string& folder) {
   return removed;
 }
 
+bool MarkScratchFolder(const std::string& folder) {
+  const std::string path = IncludeTrailingPathDelimiter(folder) + kScratchMarkerName;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  File f(fd);
+  try {
+    f.WriteAll(kScratchMarkerText, sizeof kScratchMarkerText - 1);
+  } catch (const std::system_error&) {
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+// Whether the folder open as `dirFd` holds our marker: a regular file (not a link) with exactly
+// our text.
+bool HoldsScratchMarker(int dirFd) {
+  const int fd =
+      ::openat(dirFd, kScratchMarkerName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  const File f(fd);
+  struct stat st {};
+  constexpr std::size_t kSize = sizeof kScratchMarkerText - 1;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != static_cast<off_t>(kSize)) {
+    return false;
+  }
+  char text[kSize];
+  try {
+    return f.ReadAt(0, text, kSize) == kSize && std::memcmp(text, kScratchMarkerText, kSize) == 0;
+  } catch (const std::system_error&) {
+    return false;
+  }
+}
+
+}  // namespace
+
 void RemoveStaleScratchFolders(const std::string& tempFolder) {
   DIR* dir = ::opendir(tempFolder.c_str());
   if (dir == nullptr) return;
@@ -299,8 +336,10 @@ void RemoveStaleScratchFolders(const std::string& tempFolder) {
     const int fd = LockOwnStale(path, true);
     if (fd < 0) continue;
     // Removed while locked, so that no dry run starting now can take it meanwhile.
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
+    if (HoldsScratchMarker(fd)) {
+      std::error_code ec;
+      std::filesystem::remove_all(path, ec);
+    }
     ::close(fd);
   }
   ::closedir(dir);

@@ -104,8 +104,16 @@ std::vector<std::string> RemoveStaleTempFiles(const std::string& folder);
 
 // The prefix of the private folders a dry run unpacks into, under the temporary folder.
 constexpr char kScratchFolderPrefix[] = "cartwhittler-";
-// Removes scratch folders of ours under `tempFolder` that no running dry run holds (each run
-// keeps a lock on its own while it exists).
+// The file inside each such folder that proves it ours, and its whole content. A folder that merely
+// looks like one (a user's "cartwhittler-master" checkout) has no such file.
+constexpr char kScratchMarkerName[] = ".cartwhittler-scratch";
+constexpr char kScratchMarkerText[] = "Cartwhittler scratch folder, removed when its run ends\n";
+// Writes the marker into `folder` (a new file, never through a link); false when it cannot.
+bool MarkScratchFolder(const std::string& folder);
+// Removes the scratch folders under `tempFolder` that a killed run left: named with our prefix
+// and six characters, a real folder owned by this user that holds our marker (a regular file with
+// exactly our text), and not held by a running run (each keeps a lock on its own while it exists).
+// Anything else is left alone.
 void RemoveStaleScratchFolders(const std::string& tempFolder);
 
 // A file being written under a temporary name in its destination folder, locked while it is

@@ -159,6 +159,7 @@ struct RarItem {
   std::uint32_t attributes;  // Unix mode, or Windows attributes
   bool encrypted;
   bool directory;
+  std::optional<std::uint32_t> recordedSize;  // the unpacked size written, else the data's
 };
 
 // A RAR 4 archive whose entries are stored, not compressed.
@@ -182,8 +183,8 @@ inline Bytes BuildStoredRar(const std::vector<RarItem>& items) {
     Bytes h = {0x74};
     Put16(h, flags);
     Put16(h, static_cast<std::uint32_t>(32 + it.name.size()));
-    Put32(h, static_cast<std::uint32_t>(it.data.size()));  // packed
-    Put32(h, static_cast<std::uint32_t>(it.data.size()));  // unpacked
+    Put32(h, static_cast<std::uint32_t>(it.data.size()));                            // packed
+    Put32(h, it.recordedSize.value_or(static_cast<std::uint32_t>(it.data.size())));  // unpacked
     h.push_back(it.hostOs);
     Put32(h, Crc32(it.data));
     Put32(h, 0x58A16000);
@@ -212,8 +213,24 @@ inline void PutVint(Bytes& b, std::uint64_t v) {
   } while (v != 0);
 }
 
-// A RAR5 archive whose entries are stored, each with the CRC-32 of its data.
-inline Bytes BuildStoredRar5(const std::vector<std::pair<std::string, Bytes>>& items) {
+struct Rar5Item {
+  Rar5Item(std::string name_, Bytes data_, bool withCrc_ = true,
+           std::optional<std::uint64_t> recordedSize_ = {}, std::optional<Bytes> blake2_ = {})
+      : name(std::move(name_)),
+        data(std::move(data_)),
+        withCrc(withCrc_),
+        recordedSize(recordedSize_),
+        blake2(std::move(blake2_)) {}
+
+  std::string name;
+  Bytes data;
+  bool withCrc = true;                        // the file header records the data's CRC-32
+  std::optional<std::uint64_t> recordedSize;  // the unpacked size written, else the data's
+  std::optional<Bytes> blake2;                // a BLAKE2sp hash record with these 32 bytes
+};
+
+// A RAR5 archive whose entries are stored, each with what its item says of its data.
+inline Bytes BuildStoredRar5Items(const std::vector<Rar5Item>& items) {
   Bytes out = {'R', 'a', 'r', '!', 0x1A, 0x07, 0x01, 0x00};
   const auto header = [&](const Bytes& body) {  // body starts with the header type
     Bytes sized;
@@ -223,24 +240,42 @@ inline Bytes BuildStoredRar5(const std::vector<std::pair<std::string, Bytes>>& i
     out.insert(out.end(), sized.begin(), sized.end());
   };
   header({1, 0, 0});  // main header: no flags, no archive flags
-  for (const auto& [name, data] : items) {
+  for (const Rar5Item& it : items) {
+    Bytes extra;
+    if (it.blake2) {
+      Bytes record;
+      PutVint(record, 2);  // hash record
+      PutVint(record, 0);  // BLAKE2sp
+      record.insert(record.end(), it.blake2->begin(), it.blake2->end());
+      PutVint(extra, record.size());
+      extra.insert(extra.end(), record.begin(), record.end());
+    }
     Bytes h;
-    PutVint(h, 2);  // file header
-    PutVint(h, 2);  // a data area follows
-    PutVint(h, data.size());
-    PutVint(h, 4);  // file flags: the CRC-32 is present
-    PutVint(h, data.size());
+    PutVint(h, 2);                      // file header
+    PutVint(h, extra.empty() ? 2 : 3);  // a data area follows (and an extra area)
+    if (!extra.empty()) PutVint(h, extra.size());
+    PutVint(h, it.data.size());
+    PutVint(h, it.withCrc ? 4 : 0);  // file flags: the CRC-32 is present
+    PutVint(h, it.recordedSize.value_or(it.data.size()));
     PutVint(h, 0644);
-    Put32(h, Crc32(data));
+    if (it.withCrc) Put32(h, Crc32(it.data));
     PutVint(h, 0);  // version 0, method store
     PutVint(h, 1);  // Unix
-    PutVint(h, name.size());
-    PutText(h, name);
+    PutVint(h, it.name.size());
+    PutText(h, it.name);
+    h.insert(h.end(), extra.begin(), extra.end());
     header(h);
-    out.insert(out.end(), data.begin(), data.end());
+    out.insert(out.end(), it.data.begin(), it.data.end());
   }
   header({5, 0, 0});  // end of archive
   return out;
+}
+
+// A RAR5 archive whose entries are stored, each with the CRC-32 of its data.
+inline Bytes BuildStoredRar5(const std::vector<std::pair<std::string, Bytes>>& items) {
+  std::vector<Rar5Item> full;
+  for (const auto& [name, data] : items) full.emplace_back(name, data);
+  return BuildStoredRar5Items(full);
 }
 
 // The names directly in `folder`, sorted: what an unpack left there (temporary files included).

@@ -88,6 +88,91 @@ TEST_F(ArchiveRefusalTest, DamagedEntriesAreLoggedOnceAndLeaveNothing) {
   EXPECT_THAT(test::FolderNames(out), IsEmpty());
 }
 
+// Data shorter than its archive lists is a damaged entry, whatever CRC it carries: never trimmed
+// with the gap taken for filler.
+TEST_F(ArchiveRefusalTest, EntriesShorterThanListedAreDamagedAndNeverTrimmed) {
+  Bytes image = test::NoiseBytes(40000, 13);
+  image.resize(70000, 0xFF);
+  // The headers list the whole image, the data stops before its filler; the CRC-32 recorded is
+  // that of the data there is.
+  const Bytes data(image.begin(), image.begin() + 40000);
+  test::RarItem rar4{"rar4.gba", data};
+  rar4.recordedSize = 70000;
+  test::WriteBytes(in + "/set4.rar", test::BuildStoredRar({rar4}));
+  test::WriteBytes(in + "/set5.rar",
+                   test::BuildStoredRar5Items(
+                       {{"rar5.gba", data, true, 70000}, {"nocrc.gba", data, false, 70000}}));
+  test::WriteBytes(in + "/set.zip",
+                   test::BuildZip({{"deflated.gba", data, 8, 0, 0x20, false, 70000},
+                                   {"stored.gba", data, 0, 0, 0x20, false, 70000}}));
+  session.ScanFolder(in);
+  ASSERT_THAT(session.RomList(), SizeIs(5));
+  session.TrimRun();
+  EXPECT_THAT(
+      host.RunBody(),
+      UnorderedElementsAre(
+          "ERROR: Damaged entry in archive, not unpacked: " + in + "/set4.rar [rar4.gba]",
+          "ERROR: Damaged entry in archive, not unpacked: " + in + "/set5.rar [rar5.gba]",
+          "ERROR: Damaged entry in archive, not unpacked: " + in + "/set5.rar [nocrc.gba]",
+          "ERROR: Damaged entry in archive, not unpacked: " + in + "/set.zip [deflated.gba]",
+          "ERROR: Damaged entry in archive, not unpacked: " + in + "/set.zip [stored.gba]"));
+  EXPECT_EQ(session.counters().ErrorsCount, 5u);
+  EXPECT_THAT(test::FolderNames(out), IsEmpty());
+}
+
+// Real archives whose data comes up short: a RAR volume set without its last volume (or with only
+// its first), and 7z data that cannot be decoded. (The fixtures are read in place, through links.)
+TEST_F(ArchiveRefusalTest, ArchivesCutShortGiveADamagedEntry) {
+  const struct {
+    const char* what;
+    PackTypes kind;
+    std::vector<std::pair<std::string, std::string>> links;  // name in `in`, fixture
+    std::string entry;
+    std::int64_t index, size;
+  } cases[] = {
+      {"RAR5 set without its last volume",
+       PackTypes::packRAR,
+       {{"v5.part1.rar", "rar/rar5-vols.part1.rar"}, {"v5.part2.rar", "rar/rar5-vols.part2.rar"}},
+       "bigfile.txt",
+       0,
+       205000},
+      {"RAR5 first volume alone",
+       PackTypes::packRAR,
+       {{"solo.part1.rar", "rar/rar5-vols.part1.rar"}},
+       "bigfile.txt",
+       0,
+       205000},
+      {"RAR 3 set without its last volume",
+       PackTypes::packRAR,
+       {{"v3.part1.rar", "rar/rar3-vols.part1.rar"}, {"v3.part2.rar", "rar/rar3-vols.part2.rar"}},
+       "bigfile.txt",
+       0,
+       205000},
+      {"7z data that cannot be decoded",
+       PackTypes::pack7Zip,
+       {{"bad.7z", "7z/data_corrupted.7z"}},
+       "py7zr",
+       1,
+       111},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(in);
+    std::filesystem::create_directories(in);
+    for (const auto& [name, fixture] : c.links) {
+      std::filesystem::create_symlink(Fixture(fixture), in + "/" + name);
+    }
+    host.log.clear();
+    const std::string archive = in + "/" + c.links[0].first;
+    manager.ExtractRom(c.kind, archive, c.entry, c.index, out + "/", c.size, true, session);
+    EXPECT_FALSE(manager.LastExtractSucceeded());
+    EXPECT_TRUE(manager.LastFailureCounted());
+    EXPECT_THAT(host.log, ElementsAre("ERROR: Damaged entry in archive, not unpacked: " + archive +
+                                      " [" + c.entry + "]"));
+    EXPECT_THAT(test::FolderNames(out), IsEmpty());
+  }
+}
+
 // A 7z archive whose headers cannot be read (encrypted, cut off) says so in one line naming it;
 // a file that is no 7z archive at all stays silent.
 TEST_F(ArchiveRefusalTest, SevenZipArchivesWithUnreadableHeadersSayWhy) {

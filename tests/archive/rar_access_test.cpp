@@ -283,5 +283,74 @@ TEST_F(RarAccessTest, DamagedDataFailsWithoutLeavingAFile) {
   }
 }
 
+// A RAR5 entry may record a BLAKE2sp hash of its data (beside its CRC-32 or instead of it): the
+// data must match it. The hash below was computed by an implementation of BLAKE2sp of its own.
+TEST_F(RarAccessTest, Blake2spIsCheckedWhereTheHeaderRecordsIt) {
+  Bytes data(1000);
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 7 + 3);
+  const Bytes hash = {0xf9, 0x70, 0x12, 0x3b, 0xbb, 0xae, 0x32, 0x54, 0x34, 0xca, 0x91,
+                      0x7f, 0x79, 0xd3, 0x72, 0x4c, 0xe9, 0x5d, 0x10, 0x74, 0xf8, 0xce,
+                      0x94, 0xc9, 0x03, 0x8a, 0x70, 0xab, 0x68, 0xdd, 0x41, 0x9d};
+  Bytes wrongHash = hash;
+  wrongHash[31] ^= 0x01;
+  Bytes altered = data;
+  altered[500] ^= 0x01;
+  const struct {
+    const char* what;
+    test::Rar5Item item;
+    bool damaged;
+  } cases[] = {
+      {"BLAKE2sp only, matching", {"a.nds", data, false, {}, hash}, false},
+      {"BLAKE2sp and CRC-32, matching", {"a.nds", data, true, {}, hash}, false},
+      {"BLAKE2sp only, data changed", {"a.nds", altered, false, {}, hash}, true},
+      {"CRC-32 matching, BLAKE2sp not", {"a.nds", data, true, {}, wrongHash}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = Write("b.rar", test::BuildStoredRar5Items({c.item}));
+    if (c.damaged) {
+      EXPECT_THROW(RarExtractFile(path, "a.nds", out, ""), RarDamagedEntry);
+      EXPECT_THAT(OutContents(), IsEmpty());
+    } else {
+      ASSERT_TRUE(RarExtractFile(path, "a.nds", out, ""));
+      EXPECT_EQ(test::ReadBytes(out + "/a.nds"), data);
+      std::filesystem::remove(out + "/a.nds");
+    }
+  }
+}
+
+// Data shorter than the header lists is damaged, whatever its CRC-32 says; so is an entry whose
+// volume set lacks its last volume.
+TEST_F(RarAccessTest, DataShorterThanListedIsDamaged) {
+  const Bytes data = test::NoiseBytes(5000, 31);
+  RarItem rar4{"a.nds", data};
+  rar4.recordedSize = 6000;
+  const std::string set = dir / "set";
+  std::filesystem::create_directory(set);
+  for (int part : {1, 2}) {
+    std::filesystem::create_symlink(Fixture("rar5-vols.part" + std::to_string(part) + ".rar"),
+                                    set + "/v.part" + std::to_string(part) + ".rar");
+  }
+  const struct {
+    const char* what;
+    std::string path, entry;
+  } cases[] = {
+      {"RAR 4 with the CRC-32 of the short data", Write("4.rar", BuildStoredRar({rar4})), "a.nds"},
+      {"RAR5 with the CRC-32 of the short data",
+       Write("5.rar", test::BuildStoredRar5Items({{"a.nds", data, true, 6000}})), "a.nds"},
+      {"RAR5 without a CRC-32",
+       Write("5n.rar", test::BuildStoredRar5Items({{"a.nds", data, false, 6000}})), "a.nds"},
+      {"RAR5 set without its last volume", set + "/v.part1.rar", "bigfile.txt"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_THROW(RarExtractFile(c.path, c.entry, out, ""), RarDamagedEntry) << c.what;
+    EXPECT_THAT(OutContents(), IsEmpty()) << c.what;
+  }
+  // The whole set unpacks, checked against the CRC-32 its last part records.
+  std::filesystem::create_symlink(Fixture("rar5-vols.part3.rar"), set + "/v.part3.rar");
+  ASSERT_TRUE(RarExtractFile(set + "/v.part1.rar", "bigfile.txt", out, ""));
+  EXPECT_EQ(std::filesystem::file_size(out + "/bigfile.txt"), 205000u);
+}
+
 }  // namespace
 }  // namespace cw

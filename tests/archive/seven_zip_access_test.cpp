@@ -153,8 +153,8 @@ TEST_F(SevenZipTest, StopIsSeenWhileTheItemsBeforeTheWantedOneArePassedOver) {
     const Bytes word = test::NoiseBytes(32 * 1024, i % 7);
     first.insert(first.end(), word.begin(), word.end());
   }
-  sz.SZFileName = Make("solid.7z", {{"first.nds", first}, {"wanted.nds", Bytes(1000, 5)}},
-                       "-ms=on -mx=1");
+  sz.SZFileName =
+      Make("solid.7z", {{"first.nds", first}, {"wanted.nds", Bytes(1000, 5)}}, "-ms=on -mx=1");
   const int index = sz.GetIndexByBaseName("wanted.nds");
   test::WriteBytes(out + "/wanted.nds", Bytes(3, 3));
   bool reached = false;  // the wanted item's data is about to be read
@@ -188,8 +188,8 @@ TEST_F(SevenZipTest, EncryptedDamagedAndLinkItemsLeaveNoFile) {
       {locked, "secret.nds", TSevenZip::kEncrypted},
       {Fixture("encrypted_1.7z"), "test1.txt", TSevenZip::kEncrypted},
       {Fixture("crc_corrupted.7z"), "setup.py", TSevenZip::kDamaged},
-      {Fixture("data_corrupted.7z"), "py7zr", TSevenZip::kFailed},
-      {Fixture("zstd.7z"), "setup.cfg", TSevenZip::kFailed},  // a method libarchive lacks
+      {Fixture("data_corrupted.7z"), "py7zr", TSevenZip::kDamaged},  // cannot be decoded
+      {Fixture("zstd.7z"), "setup.cfg", TSevenZip::kFailed},         // a method libarchive lacks
   };
   for (const auto& c : cases) {
     sz.SZFileName = c.archive;

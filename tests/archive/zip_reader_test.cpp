@@ -292,15 +292,16 @@ TEST_F(ZipReaderTest, RefusedAndBrokenEntriesLeaveNoFile) {
   };
   refused(0, "Cannot process this file: secret.nds ");
   refused(1, "Cannot process this file: m9.nds ");
-  EXPECT_FALSE(zip.SaveToFile(e[2], out + "/x.nds"));            // inflates to more than recorded
-  EXPECT_FALSE(zip.SaveToFile(e[3], out + "/x.nds"));            // inflates to less than recorded
-  EXPECT_THROW(zip.SaveToFile(e[4], out + "/x.nds"), ZipError);  // stored data too short
-  EXPECT_THROW(zip.SaveToFile(e[5], out + "/x.nds"), ZipError);  // zlib reports an error
+  // Data that is not as long as recorded is a damaged entry.
+  EXPECT_THROW(zip.SaveToFile(e[2], out + "/x.nds"), ZipDamagedEntry);  // inflates to more
+  EXPECT_THROW(zip.SaveToFile(e[3], out + "/x.nds"), ZipDamagedEntry);  // inflates to less
+  EXPECT_THROW(zip.SaveToFile(e[4], out + "/x.nds"), ZipDamagedEntry);  // stored data too short
+  EXPECT_THROW(zip.SaveToFile(e[5], out + "/x.nds"), ZipError);         // zlib reports an error
   EXPECT_TRUE(test::FolderNames(out).empty());
 
   // A failed unpack leaves a file already there as it was.
   test::WriteBytes(out + "/x.nds", Text("keep"));
-  EXPECT_FALSE(zip.SaveToFile(e[2], out + "/x.nds"));
+  EXPECT_THROW(zip.SaveToFile(e[2], out + "/x.nds"), ZipDamagedEntry);
   EXPECT_EQ(test::ReadBytes(out + "/x.nds"), Text("keep"));
 }
 

@@ -11,9 +11,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 #include "core/archive_handler.h"
+#include "core/entry_scratch.h"
 #include "core/file_io.h"
 #include "core/rom_catalogue.h"
 #include "core/rom_session.h"
@@ -553,17 +555,50 @@ TEST_F(TrimGuardTest, LeftoverTemporaryFilesAreRemovedUnlessHeld) {
 }
 
 // Dry runs unpack into private folders under the temporary folder; a later dry run removes those a
-// killed run left, but not one a running dry run holds.
-TEST_F(TrimGuardTest, LeftoverScratchFoldersAreRemovedUnlessHeld) {
-  fs::create_directory(dir / "tmp");
-  const std::string stale = dir / "tmp/cartwhittler-a1B2c3";
-  const std::string live = dir / "tmp/cartwhittler-z9Y8x7";
-  const std::string other = dir / "tmp/cartwhittler-notours";
-  for (const std::string& f : {stale, live, other}) test::WriteImage(f + "/x.gba", 10);
-  const HeldLock held(live);
+// killed run left, and only those: a folder must prove itself ours by our marker, and be free. A
+// user's folder that merely looks like one stays with everything in it.
+TEST_F(TrimGuardTest, LeftoverScratchFoldersAreRemovedOnlyWhenProvenOursAndFree) {
+  const fs::path tmp = dir / "tmp";
+  fs::create_directory(tmp);
+  const auto marker = [](const fs::path& folder, const std::string& text) {
+    test::WriteBytes(folder / kScratchMarkerName,
+                     std::vector<std::uint8_t>(text.begin(), text.end()));
+  };
+  const std::string ours = kScratchMarkerText;
+  const struct {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+    bool removed;
+  } cases[] = {
+      {"cartwhittler-a1B2c3", [&](const fs::path& f) { marker(f, ours); }, true},
+      // A user's checkout: the right length, files in it, no marker.
+      {"cartwhittler-master", [](const fs::path&) {}, false},
+      {"cartwhittler-z9Y8x7", [&](const fs::path& f) { marker(f, ours); }, false},  // held
+      {"cartwhittler-notours", [&](const fs::path& f) { marker(f, ours); }, false},
+      {"cartwhittler-qqqqq1", [&](const fs::path& f) { marker(f, ours + "x"); }, false},
+      {"cartwhittler-qqqqq2", [&](const fs::path& f) { marker(f, ""); }, false},
+      {"cartwhittler-qqqqq3",
+       [&](const fs::path& f) {
+         const fs::path elsewhere = dir / "elsewhere";
+         marker(elsewhere, ours);
+         fs::create_symlink(elsewhere / kScratchMarkerName, f / kScratchMarkerName);
+       },
+       false},
+      {"cartwhittler-qqqqq4",
+       [](const fs::path& f) { fs::create_directory(f / kScratchMarkerName); }, false},
+  };
+  fs::create_directory(dir / "elsewhere");
+  for (const auto& c : cases) {
+    fs::create_directory(tmp / c.name);
+    test::WriteImage(tmp / c.name / "x.gba", 10);
+    fs::create_directory(tmp / c.name / "src");
+    test::WriteImage(tmp / c.name / "src" / "main.cpp", 10);
+    c.make(tmp / c.name);
+  }
+  const HeldLock held(tmp / "cartwhittler-z9Y8x7");
   const char* saved = std::getenv("TMPDIR");
   const std::string savedValue = saved != nullptr ? saved : "";
-  ::setenv("TMPDIR", (dir / "tmp").c_str(), 1);
+  ::setenv("TMPDIR", tmp.c_str(), 1);
   test::WriteImage(dir / "set.zip", 100);
   session.AddPackedRom(dir / "set.zip", "x.gba", 4096, PackTypes::packZIP);
   session.SetDryRun(true);
@@ -574,10 +609,45 @@ TEST_F(TrimGuardTest, LeftoverScratchFoldersAreRemovedUnlessHeld) {
     ::unsetenv("TMPDIR");
   }
   EXPECT_THAT(host.RunBody(), ElementsAre("Would trim 3.90 KB: x.gba"));
-  EXPECT_FALSE(fs::exists(stale));
-  EXPECT_TRUE(fs::exists(live + "/x.gba"));
-  EXPECT_TRUE(fs::exists(other + "/x.gba"));
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "tmp"), fs::directory_iterator()), 2);
+  std::size_t kept = 0;
+  for (const auto& c : cases) {
+    EXPECT_EQ(fs::exists(tmp / c.name), !c.removed) << c.name;
+    if (c.removed) continue;
+    ++kept;
+    EXPECT_TRUE(fs::exists(tmp / c.name / "x.gba")) << c.name;
+    EXPECT_TRUE(fs::exists(tmp / c.name / "src" / "main.cpp")) << c.name;
+  }
+  // The run's own folder went with it.
+  EXPECT_EQ(static_cast<std::size_t>(
+                std::distance(fs::directory_iterator(tmp), fs::directory_iterator())),
+            kept);
+}
+
+// The folder a run unpacks into is locked and marked while it exists, and gone afterwards.
+TEST(EntryScratchTest, FolderIsLockedAndMarkedWhileItExists) {
+  test::TempDir tmp;
+  const char* saved = std::getenv("TMPDIR");
+  const std::string savedValue = saved != nullptr ? saved : "";
+  ::setenv("TMPDIR", tmp.path().c_str(), 1);
+  std::string folder;  // with a trailing '/'
+  {
+    EntryScratch scratch;
+    ASSERT_TRUE(scratch.Make());
+    folder = scratch.folder();
+    EXPECT_EQ(test::ReadBytes(folder + kScratchMarkerName),
+              std::vector<std::uint8_t>(kScratchMarkerText,
+                                        kScratchMarkerText + sizeof kScratchMarkerText - 1));
+    EXPECT_THROW(HeldLock{folder}, std::runtime_error);
+    // Another run's clean-up leaves it.
+    RemoveStaleScratchFolders(tmp.path().string());
+    EXPECT_TRUE(fs::exists(folder + kScratchMarkerName));
+  }
+  if (saved != nullptr) {
+    ::setenv("TMPDIR", savedValue.c_str(), 1);
+  } else {
+    ::unsetenv("TMPDIR");
+  }
+  EXPECT_FALSE(fs::exists(folder));
 }
 
 TEST(LogTextTest, ControlCharactersAreShownEscaped) {
