@@ -311,12 +311,11 @@ void MainWindowUi::Setup(QMainWindow* window) {
   countersBox->setAccessibleName(tr("Run counters"));
   countersBox->setLayout(counters);
   int widest = 0;
-  for (const QString& sample : {tr("Files Processed: %1/%2").arg(100000).arg(100000),
-                                tr("Total Savings: %1").arg(QStringLiteral("1023.99 MB")),
-                                tr("Files skipped: %1").arg(100000),
-                                tr("Copies written: %1 (%2)")
-                                    .arg(100000)
-                                    .arg(QStringLiteral("1023.99 GB"))}) {
+  for (const QString& sample :
+       {tr("Files Processed: %1/%2").arg(100000).arg(100000),
+        tr("Total Savings: %1").arg(QStringLiteral("1023.99 MB")),
+        tr("Files skipped: %1").arg(100000),
+        tr("Copies written: %1 (%2)").arg(100000).arg(QStringLiteral("1023.99 GB"))}) {
     widest = std::max(widest, QFontMetrics(countersBox->font()).horizontalAdvance(sample));
   }
   countersBox->setFixedWidth(widest + 12);

@@ -65,7 +65,9 @@ class RomSession {
   const CartwhittlerSettings& AppSettings() const { return settings_; }
   // The options a run works with: those it took when it started, whatever changes meanwhile;
   // outside a run the options themselves.
-  const CartwhittlerSettings& RunOptions() const { return trimRunning_ || verifyRunning_ ? runOptions_ : settings_; }
+  const CartwhittlerSettings& RunOptions() const {
+    return trimRunning_ || verifyRunning_ ? runOptions_ : settings_;
+  }
   RunCounters& counters() { return counters_; }
   const RunCounters& counters() const { return counters_; }
   const std::vector<RomFile>& RomList() const { return romList_; }

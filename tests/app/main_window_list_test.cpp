@@ -358,8 +358,8 @@ void MainWindowListTest::runIntoAnOutputFolderOffersToOpenIt() {
   win.w.options().ModeWriteUseFolder->trigger();
   win.ui.ButtonTrim->click();
   QVERIFY2(win.ui.StatusLink->text().startsWith(
-      "Saved 0 Bytes. Trimmed copies: 1, 1000 Bytes written, " + Q(cw::FormatSize(4000)) +
-      " smaller than their sources. <a href="),
+               "Saved 0 Bytes. Trimmed copies: 1, 1000 Bytes written, " + Q(cw::FormatSize(4000)) +
+               " smaller than their sources. <a href="),
            qPrintable(win.ui.StatusLink->text()));
   QCOMPARE(win.ui.LabelSavings->text(), QStringLiteral("Total Savings: 0 Bytes"));
   QVERIFY(win.ui.LabelCopies->isVisibleTo(&win.w));
