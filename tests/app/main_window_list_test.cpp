@@ -24,6 +24,7 @@
 #include "app_test_support.h"
 #include "core/format_size.h"
 #include "core/user_store.h"
+#include "run_process.h"
 #include "shown_main_window.h"
 
 using cw::app::MainWindow;
@@ -72,6 +73,7 @@ class MainWindowListTest : public QObject {
   void dontAskAgainIsKeptOutsideTheOptions();
   void stopShowsStoppedAndResetsTheFileBar();
   void runIntoAnOutputFolderOffersToOpenIt();
+  void archivedImagesAreUnpackedCopies();
   void oneEntryRunEndsTheOverallBarAtItsMaximum();
   void rowsShowWhileAScanRuns();
   void analyseAndTrimFillTheOutcomeColumns();
@@ -369,6 +371,26 @@ void MainWindowListTest::runIntoAnOutputFolderOffersToOpenIt() {
       QUrl::fromLocalFile(Q(out.str())).toString());  // what a click on the link sends
   QCOMPARE(win.dialogs.opened.size(), 1);
   QCOMPARE(QUrl(win.dialogs.opened[0]).toLocalFile(), Q(out.str()));
+}
+
+// An archived image trimmed "in place" is a new file beside its archive: nothing of the user's is
+// cut, so nothing is asked, and nothing is saved.
+void MainWindowListTest::archivedImagesAreUnpackedCopies() {
+  TempDir dir;
+  MakeGbaImage(dir / "pack/game.gba", 5000, 100);
+  std::filesystem::create_directory(dir / "roms");
+  const auto zipped = cw::test::RunProcess(
+      "/bin/sh", {"-c", "cd '" + (dir / "pack") + "' && zip -q ../roms/set.zip game.gba"});
+  QCOMPARE(zipped.exitCode, 0);
+  Window win({dir / "roms"});
+  QCOMPARE(win.Rows(), 1);
+  win.ui.ButtonTrim->click();
+  QCOMPARE(win.dialogs.questions, QStringList());
+  QCOMPARE(std::filesystem::file_size(dir / "roms/game.gba"), std::uintmax_t(100));
+  QCOMPARE(win.ui.LabelSavings->text(), QStringLiteral("Total Savings: 0 Bytes"));
+  QCOMPARE(win.ui.LabelCopies->text(), QStringLiteral("Copies written: 1 (100 Bytes)"));
+  QCOMPARE(win.ui.StatusLink->text(),
+           QStringLiteral("Saved 0 Bytes. Unpacked copies: 1, 100 Bytes written."));
 }
 
 void MainWindowListTest::oneEntryRunEndsTheOverallBarAtItsMaximum() {
