@@ -192,11 +192,39 @@
             <translation>ROM-Datei (%1)</translation>
         </message>
         <message numerus="yes">
-            <source>Trim %n images in place? The cut part is filler and can be put back with Restore.</source>
+            <source>Trim %n images in place? Each loses the filler after its data. Restore can put the filler back only for dumps that the ROM list or a DAT file knows.</source>
             <translation>
-                <numerusform>%n Abbild an Ort und Stelle kürzen? Der abgeschnittene Teil ist Füllmaterial und kann mit Wiederherstellen zurückgeholt werden.</numerusform>
-                <numerusform>%n Abbilder an Ort und Stelle kürzen? Der abgeschnittene Teil ist Füllmaterial und kann mit Wiederherstellen zurückgeholt werden.</numerusform>
+                <numerusform>%n Abbild an Ort und Stelle kürzen? Es verliert das Füllmaterial nach seinen Daten. Wiederherstellen kann das Füllmaterial nur für Dumps zurückholen, die die ROM-Liste oder eine DAT-Datei kennt.</numerusform>
+                <numerusform>%n Abbilder an Ort und Stelle kürzen? Jedes verliert das Füllmaterial nach seinen Daten. Wiederherstellen kann das Füllmaterial nur für Dumps zurückholen, die die ROM-Liste oder eine DAT-Datei kennt.</numerusform>
             </translation>
+        </message>
+        <message>
+            <source>Trimmed copies: %1, %2 to write, %3 smaller than their sources.</source>
+            <translation>Gekürzte Kopien: %1, %2 zu schreiben, %3 kleiner als ihre Quellen.</translation>
+        </message>
+        <message>
+            <source>Trimmed copies: %1, %2 written, %3 smaller than their sources.</source>
+            <translation>Gekürzte Kopien: %1, %2 geschrieben, %3 kleiner als ihre Quellen.</translation>
+        </message>
+        <message>
+            <source>Unpacked copies: %1, %2 to write.</source>
+            <translation>Entpackte Kopien: %1, %2 zu schreiben.</translation>
+        </message>
+        <message>
+            <source>Unpacked copies: %1, %2 written.</source>
+            <translation>Entpackte Kopien: %1, %2 geschrieben.</translation>
+        </message>
+        <message>
+            <source>Copies to write: %1 (%2)</source>
+            <translation>Zu schreibende Kopien: %1 (%2)</translation>
+        </message>
+        <message>
+            <source>Copies written: %1 (%2)</source>
+            <translation>Geschriebene Kopien: %1 (%2)</translation>
+        </message>
+        <message>
+            <source>Trimmed copies in the output folder and images unpacked from archives: new files, which take disk space. Total Savings counts only images cut in place.</source>
+            <translation>Gekürzte Kopien im Ausgabeordner und aus Archiven entpackte Abbilder: neue Dateien, die Speicherplatz belegen. „Gespart“ zählt nur an Ort und Stelle gekürzte Abbilder.</translation>
         </message>
         <message>
             <source>Trim</source>

@@ -141,6 +141,8 @@ class MainWindow : public QMainWindow, public RunHost {
   // What the window shows once a long command has handed back.
   enum class RunKind { Other, Trim, DryRun, Restore, Verify };
   void ShowRunEnd(RunKind kind, const QString& summary = {});
+  // The copies the last trim run (or dry run) wrote, told after its saving; empty without any.
+  QString CopiesSummary() const;
   // The catalogue Verify and Restore match against; false (the user told why) when a DAT file
   // cannot be used.
   bool LoadCatalogue(RomCatalogue& catalogue);

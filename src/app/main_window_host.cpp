@@ -122,6 +122,16 @@ void MainWindow::RefreshShown() {
         tr("Total Savings: %1").arg(ToQt(FormatSize(c.TotalSavings)))};
     const auto labels = ui_.CounterLabels();
     for (std::size_t i = 0; i < labels.size(); ++i) labels[i]->setText(captions[i]);
+    // Copies save no disk space: they are counted apart from Total Savings.
+    const std::uint64_t copies = std::uint64_t{c.CopiesCount} + c.UnpackedCount;
+    if (copies != 0) {
+      const QString written = ToQt(FormatSize(c.CopiesWritten + c.UnpackedWritten));
+      ui_.LabelCopies->setText(
+          (c.DryRun ? tr("Copies to write: %1 (%2)") : tr("Copies written: %1 (%2)"))
+              .arg(copies)
+              .arg(written));
+    }
+    ui_.LabelCopies->setVisible(copies != 0);
     pendingCounters_.reset();
   }
   if (pendingStatus_) {

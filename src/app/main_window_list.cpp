@@ -92,18 +92,24 @@ QString MainWindow::TrimInPlaceDontAskKey() {
 }
 
 bool MainWindow::ConfirmTrimInPlace() {
-  const CartwhittlerSettings& settings = session_.AppSettings();
-  if (settings.FolderMode == 2 || settings.BackupRoms) return true;
+  // With backups the whole images stay beside the cut ones.
+  if (session_.AppSettings().BackupRoms) return true;
   const auto state = WindowStateSettings();
   if (state->value(TrimInPlaceDontAskKey(), false).toBool()) return true;
-  const std::size_t count =
-      settings.ProcessOnlySelected ? SelectedEntries().size() : session_.RomList().size();
-  // Nothing would be cut: the run only reports that (for example "No roms selected.").
+  // The run's own rule: images of the user's that it would cut rather than copy, whatever the
+  // output mode (an output folder can be the images' own folder).
+  std::size_t count = 0;
+  for (std::size_t row : session_.RowsOfNextRun()) {
+    if (session_.CutsOwnImageInPlace(row)) ++count;
+  }
+  // Nothing of the user's would be cut: no question (with no row at all the run says why).
   if (count == 0) return true;
   bool dontAsk = false;
+  // Restore puts the filler back only where a list tells the dump's size and filler.
   const bool accepted = dialogs_->Ask(
       this,
-      tr("Trim %n images in place? The cut part is filler and can be put back with Restore.",
+      tr("Trim %n images in place? Each loses the filler after its data. Restore can put the "
+         "filler back only for dumps that the ROM list or a DAT file knows.",
          nullptr, int(std::min<std::size_t>(count, INT_MAX))),
       tr("Trim"), dontAsk);
   if (accepted && dontAsk) state->setValue(TrimInPlaceDontAskKey(), true);
@@ -133,6 +139,7 @@ void MainWindow::ShowRunEnd(RunKind kind, const QString& summary) {
   QString text = kind == RunKind::DryRun ? tr("Trim would save %1.").arg(saving)
                  : kind == RunKind::Trim ? tr("Saved %1.").arg(saving)
                                          : summary.toHtmlEscaped();
+  if (kind == RunKind::DryRun || kind == RunKind::Trim) text += CopiesSummary();
   const bool wrote = kind == RunKind::Trim || kind == RunKind::Restore;
   if (wrote && settings.FolderMode == 2 && !settings.WriteFolder.empty()) {
     const QString url = QUrl::fromLocalFile(PathToQt(settings.WriteFolder)).toString();
@@ -141,6 +148,26 @@ void MainWindow::ShowRunEnd(RunKind kind, const QString& summary) {
   }
   ui_.StatusLink->setText(text);
   ui_.StatusLink->setVisible(!text.isEmpty());
+}
+
+QString MainWindow::CopiesSummary() const {
+  // New files save no disk space: what they take is told apart from the saving.
+  const RunCounters& c = session_.counters();
+  QString text;
+  if (c.CopiesCount != 0) {
+    text += QLatin1Char(' ') +
+            (c.DryRun ? tr("Trimmed copies: %1, %2 to write, %3 smaller than their sources.")
+                      : tr("Trimmed copies: %1, %2 written, %3 smaller than their sources."))
+                .arg(c.CopiesCount)
+                .arg(ToQt(FormatSize(c.CopiesWritten)), ToQt(FormatSize(c.CopiesSmaller)));
+  }
+  if (c.UnpackedCount != 0) {
+    text += QLatin1Char(' ') + (c.DryRun ? tr("Unpacked copies: %1, %2 to write.")
+                                         : tr("Unpacked copies: %1, %2 written."))
+                                   .arg(c.UnpackedCount)
+                                   .arg(ToQt(FormatSize(c.UnpackedWritten)));
+  }
+  return text;
 }
 
 void MainWindow::RestoreWindowState() {

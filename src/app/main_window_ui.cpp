@@ -294,19 +294,28 @@ void MainWindowUi::Setup(QMainWindow* window) {
   LabelSkipped = CounterLabel(XiPanel1, "LabelSkipped", tr("Files skipped:"));
   LabelComplete = CounterLabel(XiPanel1, "LabelComplete", tr("Files Processed:"));
   LabelSavings = CounterLabel(XiPanel1, "LabelSavings", tr("Total Savings:"));
+  LabelCopies = CounterLabel(XiPanel1, "LabelCopies", QString());
+  LabelCopies->setToolTip(
+      tr("Trimmed copies in the output folder and images unpacked from archives: new files, "
+         "which take disk space. Total Savings counts only images cut in place."));
+  LabelCopies->hide();
   for (QLabel* label : CounterLabels()) {
     label->setAccessibleDescription(tr("Run counter"));
     counters->addWidget(label);
   }
+  LabelCopies->setAccessibleDescription(tr("Run counter"));
+  counters->addWidget(LabelCopies);
   counters->addStretch(1);
   auto* countersBox = new QWidget(XiPanel1);
   countersBox->setObjectName(QStringLiteral("Counters"));
   countersBox->setAccessibleName(tr("Run counters"));
   countersBox->setLayout(counters);
   int widest = 0;
-  for (const QString& sample : {tr("Files Processed: %1/%2").arg(100000).arg(100000),
-                                tr("Total Savings: %1").arg(QStringLiteral("1023.99 MB")),
-                                tr("Files skipped: %1").arg(100000)}) {
+  for (const QString& sample :
+       {tr("Files Processed: %1/%2").arg(100000).arg(100000),
+        tr("Total Savings: %1").arg(QStringLiteral("1023.99 MB")),
+        tr("Files skipped: %1").arg(100000),
+        tr("Copies written: %1 (%2)").arg(100000).arg(QStringLiteral("1023.99 GB"))}) {
     widest = std::max(widest, QFontMetrics(countersBox->font()).horizontalAdvance(sample));
   }
   countersBox->setFixedWidth(widest + 12);
@@ -315,6 +324,7 @@ void MainWindowUi::Setup(QMainWindow* window) {
   for (QLabel* label : CounterLabels()) {
     label->setFixedSize(countersBox->width() - 2, label->sizeHint().height());
   }
+  LabelCopies->setFixedSize(LabelSavings->size());
   panel->addWidget(countersBox);
 
   // The home page link and the two pictures, present when the build names their addresses.

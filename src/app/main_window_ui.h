@@ -66,6 +66,8 @@ struct MainWindowUi {
   QLabel* LabelSkipped = nullptr;
   QLabel* LabelComplete = nullptr;
   QLabel* LabelSavings = nullptr;
+  // New files the last run wrote (trimmed copies, unpacked images); shown only when there are any.
+  QLabel* LabelCopies = nullptr;
   QPlainTextEdit* Memo1 = nullptr;
   QLabel* Label6 = nullptr;
   QLabel* Image1 = nullptr;

@@ -139,6 +139,9 @@ int RunTrim(const CliOptions& o) {
   for (const std::string& caption : command.session().CounterCaptions()) {
     command.out().WriteLine(caption);
   }
+  for (const std::string& line : command.session().CopySummaryLines()) {
+    command.out().WriteLine(line);
+  }
   return command.Finish();
 }
 

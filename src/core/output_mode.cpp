@@ -42,4 +42,21 @@ OutputFolderChoice UseOutputFolder(CartwhittlerSettings& settings,
   return choice;
 }
 
+std::string OutputFolderFor(const CartwhittlerSettings& settings, const RomFile& e) {
+  if (settings.FolderMode != 2) return IncludeTrailingPathDelimiter(e.FilePath);
+  // A folder that was never set stays empty (and so missing) rather than becoming the root.
+  return settings.WriteFolder.empty() ? std::string()
+                                      : IncludeTrailingPathDelimiter(settings.WriteFolder);
+}
+
+bool WritesInPlace(const std::string& outputFolder, const std::string& imagePath) {
+  return !outputFolder.empty() && SameFileIdentity(outputFolder, ExtractFilePath(imagePath));
+}
+
+bool CutsImageInPlace(const CartwhittlerSettings& settings, const RomFile& e) {
+  if (e.IsPacked) return false;
+  if (settings.FolderMode == 2 && settings.SkipExistingRomss) return false;
+  return WritesInPlace(OutputFolderFor(settings, e), e.FileFullPath);
+}
+
 }  // namespace cw

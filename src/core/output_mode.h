@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "core/rom_file.h"
 #include "core/settings.h"
 
 namespace cw {
@@ -28,5 +29,19 @@ struct OutputFolderChoice {
 // the user cancelled. A picked folder is kept in WriteFolder even when it turns out not to exist.
 OutputFolderChoice UseOutputFolder(CartwhittlerSettings& settings,
                                    const std::optional<std::string>& picked);
+
+// Where a trim run writes the result of `e`: beside the image (or its archive) in in-place mode,
+// else the output folder; with a path delimiter at the end, or empty when no output folder is set.
+std::string OutputFolderFor(const CartwhittlerSettings& settings, const RomFile& e);
+
+// Whether writing into `outputFolder` the result of the image at `imagePath` means cutting that
+// image in place: the folder is the image's own by file identity, however it is spelled (a link to
+// it, "a/../a"). The one rule of the run and of the window's question.
+bool WritesInPlace(const std::string& outputFolder, const std::string& imagePath);
+
+// Whether a trim run with these options would cut `e`, an image of the user's, in place. Archive
+// entries never are (what is cut is an unpacked copy), and neither is an image in the output folder
+// while existing results are skipped (the run skips it).
+bool CutsImageInPlace(const CartwhittlerSettings& settings, const RomFile& e);
 
 }  // namespace cw

@@ -281,6 +281,22 @@ std::array<std::string, 5> RomSession::CounterCaptions() const {
   };
 }
 
+std::vector<std::string> RomSession::CopySummaryLines() const {
+  const RunCounters& c = counters_;
+  const std::string written = c.DryRun ? " to write" : " written";
+  std::vector<std::string> lines;
+  if (c.CopiesCount != 0) {
+    lines.push_back("Trimmed copies: " + std::to_string(c.CopiesCount) + ", " +
+                    FormatSize(c.CopiesWritten) + written + ", " + FormatSize(c.CopiesSmaller) +
+                    " smaller than their sources");
+  }
+  if (c.UnpackedCount != 0) {
+    lines.push_back("Unpacked copies: " + std::to_string(c.UnpackedCount) + ", " +
+                    FormatSize(c.UnpackedWritten) + written);
+  }
+  return lines;
+}
+
 void RomSession::AddLog(const std::string& line) {
   const std::string shown = EscapeControlChars(line);
   host_.AddLog(shown);

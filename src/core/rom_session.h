@@ -36,7 +36,20 @@ struct RunCounters {
   std::uint32_t WifiGamesCount = 0;
   std::uint32_t ErrorsCount = 0;
   std::uint32_t SkippedCount = 0;
+  // Bytes freed on disk: images cut in place. A result written as a new file frees nothing, so
+  // the two kinds of copy are counted apart.
   std::int64_t TotalSavings = 0;
+  // Trimmed copies in the output folder (their sources stay): how many, the bytes they take, and
+  // how much smaller they are than their sources.
+  std::uint32_t CopiesCount = 0;
+  std::int64_t CopiesWritten = 0;
+  std::int64_t CopiesSmaller = 0;
+  // Images unpacked from archives (the archives stay), trimmed or not: how many, the bytes they
+  // take.
+  std::uint32_t UnpackedCount = 0;
+  std::int64_t UnpackedWritten = 0;
+  // The counts are what a dry run found would be written.
+  bool DryRun = false;
 };
 
 // The state and the commands of one program session: the two ROM lists, the options, the run
@@ -51,6 +64,11 @@ class RomSession {
   RunHost& host() { return host_; }
   CartwhittlerSettings& AppSettings() { return settings_; }
   const CartwhittlerSettings& AppSettings() const { return settings_; }
+  // The options a run works with: those it took when it started, whatever changes meanwhile;
+  // outside a run the options themselves.
+  const CartwhittlerSettings& RunOptions() const {
+    return trimRunning_ || verifyRunning_ ? runOptions_ : settings_;
+  }
   RunCounters& counters() { return counters_; }
   const RunCounters& counters() const { return counters_; }
   const std::vector<RomFile>& RomList() const { return romList_; }
@@ -67,6 +85,13 @@ class RomSession {
   // rows, or on every shown row when none is selected.
   enum class RowScope { ByOption, SelectionOrAll };
   void SetRowScope(RowScope scope) { rowScope_ = scope; }
+  // The rows of the shown list a run starting now would work on (empty when "Process only
+  // selected roms" is on and no row is selected). A run takes them, and the options, when it
+  // starts: a selection changed meanwhile changes nothing.
+  std::vector<std::size_t> RowsOfNextRun();
+  // Whether a trim run with the current options would cut shown row `row`, an image of the
+  // user's, in place (the rule the run follows; archive entries are unpacked copies).
+  bool CutsOwnImageInPlace(std::size_t row) const;
 
   // Entries.
   void AddRom(const std::string& rom, std::int64_t rSize);
@@ -127,6 +152,9 @@ class RomSession {
   void EndEntryOutcome();
   void UpdateLabels();
   std::array<std::string, 5> CounterCaptions() const;
+  // The lines that follow the counter captions in a trim run's summary: the copies it wrote (or a
+  // dry run would write), one line per kind, none for a kind without any.
+  std::vector<std::string> CopySummaryLines() const;
   void DisableStuff();
   void EnableStuff();
   // The Stop command.
@@ -162,6 +190,8 @@ class RomSession {
   bool BackUp(const RomFile& e, const WritePlan& plan);
   bool ApplyTrim(const RomFile& e, const WritePlan& plan);
   void FinishWrite(const RomFile& e, const WritePlan& plan);
+  // Counts what an entry's write left on disk (`cut`: the image was, or would be, cut).
+  void CountResult(const RomFile& e, const WritePlan& plan, bool cut);
   bool BlockCopy(const RomFile& e, const std::string& dest);
   bool CutInPlace(const RomFile& e);
   // Before the run first writes into a folder: removes what killed runs left there.
@@ -190,9 +220,12 @@ class RomSession {
   // The digest of an archive entry unpacked into a private scratch folder.
   std::optional<ImageDigest> DigestOfUnpacked(const RomFile& e);
   // With "Process only selected roms" and no row selected, says "No roms selected." and false.
-  // Otherwise settles which rows the run starting now works on (RowInRun).
+  // Otherwise takes the rows (RowInRun) and the options (RunOptions) of the run starting now.
   bool SelectionAllowsRun();
-  bool RowInRun(std::size_t row);
+  bool RowInRun(std::size_t row) const;
+  // Which shown rows a run with these options takes; nothing when it would take none for want of
+  // a selection.
+  std::optional<std::vector<bool>> RowsTaken(const CartwhittlerSettings& options);
   // Keeps a verify result on the entry of shown row `row` (verify_run.cpp).
   void KeepVerifyResult(std::size_t row, const VerifyResult& result);
   // Keeps the outcome a log line tells on the entry being worked on (see BeginEntryOutcome).
@@ -222,7 +255,9 @@ class RomSession {
   bool verifyRunning_ = false;
   bool dryRun_ = false;
   RowScope rowScope_ = RowScope::ByOption;
-  bool runSelectedOnly_ = false;
+  // The rows and the options of the run under way.
+  std::vector<bool> runRows_;
+  CartwhittlerSettings runOptions_;
   std::set<std::string> preparedFolders_;
   // The run's results by place (PlaceKey), each with the image that put it there.
   std::map<std::string, std::string> runResults_;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/file_io.h"
+#include "core/output_mode.h"
 #include "core/rom_session.h"
 
 namespace cw {
@@ -61,22 +62,49 @@ void RomSession::RemoveEntries(std::vector<std::size_t> shownRows) {
   EnableStuff();
 }
 
-bool RomSession::SelectionAllowsRun() {
-  runSelectedOnly_ = false;
-  if (rowScope_ == RowScope::ByOption && !settings_.ProcessOnlySelected) return true;
+std::optional<std::vector<bool>> RomSession::RowsTaken(const CartwhittlerSettings& options) {
+  std::vector<bool> rows(romList_.size(), true);
+  if (rowScope_ == RowScope::ByOption && !options.ProcessOnlySelected) return rows;
   bool anySelected = false;
-  for (std::size_t row = 0; row < romList_.size() && !anySelected; ++row) {
-    anySelected = host_.IsRowSelected(row);
+  for (std::size_t row = 0; row < rows.size(); ++row) {
+    rows[row] = host_.IsRowSelected(row);
+    anySelected = anySelected || rows[row];
   }
-  runSelectedOnly_ = anySelected;
-  if (anySelected || rowScope_ == RowScope::SelectionOrAll) return true;
-  // A run over no row would report every entry processed and do nothing.
-  host_.ShowMessage("No roms selected.");
-  return false;
+  if (anySelected) return rows;
+  if (rowScope_ == RowScope::SelectionOrAll) return std::vector<bool>(romList_.size(), true);
+  return std::nullopt;
 }
 
-bool RomSession::RowInRun(std::size_t row) {
-  return !runSelectedOnly_ || host_.IsRowSelected(row);
+std::vector<std::size_t> RomSession::RowsOfNextRun() {
+  std::vector<std::size_t> rows;
+  if (const std::optional<std::vector<bool>> taken = RowsTaken(settings_)) {
+    for (std::size_t row = 0; row < taken->size(); ++row) {
+      if ((*taken)[row]) rows.push_back(row);
+    }
+  }
+  return rows;
+}
+
+bool RomSession::SelectionAllowsRun() {
+  // The run works on what it takes now: the window stays usable meanwhile, and a selection or an
+  // option changed then must neither drop nor add a row, nor change where results go.
+  runOptions_ = settings_;
+  std::optional<std::vector<bool>> rows = RowsTaken(runOptions_);
+  if (!rows) {
+    // A run over no row would report every entry processed and do nothing.
+    host_.ShowMessage("No roms selected.");
+    return false;
+  }
+  runRows_ = std::move(*rows);
+  return true;
+}
+
+bool RomSession::RowInRun(std::size_t row) const {
+  return row < runRows_.size() && runRows_[row];
+}
+
+bool RomSession::CutsOwnImageInPlace(std::size_t row) const {
+  return row < romList_.size() && CutsImageInPlace(settings_, romList_[row]);
 }
 
 void RomSession::KeepOutcome(const std::string& line) {

@@ -18,6 +18,7 @@
 #include "core/entry_scratch.h"
 #include "core/file_io.h"
 #include "core/format_size.h"
+#include "core/output_mode.h"
 #include "core/rom_session.h"
 #include "core/text_util.h"
 #include "core/trimmers.h"
@@ -63,24 +64,54 @@ void RomSession::TrimEntry(RomFile& e) {
     if (e.IsPacked && !dryRun_) ::unlink(e.FileFullPath.c_str());
     return;
   }
-  if (!decided) return;
-  if (trimVerify_ != nullptr && !VerifyBeforeCut(e)) return;
+  if (!decided || (trimVerify_ != nullptr && !VerifyBeforeCut(e))) {
+    CountResult(e, plan, false);
+    return;
+  }
 
   const std::int64_t saving = e.RomSize - static_cast<std::int64_t>(e.TrimSize);
   if (dryRun_) {
     if (!plan.inPlace) NoteResult(e, plan.dest);
-    counters_.TotalSavings += saving;
+    CountResult(e, plan, true);
     AddLog("Would trim " + FormatSize(saving) + ": " + e.FileName);
     UpdateLabels();
     return;
   }
 
   PrepareFolder(ExtractFilePath(plan.dest));
-  if (!BackUp(e, plan) || !ApplyTrim(e, plan)) return;
+  if (!BackUp(e, plan) || !ApplyTrim(e, plan)) {
+    CountResult(e, plan, false);
+    return;
+  }
   FinishWrite(e, plan);
-  counters_.TotalSavings += saving;
+  CountResult(e, plan, true);
   AddLog("Trimmed " + FormatSize(saving) + ": " + e.FileName);
   UpdateLabels();
+}
+
+void RomSession::CountResult(const RomFile& e, const WritePlan& plan, bool cut) {
+  RunCounters& c = counters_;
+  const auto trimmed = static_cast<std::int64_t>(e.TrimSize);
+  if (e.IsPacked) {
+    // The archive stays as it was: the unpacked image is new on disk, cut or not, and saves
+    // nothing. One that is not cut stays at its full size (unless it is gone meanwhile).
+    std::int64_t size = cut ? trimmed : e.RomSize;
+    if (!cut && !dryRun_) {
+      if (!IsPresent(e.FileFullPath)) return;
+      size = FileSizeOrZero(e.FileFullPath);
+    }
+    ++c.UnpackedCount;
+    c.UnpackedWritten += size;
+  } else if (!cut) {
+    return;
+  } else if (plan.inPlace) {
+    c.TotalSavings += e.RomSize - trimmed;
+  } else {
+    // The source stays: the copy takes disk space and frees none until the user removes it.
+    ++c.CopiesCount;
+    c.CopiesWritten += trimmed;
+    c.CopiesSmaller += e.RomSize - trimmed;
+  }
 }
 
 bool RomSession::StartWrite(RomFile& e, EntryScratch& scratch, FileLock& lock, WritePlan& plan,
@@ -115,19 +146,13 @@ bool RomSession::CheckEntry(const RomFile& e) {
 }
 
 bool RomSession::ChooseOutput(RomFile& e) {
-  if (settings_.FolderMode == 2) {
-    // A folder that was never set stays empty (and so missing) rather than becoming the root.
-    e.OutputFolder = settings_.WriteFolder.empty()
-                         ? std::string()
-                         : IncludeTrailingPathDelimiter(settings_.WriteFolder);
-    if (!ResultNameFree(e)) return false;
-    if (settings_.SkipExistingRomss && IsPresent(e.OutputFolder + e.FileName)) {
-      LogSkip("SKIP: skipping file: " + e.OutputFolder + e.FileName);
-      return false;
-    }
-  } else {
-    e.OutputFolder = IncludeTrailingPathDelimiter(e.FilePath);
-    if (!ResultNameFree(e)) return false;
+  const CartwhittlerSettings& options = RunOptions();
+  e.OutputFolder = OutputFolderFor(options, e);
+  if (!ResultNameFree(e)) return false;
+  if (options.FolderMode == 2 && options.SkipExistingRomss &&
+      IsPresent(e.OutputFolder + e.FileName)) {
+    LogSkip("SKIP: skipping file: " + e.OutputFolder + e.FileName);
+    return false;
   }
 
   if (!DirectoryExistsQuiet(e.OutputFolder)) {
@@ -150,7 +175,7 @@ bool RomSession::UnpackEntry(RomFile& e, EntryScratch& scratch) {
   // run was given is no result.
   const std::string target = e.OutputFolder + e.FileName;
   const bool besideArchive =
-      settings_.FolderMode != 2 || SameFileIdentity(e.OutputFolder, ExtractFilePath(e.PackedFile));
+      RunOptions().FolderMode != 2 || WritesInPlace(e.OutputFolder, e.PackedFile);
   if ((besideArchive && NameTaken(target)) || IsListedSource(target)) {
     LogSkip("SKIP: File exists, not unpacked: " + target);
     return false;
@@ -235,10 +260,10 @@ WritePlan RomSession::PlanWrite(const RomFile& e) const {
   // Same place or not is a question of folder identity, not of spelling. The names match whenever
   // the folders do (an archive entry in folders lands at its own unpacked path). A link to the
   // source that already stands in the output folder is replaced by the copy, so the source stays.
-  plan.inPlace = SameFileIdentity(ExtractFilePath(plan.dest), ExtractFilePath(e.FileFullPath));
+  plan.inPlace = WritesInPlace(ExtractFilePath(plan.dest), e.FileFullPath);
   // Whatever the mode, an image cut in place keeps its backup when backups are asked for; the
   // archive is the original of an unpacked image.
-  plan.backup = !e.IsPacked && plan.inPlace && settings_.BackupRoms;
+  plan.backup = !e.IsPacked && plan.inPlace && RunOptions().BackupRoms;
   return plan;
 }
 
@@ -293,7 +318,7 @@ bool RomSession::ApplyTrim(const RomFile& e, const WritePlan& plan) {
 void RomSession::FinishWrite(const RomFile& e, const WritePlan& plan) {
   madeBackup_.reset();  // the backup of a write that is done
   if (!plan.inPlace) NoteResult(e, plan.dest);
-  if (settings_.RemoveSceneNumbers) {
+  if (RunOptions().RemoveSceneNumbers) {
     const std::string renamed = DoRenameFile(plan.inPlace ? e.FileFullPath : plan.dest);
     if (!renamed.empty()) NoteResult(e, renamed);
   }

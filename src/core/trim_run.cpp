@@ -37,6 +37,7 @@ void RomSession::TrimRun() {
   SetProgressPosition(ProgressBar::Total, 0);
   SetProgressMaximum(ProgressBar::Total, lastIndex);
   counters_ = RunCounters{};
+  counters_.DryRun = dryRun_;
   UpdateLabels();
   host_.ClearLog();
   AddLog("Log");

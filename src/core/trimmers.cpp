@@ -116,7 +116,7 @@ void NdsTrimPoint(RomFile& rom, RomSession& s, const File& f) {
   }
 
   if (dsi) {
-    if (s.AppSettings().SkipDSi) {
+    if (s.RunOptions().SkipDSi) {
       s.LogSkip("SKIP: DSi rom, skipping trimming: " + rom.FileFullPath);
       return;
     }
@@ -207,7 +207,7 @@ void CtrTrimPoint(RomFile& rom, RomSession& s, const File& f) {
     return;
   }
   if (Word(block, 0x200) != 0xFFFFFFFF) {
-    if (s.AppSettings().Skip3DSCard12) {
+    if (s.RunOptions().Skip3DSCard12) {
       s.LogSkip("SKIP: Card1/2, skipping trimming: " + rom.FileFullPath);
       return;
     }

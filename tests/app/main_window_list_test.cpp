@@ -24,6 +24,7 @@
 #include "app_test_support.h"
 #include "core/format_size.h"
 #include "core/user_store.h"
+#include "run_process.h"
 #include "shown_main_window.h"
 
 using cw::app::MainWindow;
@@ -68,9 +69,11 @@ class MainWindowListTest : public QObject {
   void copyPathAndOpenFolder();
   void trimInPlaceAsksOncePerRun_data();
   void trimInPlaceAsksOncePerRun();
+  void aRunKeepsTheRowsItStartedWith();
   void dontAskAgainIsKeptOutsideTheOptions();
   void stopShowsStoppedAndResetsTheFileBar();
   void runIntoAnOutputFolderOffersToOpenIt();
+  void archivedImagesAreUnpackedCopies();
   void oneEntryRunEndsTheOverallBarAtItsMaximum();
   void rowsShowWhileAScanRuns();
   void analyseAndTrimFillTheOutcomeColumns();
@@ -225,18 +228,26 @@ void MainWindowListTest::copyPathAndOpenFolder() {
 
 void MainWindowListTest::trimInPlaceAsksOncePerRun_data() {
   QTest::addColumn<int>("folderMode");
+  // Mode 2: the output folder, "out" (another one), "same" (the images' own) or "link" (a link to
+  // the images' own).
+  QTest::addColumn<QString>("output");
   QTest::addColumn<bool>("backups");
   QTest::addColumn<bool>("accept");
   QTest::addColumn<bool>("asked");
   QTest::addColumn<bool>("trimmed");
-  QTest::newRow("in place, no backup, accepted") << 1 << false << true << true << true;
-  QTest::newRow("in place, no backup, cancelled") << 1 << false << false << true << false;
-  QTest::newRow("in place with backups") << 1 << true << false << false << true;
-  QTest::newRow("output folder") << 2 << false << false << false << true;
+  QTest::newRow("in place, no backup, accepted") << 1 << "" << false << true << true << true;
+  QTest::newRow("in place, no backup, cancelled") << 1 << "" << false << false << true << false;
+  QTest::newRow("in place with backups") << 1 << "" << true << false << false << true;
+  QTest::newRow("output folder") << 2 << "out" << false << false << false << true;
+  QTest::newRow("output folder is the images' own, cancelled")
+      << 2 << "same" << false << false << true << false;
+  QTest::newRow("output folder links to the images' own, accepted")
+      << 2 << "link" << false << true << true << true;
 }
 
 void MainWindowListTest::trimInPlaceAsksOncePerRun() {
   QFETCH(int, folderMode);
+  QFETCH(QString, output);
   QFETCH(bool, backups);
   QFETCH(bool, accept);
   QFETCH(bool, asked);
@@ -245,26 +256,51 @@ void MainWindowListTest::trimInPlaceAsksOncePerRun() {
   TempDir out;
   MakeGbaImage(dir / "a.gba", 3000, 100);
   MakeGbaImage(dir / "b.gba", 3000, 100);
+  std::filesystem::create_directory_symlink(dir.path(), out / "link");
   Window win({dir.path().string()});
   cw::CartwhittlerSettings& s = win.w.session().AppSettings();
   s.FolderMode = folderMode;
-  s.WriteFolder = out.str();
+  s.WriteFolder = output == "same" ? dir.str() : output == "link" ? out / "link" : out.str();
   s.BackupRoms = backups;
+  // Results that exist are replaced, so that an output folder that is the images' own cuts them.
+  s.SkipExistingRomss = false;
   win.dialogs.askAnswers = {{accept, false}};
   win.ui.ButtonTrim->click();
 
   const QStringList expected =
-      asked ? QStringList{"Trim 2 images in place? The cut part is filler and can be put back "
-                          "with Restore.|Trim"}
+      asked ? QStringList{"Trim 2 images in place? Each loses the filler after its data. Restore "
+                          "can put the filler back only for dumps that the ROM list or a DAT "
+                          "file knows.|Trim"}
             : QStringList{};
   QCOMPARE(win.dialogs.questions, expected);
-  const std::string result = folderMode == 2 ? out / "a.gba" : dir / "a.gba";
+  const std::string result = output == "out" ? out / "a.gba" : dir / "a.gba";
   QCOMPARE(std::filesystem::exists(result) && std::filesystem::file_size(result) == 100, trimmed);
   QCOMPARE(win.w.LogLines().contains(QStringLiteral("Processing Finished.")), trimmed);
   // Analyse changes nothing and so never asks.
   win.dialogs.questions.clear();
   win.ui.ButtonAnalyse->click();
   QCOMPARE(win.dialogs.questions, QStringList());
+}
+
+// The window stays usable during a run: a selection made meanwhile is for the next run.
+void MainWindowListTest::aRunKeepsTheRowsItStartedWith() {
+  TempDir dir;
+  for (const char* name : {"a.gba", "b.gba", "c.gba"}) MakeGbaImage(dir / name, 3000, 100);
+  Window win({dir.path().string()});
+  win.w.options().ProcessOnlySelectedRoms->trigger();
+  win.SortBy(1, Qt::AscendingOrder);
+  win.SelectViewRows({0, 2});
+  PumpHook hook([&] {
+    if (!win.w.session().TrimRunning()) return false;
+    win.SelectViewRows({1});
+    return true;
+  });
+  win.ui.ButtonTrim->click();
+  QCOMPARE(std::filesystem::file_size(dir / "a.gba"), std::uintmax_t(100));
+  QCOMPARE(std::filesystem::file_size(dir / "b.gba"), std::uintmax_t(3000));
+  QCOMPARE(std::filesystem::file_size(dir / "c.gba"), std::uintmax_t(100));
+  QCOMPARE(win.ui.LabelComplete->text(), QStringLiteral("Files Processed: 3/3"));
+  QCOMPARE(win.ui.ListView1->selectionModel()->selectedRows().size(), 1);
 }
 
 void MainWindowListTest::dontAskAgainIsKeptOutsideTheOptions() {
@@ -313,19 +349,48 @@ void MainWindowListTest::runIntoAnOutputFolderOffersToOpenIt() {
   Window win({dir.path().string()});
   win.ui.ButtonTrim->click();  // in place: the savings, no folder to open
   QVERIFY(win.ui.StatusLink->isVisibleTo(&win.w));
-  QVERIFY(win.ui.StatusLink->text().contains(QStringLiteral("3,90 KB")) ||
-          win.ui.StatusLink->text().contains(QStringLiteral("3.90 KB")));
-  QVERIFY(!win.ui.StatusLink->text().contains(QStringLiteral("<a")));
+  QCOMPARE(win.ui.StatusLink->text(), "Saved " + Q(cw::FormatSize(4000)) + ".");
+  QVERIFY(!win.ui.LabelCopies->isVisibleTo(&win.w));
 
+  // A copy saves no disk space while its source stays: it is counted apart.
   MakeGbaImage(dir / "a.gba", 5000, 1000);
-  win.dialogs.folderAnswers = {Q(out.str())};
+  win.ui.ButtonClear->click();
+  win.dialogs.folderAnswers = {Q(dir.str()), Q(out.str())};
+  win.ui.ButtonScan->click();
   win.w.options().ModeWriteUseFolder->trigger();
   win.ui.ButtonTrim->click();
+  QVERIFY2(win.ui.StatusLink->text().startsWith(
+               "Saved 0 Bytes. Trimmed copies: 1, 1000 Bytes written, " + Q(cw::FormatSize(4000)) +
+               " smaller than their sources. <a href="),
+           qPrintable(win.ui.StatusLink->text()));
+  QCOMPARE(win.ui.LabelSavings->text(), QStringLiteral("Total Savings: 0 Bytes"));
+  QVERIFY(win.ui.LabelCopies->isVisibleTo(&win.w));
+  QCOMPARE(win.ui.LabelCopies->text(), QStringLiteral("Copies written: 1 (1000 Bytes)"));
   QVERIFY(win.ui.StatusLink->text().contains(QStringLiteral("Open output folder")));
   emit win.ui.StatusLink->linkActivated(
       QUrl::fromLocalFile(Q(out.str())).toString());  // what a click on the link sends
   QCOMPARE(win.dialogs.opened.size(), 1);
   QCOMPARE(QUrl(win.dialogs.opened[0]).toLocalFile(), Q(out.str()));
+}
+
+// An archived image trimmed "in place" is a new file beside its archive: nothing of the user's is
+// cut, so nothing is asked, and nothing is saved.
+void MainWindowListTest::archivedImagesAreUnpackedCopies() {
+  TempDir dir;
+  MakeGbaImage(dir / "pack/game.gba", 5000, 100);
+  std::filesystem::create_directory(dir / "roms");
+  const auto zipped = cw::test::RunProcess(
+      "/bin/sh", {"-c", "cd '" + (dir / "pack") + "' && zip -q ../roms/set.zip game.gba"});
+  QCOMPARE(zipped.exitCode, 0);
+  Window win({dir / "roms"});
+  QCOMPARE(win.Rows(), 1);
+  win.ui.ButtonTrim->click();
+  QCOMPARE(win.dialogs.questions, QStringList());
+  QCOMPARE(std::filesystem::file_size(dir / "roms/game.gba"), std::uintmax_t(100));
+  QCOMPARE(win.ui.LabelSavings->text(), QStringLiteral("Total Savings: 0 Bytes"));
+  QCOMPARE(win.ui.LabelCopies->text(), QStringLiteral("Copies written: 1 (100 Bytes)"));
+  QCOMPARE(win.ui.StatusLink->text(),
+           QStringLiteral("Saved 0 Bytes. Unpacked copies: 1, 100 Bytes written."));
 }
 
 void MainWindowListTest::oneEntryRunEndsTheOverallBarAtItsMaximum() {

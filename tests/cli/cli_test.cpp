@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -70,6 +71,13 @@ TEST(Cli, OutputFolderBackupsRenamesAndOverwrite) {
       {"trim", "--output", dir / "out", "--remove-scene-numbers", "--no-recursive", dir / "in"});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_THAT(r.OutLines(), Contains("Rename succesful: 0042 - Game.gba -> Game.gba"));
+  // A copy frees no disk space while its source stays: it is told apart from the saving.
+  auto lines = r.OutLines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_THAT(std::vector<std::string>(lines.end() - 2, lines.end()),
+              ElementsAre("Total Savings: 0 Bytes",
+                          "Trimmed copies: 1, 1000 Bytes written, 7.02 KB smaller than their "
+                          "sources"));
   EXPECT_EQ(fs::file_size(dir / "out/Game.gba"), 1000u);
   EXPECT_EQ(fs::file_size(dir / "in/0042 - Game.gba"), 8192u);
   EXPECT_FALSE(fs::exists(dir / "out/b.gba"));
@@ -253,7 +261,15 @@ TEST(Cli, InterruptStopsTheRun) {
   EXPECT_THAT(r.OutLines(),
               AllOf(Contains("Halt Requested. Stopping Operations..."),
                     Contains("Operations Halted"), Not(Contains("Processing Finished."))));
-  EXPECT_THAT(r.OutLines().back(), HasSubstr("Total Savings: "));
+  // The summary ends the output: the counters, then the copies written before the stop.
+  const auto lines = r.OutLines();
+  const auto savings = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.starts_with("Total Savings: ");
+  });
+  ASSERT_NE(savings, lines.end());
+  for (auto line = savings + 1; line != lines.end(); ++line) {
+    EXPECT_THAT(*line, testing::StartsWith("Trimmed copies: "));
+  }
   int copies = 0;
   for (const auto& e : fs::directory_iterator(dir / "out")) {
     EXPECT_EQ(e.path().filename().string().find(".cwpart-"), std::string::npos);

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "core/rom_session.h"
 #include "fake_host.h"
+#include "image_builder.h"
 #include "temp_dir.h"
 
 namespace cw {
@@ -73,6 +76,51 @@ TEST(OutputMode, StatusTextAtStartFollowsTheStoredMode) {
   s.WriteFolder = dir / "deleted/";
   EXPECT_EQ(OutputFolderStatusText(s), "Output folder: [Not Set]");
   EXPECT_EQ(s.FolderMode, 2);
+}
+
+struct InPlaceCase {
+  const char* what;
+  int folderMode;
+  const char* writeFolder;  // relative to the test's folder
+  bool skipExisting;
+  bool inPlace;  // the user's image is cut, not copied
+};
+
+// The window asks before a cut in place by the rule the run follows: an output folder that is the
+// image's own folder, by whatever name, cuts the image itself.
+TEST(OutputMode, CutInPlaceIsDecidedByFolderIdentityForTheRunAndTheQuestion) {
+  const InPlaceCase cases[] = {
+      {"in-place mode", 1, "out", false, true},
+      {"another output folder", 2, "out", false, false},
+      {"the source folder", 2, "src", false, true},
+      {"the source folder through a link", 2, "link", false, true},
+      {"the source folder spelled with ..", 2, "src/../src", false, true},
+      {"the source folder, existing results skipped", 2, "src", true, false},
+      {"no output folder set", 2, "", false, false},
+  };
+  for (const InPlaceCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir dir;
+    std::filesystem::create_directory(dir / "src");
+    std::filesystem::create_directory(dir / "out");
+    std::filesystem::create_directory_symlink(dir / "src", dir / "link");
+    test::WriteGba(dir / "src/a.gba", 4096, 100);
+    test::FakeHost host;
+    RomSession session(host);
+    session.AddRom(dir / "src/a.gba", 4096);
+    session.AddPackedRom(dir / "src/set.zip", "b.gba", 4096, PackTypes::packZIP);
+    CartwhittlerSettings& s = session.AppSettings();
+    s.FolderMode = c.folderMode;
+    s.WriteFolder = *c.writeFolder != 0 ? dir / c.writeFolder : std::string();
+    s.SkipExistingRomss = c.skipExisting;
+
+    EXPECT_EQ(session.CutsOwnImageInPlace(0), c.inPlace);
+    // An archive entry is never the user's image: what is cut is an unpacked copy.
+    EXPECT_FALSE(session.CutsOwnImageInPlace(1));
+    session.RemoveEntries({1});
+    session.TrimRun();
+    EXPECT_EQ(std::filesystem::file_size(dir / "src/a.gba"), c.inPlace ? 100u : 4096u);
+  }
 }
 
 }  // namespace

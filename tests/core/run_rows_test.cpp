@@ -12,13 +12,16 @@
 #include "core/text_util.h"
 #include "dump_builder.h"
 #include "fake_host.h"
+#include "image_builder.h"
 #include "temp_dir.h"
 
 namespace cw {
 namespace {
 
 using test::Dump;
+using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
 
 constexpr std::size_t kKiB = 1024;
 
@@ -169,6 +172,53 @@ TEST_F(RunRowsTest, AFilterTypedDuringAVerifyAppliesWhenItEnds) {
   ASSERT_EQ(session.RomList().size(), 1u);
   EXPECT_EQ(session.RomList()[0].FileName, "b.nds");
   EXPECT_EQ(session.RomList()[0].Outcome.Status, "Verified (trimmed)");
+}
+
+// The window stays usable while a run goes on: a selection made or an option set meanwhile
+// neither drops nor adds a row of the run under way, nor changes where its results go.
+TEST_F(RunRowsTest, AVerifyKeepsTheRowsItStartedWith) {
+  session.AppSettings().ProcessOnlySelected = true;
+  host.selectedRows = {0, 2};
+  host.onPump = [&](int pump) {
+    if (pump == 1) host.selectedRows = {1};
+  };
+  EXPECT_THAT(Verified(), ElementsAreArray({"a.nds", "c.nds"}));
+}
+
+TEST(RunStartTest, ATrimKeepsTheRowsAndOptionsItStartedWith) {
+  test::TempDir dir;
+  std::filesystem::create_directory(dir / "out");
+  test::FakeHost host;
+  RomSession session{host};
+  for (const char* name : {"a.gba", "b.gba", "c.gba"}) {
+    test::WriteGba(dir / name, 4096, 100);
+    session.AddRom(dir / name, 4096);
+  }
+  CartwhittlerSettings& s = session.AppSettings();
+  s.ProcessOnlySelected = true;
+  host.selectedRows = {0, 2};
+  host.onPump = [&](int pump) {
+    if (pump != 1) return;
+    host.selectedRows = {1};
+    s.FolderMode = 2;
+    s.WriteFolder = dir / "out";
+    s.BackupRoms = true;
+  };
+  session.TrimRun();
+  EXPECT_THAT(host.RunBody(), ElementsAre("Trimmed 3.90 KB: a.gba", "Trimmed 3.90 KB: c.gba"));
+  EXPECT_EQ(std::filesystem::file_size(dir / "a.gba"), 100u);
+  EXPECT_EQ(std::filesystem::file_size(dir / "b.gba"), 4096u);
+  EXPECT_EQ(std::filesystem::file_size(dir / "c.gba"), 100u);
+  EXPECT_FALSE(std::filesystem::exists(dir / "c.gba.bak"));
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "out"));
+  EXPECT_EQ(host.captions[3], "Files Processed: 3/3");
+
+  // The next run takes what is selected and set by then.
+  host.onPump = nullptr;
+  session.TrimRun();
+  EXPECT_THAT(host.RunBody(), ElementsAre("Trimmed 3.90 KB: b.gba"));
+  EXPECT_EQ(std::filesystem::file_size(dir / "out/b.gba"), 100u);
+  EXPECT_THAT(host.messages, IsEmpty());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <regex>
 
 #include "core/archive_handler.h"
+#include "core/format_size.h"
 #include "core/rom_session.h"
 #include "fake_host.h"
 #include "image_builder.h"
@@ -226,7 +227,10 @@ TEST_F(TrimRunTest, FailedCopyIsRemovedAndCountedAsAnError) {
                           "Trimmed 3.99 KB: b.gba"));
   EXPECT_THAT(FilesIn(dir / "out"), ElementsAre("b.gba"));
   EXPECT_EQ(session.counters().ErrorsCount, 1u);
-  EXPECT_EQ(session.counters().TotalSavings, 4096 - 10);
+  // Only the copy written counts; a copy frees no disk space, so it is no saving.
+  EXPECT_EQ(session.counters().TotalSavings, 0);
+  EXPECT_EQ(session.counters().CopiesCount, 1u);
+  EXPECT_EQ(session.counters().CopiesSmaller, 4096 - 10);
 }
 
 // Makes a file unwritable for the test's scope: read-only, and immutable when running as root
@@ -484,6 +488,75 @@ TEST_F(TrimRunTest, RenameNeverReplacesAFile) {
   EXPECT_THAT(host.log, ElementsAre("Rename FAILED: 0123 - Game.nds -> Game.nds"));
   EXPECT_EQ(fs::file_size(dir / "Game.nds"), 20u);
   EXPECT_EQ(fs::file_size(dir / "0123 - Game.nds"), 10u);
+}
+
+// Unpacks each entry as a GBA image of 4096 bytes whose data ends at 100, or, for names starting
+// with "full", an image of 1000 bytes with data to its end.
+class GbaArchives : public ArchiveHandler {
+ public:
+  void ScanArchive(PackTypes, const std::string&, RomSession&) override {}
+  void ExtractRom(PackTypes, const std::string&, const std::string& entry, std::int64_t,
+                  const std::string& destFolder, std::int64_t, bool, RomSession&) override {
+    if (entry.starts_with("full")) {
+      WriteGba(destFolder + entry, 1000, 1000);
+    } else {
+      WriteGba(destFolder + entry, 4096, 100);
+    }
+  }
+};
+
+struct SavingsCase {
+  const char* what;
+  int folderMode;
+  bool dryRun;
+  std::int64_t saved;
+  std::vector<std::string> copies;  // the summary lines after the counters
+};
+
+// Only a cut in place frees disk space. A copy into the output folder leaves its source, and an
+// unpacked image its archive: they are counted apart, with the bytes they take.
+TEST(TrimRunSavingsTest, OnlyCutsInPlaceAreSavings) {
+  const SavingsCase cases[] = {
+      {"in place", 1, false, 4096 - 100, {"Unpacked copies: 2, 1.07 KB written"}},
+      {"dry run in place", 1, true, 4096 - 100, {"Unpacked copies: 2, 1.07 KB to write"}},
+      {"output folder",
+       2,
+       false,
+       0,
+       {"Trimmed copies: 1, 100 Bytes written, 3.90 KB smaller than their sources",
+        "Unpacked copies: 2, 1.07 KB written"}},
+      {"dry run into the output folder",
+       2,
+       true,
+       0,
+       {"Trimmed copies: 1, 100 Bytes to write, 3.90 KB smaller than their sources",
+        "Unpacked copies: 2, 1.07 KB to write"}},
+  };
+  for (const SavingsCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir dir;
+    fs::create_directory(dir / "out");
+    WriteGba(dir / "a.gba", 4096, 100);
+    test::WriteImage(dir / "set.zip", 100);
+    test::FakeHost host;
+    GbaArchives archives;
+    RomSession session(host);
+    session.SetArchiveHandler(&archives);
+    session.AddRom(dir / "a.gba", 4096);
+    session.AddPackedRom(dir / "set.zip", "x.gba", 4096, PackTypes::packZIP);
+    session.AddPackedRom(dir / "set.zip", "full.gba", 1000, PackTypes::packZIP);
+    session.AppSettings().FolderMode = c.folderMode;
+    session.AppSettings().WriteFolder = dir / "out";
+    session.SetDryRun(c.dryRun);
+    session.TrimRun();
+
+    EXPECT_EQ(session.counters().TotalSavings, c.saved);
+    EXPECT_EQ(host.captions[4], "Total Savings: " + FormatSize(c.saved));
+    EXPECT_EQ(session.CopySummaryLines(), c.copies);
+    // The entries' own lines still tell what was cut off each image.
+    EXPECT_THAT(host.RunBody(),
+                Contains((c.dryRun ? "Would trim" : "Trimmed") + std::string(" 3.90 KB: x.gba")));
+  }
 }
 
 }  // namespace
