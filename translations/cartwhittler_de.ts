@@ -223,8 +223,8 @@
             <translation>Geschriebene Kopien: %1 (%2)</translation>
         </message>
         <message>
-            <source>Trimmed copies in the output folder and images unpacked from archives: new files, which take disk space. Total Savings counts only images cut in place.</source>
-            <translation>Gekürzte Kopien im Ausgabeordner und aus Archiven entpackte Abbilder: neue Dateien, die Speicherplatz belegen. „Gespart“ zählt nur an Ort und Stelle gekürzte Abbilder.</translation>
+            <source>Trimmed copies in the output folder and images unpacked from archives: new files, which take disk space. Images unpacked from archives are never counted in Total Savings.</source>
+            <translation>Gekürzte Kopien im Ausgabeordner und aus Archiven entpackte Abbilder: neue Dateien, die Speicherplatz belegen. Aus Archiven entpackte Abbilder zählen nie zu „Gespart“.</translation>
         </message>
         <message>
             <source>Trim</source>

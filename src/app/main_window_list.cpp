@@ -151,7 +151,7 @@ void MainWindow::ShowRunEnd(RunKind kind, const QString& summary) {
 }
 
 QString MainWindow::CopiesSummary() const {
-  // New files save no disk space: what they take is told apart from the saving.
+  // New files take disk space of their own: what they take is told apart from the saving.
   const RunCounters& c = session_.counters();
   QString text;
   if (c.CopiesCount != 0) {

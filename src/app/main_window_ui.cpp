@@ -297,7 +297,7 @@ void MainWindowUi::Setup(QMainWindow* window) {
   LabelCopies = CounterLabel(XiPanel1, "LabelCopies", QString());
   LabelCopies->setToolTip(
       tr("Trimmed copies in the output folder and images unpacked from archives: new files, "
-         "which take disk space. Total Savings counts only images cut in place."));
+         "which take disk space. Images unpacked from archives are never counted in Total Savings."));
   LabelCopies->hide();
   for (QLabel* label : CounterLabels()) {
     label->setAccessibleDescription(tr("Run counter"));

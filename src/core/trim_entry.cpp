@@ -104,10 +104,11 @@ void RomSession::CountResult(const RomFile& e, const WritePlan& plan, bool cut) 
     c.UnpackedWritten += size;
   } else if (!cut) {
     return;
-  } else if (plan.inPlace) {
-    c.TotalSavings += e.RomSize - trimmed;
   } else {
-    // The source stays: the copy takes disk space and frees none until the user removes it.
+    // A trimmed copy is smaller than its source by the cut, which the saving has always counted;
+    // as a new file beside a source that stays, it is also told apart with the bytes it takes.
+    c.TotalSavings += e.RomSize - trimmed;
+    if (plan.inPlace) return;
     ++c.CopiesCount;
     c.CopiesWritten += trimmed;
     c.CopiesSmaller += e.RomSize - trimmed;

@@ -352,7 +352,7 @@ void MainWindowListTest::runIntoAnOutputFolderOffersToOpenIt() {
   QCOMPARE(win.ui.StatusLink->text(), "Saved " + Q(cw::FormatSize(4000)) + ".");
   QVERIFY(!win.ui.LabelCopies->isVisibleTo(&win.w));
 
-  // A copy saves no disk space while its source stays: it is counted apart.
+  // A copy saves what was cut off its source, and is counted apart as a new file.
   MakeGbaImage(dir / "a.gba", 5000, 1000);
   win.ui.ButtonClear->click();
   win.dialogs.folderAnswers = {Q(dir.str()), Q(out.str())};
@@ -360,10 +360,11 @@ void MainWindowListTest::runIntoAnOutputFolderOffersToOpenIt() {
   win.w.options().ModeWriteUseFolder->trigger();
   win.ui.ButtonTrim->click();
   QVERIFY2(win.ui.StatusLink->text().startsWith(
-               "Saved 0 Bytes. Trimmed copies: 1, 1000 Bytes written, " + Q(cw::FormatSize(4000)) +
+               "Saved " + Q(cw::FormatSize(4000)) + ". Trimmed copies: 1, 1000 Bytes written, " +
+                   Q(cw::FormatSize(4000)) +
                " smaller than their sources. <a href="),
            qPrintable(win.ui.StatusLink->text()));
-  QCOMPARE(win.ui.LabelSavings->text(), QStringLiteral("Total Savings: 0 Bytes"));
+  QCOMPARE(win.ui.LabelSavings->text(), "Total Savings: " + Q(cw::FormatSize(4000)));
   QVERIFY(win.ui.LabelCopies->isVisibleTo(&win.w));
   QCOMPARE(win.ui.LabelCopies->text(), QStringLiteral("Copies written: 1 (1000 Bytes)"));
   QVERIFY(win.ui.StatusLink->text().contains(QStringLiteral("Open output folder")));

@@ -71,11 +71,11 @@ TEST(Cli, OutputFolderBackupsRenamesAndOverwrite) {
       {"trim", "--output", dir / "out", "--remove-scene-numbers", "--no-recursive", dir / "in"});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_THAT(r.OutLines(), Contains("Rename succesful: 0042 - Game.gba -> Game.gba"));
-  // A copy frees no disk space while its source stays: it is told apart from the saving.
+  // A copy saves what was cut off its source, and is told apart as a new file.
   auto lines = r.OutLines();
   ASSERT_GE(lines.size(), 2u);
   EXPECT_THAT(std::vector<std::string>(lines.end() - 2, lines.end()),
-              ElementsAre("Total Savings: 0 Bytes",
+              ElementsAre("Total Savings: 7.02 KB",
                           "Trimmed copies: 1, 1000 Bytes written, 7.02 KB smaller than their "
                           "sources"));
   EXPECT_EQ(fs::file_size(dir / "out/Game.gba"), 1000u);

@@ -227,8 +227,8 @@ TEST_F(TrimRunTest, FailedCopyIsRemovedAndCountedAsAnError) {
                           "Trimmed 3.99 KB: b.gba"));
   EXPECT_THAT(FilesIn(dir / "out"), ElementsAre("b.gba"));
   EXPECT_EQ(session.counters().ErrorsCount, 1u);
-  // Only the copy written counts; a copy frees no disk space, so it is no saving.
-  EXPECT_EQ(session.counters().TotalSavings, 0);
+  // Only the copy written counts.
+  EXPECT_EQ(session.counters().TotalSavings, 4096 - 10);
   EXPECT_EQ(session.counters().CopiesCount, 1u);
   EXPECT_EQ(session.counters().CopiesSmaller, 4096 - 10);
 }
@@ -513,22 +513,23 @@ struct SavingsCase {
   std::vector<std::string> copies;  // the summary lines after the counters
 };
 
-// Only a cut in place frees disk space. A copy into the output folder leaves its source, and an
-// unpacked image its archive: they are counted apart, with the bytes they take.
-TEST(TrimRunSavingsTest, OnlyCutsInPlaceAreSavings) {
+// An unpacked image leaves its archive as it was: it is never a saving, and it is counted apart
+// with the bytes it takes. A trimmed copy saves what was cut off its source, and is also counted
+// apart as a new file.
+TEST(TrimRunSavingsTest, UnpackedImagesAreNeverSavings) {
   const SavingsCase cases[] = {
       {"in place", 1, false, 4096 - 100, {"Unpacked copies: 2, 1.07 KB written"}},
       {"dry run in place", 1, true, 4096 - 100, {"Unpacked copies: 2, 1.07 KB to write"}},
       {"output folder",
        2,
        false,
-       0,
+       4096 - 100,
        {"Trimmed copies: 1, 100 Bytes written, 3.90 KB smaller than their sources",
         "Unpacked copies: 2, 1.07 KB written"}},
       {"dry run into the output folder",
        2,
        true,
-       0,
+       4096 - 100,
        {"Trimmed copies: 1, 100 Bytes to write, 3.90 KB smaller than their sources",
         "Unpacked copies: 2, 1.07 KB to write"}},
   };
