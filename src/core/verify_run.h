@@ -14,6 +14,9 @@ struct VerifyResult {
   const RomFile* Entry = nullptr;
   VerifyOutcome Outcome;
   std::string Error;  // set when the image could not be read; Outcome is then meaningless
+  // A quick verify judged this archive entry from the size and CRC-32 its archive records,
+  // without reading its bytes.
+  bool FromArchiveRecords = false;
 };
 
 using VerifyResultSink = std::function<void(const VerifyResult&)>;
@@ -29,7 +32,13 @@ struct VerifyTally {
 std::string VerifyPathText(const RomFile& entry);
 
 // The line that tells a verify result: "Verified: <path> = <title>", "Verified (trimmed): ...",
-// "Mismatch: <path>: not a known dump of <title>", "Unknown: <path>", or "ERROR: <error>".
+// "Mismatch: <path>: not a known dump of <title>", "Mismatch: <path>: the CRC-32 of <title>, but
+// not its SHA-1" (or MD5), "Unknown: <path>", or "ERROR: <error>". A result taken from the
+// archive's records ends in " (from archive records)".
+// The status a verify result leaves on its entry: "Verified", "Verified (trimmed)", "Mismatch",
+// "Unknown" or "Error: Cannot read"; from the archive's records "Verified (listed)",
+// "Verified (trimmed, listed)", "Mismatch (listed)", "Unknown (listed)".
+std::string VerifyStatusText(const VerifyResult& result);
 std::string VerifyLogLine(const RomFile& entry, const VerifyResult& result);
 
 // The catalogue Verify and Restore match images against: the user's DAT files and folders first
