@@ -2,7 +2,8 @@
 # Memory and time of reading large DAT files: cartwhittler-cli verify of one small image with
 #   a 256 MiB DAT of ~1.1 million games (name, description, one rom with size, CRC, MD5, SHA-1)
 #   a 256 MiB DAT of one game whose description is 256 MiB of text
-# against the same command without a DAT. Peak memory (max RSS) and wall time from GNU time.
+# against the same command without a DAT. Peak memory (max RSS), wall time and processor time
+# (user + system) from GNU time; on a busy machine the processor time is the steadier figure.
 # Usage: bench/dat_bench.sh [BUILD_DIR]   (BENCH_DIR, default /tmp)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -40,12 +41,14 @@ with open(os.path.join(work, "tiny.gba"), "wb") as f:
     f.write(bytes(range(256)) * 4)
 PY
 
-measure() {  # NAME ARGS...: one run, "NAME  seconds  max RSS"
+measure() {  # NAME ARGS...: one run, "NAME  wall  processor  max RSS"
   local name=$1
   shift
-  /usr/bin/time -f "%e %M" -o "$work/time" "$cli" verify "$@" "$work/tiny.gba" >/dev/null 2>&1 || true
-  read -r secs kib <"$work/time"
-  printf "%-32s %8s s %8d MiB\n" "$name" "$secs" $((kib / 1024))
+  /usr/bin/time -f "%e %U %S %M" -o "$work/time" "$cli" verify "$@" "$work/tiny.gba" \
+    >/dev/null 2>&1 || true
+  read -r secs user sys kib <"$work/time"
+  printf "%-30s wall %7s s  cpu %6.2f s  max RSS %5d MiB\n" "$name" "$secs" \
+    "$(awk -v u="$user" -v s="$sys" 'BEGIN{print u+s}')" $((kib / 1024))
 }
 echo "DAT size: $(du -m "$work/games.dat" | cut -f1) MiB, $(grep -c '<game ' "$work/games.dat") games"
 measure "no DAT"

@@ -120,7 +120,7 @@ TEST_F(VerifyCommandTest, VerifyReadsArchivedImagesUnlessQuick) {
   }
   const std::string crc = test::HexUpper(test::ZlibCrc(gba));
   const auto line = [&](const std::string& state, const std::string& zip) {
-    return state + "\t" + (dir / "in" / zip) + " [g.gba]\tGba Game (Europe)\t" + crc;
+    return state + "\t" + (dir / "in") + "/" + zip + " [g.gba]\tGba Game (Europe)\t" + crc;
   };
   auto r = Cli({"verify", "--dat", "gba.dat", dir / "in/good.zip"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
