@@ -35,7 +35,7 @@ bool IsDatFileName(const std::filesystem::path& p) {
   return ext == ".dat" || ext == ".xml";
 }
 
-// Exactly `digits` hex digits, as the bytes they spell.
+// Exactly 2 * N hex digits (either case), as the N bytes they spell.
 template <std::size_t N>
 bool ParseHex(std::string_view text, std::array<std::uint8_t, N>& out) {
   if (text.size() != 2 * N) return false;
@@ -173,8 +173,8 @@ class DatReader {
   }
 
   void AddRom(const XML_Char** attributes) {
-    // A dump nobody has (status="nodump") carries no CRC.
-    if (!HasAttribute(attributes, "crc")) return;
+    // A dump nobody has (status="nodump") carries no CRC, or an empty one.
+    if (!HasAttribute(attributes, "crc") || Attribute(attributes, "status") == "nodump") return;
     CatalogueEntry entry;
     const std::string_view sha1 = Attribute(attributes, "sha1");
     const std::string_view md5 = Attribute(attributes, "md5");
@@ -256,8 +256,9 @@ void RomCatalogue::AddBuiltInList(const std::vector<NDSRomDBType>& releases) {
     const std::string title = ReleaseTitle(r);
     const std::string_view code = GameCodeOfSerial(r.Serial);
     if (!code.empty()) releaseByGameCode_.emplace(code, title);
-    if (r.RomCRC && r.RomSize > 0)
+    if (r.RomCRC && r.RomSize > 0) {
       Add({title, static_cast<std::int64_t>(r.RomSize), *r.RomCRC, {}});
+    }
   }
   SortSizes();
 }

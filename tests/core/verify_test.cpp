@@ -330,7 +330,7 @@ TEST(RomCatalogueTest, ReadsAFolderOfDatsAndSkipsRomsWithoutCrc) {
   test::WriteText(dir / "readme.txt", "not read");
   test::WriteText(dir / "nodump.dat",
                   "<datafile><game name=\"N\"><rom name=\"n\" size=\"5\" status=\"nodump\"/>"
-                  "</game></datafile>");
+                  "<rom name=\"m\" size=\"5\" crc=\"\" status=\"nodump\"/></game></datafile>");
   RomCatalogue cat;
   cat.AddDat(dir.path().string());
   EXPECT_EQ(cat.EntryCount(), 2u);
