@@ -406,6 +406,10 @@
             <source>Out of memory loading the known dumps</source>
             <translation>Zu wenig Speicher zum Laden der bekannten Dumps</translation>
         </message>
+        <message>
+            <source>From archive records: %1.</source>
+            <translation>Laut Archiv: %1.</translation>
+        </message>
     </context>
     <context>
         <name>cw::app::OptionsMenu</name>

@@ -59,6 +59,7 @@ void MainWindow::VerifyClick() {
   RomCatalogue catalogue;
   if (!LoadCatalogue(catalogue)) return;
   VerifyTally tally;
+  const bool quick = options_->QuickVerify->isChecked();
   {
     const SelectionScope scope(session_);
     session_.VerifyRun(
@@ -68,15 +69,19 @@ void MainWindow::VerifyClick() {
           session_.AddLog(r.Entry->Outcome.LogLine);
           tally.Add(r);
         },
-        options_->QuickVerify->isChecked());
+        quick);
   }
-  ShowRunEnd(RunKind::Verify,
-             tr("Verified: %1, verified (trimmed): %2, mismatch: %3, unknown: %4, unreadable: %5.")
-                 .arg(tally.verified)
-                 .arg(tally.verifiedTrimmed)
-                 .arg(tally.mismatch)
-                 .arg(tally.unknown)
-                 .arg(tally.unreadable));
+  QString summary =
+      tr("Verified: %1, verified (trimmed): %2, mismatch: %3, unknown: %4, unreadable: %5.")
+          .arg(tally.verified)
+          .arg(tally.verifiedTrimmed)
+          .arg(tally.mismatch)
+          .arg(tally.unknown)
+          .arg(tally.unreadable);
+  // A quick verify's summary says how much of it rests on the archives' word.
+  if (quick)
+    summary += QLatin1Char(' ') + tr("From archive records: %1.").arg(tally.fromArchiveRecords);
+  ShowRunEnd(RunKind::Verify, summary);
 }
 
 void MainWindow::RestoreClick() {

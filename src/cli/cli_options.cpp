@@ -100,12 +100,12 @@ archived one unpacked into a scratch folder; where a DAT gives a dump's SHA-1
 included) agrees, else the image is a mismatch. With --quick an image inside a
 ZIP archive is judged from the size and CRC-32 its archive records, unread: its
 STATE then ends in "-listed" ("verified-listed", "verified-trimmed-listed",
-"mismatch-listed", "unknown-listed"). A summary goes to standard error; the
-exit status is 1 when a mismatch or a read error was found, 2 when a DAT cannot
-be used. With --json one JSON array of objects with "type", "file", "entry",
-"size", "state", "title", "crc" and "from_archive_records" (true for a
---quick result taken from the archive's records; "state" is then without the
-"-listed" ending).
+"mismatch-listed", "unknown-listed") and the summary says how many were. A
+summary goes to standard error; the exit status is 1 when a mismatch or a read
+error was found, 2 when a DAT cannot be used. With --json one JSON array of
+objects with "type", "file", "entry", "size", "state", "title", "crc" and
+"from_archive_records" (true for a --quick result taken from the archive's
+records; "state" is then without the "-listed" ending).
 
 restore pads each image back to its full size: a known dump's size and padding
 (checked by CRC-32 before it is kept), else the size its header tells (DS card

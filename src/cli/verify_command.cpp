@@ -95,8 +95,11 @@ int RunVerify(const CliOptions& options) {
   if (options.json) command.out().Write(JsonArrayText(array));
   command.host().ClearProgress();
   std::fprintf(
-      stderr, "%zu verified, %zu verified-trimmed, %zu mismatch, %zu unknown, %zu unreadable\n",
+      stderr, "%zu verified, %zu verified-trimmed, %zu mismatch, %zu unknown, %zu unreadable",
       tally.verified, tally.verifiedTrimmed, tally.mismatch, tally.unknown, tally.unreadable);
+  // A quick verify's summary says how much of it rests on the archives' word.
+  if (options.quick) std::fprintf(stderr, "; %zu from archive records", tally.fromArchiveRecords);
+  std::fputc('\n', stderr);
   const int status = command.Finish();
   return status != 0 || tally.mismatch > 0 ? 1 : 0;
 }

@@ -23,6 +23,7 @@ void VerifyTally::Add(const VerifyResult& result) {
     ++unreadable;
     return;
   }
+  if (result.FromArchiveRecords) ++fromArchiveRecords;
   switch (result.Outcome.State) {
     case VerifyState::Verified:
       ++verified;

@@ -24,6 +24,7 @@ using VerifyResultSink = std::function<void(const VerifyResult&)>;
 // How many results of a verify came to each state, and how many images could not be read.
 struct VerifyTally {
   std::size_t verified = 0, verifiedTrimmed = 0, mismatch = 0, unknown = 0, unreadable = 0;
+  std::size_t fromArchiveRecords = 0;  // of the four states, those a quick verify took unread
   void Add(const VerifyResult& result);
 };
 

@@ -224,6 +224,8 @@ void MainWindowVerifyTest::quickVerifySaysItTookTheArchivesRecords() {
   QCOMPARE(win.Cell(0, RomListModel::StatusColumn), QStringLiteral("Verified (listed)"));
   QVERIFY(win.w.LogLines().contains(
       QStringLiteral("Verified: %1 [whole.nds] = %2 (from archive records)").arg(zip, kTitle)));
+  QVERIFY2(win.ui.StatusLink->text().contains("From archive records: 1."),
+           qPrintable(win.ui.StatusLink->text()));
 }
 
 QTEST_MAIN(MainWindowVerifyTest)
