@@ -4,7 +4,7 @@
 #   the same with a DAT of 1,000 and of 100,000 entries (the sizes spread above the image)
 #   verify of a zipped 512 MiB image from the archive's directory (no inflation)
 #   restore of a 400 MiB image to 512 MiB in place  vs  appending 112 MiB with python3 + fsync
-#   cartwhittler-cli verify of a 10,000-entry ZIP  vs  unzip -v (bench/abba.py, as bench/run.sh)
+#   cartwhittler-cli verify --quick of a 10,000-entry ZIP  vs  unzip -v (bench/abba.py, as bench/run.sh)
 # Pairs run in alternating order (A B B A ...), the first pair is a warm-up and is dropped; the
 # table shows the median and the range (min-max) in milliseconds.
 # Usage: bench/verify_bench.sh [BUILD_DIR]   (RUNS: timed pairs, default 6; BENCH_DIR, default /tmp)
@@ -123,6 +123,6 @@ with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
                    bytes(random.getrandbits(8) for _ in range(64)) * 4)
 PY
 sync
-"$root/bench/abba.py" --label "cartwhittler-cli verify of a 10,000-entry ZIP vs unzip -v" \
-  --ours "'$build/src/cli/cartwhittler-cli' verify '$work/many.zip'" --ref "unzip -v '$work/many.zip'" \
+"$root/bench/abba.py" --label "cartwhittler-cli verify --quick of a 10,000-entry ZIP vs unzip -v" \
+  --ours "'$build/src/cli/cartwhittler-cli' verify --quick '$work/many.zip'" --ref "unzip -v '$work/many.zip'" \
   --note "both read the central directory and print each entry's CRC-32; ours also inflates each entry's first 512 bytes (the header) and looks it up in the built-in list"

@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev
   zip unzip p7zip-full libarchive-tools xvfb xauth python3 locales
   time
-  libpugixml-dev nlohmann-json3-dev libutf8proc-dev
+  libexpat1-dev libssl-dev nlohmann-json3-dev libutf8proc-dev
   qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
   desktop-file-utils appstream dpkg-dev fakeroot librsvg2-bin lintian
   clang libclang-rt-14-dev

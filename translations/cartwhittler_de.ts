@@ -446,6 +446,14 @@
             <source>Trim would save %1.</source>
             <translation>Kürzen würde %1 sparen.</translation>
         </message>
+        <message>
+            <source>Out of memory loading the known dumps</source>
+            <translation>Zu wenig Speicher zum Laden der bekannten Dumps</translation>
+        </message>
+        <message>
+            <source>From archive records: %1.</source>
+            <translation>Laut Archiv: %1.</translation>
+        </message>
     </context>
     <context>
         <name>cw::app::OptionsMenu</name>
@@ -504,6 +512,14 @@
         <message>
             <source>DAT files…</source>
             <translation>DAT-Dateien…</translation>
+        </message>
+        <message>
+            <source>Quick verify: trust archives&apos; records</source>
+            <translation>Schnell prüfen: Angaben der Archive vertrauen</translation>
+        </message>
+        <message>
+            <source>Verify judges archived images by the size and CRC-32 their archive lists, without reading them; its lines then say &quot;(from archive records)&quot;</source>
+            <translation>Prüfen beurteilt Abbilder in Archiven nach Größe und CRC-32, wie das Archiv sie angibt, ohne sie zu lesen; ihre Zeilen sagen dann &quot;(from archive records)&quot;</translation>
         </message>
     </context>
     <context>
@@ -592,6 +608,22 @@
         <message>
             <source>Verified (trimmed)</source>
             <translation>Geprüft (gekürzt)</translation>
+        </message>
+        <message>
+            <source>Verified (listed)</source>
+            <translation>Geprüft (laut Archiv)</translation>
+        </message>
+        <message>
+            <source>Verified (trimmed, listed)</source>
+            <translation>Geprüft (gekürzt, laut Archiv)</translation>
+        </message>
+        <message>
+            <source>Mismatch (listed)</source>
+            <translation>Abweichung (laut Archiv)</translation>
+        </message>
+        <message>
+            <source>Unknown (listed)</source>
+            <translation>Unbekannt (laut Archiv)</translation>
         </message>
         <message>
             <source>Mismatch</source>

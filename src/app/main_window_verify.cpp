@@ -4,10 +4,12 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <exception>
+#include <new>
 
 #include "app/dat_files_dialog.h"
 #include "app/dialogs.h"
 #include "app/main_window.h"
+#include "app/options_menu.h"
 #include "app/text_convert.h"
 #include "core/data_folders.h"
 #include "core/rom_catalogue.h"
@@ -43,6 +45,9 @@ bool MainWindow::LoadCatalogue(RomCatalogue& catalogue) {
   } catch (const CatalogueError& e) {
     dialogs_->ShowMessage(this, ToQt(e.what()));
     return false;
+  } catch (const std::bad_alloc&) {
+    dialogs_->ShowMessage(this, tr("Out of memory loading the known dumps"));
+    return false;
   }
   // Without the ROM list the DAT files still serve; the log says what is missing.
   if (!listError.empty()) session_.AddLog(listError);
@@ -54,21 +59,29 @@ void MainWindow::VerifyClick() {
   RomCatalogue catalogue;
   if (!LoadCatalogue(catalogue)) return;
   VerifyTally tally;
+  const bool quick = options_->QuickVerify->isChecked();
   {
     const SelectionScope scope(session_);
-    session_.VerifyRun(catalogue, [&](const VerifyResult& r) {
-      // The entry keeps the line its result tells.
-      session_.AddLog(r.Entry->Outcome.LogLine);
-      tally.Add(r);
-    });
+    session_.VerifyRun(
+        catalogue,
+        [&](const VerifyResult& r) {
+          // The entry keeps the line its result tells.
+          session_.AddLog(r.Entry->Outcome.LogLine);
+          tally.Add(r);
+        },
+        quick);
   }
-  ShowRunEnd(RunKind::Verify,
-             tr("Verified: %1, verified (trimmed): %2, mismatch: %3, unknown: %4, unreadable: %5.")
-                 .arg(tally.verified)
-                 .arg(tally.verifiedTrimmed)
-                 .arg(tally.mismatch)
-                 .arg(tally.unknown)
-                 .arg(tally.unreadable));
+  QString summary =
+      tr("Verified: %1, verified (trimmed): %2, mismatch: %3, unknown: %4, unreadable: %5.")
+          .arg(tally.verified)
+          .arg(tally.verifiedTrimmed)
+          .arg(tally.mismatch)
+          .arg(tally.unknown)
+          .arg(tally.unreadable);
+  // A quick verify's summary says how much of it rests on the archives' word.
+  if (quick)
+    summary += QLatin1Char(' ') + tr("From archive records: %1.").arg(tally.fromArchiveRecords);
+  ShowRunEnd(RunKind::Verify, summary);
 }
 
 void MainWindow::RestoreClick() {

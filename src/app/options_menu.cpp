@@ -4,6 +4,7 @@
 #include <QActionGroup>
 #include <QMenu>
 
+#include "app/window_state.h"
 #include "core/settings.h"
 
 namespace cw::app {
@@ -57,6 +58,19 @@ OptionsMenu::OptionsMenu(CartwhittlerSettings& settings, QWidget* parent)
   DatFiles = menu_->addAction(tr("DAT files…"));
   DatFiles->setObjectName(QStringLiteral("DatFiles"));
   connect(DatFiles, &QAction::triggered, this, &OptionsMenu::datFilesClicked);
+  QuickVerify = menu_->addAction(tr("Quick verify: trust archives' records"));
+  QuickVerify->setObjectName(QStringLiteral("QuickVerify"));
+  QuickVerify->setToolTip(
+      tr("Verify judges archived images by the size and CRC-32 their archive lists, without "
+         "reading them; its lines then say \"(from archive records)\""));
+  QuickVerify->setCheckable(true);
+  QuickVerify->setChecked(WindowStateSettings()->value(QuickVerifyKey(), false).toBool());
+  connect(QuickVerify, &QAction::toggled, this,
+          [](bool checked) { WindowStateSettings()->setValue(QuickVerifyKey(), checked); });
+}
+
+QString OptionsMenu::QuickVerifyKey() {
+  return QStringLiteral("QuickVerify");
 }
 
 QAction* OptionsMenu::AddOption(const char* name, const QString& caption, bool& field) {

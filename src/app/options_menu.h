@@ -43,6 +43,10 @@ class OptionsMenu : public QObject {
   QAction* CheckforNewVersion;
   // Opens the list of DAT files that Verify and Restore use (kept apart from the options record).
   QAction* DatFiles;
+  // Verify takes archived images' size and CRC-32 from their archive's records instead of
+  // reading them; kept with the window's own settings.
+  QAction* QuickVerify;
+  static QString QuickVerifyKey();
 
  signals:
   void processOnlySelectedClicked(bool checked);

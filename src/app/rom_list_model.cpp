@@ -93,14 +93,18 @@ QString RomListModel::Text(std::size_t row, int column) const {
 
 QString RomListModel::StatusText(const std::string& status) {
   // The statuses in the user's language; reasons stay as the core wrote them.
-  static const std::array<std::pair<const char*, const char*>, 10> kStatuses = {{
+  static const std::array<std::pair<const char*, const char*>, 14> kStatuses = {{
       {"Would trim", QT_TR_NOOP("Would trim")},
       {"Trimmed", QT_TR_NOOP("Trimmed")},
       {"Already trimmed", QT_TR_NOOP("Already trimmed")},
       {"Verified", QT_TR_NOOP("Verified")},
       {"Verified (trimmed)", QT_TR_NOOP("Verified (trimmed)")},
+      {"Verified (listed)", QT_TR_NOOP("Verified (listed)")},
+      {"Verified (trimmed, listed)", QT_TR_NOOP("Verified (trimmed, listed)")},
       {"Mismatch", QT_TR_NOOP("Mismatch")},
+      {"Mismatch (listed)", QT_TR_NOOP("Mismatch (listed)")},
       {"Unknown", QT_TR_NOOP("Unknown")},
+      {"Unknown (listed)", QT_TR_NOOP("Unknown (listed)")},
       {"Restored", QT_TR_NOOP("Restored")},
       {"Skipped: ", QT_TR_NOOP("Skipped: %1")},
       {"Error: ", QT_TR_NOOP("Error: %1")},

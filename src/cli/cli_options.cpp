@@ -22,6 +22,7 @@ constexpr Flag kFlags[] = {
     {"--json", &CliOptions::json},
     {"--human", &CliOptions::human},
     {"--verify", &CliOptions::verify},
+    {"--quick", &CliOptions::quick},
 };
 
 // Where this program looks for the files a user places, as they are on this system.
@@ -34,6 +35,7 @@ std::string VerifyOptionsError(const CliOptions& o) {
   const bool lists = o.command == Command::Verify || o.command == Command::Restore ||
                      (o.command == Command::Trim && o.verify);
   if (o.verify && o.command != Command::Trim) return "option --verify is for trim";
+  if (o.quick && o.command != Command::Verify) return "option --quick is for verify";
   if (!o.dats.empty() && !lists) return "option --dat is for verify, restore and trim --verify";
   for (const std::string& dat : o.dats) {
     if (dat.empty()) return "option --dat needs a file";
@@ -59,7 +61,7 @@ std::string UsageText() {
   cartwhittler-cli list [options] PATH...   list the images found in PATHs
   cartwhittler-cli info FILE                show the header and banner of a DS image
   cartwhittler-cli romdb [FILTER]           list the DS releases of the ROM database
-  cartwhittler-cli verify [--dat FILE]... [options] PATH...
+  cartwhittler-cli verify [--dat FILE]... [--quick] [options] PATH...
                                             identify the images against known dumps
   cartwhittler-cli restore [--dat FILE]... [--fill 00|FF] [options] PATH...
                                             put the padding back
@@ -90,11 +92,18 @@ STATE is "verified" (the size and CRC-32 of a known dump), "verified-trimmed"
 (padded back with 0x00 or 0xFF, a known dump), "mismatch" (a DS image of a
 known release that matches no padding: a bad or altered dump) or "unknown".
 TITLE is the DAT's game name or "NNNN - Title" from the built-in DS list; CRC is
-the full dump's when verified, else the image's own. A ZIP entry is checked
-from the CRC its archive records, without unpacking. A summary goes to standard
-error; the exit status is 1 when a mismatch or a read error was found. With
---json one JSON array of objects with "type", "file", "entry", "size",
-"state", "title" and "crc".
+the full dump's when verified, else the image's own. Every image is read, an
+archived one unpacked into a scratch folder; where a DAT gives a dump's SHA-1
+(or MD5), a CRC-32 match stands only when that hash of the same bytes (padding
+included) agrees, else the image is a mismatch. With --quick an image inside a
+ZIP archive is judged from the size and CRC-32 its archive records, unread: its
+STATE then ends in "-listed" ("verified-listed", "verified-trimmed-listed",
+"mismatch-listed", "unknown-listed") and the summary says how many were. A
+summary goes to standard error; the exit status is 1 when a mismatch or a read
+error was found, 2 when a DAT cannot be used. With --json one JSON array of
+objects with "type", "file", "entry", "size", "state", "title", "crc" and
+"from_archive_records" (true for a --quick result taken from the archive's
+records; "state" is then without the "-listed" ending).
 
 restore pads each image back to its full size: a known dump's size and padding
 (checked by CRC-32 before it is kept), else the size its header tells (DS card
@@ -110,6 +119,8 @@ Options:
                            this DAT file or folder of DAT files
   --fill 00|FF             restore: the padding of images no list knows
                            (default FF)
+  --quick                  verify: take an archived image's size and CRC-32
+                           from its archive's records instead of reading it
   --verify                 trim: read what would be cut off first; cut only
                            padding, and say whether the image is a known dump
   --output DIR             write trimmed copies into DIR instead of cutting the

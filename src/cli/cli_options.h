@@ -25,6 +25,7 @@ struct CliOptions {
   std::vector<std::string> dats;    // --dat FILE, in order (files or folders)
   std::optional<std::string> fill;  // restore --fill 00|FF
   bool verify = false;              // trim --verify
+  bool quick = false;               // verify --quick: archive entries from their archive's records
   std::vector<std::string> paths;
 };
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <new>
 
 #include "cli/json_output.h"
 #include "cli/scan_command.h"
@@ -40,16 +41,21 @@ bool LoadCatalogue(const CliOptions& options, RomCatalogue& catalogue) {
   } catch (const CatalogueError& e) {
     std::fprintf(stderr, "cartwhittler-cli: %s\n", e.what());
     return false;
+  } catch (const std::bad_alloc&) {
+    // The ROM list too can be more than memory holds.
+    std::fprintf(stderr, "cartwhittler-cli: Out of memory loading the known dumps\n");
+    return false;
   }
   return true;
 }
 
 // One line of four tab-separated fields; tabs and line breaks inside a name or title are written
 // as the log writes them.
-std::string VerifyLine(const RomFile& entry, const VerifyOutcome& outcome) {
-  return std::string(VerifyStateText(outcome.State)) + "\t" +
-         EscapeControlChars(VerifyPathText(entry)) + "\t" + EscapeControlChars(outcome.Title) +
-         "\t" + CrcText(outcome.Crc);
+std::string VerifyLine(const RomFile& entry, const VerifyOutcome& outcome,
+                       bool fromArchiveRecords) {
+  return std::string(VerifyStateText(outcome.State)) + (fromArchiveRecords ? "-listed" : "") +
+         "\t" + EscapeControlChars(VerifyPathText(entry)) + "\t" +
+         EscapeControlChars(outcome.Title) + "\t" + CrcText(outcome.Crc);
 }
 
 int RunVerify(const CliOptions& options) {
@@ -61,31 +67,39 @@ int RunVerify(const CliOptions& options) {
   VerifyTally tally;
   JsonObject array = JsonObject::array();
   if (!command.Stopped()) {
-    session.VerifyRun(catalogue, [&](const VerifyResult& r) {
-      tally.Add(r);
-      if (!r.Error.empty()) {
-        // The entry keeps the line its result tells: "ERROR: Cannot read: ...".
-        command.host().AddLog(r.Entry->Outcome.LogLine);
-        return;
-      }
-      if (options.json) {
-        const auto row = static_cast<std::size_t>(r.Entry - session.RomList().data());
-        JsonObject o = EntryJson(*r.Entry, session.RowTexts(row)[0]);
-        o["state"] = VerifyStateText(r.Outcome.State);
-        o["title"] = r.Outcome.Title.empty() ? JsonObject(nullptr) : JsonObject(r.Outcome.Title);
-        o["crc"] = CrcText(r.Outcome.Crc);
-        array.push_back(std::move(o));
-      } else {
-        // Written as each image is done: a long verify shows its progress in a pipe.
-        command.out().WriteLine(VerifyLine(*r.Entry, r.Outcome));
-      }
-    });
+    session.VerifyRun(
+        catalogue,
+        [&](const VerifyResult& r) {
+          tally.Add(r);
+          if (!r.Error.empty()) {
+            // The entry keeps the line its result tells: "ERROR: Cannot read: ...".
+            command.host().AddLog(r.Entry->Outcome.LogLine);
+            return;
+          }
+          if (options.json) {
+            const auto row = static_cast<std::size_t>(r.Entry - session.RomList().data());
+            JsonObject o = EntryJson(*r.Entry, session.RowTexts(row)[0]);
+            o["state"] = VerifyStateText(r.Outcome.State);
+            o["title"] =
+                r.Outcome.Title.empty() ? JsonObject(nullptr) : JsonObject(r.Outcome.Title);
+            o["crc"] = CrcText(r.Outcome.Crc);
+            o["from_archive_records"] = r.FromArchiveRecords;
+            array.push_back(std::move(o));
+          } else {
+            // Written as each image is done: a long verify shows its progress in a pipe.
+            command.out().WriteLine(VerifyLine(*r.Entry, r.Outcome, r.FromArchiveRecords));
+          }
+        },
+        options.quick);
   }
   if (options.json) command.out().Write(JsonArrayText(array));
   command.host().ClearProgress();
   std::fprintf(
-      stderr, "%zu verified, %zu verified-trimmed, %zu mismatch, %zu unknown, %zu unreadable\n",
+      stderr, "%zu verified, %zu verified-trimmed, %zu mismatch, %zu unknown, %zu unreadable",
       tally.verified, tally.verifiedTrimmed, tally.mismatch, tally.unknown, tally.unreadable);
+  // A quick verify's summary says how much of it rests on the archives' word.
+  if (options.quick) std::fprintf(stderr, "; %zu from archive records", tally.fromArchiveRecords);
+  std::fputc('\n', stderr);
   const int status = command.Finish();
   return status != 0 || tally.mismatch > 0 ? 1 : 0;
 }

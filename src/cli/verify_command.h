@@ -5,6 +5,7 @@
 #include "cli/cli_options.h"
 #include "core/rom_catalogue.h"
 #include "core/rom_file.h"
+#include "core/verify_run.h"
 
 namespace cw::cli {
 
@@ -19,7 +20,9 @@ int RunVerify(const CliOptions& options);
 // The restore command: the trim run's log and counters, with the padding put back.
 int RunRestore(const CliOptions& options);
 
-// verify's line for one image: STATE, PATH, TITLE, CRC separated by tabs.
-std::string VerifyLine(const RomFile& entry, const VerifyOutcome& outcome);
+// verify's line for one image: STATE, PATH, TITLE, CRC separated by tabs. STATE ends in
+// "-listed" when the result comes from the archive's records (verify --quick).
+std::string VerifyLine(const RomFile& entry, const VerifyOutcome& outcome,
+                       bool fromArchiveRecords = false);
 
 }  // namespace cw::cli

@@ -1,11 +1,13 @@
 #include "core/image_check.h"
 
 #include <fcntl.h>
+#include <openssl/evp.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "core/byte_order.h"
 #include "core/crc32.h"
@@ -60,6 +62,43 @@ std::uint32_t CrcOfRange(const File& f, std::uint32_t crc, std::int64_t from, st
     at += static_cast<std::int64_t>(got);
   }
   return crc;
+}
+
+std::optional<std::string> DumpHashDiffers(const File& f, std::int64_t imageSize,
+                                           const VerifyOutcome& outcome,
+                                           const ReadProgress& progress) {
+  const DumpHashes& h = outcome.Hashes;
+  if (!h.Any()) return std::string();
+  const bool sha1 = h.Sha1.has_value();
+  const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(),
+                                                                    &EVP_MD_CTX_free);
+  if (!ctx || EVP_DigestInit_ex(ctx.get(), sha1 ? EVP_sha1() : EVP_md5(), nullptr) != 1) {
+    throw std::bad_alloc();
+  }
+  const std::unique_ptr<std::uint8_t[]> buf(new std::uint8_t[kBlock]);
+  const std::int64_t total = std::max(imageSize, outcome.FullSize);
+  std::int64_t at = 0;
+  while (at < imageSize) {
+    const auto want = static_cast<std::size_t>(std::min<std::int64_t>(kBlock, imageSize - at));
+    if (f.ReadAt(at, buf.get(), want) != want) ThrowErrno(EIO);
+    EVP_DigestUpdate(ctx.get(), buf.get(), want);
+    at += static_cast<std::int64_t>(want);
+    if (progress && !progress(at, total)) return std::nullopt;
+  }
+  // The padding a trimmed image lost, hashed as the dump holds it.
+  std::fill_n(buf.get(), kBlock, outcome.Fill);
+  while (at < total) {
+    const auto n = static_cast<std::size_t>(std::min<std::int64_t>(kBlock, total - at));
+    EVP_DigestUpdate(ctx.get(), buf.get(), n);
+    at += static_cast<std::int64_t>(n);
+    if (progress && !progress(at, total)) return std::nullopt;
+  }
+  unsigned char md[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_DigestFinal_ex(ctx.get(), md, &length);
+  const bool same = sha1 ? std::equal(h.Sha1->begin(), h.Sha1->end(), md)
+                         : std::equal(h.Md5->begin(), h.Md5->end(), md);
+  return same ? std::string() : std::string(sha1 ? "SHA-1" : "MD5");
 }
 
 std::string DsGameCode(const std::array<std::uint8_t, 0x200>& head) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/file_io.h"
+#include "core/rom_catalogue.h"
 #include "core/rom_file.h"
 
 namespace cw {
@@ -33,6 +34,15 @@ std::optional<ImageDigest> ReadImageDigest(const File& f, std::int64_t fillFrom 
 
 // The CRC-32 of the bytes from `from` up to `to` (exclusive), continued from `crc`.
 std::uint32_t CrcOfRange(const File& f, std::uint32_t crc, std::int64_t from, std::int64_t to);
+
+// Whether the first `imageSize` bytes of the image, followed by padding of the outcome's fill up
+// to its full size, have the SHA-1 its DAT gives (or, without one, the MD5): a CRC-32 is easily
+// forged, so a DAT's stronger hash has the last word. Returns the name of the hash that differs
+// ("SHA-1", "MD5"), empty when it agrees or the DAT gives none; nothing when `progress` stopped
+// it. Throws std::system_error on read errors, or when the file shrank meanwhile.
+std::optional<std::string> DumpHashDiffers(const File& f, std::int64_t imageSize,
+                                           const VerifyOutcome& outcome,
+                                           const ReadProgress& progress = {});
 
 // The DS game code (header 0x0C, 4 bytes) when it is printable ASCII, else empty.
 std::string DsGameCode(const std::array<std::uint8_t, 0x200>& head);

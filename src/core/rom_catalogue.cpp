@@ -1,17 +1,20 @@
 #include "core/rom_catalogue.h"
 
-#include <pugixml.hpp>
+#include <expat.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <memory>
+#include <new>
 #include <system_error>
 
 #include "core/crc32.h"
+#include "core/file_io.h"
 #include "core/text_util.h"
 
 namespace cw {
@@ -32,18 +35,200 @@ bool IsDatFileName(const std::filesystem::path& p) {
   return ext == ".dat" || ext == ".xml";
 }
 
-std::string ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+// Exactly 2 * N hex digits (either case), as the N bytes they spell.
+template <std::size_t N>
+bool ParseHex(std::string_view text, std::array<std::uint8_t, N>& out) {
+  if (text.size() != 2 * N) return false;
+  for (std::size_t i = 0; i < N; ++i) {
+    const auto read = std::from_chars(text.data() + 2 * i, text.data() + 2 * i + 2, out[i], 16);
+    if (read.ec != std::errc() || read.ptr != text.data() + 2 * i + 2) return false;
+  }
+  return true;
+}
+
+bool ParseCrc(std::string_view text, std::uint32_t& crc) {
+  std::array<std::uint8_t, 4> bytes{};
+  if (!ParseHex(text, bytes)) return false;
+  crc = (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
+        (std::uint32_t{bytes[2]} << 8) | bytes[3];
+  return true;
+}
+
+bool ParseSize(std::string_view text, std::int64_t& size) {
+  // Digits only: from_chars alone would take a leading '-'.
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return false;
+  const auto read = std::from_chars(text.data(), text.data() + text.size(), size);
+  return read.ec == std::errc() && read.ptr == text.data() + text.size();
+}
+
+std::string_view Attribute(const XML_Char** attributes, std::string_view name) {
+  for (const XML_Char** a = attributes; a[0] != nullptr; a += 2) {
+    if (name == a[0]) return a[1];
+  }
+  return {};
+}
+
+bool HasAttribute(const XML_Char** attributes, std::string_view name) {
+  for (const XML_Char** a = attributes; a[0] != nullptr; a += 2) {
+    if (name == a[0]) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// Reads a Logiqx DAT with expat, element by element: nothing of the document is held but the
+// parser's current piece of input and the game being read, so a DAT's size bounds neither the
+// memory nor, beyond one pass, the time. The handlers run inside expat's C code and must not
+// throw: the first failure is kept and the parse stopped.
+class DatReader {
+ public:
+  DatReader(RomCatalogue& catalogue, const std::string& source)
+      : catalogue_(catalogue), source_(source), parser_(XML_ParserCreate(nullptr)) {
+    if (parser_ == nullptr) throw CatalogueError("Out of memory reading DAT file: " + source_);
+    XML_SetUserData(parser_, this);
+    XML_SetElementHandler(parser_, &DatReader::Start, &DatReader::End);
+  }
+  ~DatReader() { XML_ParserFree(parser_); }
+  DatReader(const DatReader&) = delete;
+  DatReader& operator=(const DatReader&) = delete;
+
+  // Feeds the next piece of the document; `last` for the final one (which may be empty).
+  void Feed(const char* data, std::size_t size, bool last) {
+    while (size > 0 || last) {
+      const int piece = static_cast<int>(std::min<std::size_t>(size, kPiece));
+      const bool final = last && static_cast<std::size_t>(piece) == size;
+      if (XML_Parse(parser_, data, piece, final ? XML_TRUE : XML_FALSE) != XML_STATUS_OK) Fail();
+      fed_ += piece;
+      // Text between tags streams through, but expat holds a tag (or a comment) whole until its
+      // end, and scans it again with every piece: one that never ends would take all memory.
+      const XML_Index at = XML_GetCurrentByteIndex(parser_);
+      if (at >= 0 && fed_ - at > kMaxToken) {
+        throw CatalogueError("Not a DAT file (a tag of over 16 MiB at line " + Line() +
+                             "): " + source_);
+      }
+      data += piece;
+      size -= static_cast<std::size_t>(piece);
+      if (final) break;
+    }
+  }
+
+  // Large enough that a tag is rarely scanned twice.
+  static constexpr std::size_t kPiece = 1 << 20;
+
+  // The end of the document: a DAT names its root.
+  void Finish() const {
+    if (!rootSeen_) throw CatalogueError("Not a DAT file (no <datafile> element): " + source_);
+  }
+
+ private:
+  [[noreturn]] void Fail() const {
+    if (!error_.empty()) throw CatalogueError(error_);
+    const XML_Error code = XML_GetErrorCode(parser_);
+    if (code == XML_ERROR_NO_MEMORY) {
+      throw CatalogueError("Out of memory reading DAT file: " + source_);
+    }
+    throw CatalogueError("Not a DAT file (no valid XML at line " + Line() + ": " +
+                         XML_ErrorString(code) + "): " + source_);
+  }
+
+  std::string Line() const { return std::to_string(XML_GetCurrentLineNumber(parser_)); }
+
+  void Stop(std::string error) {
+    if (error_.empty()) error_ = std::move(error);
+    XML_StopParser(parser_, XML_FALSE);
+  }
+
+  static void XMLCALL Start(void* self, const XML_Char* name, const XML_Char** attributes) {
+    auto* r = static_cast<DatReader*>(self);
+    try {
+      r->OnStart(name, attributes);
+    } catch (const std::bad_alloc&) {
+      r->Stop("Out of memory reading DAT file: " + r->source_);
+    } catch (const std::exception& e) {
+      r->Stop(e.what());
+    }
+  }
+
+  static void XMLCALL End(void* self, const XML_Char* /*name*/) {
+    auto* r = static_cast<DatReader*>(self);
+    if (--r->depth_ == 1) r->inGame_ = false;
+  }
+
+  void OnStart(std::string_view name, const XML_Char** attributes) {
+    ++depth_;
+    if (depth_ == 1) {
+      if (name != "datafile") {
+        Stop("Not a DAT file (no <datafile> element): " + source_);
+        return;
+      }
+      rootSeen_ = true;
+    } else if (depth_ == 2) {
+      // Arcade DATs name their games "machine".
+      inGame_ = name == "game" || name == "machine";
+      if (inGame_) title_ = Attribute(attributes, "name");
+    } else if (depth_ == 3 && inGame_ && name == "rom") {
+      AddRom(attributes);
+    }
+  }
+
+  void AddRom(const XML_Char** attributes) {
+    // A dump nobody has (status="nodump") carries no CRC, or an empty one.
+    if (!HasAttribute(attributes, "crc") || Attribute(attributes, "status") == "nodump") return;
+    CatalogueEntry entry;
+    const std::string_view sha1 = Attribute(attributes, "sha1");
+    const std::string_view md5 = Attribute(attributes, "md5");
+    Sha1Digest sha1Bytes{};
+    Md5Digest md5Bytes{};
+    if (!ParseSize(Attribute(attributes, "size"), entry.Size) ||
+        !ParseCrc(Attribute(attributes, "crc"), entry.Crc) ||
+        (HasAttribute(attributes, "sha1") && !ParseHex(sha1, sha1Bytes)) ||
+        (HasAttribute(attributes, "md5") && !ParseHex(md5, md5Bytes))) {
+      Stop("Bad size or crc of a rom of game \"" + title_ + "\" at line " + Line() + ": " +
+           source_);
+      return;
+    }
+    if (HasAttribute(attributes, "sha1")) entry.Hashes.Sha1 = sha1Bytes;
+    if (HasAttribute(attributes, "md5")) entry.Hashes.Md5 = md5Bytes;
+    entry.Title = title_;
+    catalogue_.Add(std::move(entry));
+  }
+
+  RomCatalogue& catalogue_;
+  const std::string& source_;
+  XML_Parser parser_;
+  static constexpr XML_Index kMaxToken = XML_Index{16} << 20;
+  std::string error_;
+  XML_Index fed_ = 0;
+  int depth_ = 0;
+  bool rootSeen_ = false;
+  bool inGame_ = false;
+  std::string title_;
+};
+
+namespace {
+
+void ReadDatFile(RomCatalogue& catalogue, const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
     throw CatalogueError("Cannot read DAT file: " + path + ": " +
                          std::generic_category().message(errno));
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) throw CatalogueError("Cannot read DAT file: " + path);
-  return std::move(text).str();
+  const File file(fd);
+  DatReader reader(catalogue, path);
+  const std::unique_ptr<char[]> buf(new char[DatReader::kPiece]);
+  for (;;) {
+    const ssize_t got = ::read(fd, buf.get(), DatReader::kPiece);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      throw CatalogueError("Cannot read DAT file: " + path + ": " +
+                           std::generic_category().message(errno));
+    }
+    reader.Feed(buf.get(), static_cast<std::size_t>(got), got == 0);
+    if (got == 0) break;
+  }
+  reader.Finish();
 }
-
 }  // namespace
 
 const char* VerifyStateText(VerifyState state) {
@@ -71,7 +256,9 @@ void RomCatalogue::AddBuiltInList(const std::vector<NDSRomDBType>& releases) {
     const std::string title = ReleaseTitle(r);
     const std::string_view code = GameCodeOfSerial(r.Serial);
     if (!code.empty()) releaseByGameCode_.emplace(code, title);
-    if (r.RomCRC && r.RomSize > 0) Add({title, static_cast<std::int64_t>(r.RomSize), *r.RomCRC});
+    if (r.RomCRC && r.RomSize > 0) {
+      Add({title, static_cast<std::int64_t>(r.RomSize), *r.RomCRC, {}});
+    }
   }
   SortSizes();
 }
@@ -86,54 +273,49 @@ void RomCatalogue::AddDat(const std::string& path) {
     if (ec) throw CatalogueError("Cannot read DAT folder: " + path + ": " + ec.message());
     if (files.empty()) throw CatalogueError("No .dat or .xml files in folder: " + path);
     std::sort(files.begin(), files.end());
-    for (const auto& f : files) AddDatText(ReadWholeFile(f.string()), f.string());
+    for (const auto& f : files) AddDatFile(f.string());
     return;
   }
-  AddDatText(ReadWholeFile(path), path);
+  AddDatFile(path);
+}
+
+void RomCatalogue::AddDatFile(const std::string& path) {
+  try {
+    ReadDatFile(*this, path);
+  } catch (const std::bad_alloc&) {
+    SortSizes();
+    throw CatalogueError("Out of memory reading DAT file: " + path);
+  } catch (...) {
+    SortSizes();
+    throw;
+  }
+  SortSizes();
 }
 
 void RomCatalogue::AddDatText(std::string_view xml, const std::string& source) {
-  pugi::xml_document doc;
-  const pugi::xml_parse_result parsed = doc.load_buffer(xml.data(), xml.size());
-  if (!parsed) {
-    throw CatalogueError("Not a DAT file (no valid XML at byte " + std::to_string(parsed.offset) +
-                         ": " + parsed.description() + "): " + source);
-  }
-  const pugi::xml_node root = doc.child("datafile");
-  if (!root) throw CatalogueError("Not a DAT file (no <datafile> element): " + source);
-
-  for (const pugi::xml_node game : root.children()) {
-    // Arcade DATs name their games "machine".
-    if (std::string_view(game.name()) != "game" && std::string_view(game.name()) != "machine") {
-      continue;
-    }
-    const std::string title = game.attribute("name").as_string();
-    for (const pugi::xml_node rom : game.children("rom")) {
-      const std::string_view sizeText = rom.attribute("size").as_string();
-      const std::string_view crcText = rom.attribute("crc").as_string();
-      // A dump nobody has (status="nodump") carries no CRC.
-      if (crcText.empty()) continue;
-      std::int64_t size = -1;
-      std::uint32_t crc = 0;
-      const auto sizeRead =
-          std::from_chars(sizeText.data(), sizeText.data() + sizeText.size(), size);
-      const auto crcRead =
-          std::from_chars(crcText.data(), crcText.data() + crcText.size(), crc, 16);
-      if (sizeRead.ec != std::errc() || sizeRead.ptr != sizeText.data() + sizeText.size() ||
-          size < 0 || crcRead.ec != std::errc() || crcRead.ptr != crcText.data() + crcText.size() ||
-          crcText.size() > 8) {
-        throw CatalogueError("Bad size or crc of a rom of game \"" + title + "\" at byte " +
-                             std::to_string(rom.offset_debug()) + ": " + source);
-      }
-      Add({title, size, crc});
-    }
+  try {
+    DatReader reader(*this, source);
+    reader.Feed(xml.data(), xml.size(), true);
+    reader.Finish();
+  } catch (const std::bad_alloc&) {
+    SortSizes();
+    throw CatalogueError("Out of memory reading DAT file: " + source);
+  } catch (...) {
+    SortSizes();
+    throw;
   }
   SortSizes();
 }
 
 void RomCatalogue::Add(CatalogueEntry entry) {
   const DumpKey key{entry.Size, entry.Crc};
-  if (byDump_.count(key) != 0) return;
+  if (const auto it = byDump_.find(key); it != byDump_.end()) {
+    // The first entry names the dump; a later list may still know its stronger hashes.
+    DumpHashes& kept = entries_[it->second].Hashes;
+    if (!kept.Sha1) kept.Sha1 = entry.Hashes.Sha1;
+    if (!kept.Md5) kept.Md5 = entry.Hashes.Md5;
+    return;
+  }
   byDump_.emplace(key, entries_.size());
   bySize_.push_back({entry.Size, entry.Crc, static_cast<std::uint32_t>(entries_.size())});
   entries_.push_back(std::move(entry));
@@ -158,6 +340,7 @@ VerifyOutcome RomCatalogue::Decide(std::int64_t size, std::uint32_t crc,
     out.State = VerifyState::Verified;
     out.Title = e->Title;
     out.FullSize = size;
+    out.Hashes = e->Hashes;
     return out;
   }
   // Each larger size, in ascending order, extends the previous padded CRC by the gap between the
@@ -183,6 +366,7 @@ VerifyOutcome RomCatalogue::Decide(std::int64_t size, std::uint32_t crc,
         out.Crc = e.Crc;
         out.FullSize = reached;
         out.Fill = fills[f];
+        out.Hashes = e.Hashes;
         return out;
       }
     }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -22,11 +24,22 @@ enum class VerifyState {
 // "verified", "verified-trimmed", "mismatch", "unknown".
 const char* VerifyStateText(VerifyState state);
 
+using Sha1Digest = std::array<std::uint8_t, 20>;
+using Md5Digest = std::array<std::uint8_t, 16>;
+
+// The stronger hashes a DAT gives of a dump, when it gives them.
+struct DumpHashes {
+  std::optional<Sha1Digest> Sha1;
+  std::optional<Md5Digest> Md5;
+  bool Any() const { return Sha1 || Md5; }
+};
+
 // One known dump.
 struct CatalogueEntry {
   std::string Title;  // the DAT's game name, or "NNNN - Title" from the built-in list
   std::int64_t Size = 0;
   std::uint32_t Crc = 0;
+  DumpHashes Hashes;
 };
 
 struct VerifyOutcome {
@@ -35,6 +48,12 @@ struct VerifyOutcome {
   std::uint32_t Crc = 0;      // the full-size dump's CRC when verified, else the image's own
   std::int64_t FullSize = 0;  // verified (trimmed or not): the dump's size
   std::uint8_t Fill = 0xFF;   // verified-trimmed: the padding byte that matched
+  // Verified (trimmed or not): the dump's SHA-1 and MD5 as its DAT gives them. A CRC-32 match
+  // stands only once these agree over the same bytes (see ConfirmDumpHash).
+  DumpHashes Hashes;
+  // Mismatch: the hash ("SHA-1" or "MD5") that differed where the CRC-32 of the dump named by
+  // Title matched; empty for any other mismatch.
+  std::string HashDiffers;
 };
 
 // A DAT file that cannot be used; the text names the file and the reason.
@@ -51,7 +70,11 @@ class RomCatalogue {
   // release by its game code.
   void AddBuiltInList(const std::vector<NDSRomDBType>& releases);
   // A Logiqx DAT file, or every .dat and .xml file directly inside a folder (in name order).
-  // Throws CatalogueError for a file that cannot be read or is no DAT.
+  // The file is read as a stream: of each game only its name and its roms' size, CRC-32, SHA-1
+  // and MD5 are kept. Throws CatalogueError for a file that cannot be read, is no DAT, has a
+  // rom whose size or hashes are malformed (a CRC must be 8 hex digits), or does not fit in
+  // memory; the text names the file (and the line, for what is in it). Dumps of a DAT that fails
+  // may have been added before the failure.
   void AddDat(const std::string& path);
   // A DAT's text; `source` names it in errors.
   void AddDatText(std::string_view xml, const std::string& source);
@@ -76,6 +99,8 @@ class RomCatalogue {
     }
   };
 
+  friend class DatReader;
+  void AddDatFile(const std::string& path);
   void Add(CatalogueEntry entry);
   void SortSizes();
   const CatalogueEntry* Find(std::int64_t size, std::uint32_t crc) const;

@@ -120,8 +120,11 @@ class RomSession {
 
   // Verifying (verify_run.cpp): each shown entry of the run's rows (see SetRowScope) against the
   // catalogue, in list order, results handed to `onResult` and kept on the entry (its Outcome
-  // and Title, in both lists). Nothing on disk changes; a Stop ends it.
-  void VerifyRun(const RomCatalogue& catalogue, const VerifyResultSink& onResult);
+  // and Title, in both lists). Nothing on disk changes; a Stop ends it. Every image's bytes are
+  // read (archived ones unpacked into a scratch folder) unless `quick`: then an archive entry is
+  // judged from the size and CRC-32 its archive's directory records, where it records them.
+  void VerifyRun(const RomCatalogue& catalogue, const VerifyResultSink& onResult,
+                 bool quick = false);
   // With a catalogue, the trim run reads what it would cut off first, refuses to cut anything
   // but padding, and says whether the image is a known dump. Null: no extra reads.
   void SetTrimVerify(const RomCatalogue* catalogue) { trimVerify_ = catalogue; }
@@ -219,6 +222,13 @@ class RomSession {
   std::function<bool(std::int64_t done, std::int64_t total)> SingleFileProgress();
   // The digest of an archive entry unpacked into a private scratch folder.
   std::optional<ImageDigest> DigestOfUnpacked(const RomFile& e);
+  // Unpacks an archive entry into a private scratch folder and runs `use` on the unpacked file
+  // before the folder goes; false when it could not be unpacked.
+  bool WithUnpacked(const RomFile& e, const std::function<void(const std::string& image)>& use);
+  // Reads an image once and decides it against the catalogue; a match the catalogue gives a
+  // SHA-1 or MD5 for is read again to confirm it. Nothing when stopped (verify_run.cpp).
+  std::optional<VerifyOutcome> VerifyImageFile(const std::string& path, RomTypes type,
+                                               const RomCatalogue& catalogue);
   // With "Process only selected roms" and no row selected, says "No roms selected." and false.
   // Otherwise takes the rows (RowInRun) and the options (RunOptions) of the run starting now.
   bool SelectionAllowsRun();

@@ -1,7 +1,9 @@
-// Verifying the shown list against the known dumps: one read of each image (none at all for a
-// ZIP entry, whose directory holds its CRC), nothing written.
+// Verifying the shown list against the known dumps: one read of each image (a second one for a
+// match whose DAT gives a SHA-1 or MD5), nothing written. A quick verify trusts a ZIP entry's
+// directory for its size and CRC instead of reading it.
 #include "core/verify_run.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <system_error>
@@ -21,6 +23,7 @@ void VerifyTally::Add(const VerifyResult& result) {
     ++unreadable;
     return;
   }
+  if (result.FromArchiveRecords) ++fromArchiveRecords;
   switch (result.Outcome.State) {
     case VerifyState::Verified:
       ++verified;
@@ -61,32 +64,97 @@ std::function<bool(std::int64_t, std::int64_t)> RomSession::SingleFileProgress()
   };
 }
 
-std::optional<ImageDigest> RomSession::DigestOfUnpacked(const RomFile& e) {
+bool RomSession::WithUnpacked(const RomFile& e,
+                              const std::function<void(const std::string& image)>& use) {
   EntryScratch scratch;
-  if (archives_ == nullptr || !IsSafeEntryName(e.FileName) || !scratch.Make()) return std::nullopt;
+  if (archives_ == nullptr || !IsSafeEntryName(e.FileName) || !scratch.Make()) return false;
   const std::string image = scratch.folder() + e.FileName;
   host_.SetStatusText("Unpacking rom.. " + e.FileName + "    ");
   archives_->ExtractRom(e.PackType, e.PackedFile, e.FileName, e.EntryIndex, scratch.folder(),
                         e.RomSize, true, *this);
-  if (!archives_->LastExtractSucceeded() || !IsPresent(image)) return std::nullopt;
-  return DigestOfImage(image, -1);
+  if (!archives_->LastExtractSucceeded() || !IsPresent(image)) return false;
+  use(image);
+  return true;
 }
 
-std::string VerifyLogLine(const RomFile& entry, const VerifyResult& result) {
-  if (!result.Error.empty()) return "ERROR: " + result.Error;
+std::optional<ImageDigest> RomSession::DigestOfUnpacked(const RomFile& e) {
+  std::optional<ImageDigest> digest;
+  WithUnpacked(e, [&](const std::string& image) { digest = DigestOfImage(image, -1); });
+  return digest;
+}
+
+std::optional<VerifyOutcome> RomSession::VerifyImageFile(const std::string& path, RomTypes type,
+                                                         const RomCatalogue& catalogue) {
+  const File f = File::OpenRead(path);
+  SetProgressPosition(ProgressBar::Single, 0);
+  SetProgressMaximum(ProgressBar::Single, f.Size());
+  const std::optional<ImageDigest> digest = ReadImageDigest(f, -1, SingleFileProgress());
+  if (!digest) return std::nullopt;
+  const std::string code = type == RomTypes::romNDS ? DsGameCode(digest->Head) : std::string();
+  VerifyOutcome out = catalogue.Decide(digest->Size, digest->Crc, code);
+  if ((out.State == VerifyState::Verified || out.State == VerifyState::VerifiedTrimmed) &&
+      out.Hashes.Any()) {
+    SetProgressPosition(ProgressBar::Single, 0);
+    SetProgressMaximum(ProgressBar::Single, std::max(digest->Size, out.FullSize));
+    const std::optional<std::string> differs =
+        DumpHashDiffers(f, digest->Size, out, SingleFileProgress());
+    if (!differs) return std::nullopt;
+    if (!differs->empty()) {
+      // The CRC-32 agrees but the bytes are not the dump's: forged or damaged.
+      VerifyOutcome mismatch;
+      mismatch.State = VerifyState::Mismatch;
+      mismatch.Title = out.Title;
+      mismatch.Crc = digest->Crc;
+      mismatch.HashDiffers = *differs;
+      return mismatch;
+    }
+  }
+  return out;
+}
+
+namespace {
+
+std::string VerifyLineText(const RomFile& entry, const VerifyOutcome& o) {
   const std::string path = VerifyPathText(entry);
-  const VerifyOutcome& o = result.Outcome;
   switch (o.State) {
     case VerifyState::Verified:
       return "Verified: " + path + " = " + o.Title;
     case VerifyState::VerifiedTrimmed:
       return "Verified (trimmed): " + path + " = " + o.Title;
     case VerifyState::Mismatch:
+      if (!o.HashDiffers.empty()) {
+        return "Mismatch: " + path + ": the CRC-32 of " + o.Title + ", but not its " +
+               o.HashDiffers;
+      }
       return "Mismatch: " + path + ": not a known dump of " + o.Title;
     case VerifyState::Unknown:
       break;
   }
   return "Unknown: " + path;
+}
+
+}  // namespace
+
+std::string VerifyLogLine(const RomFile& entry, const VerifyResult& result) {
+  if (!result.Error.empty()) return "ERROR: " + result.Error;
+  const std::string line = VerifyLineText(entry, result.Outcome);
+  return result.FromArchiveRecords ? line + " (from archive records)" : line;
+}
+
+std::string VerifyStatusText(const VerifyResult& result) {
+  if (!result.Error.empty()) return "Error: Cannot read";
+  const bool listed = result.FromArchiveRecords;
+  switch (result.Outcome.State) {
+    case VerifyState::Verified:
+      return listed ? "Verified (listed)" : "Verified";
+    case VerifyState::VerifiedTrimmed:
+      return listed ? "Verified (trimmed, listed)" : "Verified (trimmed)";
+    case VerifyState::Mismatch:
+      return listed ? "Mismatch (listed)" : "Mismatch";
+    case VerifyState::Unknown:
+      break;
+  }
+  return listed ? "Unknown (listed)" : "Unknown";
 }
 
 std::string BuildCatalogue(RomCatalogue& catalogue, const std::vector<std::string>& dats,
@@ -103,26 +171,11 @@ void RomSession::KeepVerifyResult(std::size_t row, const VerifyResult& result) {
   RomFile& kept = romListBackUp_[shownFrom_[row]];
   RomOutcome outcome;
   outcome.LogLine = EscapeControlChars(VerifyLogLine(shown, result));
+  outcome.Status = VerifyStatusText(result);
   std::string title;
-  if (!result.Error.empty()) {
-    outcome.Status = "Error: Cannot read";
-  } else {
-    switch (result.Outcome.State) {
-      case VerifyState::Verified:
-        outcome.Status = "Verified";
-        title = result.Outcome.Title;
-        break;
-      case VerifyState::VerifiedTrimmed:
-        outcome.Status = "Verified (trimmed)";
-        title = result.Outcome.Title;
-        break;
-      case VerifyState::Mismatch:
-        outcome.Status = "Mismatch";
-        break;
-      case VerifyState::Unknown:
-        outcome.Status = "Unknown";
-        break;
-    }
+  if (result.Error.empty() && (result.Outcome.State == VerifyState::Verified ||
+                               result.Outcome.State == VerifyState::VerifiedTrimmed)) {
+    title = result.Outcome.Title;
   }
   // A title is the identified dump's: an image that no longer matches loses the one it had.
   shown.Title = kept.Title = title;
@@ -130,7 +183,8 @@ void RomSession::KeepVerifyResult(std::size_t row, const VerifyResult& result) {
   shown.Outcome = std::move(outcome);
 }
 
-void RomSession::VerifyRun(const RomCatalogue& catalogue, const VerifyResultSink& onResult) {
+void RomSession::VerifyRun(const RomCatalogue& catalogue, const VerifyResultSink& onResult,
+                           bool quick) {
   if (!SelectionAllowsRun()) return;
   DisableStuff();
   haltRequested_ = false;
@@ -149,24 +203,31 @@ void RomSession::VerifyRun(const RomCatalogue& catalogue, const VerifyResultSink
 
     VerifyResult result;
     result.Entry = &e;
-    std::optional<ImageDigest> digest;
+    std::optional<VerifyOutcome> outcome;
     try {
-      if (!e.IsPacked) {
-        digest = DigestOfImage(e.FileFullPath, -1);
-      } else if (archives_ != nullptr) {
-        digest = archives_->EntryDigest(e.PackType, e.PackedFile, e.FileName, e.EntryIndex);
-        if (!digest) digest = DigestOfUnpacked(e);
+      std::optional<ImageDigest> listed;
+      if (quick && e.IsPacked && archives_ != nullptr) {
+        listed = archives_->EntryDigest(e.PackType, e.PackedFile, e.FileName, e.EntryIndex);
+      }
+      if (listed) {
+        // Only the records: no stronger hash can be checked without the bytes.
+        const std::string code =
+            e.RomType == RomTypes::romNDS ? DsGameCode(listed->Head) : std::string();
+        outcome = catalogue.Decide(listed->Size, listed->Crc, code);
+        result.FromArchiveRecords = true;
+      } else if (!e.IsPacked) {
+        outcome = VerifyImageFile(e.FileFullPath, e.RomType, catalogue);
+      } else {
+        WithUnpacked(e, [&](const std::string& image) {
+          outcome = VerifyImageFile(image, e.RomType, catalogue);
+        });
       }
       if (haltRequested_) break;
-      if (!digest) result.Error = "Cannot read: " + VerifyPathText(e);
+      if (!outcome) result.Error = "Cannot read: " + VerifyPathText(e);
     } catch (const std::system_error& err) {
       result.Error = "Cannot read: " + VerifyPathText(e) + ": " + err.code().message();
     }
-    if (digest) {
-      const std::string code =
-          e.RomType == RomTypes::romNDS ? DsGameCode(digest->Head) : std::string();
-      result.Outcome = catalogue.Decide(digest->Size, digest->Crc, code);
-    }
+    if (outcome) result.Outcome = std::move(*outcome);
     KeepVerifyResult(i, result);
     onResult(result);
   }

@@ -14,6 +14,9 @@ struct VerifyResult {
   const RomFile* Entry = nullptr;
   VerifyOutcome Outcome;
   std::string Error;  // set when the image could not be read; Outcome is then meaningless
+  // A quick verify judged this archive entry from the size and CRC-32 its archive records,
+  // without reading its bytes.
+  bool FromArchiveRecords = false;
 };
 
 using VerifyResultSink = std::function<void(const VerifyResult&)>;
@@ -21,6 +24,7 @@ using VerifyResultSink = std::function<void(const VerifyResult&)>;
 // How many results of a verify came to each state, and how many images could not be read.
 struct VerifyTally {
   std::size_t verified = 0, verifiedTrimmed = 0, mismatch = 0, unknown = 0, unreadable = 0;
+  std::size_t fromArchiveRecords = 0;  // of the four states, those a quick verify took unread
   void Add(const VerifyResult& result);
 };
 
@@ -29,7 +33,13 @@ struct VerifyTally {
 std::string VerifyPathText(const RomFile& entry);
 
 // The line that tells a verify result: "Verified: <path> = <title>", "Verified (trimmed): ...",
-// "Mismatch: <path>: not a known dump of <title>", "Unknown: <path>", or "ERROR: <error>".
+// "Mismatch: <path>: not a known dump of <title>", "Mismatch: <path>: the CRC-32 of <title>, but
+// not its SHA-1" (or MD5), "Unknown: <path>", or "ERROR: <error>". A result taken from the
+// archive's records ends in " (from archive records)".
+// The status a verify result leaves on its entry: "Verified", "Verified (trimmed)", "Mismatch",
+// "Unknown" or "Error: Cannot read"; from the archive's records "Verified (listed)",
+// "Verified (trimmed, listed)", "Mismatch (listed)", "Unknown (listed)".
+std::string VerifyStatusText(const VerifyResult& result);
 std::string VerifyLogLine(const RomFile& entry, const VerifyResult& result);
 
 // The catalogue Verify and Restore match images against: the user's DAT files and folders first

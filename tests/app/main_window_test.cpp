@@ -326,16 +326,17 @@ void MainWindowTest::optionsMenuCaptionsChecksAndRecord() {
     checks += a->isChecked() ? QLatin1Char('x') : QLatin1Char('.');
     enabled += a->isEnabled() ? QLatin1Char('e') : QLatin1Char('g');
   }
-  QCOMPARE(captions, QStringList({"Scan inside Zip/Rar/7zip", "Scan inside subfolders",
-                                  "Check for brickers/virus", "Process only selected roms", "-",
-                                  "[x] Use original rom folder *", "[x] Set output folder **",
-                                  "* Backup original files (x.nds.bak)", "** Skip existing roms",
-                                  "Remove scene numbers", "-", "Skip DSi roms",
-                                  "Skip 3DS Card1/2 roms", "Patch GBA SRam", "-",
-                                  "Check for new version on startup", "-", "DAT files…"}));
-  QCOMPARE(checks, QStringLiteral("xxx.x..x....x."));
+  QCOMPARE(captions,
+           QStringList({"Scan inside Zip/Rar/7zip", "Scan inside subfolders",
+                        "Check for brickers/virus", "Process only selected roms", "-",
+                        "[x] Use original rom folder *", "[x] Set output folder **",
+                        "* Backup original files (x.nds.bak)", "** Skip existing roms",
+                        "Remove scene numbers", "-", "Skip DSi roms", "Skip 3DS Card1/2 roms",
+                        "Patch GBA SRam", "-", "Check for new version on startup", "-",
+                        "DAT files…", "Quick verify: trust archives' records"}));
+  QCOMPARE(checks, QStringLiteral("xxx.x..x....x.."));
   // The start-up check is hidden (and so disabled) in a build without an update host.
-  QCOMPARE(enabled, QStringLiteral("eegeeeeeeeegge"));
+  QCOMPARE(enabled, QStringLiteral("eegeeeeeeeeggee"));
 
   // Each check item writes its new check mark into the options record the session reads.
   cw::CartwhittlerSettings& s = win.w.session().AppSettings();

@@ -6,11 +6,13 @@
 #include <QTest>
 #include <QToolButton>
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 #include "app/dat_files_dialog.h"
 #include "app/elided_label.h"
 #include "app/main_window.h"
+#include "app/options_menu.h"
 #include "app/rom_list_model.h"
 #include "app/window_state.h"
 #include "app_test_support.h"
@@ -78,6 +80,7 @@ class MainWindowVerifyTest : public QObject {
   void restoreGivesTheDumpBack();
   void aDatThatCannotBeReadStopsTheCommand();
   void stopEndsAVerifyAsItEndsATrim();
+  void quickVerifySaysItTookTheArchivesRecords();
 };
 
 void MainWindowVerifyTest::verifyFillsStatusAndTitle_data() {
@@ -190,6 +193,39 @@ void MainWindowVerifyTest::stopEndsAVerifyAsItEndsATrim() {
   for (int row = 0; row < 3; ++row) filled += !win.Cell(row, RomListModel::StatusColumn).isEmpty();
   QCOMPARE(filled, 1);
   QVERIFY(win.ui.Verify1->isEnabled());
+}
+
+// Verify reads an archived image; with "Quick verify" (kept with the window's settings) it takes
+// the archive's records instead, and its status and log line say so.
+void MainWindowVerifyTest::quickVerifySaysItTookTheArchivesRecords() {
+  Fixture f;
+  std::filesystem::remove(f.dir / "roms/trimmed.nds");
+  std::filesystem::remove(f.dir / "roms/other.gba");
+  std::filesystem::rename(f.dir / "roms/whole.nds", f.dir / "whole.nds");
+  QCOMPARE(
+      std::system(
+          ("cd '" + f.dir.path().string() + "' && zip -q -0 -X roms/set.zip whole.nds").c_str()),
+      0);
+  const QString zip = Q(f.dir / "roms/set.zip");
+  {
+    Window win({f.Roms()});
+    QCOMPARE(win.Model()->rowCount(), 1);
+    QVERIFY(!win.w.options().QuickVerify->isChecked());
+    win.ui.Verify1->trigger();
+    QCOMPARE(win.Cell(0, RomListModel::StatusColumn), QStringLiteral("Verified"));
+    QVERIFY(win.w.LogLines().contains(
+        QStringLiteral("Verified: %1 [whole.nds] = %2").arg(zip, kTitle)));
+    win.w.options().QuickVerify->trigger();
+  }
+  QCOMPARE(cw::app::WindowStateSettings()->value(QStringLiteral("QuickVerify")).toBool(), true);
+  Window win({f.Roms()});
+  QVERIFY(win.w.options().QuickVerify->isChecked());
+  win.ui.Verify1->trigger();
+  QCOMPARE(win.Cell(0, RomListModel::StatusColumn), QStringLiteral("Verified (listed)"));
+  QVERIFY(win.w.LogLines().contains(
+      QStringLiteral("Verified: %1 [whole.nds] = %2 (from archive records)").arg(zip, kTitle)));
+  QVERIFY2(win.ui.StatusLink->text().contains("From archive records: 1."),
+           qPrintable(win.ui.StatusLink->text()));
 }
 
 QTEST_MAIN(MainWindowVerifyTest)

@@ -1,5 +1,5 @@
-// Verifying images inside archives: a ZIP entry from the CRC its directory records (nothing
-// unpacked), other archives by unpacking into a private folder that goes away again.
+// Verifying images inside archives: by unpacking into a private folder that goes away again, or
+// in a quick verify a ZIP entry from the CRC its directory records (nothing unpacked).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -29,13 +29,18 @@ class EntryVerifyTest : public ::testing::Test {
     session.AppSettings().ScanInsideZips = true;
   }
 
-  std::map<std::string, std::string> Verify() {
+  // Each entry's state and title; " (listed)" after those a quick verify took from the records.
+  std::map<std::string, std::string> Verify(bool quick = false) {
     std::map<std::string, std::string> seen;
-    session.VerifyRun(catalogue, [&](const VerifyResult& r) {
-      seen[VerifyPathText(*r.Entry)] =
-          r.Error.empty() ? std::string(VerifyStateText(r.Outcome.State)) + " " + r.Outcome.Title
-                          : "error";
-    });
+    session.VerifyRun(
+        catalogue,
+        [&](const VerifyResult& r) {
+          seen[VerifyPathText(*r.Entry)] =
+              r.Error.empty() ? std::string(VerifyStateText(r.Outcome.State)) + " " +
+                                    r.Outcome.Title + (r.FromArchiveRecords ? " (listed)" : "")
+                              : "error";
+        },
+        quick);
     return seen;
   }
 
@@ -63,17 +68,24 @@ TEST_F(EntryVerifyTest, ZipEntriesAreVerifiedFromTheirDirectory) {
       zip, test::BuildZip(
                {{"deflated.nds", cut, 8}, {"stored.nds", cut, 0}, {"altered.nds", altered, 8}}));
   session.AddRom(zip, 1);
-  const auto seen = Verify();
-  EXPECT_EQ(seen.at(zip + " [deflated.nds]"), "verified-trimmed 1234 - Zipped");
-  EXPECT_EQ(seen.at(zip + " [stored.nds]"), "verified-trimmed 1234 - Zipped");
+  const auto seen = Verify(true);
+  EXPECT_EQ(seen.at(zip + " [deflated.nds]"), "verified-trimmed 1234 - Zipped (listed)");
+  EXPECT_EQ(seen.at(zip + " [stored.nds]"), "verified-trimmed 1234 - Zipped (listed)");
   // The game code comes from the entry's first bytes, inflated without the rest.
-  EXPECT_EQ(seen.at(zip + " [altered.nds]"), "mismatch 1234 - Zipped");
+  EXPECT_EQ(seen.at(zip + " [altered.nds]"), "mismatch 1234 - Zipped (listed)");
   EXPECT_FALSE(Unpacked());
+  // Without quick the same answers, from the bytes.
+  const auto read = Verify();
+  EXPECT_EQ(read.at(zip + " [deflated.nds]"), "verified-trimmed 1234 - Zipped");
+  EXPECT_EQ(read.at(zip + " [stored.nds]"), "verified-trimmed 1234 - Zipped");
+  EXPECT_EQ(read.at(zip + " [altered.nds]"), "mismatch 1234 - Zipped");
+  EXPECT_TRUE(Unpacked());
 }
 
-// The directory's word is taken: a recorded CRC that differs from the data decides, which shows
-// that the data was not read.
-TEST_F(EntryVerifyTest, TheRecordedCrcDecidesForAZipEntry) {
+// Only a quick verify takes the directory's word: a recorded CRC that differs from the data
+// decides there, which shows that the data was not read; by default the data is read and the lie
+// found.
+TEST_F(EntryVerifyTest, TheRecordedCrcDecidesForAZipEntryOnlyInAQuickVerify) {
   test::Dump cut = test::Sliced(full, 300 * kKiB);
   test::ZipItem item("a.nds", cut, 0);
   cut[0x3000] ^= 1;
@@ -81,7 +93,8 @@ TEST_F(EntryVerifyTest, TheRecordedCrcDecidesForAZipEntry) {
   const std::string zip = dir / "lie.zip";
   test::WriteBytes(zip, test::BuildZip({item}));
   session.AddRom(zip, 1);
-  EXPECT_EQ(Verify().at(zip + " [a.nds]"), "verified-trimmed 1234 - Zipped");
+  EXPECT_EQ(Verify(true).at(zip + " [a.nds]"), "verified-trimmed 1234 - Zipped (listed)");
+  EXPECT_NE(Verify().at(zip + " [a.nds]").rfind("verified", 0), 0u);
 }
 
 // Entries of one name are told apart by their place in the listing, and an archive rewritten
@@ -93,9 +106,12 @@ TEST_F(EntryVerifyTest, EachZipEntryIsAnsweredAsItselfFromTheArchiveAsItIsNow) {
   const std::string zip = dir / "twins.zip";
   const auto verifyStates = [&] {
     std::vector<std::string> states;
-    session.VerifyRun(catalogue, [&](const VerifyResult& r) {
-      states.push_back(r.Error.empty() ? VerifyStateText(r.Outcome.State) : "error");
-    });
+    session.VerifyRun(
+        catalogue,
+        [&](const VerifyResult& r) {
+          states.push_back(r.Error.empty() ? VerifyStateText(r.Outcome.State) : "error");
+        },
+        true);
     return states;
   };
   test::WriteBytes(zip, test::BuildZip({{"x.nds", cut, 0}, {"x.nds", altered, 0}}));

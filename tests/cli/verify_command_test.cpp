@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "dump_builder.h"
 #include "run_process.h"
@@ -74,7 +75,8 @@ TEST_F(VerifyCommandTest, VerifyPrintsOneLinePerImageAndFailsOnAMismatch) {
   EXPECT_EQ(r.out, "[\n  {\"type\":\"GBA\",\"file\":\"" + (dir / "in/c.gba") +
                        "\",\"entry\":null,\"size\":524288,\"state\":\"verified\",\"title\":\"Gba "
                        "Game (Europe)\",\"crc\":\"" +
-                       test::HexUpper(test::ZlibCrc(gba)) + "\"}\n]\n");
+                       test::HexUpper(test::ZlibCrc(gba)) +
+                       "\",\"from_archive_records\":false}\n]\n");
 }
 
 // A dump the DS list and a DAT both know is named as the DAT names it.
@@ -97,6 +99,63 @@ TEST_F(VerifyCommandTest, ADatThatIsNoDatStopsBeforeAnythingIsDone) {
   EXPECT_EQ(Cli({"restore", "--fill", "7F", dir / "in"}).exitCode, 2);
   EXPECT_EQ(Cli({"verify", "--backup", dir / "in"}).exitCode, 2);
   EXPECT_EQ(Cli({"list", "--verify", dir / "in"}).exitCode, 2);
+}
+
+// "verified" means the bytes were read: an archived image is unpacked and read, so an archive
+// whose records promise a good dump over damaged data is not verified. --quick trusts the
+// records, and every line it takes from them says so.
+TEST_F(VerifyCommandTest, VerifyReadsArchivedImagesUnlessQuick) {
+  test::WriteBytes(dir / "pack/g.gba", gba);
+  fs::create_directories(dir / "in");
+  ASSERT_EQ(test::RunProcess("/bin/sh", {"-c", "cd '" + (dir / "pack") +
+                                                   "' && zip -q -0 -X ../in/good.zip g.gba"})
+                .exitCode,
+            0);
+  fs::copy_file(dir / "in/good.zip", dir / "in/bad.zip");
+  {
+    // One byte of the stored data changed; the archive's records still name the dump.
+    std::fstream zip(dir / "in/bad.zip", std::ios::in | std::ios::out | std::ios::binary);
+    zip.seekp(30 + 5 + 1000);
+    zip.put('\x5A');
+  }
+  const std::string crc = test::HexUpper(test::ZlibCrc(gba));
+  const auto line = [&](const std::string& state, const std::string& zip) {
+    return state + "\t" + (dir / "in") + "/" + zip + " [g.gba]\tGba Game (Europe)\t" + crc;
+  };
+  auto r = Cli({"verify", "--dat", "gba.dat", dir / "in/good.zip"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_THAT(r.OutLines(), ElementsAre(line("verified", "good.zip")));
+  r = Cli({"verify", "--dat", "gba.dat", dir / "in/bad.zip"});
+  EXPECT_EQ(r.exitCode, 1) << r.out;
+  EXPECT_THAT(r.out, ::testing::Not(HasSubstr("verified")));
+  EXPECT_THAT(r.ErrLines(),
+              Contains("0 verified, 0 verified-trimmed, 0 mismatch, 0 unknown, 1 unreadable"));
+
+  r = Cli({"verify", "--quick", "--dat", "gba.dat", dir / "in/bad.zip", dir / "in/good.zip"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_THAT(r.OutLines(),
+              ElementsAre(line("verified-listed", "bad.zip"), line("verified-listed", "good.zip")));
+  r = Cli({"verify", "--quick", "--json", "--dat", "gba.dat", dir / "in/good.zip"});
+  EXPECT_THAT(r.out, HasSubstr("\"state\":\"verified\",\"title\":\"Gba Game (Europe)\",\"crc\":\"" +
+                               crc + "\",\"from_archive_records\":true}"));
+  // Loose images are read in quick mode too, and say nothing of records.
+  test::WriteBytes(dir / "in/c.gba", gba);
+  r = Cli({"verify", "--quick", "--dat", "gba.dat", dir / "in/c.gba"});
+  EXPECT_EQ(r.out, "verified\t" + (dir / "in/c.gba") + "\tGba Game (Europe)\t" + crc + "\n");
+  EXPECT_EQ(Cli({"restore", "--quick", dir / "in/c.gba"}).exitCode, 2);
+}
+
+// A DAT never ends the program: a damaged one is an error naming it and its line, exit 2.
+TEST_F(VerifyCommandTest, ADamagedDatIsAnErrorWithItsLine) {
+  test::WriteText(dir / "short.dat",
+                  "<datafile>\n<game name=\"a\">\n<rom size=\"1\" crc=\"ABCD\"/>\n</game>\n"
+                  "</datafile>\n");
+  test::WriteBytes(dir / "in/c.gba", gba);
+  const auto r = Cli({"verify", "--dat", dir / "short.dat", dir / "in"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.err, "cartwhittler-cli: Bad size or crc of a rom of game \"a\" at line 3: " +
+                       (dir / "short.dat") + "\n");
+  EXPECT_EQ(r.out, "");
 }
 
 TEST_F(VerifyCommandTest, RestoreInPlaceAndIntoAFolder) {

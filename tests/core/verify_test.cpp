@@ -3,7 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <openssl/evp.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "core/image_check.h"
@@ -148,13 +154,39 @@ TEST(RomCatalogueTest, FilesThatAreNoDatAreRefusedWithTheirName) {
       {"XML of another kind", "<?xml version=\"1.0\"?><dat><game/></dat>",
        "Not a DAT file (no <datafile> element): x.dat"},
       {"size no number",
-       "<datafile><game name=\"a\"><rom size=\"12k\" crc=\"0\"/></game></datafile>",
-       "Bad size or crc of a rom of game \"a\""},
+       "<datafile><game name=\"a\"><rom size=\"12k\" crc=\"00000000\"/></game></datafile>",
+       "Bad size or crc of a rom of game \"a\" at line 1"},
+      {"negative size",
+       "<datafile><game name=\"a\"><rom size=\"-1\" crc=\"00000000\"/></game></datafile>",
+       "Bad size or crc"},
       {"crc no hex", "<datafile><game name=\"a\"><rom size=\"1\" crc=\"xyz\"/></game></datafile>",
        "Bad size or crc"},
       {"crc too long",
        "<datafile><game name=\"a\"><rom size=\"1\" crc=\"123456789\"/></game></datafile>",
        "Bad size or crc"},
+      // A CRC is 8 hex digits: a shorter one is a damaged DAT, not a CRC with leading zeros.
+      {"crc too short, on the third line",
+       "<datafile>\n<game name=\"a\">\n<rom size=\"1\" crc=\"1234\"/></game></datafile>",
+       "Bad size or crc of a rom of game \"a\" at line 3: x.dat"},
+      {"crc with a sign",
+       "<datafile><game name=\"a\"><rom size=\"1\" crc=\"+1234567\"/></game></datafile>",
+       "Bad size or crc"},
+      {"crc with a space",
+       "<datafile><game name=\"a\"><rom size=\"1\" crc=\" 1234567\"/></game></datafile>",
+       "Bad size or crc"},
+      {"crc empty", "<datafile><game name=\"a\"><rom size=\"1\" crc=\"\"/></game></datafile>",
+       "Bad size or crc"},
+      {"sha1 too short",
+       "<datafile><game name=\"a\"><rom size=\"1\" crc=\"12345678\" sha1=\"abcd\"/></game>"
+       "</datafile>",
+       "Bad size or crc"},
+      {"md5 no hex",
+       "<datafile><game name=\"a\"><rom size=\"1\" crc=\"12345678\" "
+       "md5=\"zz345678901234567890123456789012\"/></game></datafile>",
+       "Bad size or crc"},
+      {"an XML error names its line", "<datafile>\n<game name=\"a\">\n</datafile>",
+       "Not a DAT file (no valid XML at line 3: mismatched tag): x.dat"},
+      {"nothing at all", "", "Not a DAT file (no valid XML at line 1"},
   };
   for (const BadDatCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -169,6 +201,126 @@ TEST(RomCatalogueTest, FilesThatAreNoDatAreRefusedWithTheirName) {
   }
 }
 
+// Whatever goes wrong with a DAT file is an error that names it; nothing ends the program.
+TEST(RomCatalogueTest, DatFilesThatCannotBeReadAreErrors) {
+  struct Case {
+    const char* what;
+    std::string path;
+    const char* message;
+  };
+  test::TempDir dir;
+  const Case cases[] = {
+      {"missing", dir / "missing.dat", "Cannot read DAT file: "},
+      // Opens, then fails to read.
+      {"a read error", "/proc/self/mem", "Cannot read DAT file: /proc/self/mem: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RomCatalogue cat;
+    try {
+      cat.AddDat(c.path);
+      ADD_FAILURE() << "accepted";
+    } catch (const CatalogueError& e) {
+      EXPECT_THAT(e.what(), ::testing::StartsWith(c.message + std::string()));
+      EXPECT_THAT(e.what(), ::testing::HasSubstr(c.path));
+    }
+  }
+}
+
+// A DAT of one game whose name is `mib` MiB long.
+void WriteDatWithLongName(const std::string& path, int mib) {
+  std::ofstream out(path, std::ios::binary);
+  out << "<datafile><game name=\"";
+  const std::string block(1 << 20, 'n');
+  for (int i = 0; i < mib; ++i) out << block;
+  out << "\"><rom size=\"1\" crc=\"12345678\"/></game></datafile>";
+}
+
+// Expat holds a tag whole until it ends: one longer than any DAT has is refused before it takes
+// the memory.
+TEST(RomCatalogueTest, ATagBeyondAnyDatsIsRefused) {
+  test::TempDir dir;
+  WriteDatWithLongName(dir / "long.dat", 20);
+  RomCatalogue cat;
+  try {
+    cat.AddDat(dir / "long.dat");
+    ADD_FAILURE() << "accepted";
+  } catch (const CatalogueError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "Not a DAT file (a tag of over 16 MiB at line 1): " + (dir / "long.dat"));
+  }
+}
+
+// A limited address space and the sanitizers' shadow memory do not mix.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define CW_TEST_UNDER_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
+    __has_feature(memory_sanitizer)
+#define CW_TEST_UNDER_SANITIZER 1
+#endif
+#endif
+#ifndef CW_TEST_UNDER_SANITIZER
+// A DAT whose one tag is larger than the room left is an error, not an abort: a child process
+// with a small address space reads it.
+TEST(RomCatalogueTest, ADatBeyondMemoryIsAnError) {
+  test::TempDir dir;
+  const std::string path = dir / "huge.dat";
+  WriteDatWithLongName(path, 15);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    long long vmKiB = 0;
+    while (std::getline(status, line)) {
+      if (line.rfind("VmSize:", 0) == 0) vmKiB = std::stoll(line.substr(7));
+    }
+    const rlim_t room = static_cast<rlim_t>(vmKiB + 6 * 1024) * 1024;
+    const rlimit limit{room, room};
+    if (vmKiB == 0 || setrlimit(RLIMIT_AS, &limit) != 0) _exit(3);
+    try {
+      RomCatalogue cat;
+      cat.AddDat(path);
+      _exit(1);
+    } catch (const CatalogueError& e) {
+      _exit(std::string(e.what()) == "Out of memory reading DAT file: " + path ? 0 : 2);
+    } catch (...) {
+      _exit(4);
+    }
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+#endif
+
+// Of each game only its name and its roms' sizes and hashes are kept: a DAT full of other things
+// (long descriptions, foreign elements and attributes, games of other sections) reads as its
+// dumps alone.
+TEST(RomCatalogueTest, KeepsOnlyTheGamesRoms) {
+  test::TempDir dir;
+  const Dump a = test::DataThenFill(1000, 10, 0xFF);
+  const std::string crc = test::Hex8(test::ZlibCrc(a));
+  std::string dat =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<datafile>\n<header><name>H</name>"
+      "<rom size=\"1000\" crc=\"" +
+      crc + "\"/></header>\n<game name=\"A &amp; B\" cloneof=\"" + std::string(100000, 'x') +
+      "\">\n<description>" + std::string(3 << 20, 'd') + "</description><!-- " +
+      std::string(1000, 'c') +
+      " -->\n<release name=\"r\"/>"
+      "<rom name=\"a\" size=\"1000\" crc=\"" +
+      AsciiLower(crc) + "\" serial=\"" + std::string(100000, 's') +
+      "\"/><part><rom size=\"7\" crc=\"00000007\"/></part>"
+      "</game>\n</datafile>\n";
+  test::WriteText(dir / "a.dat", dat);
+  RomCatalogue cat;
+  cat.AddDat(dir / "a.dat");
+  EXPECT_EQ(cat.EntryCount(), 1u);
+  EXPECT_EQ(cat.Decide(1000, test::ZlibCrc(a), {}).Title, "A & B");
+}
+
 TEST(RomCatalogueTest, ReadsAFolderOfDatsAndSkipsRomsWithoutCrc) {
   test::TempDir dir;
   const Dump a = test::DataThenFill(1000, 10, 0xFF);
@@ -178,7 +330,7 @@ TEST(RomCatalogueTest, ReadsAFolderOfDatsAndSkipsRomsWithoutCrc) {
   test::WriteText(dir / "readme.txt", "not read");
   test::WriteText(dir / "nodump.dat",
                   "<datafile><game name=\"N\"><rom name=\"n\" size=\"5\" status=\"nodump\"/>"
-                  "</game></datafile>");
+                  "<rom name=\"m\" size=\"5\" crc=\"\" status=\"nodump\"/></game></datafile>");
   RomCatalogue cat;
   cat.AddDat(dir.path().string());
   EXPECT_EQ(cat.EntryCount(), 2u);
@@ -267,6 +419,77 @@ TEST_F(VerifyTest, VerifyRunReportsEachEntryAndUnreadableOnes) {
   EXPECT_EQ(seen["c.3ds"], P("verified-trimmed", "Card (World)"));
   EXPECT_EQ(seen["gone.nds"].first, "error");
   EXPECT_FALSE(host.busy);
+}
+
+std::string HashHex(const Dump& d, const EVP_MD* kind) {
+  unsigned char md[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_Digest(d.data(), d.size(), md, &length, kind, nullptr);
+  std::string hex;
+  char two[3];
+  for (unsigned i = 0; i < length; ++i) {
+    std::snprintf(two, sizeof two, "%02x", md[i]);
+    hex += two;
+  }
+  return hex;
+}
+
+struct HashCase {
+  const char* what;
+  std::size_t keep;  // bytes of the dump on disk
+  const char* sha1;  // "full": the dump's; "cut": the bytes on disk; "": none
+  const char* md5;   // as sha1
+  const char* state;
+  const char* line;  // the log line after "<path>"
+};
+
+// A CRC-32 match stands only when the DAT's SHA-1 (else MD5) agrees over the dump's bytes, the
+// padding a trimmed image lost included.
+TEST_F(VerifyTest, ADatsShaOrMd5ConfirmsTheCrcMatch) {
+  const HashCase cases[] = {
+      {"full, SHA-1 agrees", 512 * kKiB, "full", "", "verified", " = G"},
+      {"cut, SHA-1 of the padded dump", 100 * kKiB, "full", "full", "verified-trimmed", " = G"},
+      {"cut, MD5 alone", 100 * kKiB, "", "full", "verified-trimmed", " = G"},
+      {"full, SHA-1 differs", 512 * kKiB, "cut0", "full", "mismatch",
+       ": the CRC-32 of G, but not its SHA-1"},
+      {"cut, SHA-1 over the bytes without padding", 100 * kKiB, "cut", "", "mismatch",
+       ": the CRC-32 of G, but not its SHA-1"},
+      {"cut, MD5 differs", 100 * kKiB, "", "cut", "mismatch", ": the CRC-32 of G, but not its MD5"},
+  };
+  const Dump other = test::DataThenFill(4096, 100, 0x00, 11);
+  for (const HashCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Dump cut = test::Sliced(gba, c.keep);
+    const auto hex = [&](const char* which, const EVP_MD* kind) {
+      const std::string w = which;
+      if (w.empty()) return std::string();
+      return HashHex(w == "full" ? gba : w == "cut" ? cut : other, kind);
+    };
+    std::string rom = "<rom name=\"g\" size=\"" + std::to_string(gba.size()) + "\" crc=\"" +
+                      test::Hex8(test::ZlibCrc(gba)) + "\"";
+    if (*c.sha1) rom += " sha1=\"" + hex(c.sha1, EVP_sha1()) + "\"";
+    if (*c.md5) rom += " md5=\"" + hex(c.md5, EVP_md5()) + "\"";
+    RomCatalogue cat;
+    cat.AddDatText("<datafile><game name=\"G\">" + rom + "/></game></datafile>", "h.dat");
+
+    test::TempDir dir;
+    test::WriteBytes(dir / "g.gba", cut);
+    test::FakeHost host;
+    RomSession session(host);
+    session.AddRom(dir / "g.gba", 1);
+    std::vector<std::string> seen;
+    session.VerifyRun(cat, [&](const VerifyResult& r) {
+      seen.push_back(VerifyStateText(r.Outcome.State));
+      seen.push_back(VerifyLogLine(*r.Entry, r));
+    });
+    const std::string path = dir / "g.gba";
+    const std::string state = c.state;
+    EXPECT_THAT(
+        seen, ::testing::ElementsAre(state, (state == "verified"           ? "Verified: "
+                                             : state == "verified-trimmed" ? "Verified (trimmed): "
+                                                                           : "Mismatch: ") +
+                                                path + c.line));
+  }
 }
 
 }  // namespace
