@@ -22,7 +22,8 @@ struct CliOptions {
   bool dryRun = false;
   bool json = false;                // data as one JSON array instead of tab-separated lines
   std::vector<std::string> dats;    // --dat FILE, in order (files or folders)
-  std::optional<std::string> fill;  // restore --fill 00|FF
+  bool unverified = false;          // restore --unverified: also pad images no list knows
+  std::optional<std::string> fill;  // restore --fill 00|FF (with --unverified)
   bool verify = false;              // trim --verify
   std::vector<std::string> paths;
 };

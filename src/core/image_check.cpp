@@ -70,6 +70,17 @@ std::string DsGameCode(const std::array<std::uint8_t, 0x200>& head) {
   return code;
 }
 
+std::int64_t DsZeroBlockEnd(RomTypes type, const ImageDigest& digest) {
+  if (type != RomTypes::romNDS || digest.Size < 0x200) return 0;
+  const std::int64_t used = LoadLe32(digest.Head.data() + 0x80);
+  return digest.Size >= used && digest.Size < used + kDsZeroBlock ? used + kDsZeroBlock : 0;
+}
+
+VerifyOutcome DecideImage(const RomCatalogue& catalogue, RomTypes type, const ImageDigest& digest) {
+  const std::string code = type == RomTypes::romNDS ? DsGameCode(digest.Head) : std::string();
+  return catalogue.Decide(digest.Size, digest.Crc, code, DsZeroBlockEnd(type, digest));
+}
+
 std::optional<std::int64_t> FullSizeFromHeader(RomTypes type, const ImageDigest& digest) {
   const auto& h = digest.Head;
   switch (type) {

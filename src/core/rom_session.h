@@ -91,14 +91,17 @@ class RomSession {
 
   // Verifying (verify_run.cpp): each shown entry of the run's rows (see SetRowScope) against the
   // catalogue, in list order, results handed to `onResult` and kept on the entry (its Outcome
-  // and Title, in both lists). Nothing on disk changes; a Stop ends it.
+  // and Title, in both lists). Nothing on disk changes (but for a restore a killed run left half
+  // done, which is undone first); a Stop ends it.
   void VerifyRun(const RomCatalogue& catalogue, const VerifyResultSink& onResult);
   // With a catalogue, the trim run reads what it would cut off first, refuses to cut anything
   // but padding, and says whether the image is a known dump. Null: no extra reads.
   void SetTrimVerify(const RomCatalogue* catalogue) { trimVerify_ = catalogue; }
   // Restoring (restore_run.cpp): the trim run's walk over the list, putting the padding back.
-  // `fill` is the padding of images no catalogue entry knows (0xFF when not given).
-  void RestoreRun(const RomCatalogue& catalogue, std::optional<std::uint8_t> fill);
+  // An image no catalogue entry knows is padded only with `padUnknown`: to the size its header
+  // tells, with `fill` (0xFF when not given).
+  void RestoreRun(const RomCatalogue& catalogue, bool padUnknown,
+                  std::optional<std::uint8_t> fill = std::nullopt);
 
   // The shown list.
   void SetFilterText(const std::string& text);
@@ -161,6 +164,10 @@ class RomSession {
   bool CutInPlace(const RomFile& e);
   // Before the run first writes into a folder: removes what killed runs left there.
   void PrepareFolder(const std::string& folder);
+  // Before a run reads or writes an image: puts it back as it was when a killed run left its
+  // restore half done (nothing on a dry run).
+  void UndoInterruptedRestoreOf(const std::string& image);
+  void LogRestoreUndone(const std::string& image);
   void ApplyFilter();
   // The checks of a verified trim, after the calculator decided (restore_run.cpp).
   bool VerifyBeforeCut(const RomFile& e);
@@ -213,6 +220,7 @@ class RomSession {
   const RomCatalogue* trimVerify_ = nullptr;
   struct RestoreOptions {
     const RomCatalogue* catalogue;
+    bool padUnknown;
     std::optional<std::uint8_t> fill;
   };
   std::optional<RestoreOptions> restore_;

@@ -18,6 +18,7 @@
 #include "core/entry_scratch.h"
 #include "core/file_io.h"
 #include "core/format_size.h"
+#include "core/restore_journal.h"
 #include "core/rom_session.h"
 #include "core/text_util.h"
 #include "core/trimmers.h"
@@ -70,7 +71,9 @@ void RomSession::TrimEntry(RomFile& e) {
 
 bool RomSession::StartWrite(RomFile& e, EntryScratch& scratch, FileLock& lock, WritePlan& plan,
                             const char* what) {
-  if (!CheckEntry(e) || !ChooseOutput(e)) return false;
+  if (!CheckEntry(e)) return false;
+  if (!e.IsPacked) UndoInterruptedRestoreOf(e.FileFullPath);
+  if (!ChooseOutput(e)) return false;
   if (e.IsPacked && !UnpackEntry(e, scratch)) return false;
   plan = PlanWrite(e);
   if (plan.inPlace && IsLink(e.FileFullPath)) {
@@ -125,6 +128,7 @@ bool RomSession::UnpackEntry(RomFile& e, EntryScratch& scratch) {
   // Beside the archive the user's own files live: an unpack never replaces one of them. (In the
   // output folder, replacing an earlier result is what skipping existing results off means.)
   const std::string target = e.OutputFolder + e.FileName;
+  if (settings_.FolderMode != 2) UndoInterruptedRestoreOf(target);
   if (settings_.FolderMode != 2 && NameTaken(target)) {
     LogSkip("SKIP: File exists, not unpacked: " + target);
     return false;
@@ -243,6 +247,15 @@ void RomSession::PrepareFolder(const std::string& folder) {
   for (const std::string& path : RemoveStaleTempFiles(folder)) {
     AddLog("INFO: Removed leftover temporary file: " + path);
   }
+  for (const std::string& image : UndoInterruptedRestores(folder)) LogRestoreUndone(image);
+}
+
+void RomSession::UndoInterruptedRestoreOf(const std::string& image) {
+  if (!dryRun_ && UndoInterruptedRestore(image)) LogRestoreUndone(image);
+}
+
+void RomSession::LogRestoreUndone(const std::string& image) {
+  AddLog("INFO: Interrupted restore undone, image put back as it was: " + image);
 }
 
 }  // namespace cw

@@ -150,6 +150,7 @@ void RomSession::VerifyRun(const RomCatalogue& catalogue, const VerifyResultSink
     std::optional<ImageDigest> digest;
     try {
       if (!e.IsPacked) {
+        UndoInterruptedRestoreOf(e.FileFullPath);
         digest = DigestOfImage(e.FileFullPath, -1);
       } else if (archives_ != nullptr) {
         digest = archives_->EntryDigest(e.PackType, e.PackedFile, e.FileName, e.EntryIndex);
@@ -160,11 +161,7 @@ void RomSession::VerifyRun(const RomCatalogue& catalogue, const VerifyResultSink
     } catch (const std::system_error& err) {
       result.Error = "Cannot read: " + VerifyPathText(e) + ": " + err.code().message();
     }
-    if (digest) {
-      const std::string code =
-          e.RomType == RomTypes::romNDS ? DsGameCode(digest->Head) : std::string();
-      result.Outcome = catalogue.Decide(digest->Size, digest->Crc, code);
-    }
+    if (digest) result.Outcome = DecideImage(catalogue, e.RomType, *digest);
     KeepVerifyResult(i, result);
     onResult(result);
   }
