@@ -6,11 +6,14 @@
 #include <QSocketNotifier>
 #include <cerrno>
 #include <csignal>
+#include <iterator>
 
 namespace cw::app {
 namespace {
 
 constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT};
+// What the signals did before, given back when the object goes.
+struct sigaction gFormer[std::size(kSignals)];
 
 volatile std::sig_atomic_t gReceived = 0;
 // The self-pipe: the handler writes a byte, the event loop sees the read end become readable.
@@ -48,11 +51,15 @@ QuitSignals::QuitSignals(QObject* parent) : QObject(parent) {
   action.sa_handler = OnQuitSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  for (const int sig : kSignals) ::sigaction(sig, &action, nullptr);
+  for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+    ::sigaction(kSignals[i], &action, &gFormer[i]);
+  }
 }
 
 QuitSignals::~QuitSignals() {
-  for (const int sig : kSignals) std::signal(sig, SIG_DFL);
+  for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+    ::sigaction(kSignals[i], &gFormer[i], nullptr);
+  }
   delete notifier_;
   notifier_ = nullptr;
   for (int& fd : gPipe) {

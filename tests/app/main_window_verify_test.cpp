@@ -86,6 +86,7 @@ class MainWindowVerifyTest : public QObject {
   void restoreAsksAndPadsUnknownImagesOnlyWhenTicked();
   void theRestoreQuestionSaysWhatGrowsInPlace();
   void aTerminationRequestUndoesARunningRestoreAndCloses();
+  void aTerminationRequestWhileIdleClosesTheWindow();
 };
 
 void MainWindowVerifyTest::verifyFillsStatusAndTitle_data() {
@@ -297,6 +298,16 @@ void MainWindowVerifyTest::aTerminationRequestUndoesARunningRestoreAndCloses() {
   QCOMPARE(cw::test::ReadBytes(path), image);
   QVERIFY(!std::filesystem::exists(cw::RestoreJournalPath(path)));
   QVERIFY(win.w.LogLines().contains(Q("ERROR: Restore stopped, nothing changed: " + path)));
+  QTRY_VERIFY(!win.w.isVisible());
+}
+
+void MainWindowVerifyTest::aTerminationRequestWhileIdleClosesTheWindow() {
+  cw::app::QuitSignals quitSignals;
+  Window win;
+  // As the program wires it.
+  QObject::connect(&quitSignals, &cw::app::QuitSignals::received, &win.w,
+                   &cw::app::MainWindow::QuitRequested);
+  std::raise(SIGHUP);
   QTRY_VERIFY(!win.w.isVisible());
 }
 
