@@ -230,6 +230,31 @@
             <source>Trim</source>
             <translation>Kürzen</translation>
         </message>
+        <message numerus="yes">
+            <source>Restore %n images in place? Each grows back to the full size of its dump.</source>
+            <translation>
+                <numerusform>%n Abbild an Ort und Stelle wiederherstellen? Es wächst wieder auf die volle Größe seines Dumps.</numerusform>
+                <numerusform>%n Abbilder an Ort und Stelle wiederherstellen? Jedes wächst wieder auf die volle Größe seines Dumps.</numerusform>
+            </translation>
+        </message>
+        <message numerus="yes">
+            <source>Restore %n images? %1 of them grow back in place, the others are written as restored copies.</source>
+            <translation>
+                <numerusform>%n Abbild wiederherstellen? %1 davon wächst an Ort und Stelle, die übrigen werden als wiederhergestellte Kopien geschrieben.</numerusform>
+                <numerusform>%n Abbilder wiederherstellen? %1 davon wachsen an Ort und Stelle, die übrigen werden als wiederhergestellte Kopien geschrieben.</numerusform>
+            </translation>
+        </message>
+        <message numerus="yes">
+            <source>Restore %n images? They are written as restored copies; the images themselves stay as they are.</source>
+            <translation>
+                <numerusform>%n Abbild wiederherstellen? Es wird als wiederhergestellte Kopie geschrieben; das Abbild selbst bleibt, wie es ist.</numerusform>
+                <numerusform>%n Abbilder wiederherstellen? Sie werden als wiederhergestellte Kopien geschrieben; die Abbilder selbst bleiben, wie sie sind.</numerusform>
+            </translation>
+        </message>
+        <message>
+            <source>Also pad images that no list knows, to the size their header tells (unverified)</source>
+            <translation>Auch Abbilder auffüllen, die keine Liste kennt, auf die Größe, die ihr Header angibt (ungeprüft)</translation>
+        </message>
         <message>
             <source>Saved %1.</source>
             <translation>%1 gespart.</translation>

@@ -64,6 +64,21 @@ bool Dialogs::Ask(QWidget* parent, const QString& text, const QString& accept, b
   return accepted;
 }
 
+bool Dialogs::AskWithOption(QWidget* parent, const QString& text, const QString& accept,
+                            const QString& option, bool& optionTicked) {
+  QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(), text,
+                  QMessageBox::NoButton, parent);
+  QPushButton* yes = box.addButton(accept, QMessageBox::AcceptRole);
+  box.addButton(QMessageBox::Cancel);
+  box.setDefaultButton(yes);
+  auto* ticked = new QCheckBox(option);
+  box.setCheckBox(ticked);
+  box.exec();
+  const bool accepted = box.clickedButton() == yes;
+  optionTicked = accepted && ticked->isChecked();
+  return accepted;
+}
+
 void Dialogs::ShellOpen(const QString& address) {
   QDesktopServices::openUrl(QUrl(address));
 }

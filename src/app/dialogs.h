@@ -33,6 +33,12 @@ class Dialogs {
   // box whose state lands in `dontAskAgain`. True when the user accepts.
   virtual bool Ask(QWidget* parent, const QString& text, const QString& accept, bool& dontAskAgain);
 
+  // A question with an accepting button captioned `accept`, Cancel, and a check box captioned
+  // `option` that starts unticked; its state lands in `optionTicked` (false on Cancel). True
+  // when the user accepts.
+  virtual bool AskWithOption(QWidget* parent, const QString& text, const QString& accept,
+                             const QString& option, bool& optionTicked);
+
   // Opens a web address with the desktop's default action; whether that works is not reported.
   virtual void ShellOpen(const QString& address);
 

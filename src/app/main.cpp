@@ -14,6 +14,7 @@
 #include "app/icons.h"
 #include "app/main_window.h"
 #include "app/main_window_ui.h"
+#include "app/quit_signals.h"
 #include "app/translation.h"
 #include "core/data_folders.h"
 
@@ -91,6 +92,10 @@ int main(int argc, char** argv) {
   if (cw::app::LoadTranslation(ownTexts, QLocale())) QCoreApplication::installTranslator(&ownTexts);
 
   cw::app::MainWindow window;
+  // Logout, shutdown or a closed terminal close the window as the user would.
+  cw::app::QuitSignals quitSignals;
+  QObject::connect(&quitSignals, &cw::app::QuitSignals::received, &window,
+                   &cw::app::MainWindow::QuitRequested);
   // Qt has taken its own options out of argv; the rest are folders and files.
   std::vector<std::string> args(argv + 1, argv + argc);
   if (const auto end = std::find(args.begin(), args.end(), "--"); end != args.end()) {

@@ -232,6 +232,14 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   closePending_ = false;
   FormClose();
   event->accept();
+  // Other windows (the log, the database) must not keep a program that was told to end alive.
+  if (quitRequested_) QCoreApplication::quit();
+}
+
+void MainWindow::QuitRequested() {
+  if (quitRequested_) return;
+  quitRequested_ = true;
+  close();
 }
 
 // ---- commands --------------------------------------------------------------------------------

@@ -102,6 +102,9 @@ class MainWindow : public QMainWindow, public RunHost {
   // The update check of the program's start, once the window is shown: runs when the option
   // "Check for new version on startup" is on and the build names an update host.
   void CheckVersionOnStartUp();
+  // A termination request (QuitSignals): closes the window as the Close command would, stopping
+  // a running operation first, and ends the program once the window is closed.
+  void QuitRequested();
 
   // RunHost.
   void AddLog(const std::string& line) override;
@@ -138,6 +141,8 @@ class MainWindow : public QMainWindow, public RunHost {
   void UpdateRomInfoCommands();
   // Asks before a run cuts images in place with no backup; false when the user cancels.
   bool ConfirmTrimInPlace();
+  // The question before a restore, which also offers to pad images no list knows (`padUnknown`).
+  bool ConfirmRestore(bool& padUnknown);
   // What the window shows once a long command has handed back.
   enum class RunKind { Other, Trim, DryRun, Restore, Verify };
   void ShowRunEnd(RunKind kind, const QString& summary = {});
@@ -178,6 +183,7 @@ class MainWindow : public QMainWindow, public RunHost {
   QElapsedTimer fileTimer_;
   std::int64_t fileMaximum_ = -1;
   bool closePending_ = false;
+  bool quitRequested_ = false;
   bool geometryRestored_ = false;
 };
 

@@ -20,6 +20,7 @@
 #include "app/dialogs.h"
 #include "app/elided_label.h"
 #include "app/main_window.h"
+#include "app/quit_signals.h"
 #include "app/rom_list_model.h"
 #include "app/text_convert.h"
 #include "core/format_size.h"
@@ -166,10 +167,14 @@ void MainWindow::ShowByteProgress(std::int64_t position, std::int64_t maximum) {
 }
 
 void MainWindow::ProcessEvents() {
+  // A termination request is seen here at once, before its event could be delivered: a restore
+  // in place is then stopped (and cut back) at this point, however soon it would end.
+  if (QuitSignals::Received()) QuitRequested();
   if (!shown_.isValid() || shown_.elapsed() >= showEveryMs_) RefreshShown();
   if (pumped_.isValid() && pumped_.elapsed() < pumpEveryMs_) return;
   pumped_.start();
   QCoreApplication::processEvents();
+  if (QuitSignals::Received()) QuitRequested();
 }
 
 void MainWindow::ShowMessage(const std::string& text) {

@@ -3,6 +3,8 @@
 // tells what came of it.
 #include <QAction>
 #include <QCoreApplication>
+#include <algorithm>
+#include <climits>
 #include <exception>
 #include <new>
 
@@ -12,6 +14,7 @@
 #include "app/options_menu.h"
 #include "app/text_convert.h"
 #include "core/data_folders.h"
+#include "core/file_io.h"
 #include "core/rom_catalogue.h"
 #include "core/verify_run.h"
 
@@ -84,15 +87,57 @@ void MainWindow::VerifyClick() {
   ShowRunEnd(RunKind::Verify, summary);
 }
 
+bool MainWindow::ConfirmRestore(bool& padUnknown) {
+  padUnknown = false;
+  // The rows a restore works on: the selected ones, or every shown one.
+  std::vector<std::size_t> rows = SelectedEntries();
+  if (rows.empty()) {
+    for (std::size_t i = 0; i < session_.RomList().size(); ++i) rows.push_back(i);
+  }
+  if (rows.empty()) return true;
+  // Grown in place are the plain images whose result goes back into their own folder, by the
+  // folders' identity as the run decides it; archived images are restored as unpacked copies.
+  const CartwhittlerSettings& settings = session_.AppSettings();
+  std::size_t inPlace = 0;
+  for (const std::size_t row : rows) {
+    const RomFile& e = session_.RomList()[row];
+    if (!e.IsPacked &&
+        (settings.FolderMode != 2 || SameFileIdentity(settings.WriteFolder, e.FilePath))) {
+      ++inPlace;
+    }
+  }
+  const int count = int(std::min<std::size_t>(rows.size(), INT_MAX));
+  QString text;
+  if (inPlace == rows.size()) {
+    text = tr("Restore %n images in place? Each grows back to the full size of its dump.", nullptr,
+              count);
+  } else if (inPlace > 0) {
+    text = tr("Restore %n images? %1 of them grow back in place, the others are written as "
+              "restored copies.",
+              nullptr, count)
+               .arg(inPlace);
+  } else {
+    text =
+        tr("Restore %n images? They are written as restored copies; the images themselves "
+           "stay as they are.",
+           nullptr, count);
+  }
+  return dialogs_->AskWithOption(
+      this, text, tr("Restore"),
+      tr("Also pad images that no list knows, to the size their header tells (unverified)"),
+      padUnknown);
+}
+
 void MainWindow::RestoreClick() {
   if (session_.Busy()) return;
   RomCatalogue catalogue;
   if (!LoadCatalogue(catalogue)) return;
+  bool padUnknown = false;
+  if (!ConfirmRestore(padUnknown)) return;
   {
     const SelectionScope scope(session_);
     session_.SetDryRun(false);
-    // Images that no known dump names get the usual 0xFF padding.
-    session_.RestoreRun(catalogue, std::nullopt);
+    session_.RestoreRun(catalogue, padUnknown);
   }
   ShowRunEnd(RunKind::Restore);
 }

@@ -15,7 +15,8 @@ class RomSession;
 
 namespace cw::cli {
 
-// Raised by the SIGINT handler; the host turns it into the Stop command at the next pump point.
+// Raised on SIGINT, SIGTERM and SIGHUP; the host turns it into the Stop command at the next pump
+// point.
 extern volatile std::sig_atomic_t gInterruptRequested;
 
 // Shows a session on a terminal: log lines on `log` (standard output for the commands that

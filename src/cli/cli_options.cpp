@@ -23,6 +23,7 @@ constexpr Flag kFlags[] = {
     {"--human", &CliOptions::human},
     {"--verify", &CliOptions::verify},
     {"--quick", &CliOptions::quick},
+    {"--unverified", &CliOptions::unverified},
 };
 
 // Where this program looks for the files a user places, as they are on this system.
@@ -40,11 +41,14 @@ std::string VerifyOptionsError(const CliOptions& o) {
   for (const std::string& dat : o.dats) {
     if (dat.empty()) return "option --dat needs a file";
   }
+  if (o.unverified && o.command != Command::Restore) return "option --unverified is for restore";
   if (o.fill) {
     if (o.command != Command::Restore) return "option --fill is for restore";
     if (*o.fill != "00" && *o.fill != "FF" && *o.fill != "ff") {
       return "option --fill takes 00 or FF";
     }
+    // A known dump's padding is the one that matched: the fill is only for unverified padding.
+    if (!o.unverified) return "option --fill needs --unverified";
   }
   if (o.command == Command::Verify &&
       (o.outputDir || o.backup || o.overwrite || o.removeSceneNumbers || o.dryRun)) {
@@ -63,7 +67,8 @@ std::string UsageText() {
   cartwhittler-cli romdb [FILTER]           list the DS releases of the ROM database
   cartwhittler-cli verify [--dat FILE]... [--quick] [options] PATH...
                                             identify the images against known dumps
-  cartwhittler-cli restore [--dat FILE]... [--fill 00|FF] [options] PATH...
+  cartwhittler-cli restore [--dat FILE]... [--unverified [--fill 00|FF]]
+                           [options] PATH...
                                             put the padding back
   cartwhittler-cli --help | --version
 
@@ -89,7 +94,8 @@ ADVANsCEne_NDScrc.xml in one of the folders under FILES.
 verify prints one line per image, separated by tabs: STATE, PATH (the image, or
 ARCHIVE [ENTRY] with the entry's path inside the archive), TITLE and CRC (8 hex digits).
 STATE is "verified" (the size and CRC-32 of a known dump), "verified-trimmed"
-(padded back with 0x00 or 0xFF, a known dump), "mismatch" (a DS image of a
+(padded back as dumps are padded: 0xFF, 0x00, or for DS a block of 136 zero
+bytes after the used size then 0xFF, a known dump), "mismatch" (a DS image of a
 known release that matches no padding: a bad or altered dump) or "unknown".
 TITLE is the DAT's game name or "NNNN - Title" from the built-in DS list; CRC is
 the full dump's when verified, else the image's own. Every image is read, an
@@ -105,11 +111,15 @@ objects with "type", "file", "entry", "size", "state", "title", "crc" and
 "from_archive_records" (true for a --quick result taken from the archive's
 records; "state" is then without the "-listed" ending).
 
-restore pads each image back to its full size: a known dump's size and padding
-(checked by CRC-32 before it is kept), else the size its header tells (DS card
-capacity, 3DS NCSD size, GBA next power of two) padded with 0xFF or --fill. In
-place the image is extended (and cut back on any failure); with --output the
-restored copy goes there. It logs as trim does.
+restore pads each image that a list knows back to that dump: its size and
+padding from the list, checked by CRC-32 before it is kept. An image no list
+knows is skipped ("SKIP: Not a known dump, not restored: PATH") unless
+--unverified is given: then it is padded to the size its header tells (DS card
+capacity, 3DS NCSD size, GBA next power of two) with 0xFF, or with the byte
+--fill names. In place the image is extended and cut back on any failure, a
+stop or SIGTERM or SIGHUP included; if the program is killed outright, the next
+run that comes to the image or its folder puts it back as it was. With --output
+the restored copy goes there. It logs as trim does.
 
 The built-in DS list always takes part in verify, restore and trim --verify;
 --dat adds a Logiqx DAT file (repeatable; also a folder of .dat/.xml files).
@@ -117,10 +127,12 @@ The built-in DS list always takes part in verify, restore and trim --verify;
 Options:
   --dat FILE               verify, restore, trim --verify: also match against
                            this DAT file or folder of DAT files
-  --fill 00|FF             restore: the padding of images no list knows
-                           (default FF)
+  --fill 00|FF             restore --unverified: the padding of images no list
+                           knows (default FF)
   --quick                  verify: take an archived image's size and CRC-32
                            from its archive's records instead of reading it
+  --unverified             restore: also pad images that no list knows, to the
+                           size their header tells
   --verify                 trim: read what would be cut off first; cut only
                            padding, and say whether the image is a known dump
   --output DIR             write trimmed copies into DIR instead of cutting the
@@ -147,8 +159,8 @@ counters. list and romdb print only their data on standard output; their log
 
 Exit status: 0 without errors; 1 when an error was logged (a PATH that does
 not exist among them: the other PATHs are still done), the run was stopped
-with Ctrl-C, or standard output could not be written; 2 for a usage error or
-an --output folder that does not exist (then nothing is done).
+with Ctrl-C, SIGTERM or SIGHUP, or standard output could not be written; 2 for
+a usage error or an --output folder that does not exist (then nothing is done).
 
 Files:
 )" + DataFilesText();

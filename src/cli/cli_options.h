@@ -23,7 +23,8 @@ struct CliOptions {
   bool json = false;                // data as one JSON array instead of tab-separated lines
   bool human = false;               // list: sizes as the window shows them, not in bytes
   std::vector<std::string> dats;    // --dat FILE, in order (files or folders)
-  std::optional<std::string> fill;  // restore --fill 00|FF
+  bool unverified = false;          // restore --unverified: also pad images no list knows
+  std::optional<std::string> fill;  // restore --fill 00|FF (with --unverified)
   bool verify = false;              // trim --verify
   bool quick = false;               // verify --quick: archive entries from their archive's records
   std::vector<std::string> paths;

@@ -29,14 +29,21 @@ namespace {
 using cw::cli::CliOptions;
 using cw::cli::Command;
 
-extern "C" void OnInterrupt(int) {
+extern "C" void OnInterrupt(int sig) {
   if (cw::cli::gInterruptRequested != 0) {
-    // A second Ctrl-C ends the program at once.
-    std::signal(SIGINT, SIG_DFL);
-    std::raise(SIGINT);
+    // A second request ends the program at once (a restore it cuts short is undone by the next
+    // run).
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
     return;
   }
   cw::cli::gInterruptRequested = 1;
+}
+
+// Ctrl-C, a termination request (shutdown, logout, kill) and a closed terminal all stop the work
+// at a point where no file is half done.
+void StopOnInterrupt() {
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, OnInterrupt);
 }
 
 // Standard output of the commands that print data directly.
@@ -172,20 +179,20 @@ int main(int argc, char** argv) {
     case Command::RomDb:
       return RunRomDb(o.filter.value_or(std::string()));
     case Command::List:
-      std::signal(SIGINT, OnInterrupt);
+      StopOnInterrupt();
       return RunList(o);
     case Command::Verify:
-      std::signal(SIGINT, OnInterrupt);
+      StopOnInterrupt();
       return cw::cli::RunVerify(o);
     case Command::Restore:
       std::signal(SIGPIPE, SIG_IGN);
-      std::signal(SIGINT, OnInterrupt);
+      StopOnInterrupt();
       return cw::cli::RunRestore(o);
     case Command::Trim:
       // A closed pipe must not kill a run between two steps on a file: the failed log write
       // stops it as Ctrl-C does, and the exit status says so.
       std::signal(SIGPIPE, SIG_IGN);
-      std::signal(SIGINT, OnInterrupt);
+      StopOnInterrupt();
       return RunTrim(o);
   }
   return 2;

@@ -111,7 +111,7 @@ int RunRestore(const CliOptions& options) {
   command.ScanPaths();
   std::optional<std::uint8_t> fill;
   if (options.fill) fill = *options.fill == "00" ? 0x00 : 0xFF;
-  if (!command.Stopped()) command.session().RestoreRun(catalogue, fill);
+  if (!command.Stopped()) command.session().RestoreRun(catalogue, options.unverified, fill);
   command.host().ClearProgress();
   for (const std::string& caption : command.session().CounterCaptions()) {
     command.out().WriteLine(caption);

@@ -85,13 +85,20 @@ std::optional<std::string> DumpHashDiffers(const File& f, std::int64_t imageSize
     at += static_cast<std::int64_t>(want);
     if (progress && !progress(at, total)) return std::nullopt;
   }
-  // The padding a trimmed image lost, hashed as the dump holds it.
-  std::fill_n(buf.get(), kBlock, outcome.Fill);
-  while (at < total) {
-    const auto n = static_cast<std::size_t>(std::min<std::int64_t>(kBlock, total - at));
-    EVP_DigestUpdate(ctx.get(), buf.get(), n);
-    at += static_cast<std::int64_t>(n);
-    if (progress && !progress(at, total)) return std::nullopt;
+  // The padding a trimmed image lost, hashed as the dump holds it: a DS image's zero block first,
+  // where the match had one, then the fill.
+  const auto pad = [&](std::uint8_t value, std::int64_t until) {
+    std::fill_n(buf.get(), kBlock, value);
+    while (at < until) {
+      const auto n = static_cast<std::size_t>(std::min<std::int64_t>(kBlock, until - at));
+      EVP_DigestUpdate(ctx.get(), buf.get(), n);
+      at += static_cast<std::int64_t>(n);
+      if (progress && !progress(at, total)) return false;
+    }
+    return true;
+  };
+  if (!pad(0x00, std::min(outcome.ZeroUntil, total)) || !pad(outcome.Fill, total)) {
+    return std::nullopt;
   }
   unsigned char md[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
@@ -107,6 +114,17 @@ std::string DsGameCode(const std::array<std::uint8_t, 0x200>& head) {
     if (c < 0x20 || c > 0x7E) return {};
   }
   return code;
+}
+
+std::int64_t DsZeroBlockEnd(RomTypes type, const ImageDigest& digest) {
+  if (type != RomTypes::romNDS || digest.Size < 0x200) return 0;
+  const std::int64_t used = LoadLe32(digest.Head.data() + 0x80);
+  return digest.Size >= used && digest.Size < used + kDsZeroBlock ? used + kDsZeroBlock : 0;
+}
+
+VerifyOutcome DecideImage(const RomCatalogue& catalogue, RomTypes type, const ImageDigest& digest) {
+  const std::string code = type == RomTypes::romNDS ? DsGameCode(digest.Head) : std::string();
+  return catalogue.Decide(digest.Size, digest.Crc, code, DsZeroBlockEnd(type, digest));
 }
 
 std::optional<std::int64_t> FullSizeFromHeader(RomTypes type, const ImageDigest& digest) {

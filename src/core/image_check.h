@@ -47,6 +47,14 @@ std::optional<std::string> DumpHashDiffers(const File& f, std::int64_t imageSize
 // The DS game code (header 0x0C, 4 bytes) when it is printable ASCII, else empty.
 std::string DsGameCode(const std::array<std::uint8_t, 0x200>& head);
 
+// For a DS image that ends at its used size (header word 0x80) or inside the zero block after it:
+// the end of that block, where a dump's 0xFF padding starts. Else 0.
+std::int64_t DsZeroBlockEnd(RomTypes type, const ImageDigest& digest);
+
+// The catalogue's decision for an image of `type` read as `digest`, with every padding its kind
+// of dump may have.
+VerifyOutcome DecideImage(const RomCatalogue& catalogue, RomTypes type, const ImageDigest& digest);
+
 // The full size of an image as its header tells it: DS 128 KiB << byte 0x14; 3DS the NCSD image
 // size at 0x104 in media units; GBA the next power of two of its size (itself when it is one).
 // Nothing when the header does not tell (no NCSD magic, a capacity beyond 4 GiB, an empty file).

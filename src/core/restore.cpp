@@ -2,12 +2,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <system_error>
 #include <vector>
 
 #include "core/file_io.h"
+#include "core/restore_journal.h"
 
 namespace cw {
 namespace {
@@ -33,15 +35,25 @@ bool WriteRun(const File& f, std::int64_t offset, std::int64_t count, std::uint8
   return true;
 }
 
+// Writes the plan's padding after the image's bytes: the zero block, if any, then the fill.
+// `done` as for WriteRun.
+bool WritePadding(const File& f, const RestorePlan& plan, std::int64_t done, std::int64_t total,
+                  const ReadProgress& progress) {
+  const std::int64_t zeros =
+      std::clamp<std::int64_t>(plan.zeroUntil, plan.fromSize, plan.fullSize) - plan.fromSize;
+  return WriteRun(f, plan.fromSize, zeros, 0x00, done, total, progress) &&
+         WriteRun(f, plan.fromSize + zeros, plan.Added() - zeros, plan.fill, done + zeros, total,
+                  progress);
+}
+
 }  // namespace
 
 RestorePlan PlanRestore(RomTypes type, const ImageDigest& digest, const RomCatalogue& catalogue,
-                        std::optional<std::uint8_t> fill) {
+                        bool padUnknown, std::optional<std::uint8_t> fill) {
   RestorePlan plan;
   plan.fromSize = digest.Size;
   plan.imageCrc = digest.Crc;
-  const std::string code = type == RomTypes::romNDS ? DsGameCode(digest.Head) : std::string();
-  const VerifyOutcome known = catalogue.Decide(digest.Size, digest.Crc, code);
+  const VerifyOutcome known = DecideImage(catalogue, type, digest);
   if (known.State == VerifyState::Verified) {
     plan.kind = RestorePlan::Kind::AlreadyFull;
     plan.fullSize = digest.Size;
@@ -51,8 +63,14 @@ RestorePlan PlanRestore(RomTypes type, const ImageDigest& digest, const RomCatal
     plan.kind = RestorePlan::Kind::Verified;
     plan.fullSize = known.FullSize;
     plan.fill = known.Fill;
+    plan.zeroUntil = known.ZeroUntil;
     plan.title = known.Title;
     plan.expectedCrc = known.Crc;
+    return plan;
+  }
+  // The header's size is a guess, which only the user may ask for.
+  if (!padUnknown) {
+    plan.kind = RestorePlan::Kind::NotKnown;
     return plan;
   }
   const std::optional<std::int64_t> full = FullSizeFromHeader(type, digest);
@@ -67,9 +85,11 @@ PadResult PadInPlace(const std::string& path, const RestorePlan& plan,
                      const ReadProgress& progress) {
   const File f = File::OpenWrite(path);
   if (f.Size() != plan.fromSize) return PadResult::Changed;
+  // From here until the padding is on disk or cut off again, a killed process leaves the journal.
+  WriteRestoreJournal(path, f, plan.fromSize, plan.imageCrc);
   PadResult result = PadResult::Done;
   try {
-    if (!WriteRun(f, plan.fromSize, plan.Added(), plan.fill, 0, plan.Added(), progress)) {
+    if (!WritePadding(f, plan, 0, plan.Added(), progress)) {
       result = PadResult::Stopped;
     } else if (plan.expectedCrc) {
       // Read back what was written: the check is of the file as it now stands on disk.
@@ -80,10 +100,17 @@ PadResult PadInPlace(const std::string& path, const RestorePlan& plan,
     }
     if (result == PadResult::Done) f.Sync();
   } catch (const std::system_error&) {
+    // A journal stays when even the cut fails: the next run tries again.
     f.Truncate(plan.fromSize);
+    f.Sync();
+    RemoveRestoreJournal(path);
     throw;
   }
-  if (result != PadResult::Done) f.Truncate(plan.fromSize);
+  if (result != PadResult::Done) {
+    f.Truncate(plan.fromSize);
+    f.Sync();
+  }
+  RemoveRestoreJournal(path);
   return result;
 }
 
@@ -101,8 +128,7 @@ PadResult PadIntoCopy(const std::string& source, const std::string& dest, const 
     copied += static_cast<std::int64_t>(step);
     if (progress && !progress(copied, total)) return PadResult::Stopped;
   }
-  if (!WriteRun(out.file(), plan.fromSize, plan.Added(), plan.fill, plan.fromSize, total,
-                progress)) {
+  if (!WritePadding(out.file(), plan, plan.fromSize, total, progress)) {
     return PadResult::Stopped;
   }
   if (plan.expectedCrc) {

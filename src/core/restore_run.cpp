@@ -23,8 +23,9 @@ std::string RestoredText(const RestorePlan& plan, const std::string& path) {
 
 }  // namespace
 
-void RomSession::RestoreRun(const RomCatalogue& catalogue, std::optional<std::uint8_t> fill) {
-  restore_ = RestoreOptions{&catalogue, fill};
+void RomSession::RestoreRun(const RomCatalogue& catalogue, bool padUnknown,
+                            std::optional<std::uint8_t> fill) {
+  restore_ = RestoreOptions{&catalogue, padUnknown, fill};
   TrimRun();
   restore_.reset();
 }
@@ -45,8 +46,7 @@ bool RomSession::VerifyBeforeCut(const RomFile& e) {
     LogError("ERROR: Not only padding after the trim point, not trimmed: " + e.FileFullPath);
     return false;
   }
-  const std::string code = e.RomType == RomTypes::romNDS ? DsGameCode(digest->Head) : std::string();
-  const VerifyOutcome known = trimVerify_->Decide(digest->Size, digest->Crc, code);
+  const VerifyOutcome known = DecideImage(*trimVerify_, e.RomType, *digest);
   if (known.State == VerifyState::Verified || known.State == VerifyState::VerifiedTrimmed) {
     AddLog("INFO: Verified: " + known.Title);
   } else if (known.State == VerifyState::Mismatch) {
@@ -85,8 +85,12 @@ bool RomSession::DecideRestore(const RomFile& e, RestorePlan& plan) {
     return false;
   }
   if (!digest) return false;  // stopped
-  plan = PlanRestore(e.RomType, *digest, *restore_->catalogue, restore_->fill);
+  plan =
+      PlanRestore(e.RomType, *digest, *restore_->catalogue, restore_->padUnknown, restore_->fill);
   switch (plan.kind) {
+    case RestorePlan::Kind::NotKnown:
+      LogSkip("SKIP: Not a known dump, not restored: " + e.FileFullPath);
+      return false;
     case RestorePlan::Kind::AlreadyFull:
       LogSkip("SKIP: Already full size: " + e.FileFullPath);
       return false;

@@ -333,7 +333,7 @@ const CatalogueEntry* RomCatalogue::Find(std::int64_t size, std::uint32_t crc) c
 }
 
 VerifyOutcome RomCatalogue::Decide(std::int64_t size, std::uint32_t crc,
-                                   std::string_view dsGameCode) const {
+                                   std::string_view dsGameCode, std::int64_t dsZeroBlockEnd) const {
   VerifyOutcome out;
   out.Crc = crc;
   if (const CatalogueEntry* e = Find(size, crc)) {
@@ -343,29 +343,46 @@ VerifyOutcome RomCatalogue::Decide(std::int64_t size, std::uint32_t crc,
     out.Hashes = e->Hashes;
     return out;
   }
-  // Each larger size, in ascending order, extends the previous padded CRC by the gap between the
-  // two sizes: one small step per distinct size, whatever the number of dumps.
-  const std::uint8_t fills[] = {0xFF, 0x00};
-  std::uint32_t padded[] = {crc, crc};
-  std::int64_t reached = size;
+  // The paddings tried, each with its CRC so far and the size it has reached. Each larger size,
+  // in ascending order, extends a padding's CRC by the gap between the two sizes: one small step
+  // per distinct size, whatever the number of dumps. The DS zero block starts at its end.
+  struct Padding {
+    std::uint8_t fill;
+    std::int64_t zeroUntil;
+    std::uint32_t crc;
+    std::int64_t reached;
+  };
+  Padding paddings[] = {{0xFF, 0, crc, size}, {0x00, 0, crc, size}, {0xFF, 0, crc, size}};
+  std::size_t tried = 2;
+  if (dsZeroBlockEnd > size) {
+    paddings[2] = {0xFF, dsZeroBlockEnd,
+                   Crc32AppendRun(crc, static_cast<std::uint64_t>(dsZeroBlockEnd - size), 0x00),
+                   dsZeroBlockEnd};
+    tried = 3;
+  }
   const auto first =
       std::upper_bound(bySize_.begin(), bySize_.end(), size,
                        [](std::int64_t s, const SizedDump& d) { return s < d.size; });
   for (auto group = first; group != bySize_.end();) {
-    const auto gap = static_cast<std::uint64_t>(group->size - reached);
-    reached = group->size;
+    const std::int64_t groupSize = group->size;
     auto end = group;
-    while (end != bySize_.end() && end->size == reached) ++end;
-    for (int f = 0; f < 2; ++f) {
-      padded[f] = Crc32AppendRun(padded[f], gap, fills[f]);
+    while (end != bySize_.end() && end->size == groupSize) ++end;
+    for (std::size_t p = 0; p < tried; ++p) {
+      Padding& pad = paddings[p];
+      // Below the zero block's end that padding is all zeros, which 0x00 already tries.
+      if (groupSize < pad.reached) continue;
+      pad.crc =
+          Crc32AppendRun(pad.crc, static_cast<std::uint64_t>(groupSize - pad.reached), pad.fill);
+      pad.reached = groupSize;
       for (auto d = group; d != end; ++d) {
-        if (d->crc != padded[f]) continue;
+        if (d->crc != pad.crc) continue;
         const CatalogueEntry& e = entries_[d->entry];
         out.State = VerifyState::VerifiedTrimmed;
         out.Title = e.Title;
         out.Crc = e.Crc;
-        out.FullSize = reached;
-        out.Fill = fills[f];
+        out.FullSize = groupSize;
+        out.Fill = pad.fill;
+        out.ZeroUntil = pad.zeroUntil;
         out.Hashes = e.Hashes;
         return out;
       }

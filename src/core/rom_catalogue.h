@@ -16,7 +16,8 @@ namespace cw {
 // Where an image stands against the known dumps.
 enum class VerifyState {
   Verified,         // as it is, the size and CRC-32 of a known dump
-  VerifiedTrimmed,  // padded back to a known dump's size with 0x00 or 0xFF, that dump's CRC-32
+  VerifiedTrimmed,  // padded back to a known dump's size as real dumps are padded (0xFF, 0x00,
+                    // or a DS image's zero block then 0xFF), that dump's CRC-32
   Mismatch,         // a DS image whose game code is a known release, but no padding matches
   Unknown,          // nothing matches
 };
@@ -54,7 +55,14 @@ struct VerifyOutcome {
   // Mismatch: the hash ("SHA-1" or "MD5") that differed where the CRC-32 of the dump named by
   // Title matched; empty for any other mismatch.
   std::string HashDiffers;
+  // Verified-trimmed with a DS image's zero block: the padding is 0x00 from the image's end up to
+  // this offset, then Fill. 0 when the padding is Fill alone.
+  std::int64_t ZeroUntil = 0;
 };
+
+// A DS dump holds a block of this many bytes right after its used size (header word 0x80), zero
+// unless the game keeps wifi data there, and 0xFF after that.
+constexpr std::int64_t kDsZeroBlock = 136;
 
 // A DAT file that cannot be used; the text names the file and the reason.
 class CatalogueError : public std::runtime_error {
@@ -82,9 +90,12 @@ class RomCatalogue {
   std::size_t EntryCount() const { return entries_.size(); }
 
   // The decision for an image of `size` bytes with CRC-32 `crc`. `dsGameCode` is the 4-byte game
-  // code of a DS image's header (empty for other kinds). The padded CRCs of every candidate size
-  // come from `crc` by arithmetic: the image is never read again.
-  VerifyOutcome Decide(std::int64_t size, std::uint32_t crc, std::string_view dsGameCode) const;
+  // code of a DS image's header (empty for other kinds). Every known dump larger than the image
+  // is tried with the paddings real dumps have: 0xFF, 0x00, and, when `dsZeroBlockEnd` is beyond
+  // the image's end, 0x00 up to there then 0xFF. The padded CRCs of every candidate size come
+  // from `crc` by arithmetic: the image is never read again.
+  VerifyOutcome Decide(std::int64_t size, std::uint32_t crc, std::string_view dsGameCode,
+                       std::int64_t dsZeroBlockEnd = 0) const;
 
  private:
   struct DumpKey {

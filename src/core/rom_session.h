@@ -120,17 +120,20 @@ class RomSession {
 
   // Verifying (verify_run.cpp): each shown entry of the run's rows (see SetRowScope) against the
   // catalogue, in list order, results handed to `onResult` and kept on the entry (its Outcome
-  // and Title, in both lists). Nothing on disk changes; a Stop ends it. Every image's bytes are
-  // read (archived ones unpacked into a scratch folder) unless `quick`: then an archive entry is
-  // judged from the size and CRC-32 its archive's directory records, where it records them.
+  // and Title, in both lists). Nothing on disk changes (but for a restore a killed run left half
+  // done, which is undone first); a Stop ends it. Every image's bytes are read (archived ones
+  // unpacked into a scratch folder) unless `quick`: then an archive entry is judged from the size
+  // and CRC-32 its archive's directory records, where it records them.
   void VerifyRun(const RomCatalogue& catalogue, const VerifyResultSink& onResult,
                  bool quick = false);
   // With a catalogue, the trim run reads what it would cut off first, refuses to cut anything
   // but padding, and says whether the image is a known dump. Null: no extra reads.
   void SetTrimVerify(const RomCatalogue* catalogue) { trimVerify_ = catalogue; }
   // Restoring (restore_run.cpp): the trim run's walk over the list, putting the padding back.
-  // `fill` is the padding of images no catalogue entry knows (0xFF when not given).
-  void RestoreRun(const RomCatalogue& catalogue, std::optional<std::uint8_t> fill);
+  // An image no catalogue entry knows is padded only with `padUnknown`: to the size its header
+  // tells, with `fill` (0xFF when not given).
+  void RestoreRun(const RomCatalogue& catalogue, bool padUnknown,
+                  std::optional<std::uint8_t> fill = std::nullopt);
 
   // The shown list. The filter keeps the entries whose file name contains the text, letter case
   // ignored in every script (FoldCase).
@@ -208,6 +211,10 @@ class RomSession {
   bool IsListedSource(const std::string& path);
   // Removes the backup this entry made when the write it was made for did not happen.
   void RemoveUnusedBackup();
+  // Before a run reads or writes an image: puts it back as it was when a killed run left its
+  // restore half done (nothing on a dry run).
+  void UndoInterruptedRestoreOf(const std::string& image);
+  void LogRestoreUndone(const std::string& image);
   void ApplyFilter();
   // The checks of a verified trim, after the calculator decided (restore_run.cpp).
   bool VerifyBeforeCut(const RomFile& e);
@@ -220,8 +227,6 @@ class RomSession {
   // The progress of a read or write of one file: moves the single-file bar and lets events run
   // every 100 ms; false (stop) once a stop has been requested.
   std::function<bool(std::int64_t done, std::int64_t total)> SingleFileProgress();
-  // The digest of an archive entry unpacked into a private scratch folder.
-  std::optional<ImageDigest> DigestOfUnpacked(const RomFile& e);
   // Unpacks an archive entry into a private scratch folder and runs `use` on the unpacked file
   // before the folder goes; false when it could not be unpacked.
   bool WithUnpacked(const RomFile& e, const std::function<void(const std::string& image)>& use);
@@ -282,6 +287,7 @@ class RomSession {
   const RomCatalogue* trimVerify_ = nullptr;
   struct RestoreOptions {
     const RomCatalogue* catalogue;
+    bool padUnknown;
     std::optional<std::uint8_t> fill;
   };
   std::optional<RestoreOptions> restore_;

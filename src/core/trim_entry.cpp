@@ -19,6 +19,7 @@
 #include "core/file_io.h"
 #include "core/format_size.h"
 #include "core/output_mode.h"
+#include "core/restore_journal.h"
 #include "core/rom_session.h"
 #include "core/text_util.h"
 #include "core/trimmers.h"
@@ -117,7 +118,9 @@ void RomSession::CountResult(const RomFile& e, const WritePlan& plan, bool cut) 
 
 bool RomSession::StartWrite(RomFile& e, EntryScratch& scratch, FileLock& lock, WritePlan& plan,
                             const char* what) {
-  if (!CheckEntry(e) || !ChooseOutput(e)) return false;
+  if (!CheckEntry(e)) return false;
+  if (!e.IsPacked) UndoInterruptedRestoreOf(e.FileFullPath);
+  if (!ChooseOutput(e)) return false;
   if (e.IsPacked && !UnpackEntry(e, scratch)) return false;
   plan = PlanWrite(e);
   if (!plan.inPlace && IsListedSource(plan.dest)) {
@@ -177,6 +180,7 @@ bool RomSession::UnpackEntry(RomFile& e, EntryScratch& scratch) {
   const std::string target = e.OutputFolder + e.FileName;
   const bool besideArchive =
       RunOptions().FolderMode != 2 || WritesInPlace(e.OutputFolder, e.PackedFile);
+  if (besideArchive) UndoInterruptedRestoreOf(target);
   if ((besideArchive && NameTaken(target)) || IsListedSource(target)) {
     LogSkip("SKIP: File exists, not unpacked: " + target);
     return false;
@@ -353,6 +357,15 @@ void RomSession::PrepareFolder(const std::string& folder) {
   for (const std::string& path : RemoveStaleTempFiles(folder)) {
     AddLog("INFO: Removed leftover temporary file: " + path);
   }
+  for (const std::string& image : UndoInterruptedRestores(folder)) LogRestoreUndone(image);
+}
+
+void RomSession::UndoInterruptedRestoreOf(const std::string& image) {
+  if (!dryRun_ && UndoInterruptedRestore(image)) LogRestoreUndone(image);
+}
+
+void RomSession::LogRestoreUndone(const std::string& image) {
+  AddLog("INFO: Interrupted restore undone, image put back as it was: " + image);
 }
 
 }  // namespace cw

@@ -77,12 +77,6 @@ bool RomSession::WithUnpacked(const RomFile& e,
   return true;
 }
 
-std::optional<ImageDigest> RomSession::DigestOfUnpacked(const RomFile& e) {
-  std::optional<ImageDigest> digest;
-  WithUnpacked(e, [&](const std::string& image) { digest = DigestOfImage(image, -1); });
-  return digest;
-}
-
 std::optional<VerifyOutcome> RomSession::VerifyImageFile(const std::string& path, RomTypes type,
                                                          const RomCatalogue& catalogue) {
   const File f = File::OpenRead(path);
@@ -90,8 +84,7 @@ std::optional<VerifyOutcome> RomSession::VerifyImageFile(const std::string& path
   SetProgressMaximum(ProgressBar::Single, f.Size());
   const std::optional<ImageDigest> digest = ReadImageDigest(f, -1, SingleFileProgress());
   if (!digest) return std::nullopt;
-  const std::string code = type == RomTypes::romNDS ? DsGameCode(digest->Head) : std::string();
-  VerifyOutcome out = catalogue.Decide(digest->Size, digest->Crc, code);
+  VerifyOutcome out = DecideImage(catalogue, type, *digest);
   if ((out.State == VerifyState::Verified || out.State == VerifyState::VerifiedTrimmed) &&
       out.Hashes.Any()) {
     SetProgressPosition(ProgressBar::Single, 0);
@@ -211,11 +204,10 @@ void RomSession::VerifyRun(const RomCatalogue& catalogue, const VerifyResultSink
       }
       if (listed) {
         // Only the records: no stronger hash can be checked without the bytes.
-        const std::string code =
-            e.RomType == RomTypes::romNDS ? DsGameCode(listed->Head) : std::string();
-        outcome = catalogue.Decide(listed->Size, listed->Crc, code);
+        outcome = DecideImage(catalogue, e.RomType, *listed);
         result.FromArchiveRecords = true;
       } else if (!e.IsPacked) {
+        UndoInterruptedRestoreOf(e.FileFullPath);
         outcome = VerifyImageFile(e.FileFullPath, e.RomType, catalogue);
       } else {
         WithUnpacked(e, [&](const std::string& image) {

@@ -64,6 +64,15 @@ class FakeDialogs : public app::Dialogs {
     dontAskAgain = answer.accept && answer.dontAskAgain;
     return answer.accept;
   }
+  // Questions with a check box of their own (the box's caption is recorded after the button's),
+  // answered from the same queue: `dontAskAgain` then stands for ticking the box.
+  bool AskWithOption(QWidget*, const QString& text, const QString& accept, const QString& option,
+                     bool& optionTicked) override {
+    questions.append(text + QLatin1Char('|') + accept + QLatin1Char('|') + option);
+    const Answer answer = askAnswers.isEmpty() ? Answer{true, false} : askAnswers.takeFirst();
+    optionTicked = answer.accept && answer.dontAskAgain;
+    return answer.accept;
+  }
 
  private:
   static std::optional<QString> Next(QStringList& answers) {

@@ -7,16 +7,20 @@
 #include <QToolButton>
 #include <algorithm>
 #include <cstdlib>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 
 #include "app/dat_files_dialog.h"
 #include "app/elided_label.h"
 #include "app/main_window.h"
 #include "app/options_menu.h"
+#include "app/quit_signals.h"
 #include "app/rom_list_model.h"
 #include "app/window_state.h"
 #include "app_test_support.h"
 #include "core/format_size.h"
+#include "core/restore_journal.h"
 #include "dump_builder.h"
 #include "shown_main_window.h"
 
@@ -81,6 +85,11 @@ class MainWindowVerifyTest : public QObject {
   void aDatThatCannotBeReadStopsTheCommand();
   void stopEndsAVerifyAsItEndsATrim();
   void quickVerifySaysItTookTheArchivesRecords();
+  void restoreAsksAndPadsUnknownImagesOnlyWhenTicked_data();
+  void restoreAsksAndPadsUnknownImagesOnlyWhenTicked();
+  void theRestoreQuestionSaysWhatGrowsInPlace();
+  void aTerminationRequestUndoesARunningRestoreAndCloses();
+  void aTerminationRequestWhileIdleClosesTheWindow();
 };
 
 void MainWindowVerifyTest::verifyFillsStatusAndTitle_data() {
@@ -138,8 +147,9 @@ void MainWindowVerifyTest::restoreGivesTheDumpBack() {
   Window win({f.Roms()});
   win.Select({"trimmed.nds"});
   win.ui.Restore1->trigger();
-  // Backups off, in place: padding is put back without a question, and the dump is whole again.
-  QCOMPARE(win.dialogs.questions, QStringList());
+  // In place: asked first, then the dump is whole again.
+  QCOMPARE(win.dialogs.questions.size(), 1);
+  QVERIFY(win.dialogs.questions[0].startsWith("Restore 1 images in place?"));
   QCOMPARE(cw::test::ReadBytes(f.dir / "roms/trimmed.nds"), f.dump);
   QCOMPARE(win.Cell("trimmed.nds", RomListModel::StatusColumn), QStringLiteral("Restored"));
   QCOMPARE(win.Cell("trimmed.nds", RomListModel::TitleColumn), QString(kTitle));
@@ -226,6 +236,115 @@ void MainWindowVerifyTest::quickVerifySaysItTookTheArchivesRecords() {
       QStringLiteral("Verified: %1 [whole.nds] = %2 (from archive records)").arg(zip, kTitle)));
   QVERIFY2(win.ui.StatusLink->text().contains("From archive records: 1."),
            qPrintable(win.ui.StatusLink->text()));
+}
+
+void MainWindowVerifyTest::restoreAsksAndPadsUnknownImagesOnlyWhenTicked_data() {
+  QTest::addColumn<bool>("accept");
+  QTest::addColumn<bool>("tick");  // "Also pad images that no list knows"
+  QTest::addColumn<bool>("knownRestored");
+  QTest::addColumn<QString>("unknownStatus");
+  QTest::newRow("cancelled") << false << false << false << QString();
+  QTest::newRow("accepted") << true << false << true
+                            << QStringLiteral("Skipped: Not a known dump, not restored");
+  QTest::newRow("accepted, unknown images too")
+      << true << true << true << QStringLiteral("Restored");
+}
+
+void MainWindowVerifyTest::restoreAsksAndPadsUnknownImagesOnlyWhenTicked() {
+  QFETCH(bool, accept);
+  QFETCH(bool, tick);
+  QFETCH(bool, knownRestored);
+  QFETCH(QString, unknownStatus);
+  Fixture f;
+  // An image no list knows whose header tells a size: the next power of two, 128 KiB.
+  cw::test::WriteBytes(f.dir / "roms/cut.gba",
+                       cw::test::DataThenFill(100 * kKiB, 100 * kKiB, 0xFF, 8));
+  Window win({f.Roms()});
+  win.Select({"trimmed.nds", "cut.gba"});
+  win.dialogs.askAnswers = {{accept, tick}};
+  win.ui.Restore1->trigger();
+  QCOMPARE(win.dialogs.questions.size(), 1);
+  QVERIFY2(win.dialogs.questions[0].endsWith(
+               "|Restore|Also pad images that no list knows, to the size their header tells "
+               "(unverified)"),
+           qPrintable(win.dialogs.questions[0]));
+  QCOMPARE(std::filesystem::file_size(f.dir / "roms/trimmed.nds"),
+           knownRestored ? f.dump.size() : 300 * kKiB);
+  QCOMPARE(win.Cell("cut.gba", RomListModel::StatusColumn), unknownStatus);
+  QCOMPARE(std::filesystem::file_size(f.dir / "roms/cut.gba"),
+           unknownStatus == "Restored" ? 128 * kKiB : 100 * kKiB);
+}
+
+// The question names what grows in place by the run's own rule: an output folder that is the
+// images' folder (here through a link to it) is in place too.
+void MainWindowVerifyTest::theRestoreQuestionSaysWhatGrowsInPlace() {
+  Fixture f;
+  std::filesystem::create_directories(f.dir / "out");
+  std::filesystem::create_directory_symlink(f.Roms(), f.dir / "link");
+  struct Case {
+    int mode;
+    std::string folder;
+    const char* start;
+  };
+  const Case cases[] = {
+      {1, "", "Restore 2 images in place?"},
+      {2, f.dir / "out", "Restore 2 images? They are written as restored copies"},
+      {2, f.dir / "link", "Restore 2 images in place?"},
+  };
+  Window win({f.Roms()});
+  win.Select({"trimmed.nds", "other.gba"});
+  for (const Case& c : cases) {
+    win.w.session().AppSettings().FolderMode = c.mode;
+    win.w.session().AppSettings().WriteFolder = c.folder;
+    win.dialogs.questions.clear();
+    win.dialogs.askAnswers = {{false, false}};
+    win.ui.Restore1->trigger();
+    QCOMPARE(win.dialogs.questions.size(), 1);
+    QVERIFY2(win.dialogs.questions[0].startsWith(c.start), qPrintable(win.dialogs.questions[0]));
+  }
+  QCOMPARE(std::filesystem::file_size(f.dir / "roms/trimmed.nds"), 300 * kKiB);
+}
+
+// At logout the window program gets SIGTERM: a restore in place that is running is stopped and
+// cut back, and the window closes as it would for the user.
+void MainWindowVerifyTest::aTerminationRequestUndoesARunningRestoreAndCloses() {
+  cw::app::QuitSignals quitSignals;
+  TempDir dir;
+  // 1 MiB of a DS image whose header tells a card of 1 GiB: no list knows it, so the restore
+  // pads it (the box is ticked) for long enough to be caught at its first stop check.
+  Dump image = cw::test::DataThenFill(1024 * kKiB, 1024 * kKiB, 0xFF, 13);
+  std::fill(image.begin(), image.begin() + 0x200, std::uint8_t{0});
+  std::memcpy(image.data() + 0x0C, "QTRE", 4);
+  image[0x14] = 13;
+  cw::test::PutLe32(image, 0x80, std::uint32_t(image.size()));
+  const std::string path = dir / "big.nds";
+  cw::test::WriteBytes(path, image);
+  Window win({dir.path().string()});
+  win.dialogs.askAnswers = {{true, true}};
+  bool raised = false;
+  // The first point the padding lets events run: the journal beside the image tells it is on.
+  cw::test::PumpHook hook([&] {
+    if (!std::filesystem::exists(cw::RestoreJournalPath(path))) return false;
+    std::raise(SIGTERM);
+    raised = true;
+    return true;
+  });
+  win.ui.Restore1->trigger();
+  QVERIFY2(raised, "the padding ended before it let events run");
+  QCOMPARE(cw::test::ReadBytes(path), image);
+  QVERIFY(!std::filesystem::exists(cw::RestoreJournalPath(path)));
+  QVERIFY(win.w.LogLines().contains(Q("ERROR: Restore stopped, nothing changed: " + path)));
+  QTRY_VERIFY(!win.w.isVisible());
+}
+
+void MainWindowVerifyTest::aTerminationRequestWhileIdleClosesTheWindow() {
+  cw::app::QuitSignals quitSignals;
+  Window win;
+  // As the program wires it.
+  QObject::connect(&quitSignals, &cw::app::QuitSignals::received, &win.w,
+                   &cw::app::MainWindow::QuitRequested);
+  std::raise(SIGHUP);
+  QTRY_VERIFY(!win.w.isVisible());
 }
 
 QTEST_MAIN(MainWindowVerifyTest)

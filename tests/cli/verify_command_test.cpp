@@ -96,7 +96,11 @@ TEST_F(VerifyCommandTest, ADatThatIsNoDatStopsBeforeAnythingIsDone) {
   EXPECT_THAT(r.err, HasSubstr("Not a DAT file"));
   EXPECT_THAT(r.err, HasSubstr(dir / "notes.dat"));
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(Cli({"restore", "--fill", "7F", dir / "in"}).exitCode, 2);
+  EXPECT_EQ(Cli({"restore", "--unverified", "--fill", "7F", dir / "in"}).exitCode, 2);
+  // A known dump's padding is the one that matched: --fill only goes with --unverified.
+  EXPECT_EQ(Cli({"restore", "--fill", "00", dir / "in"}).exitCode, 2);
+  EXPECT_EQ(Cli({"verify", "--unverified", dir / "in"}).exitCode, 2);
+  EXPECT_EQ(Cli({"trim", "--unverified", dir / "in"}).exitCode, 2);
   EXPECT_EQ(Cli({"verify", "--backup", dir / "in"}).exitCode, 2);
   EXPECT_EQ(Cli({"list", "--verify", dir / "in"}).exitCode, 2);
 }
@@ -174,6 +178,23 @@ TEST_F(VerifyCommandTest, RestoreInPlaceAndIntoAFolder) {
   r = Cli({"restore", dir / "in/a.nds"});
   EXPECT_THAT(r.OutLines(), Contains("SKIP: Already full size: " + (dir / "in/a.nds")));
   EXPECT_THAT(r.OutLines(), Contains("Files skipped: 1"));
+}
+
+TEST_F(VerifyCommandTest, RestorePadsAnImageNoListKnowsOnlyWithUnverified) {
+  const Dump cut = test::Sliced(gba, 100 * kKiB);
+  test::WriteBytes(dir / "in/g.gba", cut);  // gba.dat is not named: no list knows it
+  auto r = Cli({"restore", dir / "in/g.gba"});
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_THAT(r.OutLines(),
+              Contains("SKIP: Not a known dump, not restored: " + (dir / "in/g.gba")));
+  EXPECT_EQ(test::ReadBytes(dir / "in/g.gba"), cut);
+
+  r = Cli({"restore", "--unverified", "--fill", "00", dir / "in/g.gba"});
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_THAT(r.OutLines(), Contains("Restored 28.00 KB: " + (dir / "in/g.gba") + " (unverified)"));
+  Dump zeros = cut;
+  zeros.resize(128 * kKiB, 0x00);
+  EXPECT_EQ(test::ReadBytes(dir / "in/g.gba"), zeros);
 }
 
 TEST_F(VerifyCommandTest, TrimVerifyNamesTheDumpBeforeCutting) {

@@ -49,7 +49,7 @@ TEST_F(RestoreRunTest, InPlaceGivesTheDumpBackAndSaysHowItKnows) {
   Dump noHeader = test::CtrDump(1024 * kKiB, 600 * kKiB);
   noHeader[0x100] = 'X';
   const std::string bad = Put("bad.3ds", test::Sliced(noHeader, 600 * kKiB));
-  session.RestoreRun(catalogue, std::nullopt);
+  session.RestoreRun(catalogue, true);
   EXPECT_THAT(host.RunBody(), ElementsAre("Restored 724.00 KB: " + known + " = 0042 - Known",
                                           "Restored 28.00 KB: " + unknown + " (unverified)",
                                           "SKIP: Already full size: " + full,
@@ -67,13 +67,75 @@ TEST_F(RestoreRunTest, InPlaceGivesTheDumpBackAndSaysHowItKnows) {
   EXPECT_EQ(host.log[host.log.size() - 3], "Processing Finished.");  // a trim run's closing lines
 }
 
+// Without a list's word an image is not padded, unless the user asks for the header's guess.
+TEST_F(RestoreRunTest, ImagesNoListKnowsArePaddedOnlyWhenAsked) {
+  const Dump cutGba = test::Sliced(gba, 100 * kKiB);
+  const std::string unknown = Put("unknown.gba", cutGba);
+  Dump altered = test::Sliced(ds, 300 * kKiB);
+  altered[0x2000] ^= 1;  // a known release, but no dump of it
+  const std::string mismatch = Put("altered.nds", altered);
+  session.RestoreRun(catalogue, false);
+  EXPECT_THAT(host.RunBody(), ElementsAre("SKIP: Not a known dump, not restored: " + unknown,
+                                          "SKIP: Not a known dump, not restored: " + mismatch));
+  EXPECT_EQ(session.counters().SkippedCount, 2u);
+  EXPECT_EQ(session.counters().ErrorsCount, 0u);
+  EXPECT_EQ(test::ReadBytes(unknown), cutGba);
+  EXPECT_EQ(test::ReadBytes(mismatch), altered);
+  EXPECT_EQ(session.RomList()[0].Outcome.Status, "Skipped: Not a known dump, not restored");
+
+  session.RestoreRun(catalogue, true);
+  EXPECT_THAT(host.RunBody(), ElementsAre("Restored 28.00 KB: " + unknown + " (unverified)",
+                                          "Restored 724.00 KB: " + mismatch + " (unverified)"));
+}
+
+// The round trip the program promises: what a trim cut off, a restore puts back, for every
+// padding real dumps have; and a verify names the trimmed image as the dump.
+TEST(RestoreRoundTrip, TrimThenRestoreGivesTheDumpBack) {
+  struct Case {
+    const char* name;
+    Dump dump;
+  };
+  const std::vector<Case> cases = {
+      {"zeroblock.nds", test::DsDumpWithZeroBlock("ZBLE", 3, 300 * kKiB)},
+      {"ff.nds", test::DsDump("FFPE", 3, 300 * kKiB, 0xFF, 2)},
+      {"zeros.nds", test::DsDump("ZZPE", 2, 200 * kKiB, 0x00, 3)},
+      {"ff.gba", test::DataThenFill(512 * kKiB, 100 * kKiB, 0xFF, 5)},
+      {"card.3ds", test::CtrDump(2048 * kKiB, 700 * kKiB)},
+  };
+  test::TempDir dir;
+  test::FakeHost host;
+  RomSession session{host};
+  session.AppSettings().FolderMode = 1;
+  std::vector<test::DatGame> games;
+  for (const Case& c : cases) {
+    games.push_back({c.name, c.name, &c.dump});
+    test::WriteBytes(dir / c.name, c.dump);
+    session.AddRom(dir / c.name, static_cast<std::int64_t>(c.dump.size()));
+  }
+  RomCatalogue catalogue;
+  catalogue.AddDatText(test::LogiqxDat(games), "dumps.dat");
+
+  session.TrimRun();
+  std::vector<VerifyState> states;
+  session.VerifyRun(catalogue, [&](const VerifyResult& r) { states.push_back(r.Outcome.State); });
+  session.RestoreRun(catalogue, false);
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    ASSERT_LT(i, states.size());
+    EXPECT_EQ(states[i], VerifyState::VerifiedTrimmed);
+    EXPECT_EQ(test::ReadBytes(dir / cases[i].name), cases[i].dump);
+  }
+  EXPECT_EQ(session.counters().ErrorsCount, 0u);
+  EXPECT_EQ(session.counters().SkippedCount, 0u);
+}
+
 TEST_F(RestoreRunTest, IntoAFolderTheSourceStaysAndTheFillCanBeChosen) {
   const Dump cut = test::Sliced(gba, 100 * kKiB);
   const std::string source = Put("unknown.gba", cut);
   std::filesystem::create_directories(dir / "out");
   session.AppSettings().FolderMode = 2;
   session.AppSettings().WriteFolder = dir / "out";
-  session.RestoreRun(catalogue, 0x00);
+  session.RestoreRun(catalogue, true, 0x00);
   Dump zeros = cut;
   zeros.resize(128 * kKiB, 0x00);
   EXPECT_EQ(test::ReadBytes(dir / "out/unknown.gba"), zeros);
@@ -84,13 +146,13 @@ TEST_F(RestoreRunTest, DryRunAndBackupUseTheTrimRunsSteps) {
   const Dump cut = test::Sliced(ds, 300 * kKiB);
   const std::string image = Put("known.nds", cut);
   session.SetDryRun(true);
-  session.RestoreRun(catalogue, std::nullopt);
+  session.RestoreRun(catalogue, false);
   EXPECT_THAT(host.RunBody(), ElementsAre("Would restore 724.00 KB: " + image + " = 0042 - Known"));
   EXPECT_EQ(test::ReadBytes(image), cut);
 
   session.SetDryRun(false);
   session.AppSettings().BackupRoms = true;
-  session.RestoreRun(catalogue, std::nullopt);
+  session.RestoreRun(catalogue, false);
   EXPECT_EQ(test::ReadBytes(image + ".bak"), cut);
   EXPECT_EQ(test::ReadBytes(image), ds);
 }
@@ -103,7 +165,7 @@ TEST_F(RestoreRunTest, LinksAreReadButNeverRestoredInPlace) {
   std::filesystem::create_directories(dir / "roms");
   std::filesystem::create_symlink(dir / "elsewhere/real.nds", dir / "roms/link.nds");
   session.AddRom(dir / "roms/link.nds", static_cast<std::int64_t>(cut.size()));
-  session.RestoreRun(catalogue, std::nullopt);
+  session.RestoreRun(catalogue, false);
   EXPECT_THAT(host.RunBody(),
               ElementsAre("SKIP: Link, not restored in place: " + (dir / "roms/link.nds")));
   EXPECT_EQ(session.counters().SkippedCount, 1u);
@@ -112,7 +174,7 @@ TEST_F(RestoreRunTest, LinksAreReadButNeverRestoredInPlace) {
   std::filesystem::create_directories(dir / "out");
   session.AppSettings().FolderMode = 2;
   session.AppSettings().WriteFolder = dir / "out";
-  session.RestoreRun(catalogue, std::nullopt);
+  session.RestoreRun(catalogue, false);
   EXPECT_EQ(test::ReadBytes(dir / "out/link.nds"), ds);
   EXPECT_EQ(test::ReadBytes(dir / "elsewhere/real.nds"), cut);
 }

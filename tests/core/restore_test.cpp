@@ -34,6 +34,12 @@ std::vector<SystemDump> Dumps() {
        1024 * kKiB},
       {"DS, 0x00", RomTypes::romNDS, test::DsDump("XYZJ", 2, 200 * kKiB, 0x00, 2), 200 * kKiB,
        512 * kKiB},
+      // As cartridges are dumped: 136 zero bytes after the used size, then 0xFF; cut at the used
+      // size, as the trim does, or inside the zero block.
+      {"DS, zero block then 0xFF", RomTypes::romNDS,
+       test::DsDumpWithZeroBlock("ZBLE", 3, 300 * kKiB), 300 * kKiB, 1024 * kKiB},
+      {"DS, cut inside the zero block", RomTypes::romNDS,
+       test::DsDumpWithZeroBlock("ZBLP", 3, 300 * kKiB, 9), 300 * kKiB + 50, 1024 * kKiB},
       {"GBA", RomTypes::romGBA, test::DataThenFill(512 * kKiB, 100 * kKiB, 0xFF, 5), 100 * kKiB,
        128 * kKiB},  // a GBA header tells no size: the next power of two
       {"3DS", RomTypes::rom3DS, test::CtrDump(2048 * kKiB, 700 * kKiB), 700 * kKiB, 2048 * kKiB},
@@ -57,7 +63,7 @@ TEST_F(RestoreTest, KnownDumpsComeBackByteForByteInPlaceAndAsACopy) {
   for (const SystemDump& d : dumps) {
     SCOPED_TRACE(d.what);
     const Dump cut = test::Sliced(d.full, d.used);
-    const RestorePlan plan = PlanRestore(d.type, test::DigestOf(cut), catalogue, 0x00);
+    const RestorePlan plan = PlanRestore(d.type, test::DigestOf(cut), catalogue, false, 0x00);
     ASSERT_EQ(plan.kind, Kind::Verified);
     EXPECT_EQ(plan.title, d.what);
     EXPECT_EQ(plan.Added(), static_cast<std::int64_t>(d.full.size() - d.used));
@@ -78,26 +84,28 @@ TEST_F(RestoreTest, KnownDumpsComeBackByteForByteInPlaceAndAsACopy) {
   }
 }
 
-TEST_F(RestoreTest, WithoutAKnownDumpTheHeaderTellsTheSize) {
+// The header's size is a guess: taken only when asked for, never for a known dump.
+TEST_F(RestoreTest, WithoutAKnownDumpTheHeaderTellsTheSizeWhenAskedTo) {
   for (const SystemDump& d : dumps) {
     SCOPED_TRACE(d.what);
     const Dump cut = test::Sliced(d.full, d.used);
-    const RestorePlan plan = PlanRestore(d.type, test::DigestOf(cut), empty, std::nullopt);
+    EXPECT_EQ(PlanRestore(d.type, test::DigestOf(cut), empty, false, 0x00).kind, Kind::NotKnown);
+    const RestorePlan plan = PlanRestore(d.type, test::DigestOf(cut), empty, true, std::nullopt);
     EXPECT_EQ(plan.kind, Kind::Unverified);
     EXPECT_EQ(plan.fullSize, static_cast<std::int64_t>(d.headerFull));
     EXPECT_EQ(plan.fill, 0xFF);
     EXPECT_FALSE(plan.expectedCrc);
-    EXPECT_EQ(PlanRestore(d.type, test::DigestOf(cut), empty, 0x00).fill, 0x00);
-    // Already at its full size, known or not.
-    EXPECT_EQ(PlanRestore(d.type, test::DigestOf(d.full), empty, std::nullopt).kind,
+    EXPECT_EQ(PlanRestore(d.type, test::DigestOf(cut), empty, true, 0x00).fill, 0x00);
+    // Already at its full size: a known dump always, an unknown one when the header may say so.
+    EXPECT_EQ(PlanRestore(d.type, test::DigestOf(d.full), empty, true, std::nullopt).kind,
               Kind::AlreadyFull);
-    EXPECT_EQ(PlanRestore(d.type, test::DigestOf(d.full), catalogue, std::nullopt).kind,
+    EXPECT_EQ(PlanRestore(d.type, test::DigestOf(d.full), catalogue, false, std::nullopt).kind,
               Kind::AlreadyFull);
   }
   Dump notNcsd = test::CtrDump(2048 * kKiB, 700 * kKiB);
   notNcsd[0x100] = 'X';
   EXPECT_EQ(PlanRestore(RomTypes::rom3DS, test::DigestOf(test::Sliced(notNcsd, 700 * kKiB)), empty,
-                        std::nullopt)
+                        true, std::nullopt)
                 .kind,
             Kind::NoSize);
 }
@@ -107,7 +115,7 @@ TEST_F(RestoreTest, WithoutAKnownDumpTheHeaderTellsTheSize) {
 TEST_F(RestoreTest, FailuresLeaveTheImageAsItWas) {
   const SystemDump& d = dumps[0];
   const Dump cut = test::Sliced(d.full, d.used);
-  const RestorePlan good = PlanRestore(d.type, test::DigestOf(cut), catalogue, std::nullopt);
+  const RestorePlan good = PlanRestore(d.type, test::DigestOf(cut), catalogue, false, std::nullopt);
   RestorePlan wrongCrc = good;
   *wrongCrc.expectedCrc ^= 1;
   const std::string image = dir / "img.nds";
@@ -143,6 +151,10 @@ TEST_F(RestoreTest, FailuresLeaveTheImageAsItWas) {
 
   EXPECT_FALSE(std::filesystem::exists(dest));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "out"), {}), 0);
+  // Nothing else is left beside the image either: no journal of the restore.
+  for (const auto& item : std::filesystem::directory_iterator(dir.path())) {
+    EXPECT_TRUE(item.is_directory() || item.path() == image) << item.path();
+  }
 }
 
 }  // namespace

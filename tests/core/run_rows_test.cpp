@@ -90,7 +90,7 @@ TEST_F(RunRowsTest, VerifyAndRestoreTakeTheRowsTheirScopeNames) {
     host.messages.clear();
     host.log.clear();
     session.SetDryRun(true);
-    session.RestoreRun(catalogue, std::nullopt);
+    session.RestoreRun(catalogue, false);
     session.SetDryRun(false);
     std::vector<std::string> restored;
     for (const std::string& line : host.log) {

@@ -50,6 +50,16 @@ inline Dump DsDump(const char* code, unsigned capacity, std::size_t used, std::u
   return d;
 }
 
+// A DS dump padded as cartridges are dumped: after the used size a block of 136 zero bytes, then
+// 0xFF.
+inline Dump DsDumpWithZeroBlock(const char* code, unsigned capacity, std::size_t used,
+                                std::uint32_t seed = 4) {
+  Dump d = DsDump(code, capacity, used, 0xFF, seed);
+  std::fill(d.begin() + static_cast<std::ptrdiff_t>(used),
+            d.begin() + static_cast<std::ptrdiff_t>(used + 136), std::uint8_t{0});
+  return d;
+}
+
 // A 3DS dump of `size` bytes (NCSD, media unit 512) whose used data ends at `used`.
 inline Dump CtrDump(std::size_t size, std::size_t used, std::uint32_t seed = 3) {
   Dump d = DataThenFill(size, used, 0xFF, seed);
