@@ -191,7 +191,7 @@ TEST(CliScripts, JsonGivesEveryNameExactly) {
 
   // The rows escape the C1 control and the line separator as the log does.
   EXPECT_THAT(Cli({"list", dir / "odd"}).OutLines(),
-              Contains("GBA\tx\\x1B\\u009B\\u2028\"\\.gba\t4.00 KB"));
+              Contains("GBA\t" + folder + "x\\x1B\\u009B\\u2028\"\\.gba\t4096"));
 }
 
 TEST(CliScripts, MissingPathIsAnErrorAndTheOthersAreStillDone) {
