@@ -137,7 +137,7 @@ TEST_F(TrimGuardTest, OutputFolderThatIsTheSourceFolderNeverUnpacksOverAnImage) 
       session.AddPackedRom(dir / "set.zip", "game.gba", 4096, PackTypes::packZIP);
       session.AppSettings().WriteFolder = out;
       if (restore) {
-        session.RestoreRun(catalogue, std::nullopt);
+        session.RestoreRun(catalogue, true);
       } else {
         session.TrimRun();
       }
@@ -351,7 +351,7 @@ TEST_F(TrimGuardTest, BackupsAndCopiesKeepWhatTheImageHad) {
   Add(dir / "b.nds");
   session.AppSettings().FolderMode = 2;
   session.AppSettings().WriteFolder = dir / "restored";
-  session.RestoreRun(catalogue, std::nullopt);
+  session.RestoreRun(catalogue, true);
   ASSERT_EQ(::stat((dir / "restored/b.nds").c_str(), &copy), 0);
   EXPECT_EQ(copy.st_mode & 07777, 0600u);
 }
