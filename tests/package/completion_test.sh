@@ -68,6 +68,7 @@ for command in $commands; do
       --fill) args+=(00) ;;
     esac
     [[ $command == trim && $option == --dat ]] && args+=(--verify)
+    [[ $command == restore && $option == --fill ]] && args+=(--unverified)
     [[ $command != romdb ]] && args+=(/nonexistent-path)
     "$cli" "${args[@]}" >/dev/null 2>"$work/err"
     grep -q "Try 'cartwhittler-cli --help'" "$work/err" &&
