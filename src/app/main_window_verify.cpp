@@ -54,12 +54,14 @@ void MainWindow::VerifyClick() {
   RomCatalogue catalogue;
   if (!LoadCatalogue(catalogue)) return;
   VerifyTally tally;
+  ShowVerifyCounters(tally);
   {
     const SelectionScope scope(session_);
     session_.VerifyRun(catalogue, [&](const VerifyResult& r) {
       // The entry keeps the line its result tells.
       session_.AddLog(r.Entry->Outcome.LogLine);
       tally.Add(r);
+      ShowVerifyCounters(tally);
     });
   }
   ShowRunEnd(RunKind::Verify,
@@ -72,7 +74,7 @@ void MainWindow::VerifyClick() {
 }
 
 void MainWindow::RestoreClick() {
-  if (session_.Busy()) return;
+  if (session_.Busy() || !OutputFolderReady()) return;
   RomCatalogue catalogue;
   if (!LoadCatalogue(catalogue)) return;
   {
