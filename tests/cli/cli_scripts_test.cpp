@@ -223,7 +223,7 @@ TEST(CliScripts, RomListFromTheUsersDataFolder) {
   auto r = test::RunProcess(CW_CLI_PATH, {"romdb"}, {"LC_ALL=C", xdg});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_THAT(r.OutLines(), ElementsAre("RomsDB: 1 roms.", "Rom list by ADVANsCEne ver. 77",
-                                        "0005\tSaved By The User\t0 Bytes\t\t\t\t"));
+                                        "0005\tSaved By The User\t0 Bytes\t\t\t\t\t\t"));
   // --help names the folders as they are here.
   r = test::RunProcess(CW_CLI_PATH, {"--help"}, {xdg});
   EXPECT_THAT(r.OutLines(), Contains("  " + data.str() + "cartwhittler/"));
