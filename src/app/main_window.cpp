@@ -204,7 +204,8 @@ void MainWindow::FormCreate(const std::vector<std::string>& args) {
   ui_.StatusPanel0->setText(CoreText(OutputFolderStatusText(settings)));
   options_->CheckFolderMode(settings.FolderMode == 2);
   setAcceptDrops(true);
-  fittingTitle_ = true;  // a restored width is the user's
+  // Restored widths are no dragging by the user: Title goes on following its titles.
+  fittingTitle_ = true;
   RestoreWindowState();
   fittingTitle_ = false;
   ClearLog();
