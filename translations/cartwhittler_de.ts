@@ -118,6 +118,10 @@
             <source>Add folder of DAT files</source>
             <translation>Ordner mit DAT-Dateien hinzufügen</translation>
         </message>
+        <message>
+            <source>%1 was not added.</source>
+            <translation>%1 wurde nicht hinzugefügt.</translation>
+        </message>
     </context>
     <context>
         <name>cw::app::Dialogs</name>
@@ -256,6 +260,10 @@
             <translation>Auch Abbilder auffüllen, die keine Liste kennt, auf die Größe, die ihr Header angibt (ungeprüft)</translation>
         </message>
         <message>
+            <source>&amp;Trim</source>
+            <translation>&amp;Kürzen</translation>
+        </message>
+        <message>
             <source>Saved %1.</source>
             <translation>%1 gespart.</translation>
         </message>
@@ -264,8 +272,8 @@
             <translation>Ausgabeordner öffnen</translation>
         </message>
         <message>
-            <source>Scan Folders</source>
-            <translation>Ordner durchsuchen</translation>
+            <source>&amp;Scan Folders</source>
+            <translation>Ordner &amp;durchsuchen</translation>
         </message>
         <message>
             <source>Pick a folder and list the images in it</source>
@@ -280,32 +288,32 @@
             <translation>Ctrl+T</translation>
         </message>
         <message>
-            <source>Analyse</source>
-            <translation>Analysieren</translation>
+            <source>&amp;Analyse</source>
+            <translation>A&amp;nalysieren</translation>
         </message>
         <message>
             <source>Show what Trim would save, without changing any file</source>
             <translation>Zeigen, was Kürzen sparen würde, ohne eine Datei zu ändern</translation>
         </message>
         <message>
-            <source>Stop</source>
-            <translation>Anhalten</translation>
+            <source>St&amp;op</source>
+            <translation>Anhal&amp;ten</translation>
         </message>
         <message>
             <source>Stop the running operation</source>
             <translation>Den laufenden Vorgang anhalten</translation>
         </message>
         <message>
-            <source>Clear</source>
-            <translation>Leeren</translation>
+            <source>&amp;Clear</source>
+            <translation>&amp;Leeren</translation>
         </message>
         <message>
             <source>Empty the list</source>
             <translation>Die Liste leeren</translation>
         </message>
         <message>
-            <source>Logs</source>
-            <translation>Protokoll</translation>
+            <source>&amp;Logs</source>
+            <translation>&amp;Protokoll</translation>
         </message>
         <message>
             <source>Open a copy of the log, which can be saved</source>
@@ -316,8 +324,8 @@
             <translation>Ctrl+L</translation>
         </message>
         <message>
-            <source>Roms List</source>
-            <translation>ROM-Liste</translation>
+            <source>&amp;Roms List</source>
+            <translation>&amp;ROM-Liste</translation>
         </message>
         <message>
             <source>Browse the list of known DS releases</source>
@@ -340,24 +348,28 @@
             <translation>Filter leeren</translation>
         </message>
         <message>
-            <source>Settings</source>
-            <translation>Einstellungen</translation>
+            <source>S&amp;ettings</source>
+            <translation>&amp;Einstellungen</translation>
         </message>
         <message>
             <source>Scan and trim options, output folder</source>
             <translation>Such- und Kürzoptionen, Ausgabeordner</translation>
         </message>
         <message>
-            <source>Help</source>
-            <translation>Hilfe</translation>
+            <source>&amp;Help</source>
+            <translation>&amp;Hilfe</translation>
         </message>
         <message>
-            <source>Update check, header info, verify and restore, about</source>
-            <translation>Update-Prüfung, Kopfdaten, Prüfen und Wiederherstellen, Über</translation>
+            <source>Manual, update check, header info, about</source>
+            <translation>Handbuch, Update-Prüfung, Kopfdaten, Über</translation>
         </message>
         <message>
             <source>Verify</source>
             <translation>Prüfen</translation>
+        </message>
+        <message>
+            <source>&amp;Verify</source>
+            <translation>&amp;Prüfen</translation>
         </message>
         <message>
             <source>Match the images against the known dumps, without changing any file</source>
@@ -368,6 +380,10 @@
             <translation>Wiederherstellen</translation>
         </message>
         <message>
+            <source>&amp;Restore</source>
+            <translation>&amp;Wiederherstellen</translation>
+        </message>
+        <message>
             <source>Put the cut filler back, so that the images are whole dumps again</source>
             <translation>Das abgeschnittene Füllmaterial zurückholen, sodass die Abbilder wieder vollständige Dumps sind</translation>
         </message>
@@ -376,16 +392,20 @@
             <translation>Geprüft: %1, geprüft (gekürzt): %2, Abweichung: %3, unbekannt: %4, unlesbar: %5.</translation>
         </message>
         <message>
-            <source>Check for updates</source>
-            <translation>Nach Updates suchen</translation>
+            <source>Check for &amp;updates</source>
+            <translation>Nach &amp;Updates suchen</translation>
         </message>
         <message>
-            <source>Rom Info (NDS)</source>
-            <translation>ROM-Info (NDS)</translation>
+            <source>Rom &amp;Info (NDS)</source>
+            <translation>ROM-&amp;Info (NDS)</translation>
         </message>
         <message>
-            <source>About</source>
-            <translation>Über</translation>
+            <source>&amp;About</source>
+            <translation>Ü&amp;ber</translation>
+        </message>
+        <message>
+            <source>&amp;Manual</source>
+            <translation>&amp;Handbuch</translation>
         </message>
         <message>
             <source>Rom list</source>
@@ -396,20 +416,20 @@
             <translation>Die gefundenen Abbilder; Kontextmenü und Entf-Taste wirken auf die gewählten Zeilen</translation>
         </message>
         <message>
-            <source>Rom Info</source>
-            <translation>ROM-Info</translation>
+            <source>Rom &amp;Info</source>
+            <translation>ROM-&amp;Info</translation>
         </message>
         <message>
-            <source>Open containing folder</source>
-            <translation>Enthaltenden Ordner öffnen</translation>
+            <source>Open containing &amp;folder</source>
+            <translation>Enthaltenden &amp;Ordner öffnen</translation>
         </message>
         <message>
-            <source>Copy path</source>
-            <translation>Pfad kopieren</translation>
+            <source>&amp;Copy path</source>
+            <translation>Pf&amp;ad kopieren</translation>
         </message>
         <message>
-            <source>Remove from list</source>
-            <translation>Aus der Liste entfernen</translation>
+            <source>Remove from &amp;list</source>
+            <translation>Aus der &amp;Liste entfernen</translation>
         </message>
         <message>
             <source>Quit</source>
@@ -479,68 +499,116 @@
             <source>From archive records: %1.</source>
             <translation>Laut Archiv: %1.</translation>
         </message>
+        <message>
+            <source>Drop folders or images here, or use Scan Folders</source>
+            <translation>Ordner oder Abbilder hierher ziehen oder „Ordner durchsuchen“ verwenden</translation>
+        </message>
+        <message>
+            <source>This image</source>
+            <translation>Dieses Abbild</translation>
+        </message>
+        <message>
+            <source>Whole run</source>
+            <translation>Gesamter Lauf</translation>
+        </message>
+        <message>
+            <source>%1 of %2 shown</source>
+            <translation>%1 von %2 angezeigt</translation>
+        </message>
+        <message>
+            <source>Verified: %1</source>
+            <translation>Geprüft: %1</translation>
+        </message>
+        <message>
+            <source>Verified (trimmed): %1</source>
+            <translation>Geprüft (gekürzt): %1</translation>
+        </message>
+        <message>
+            <source>Mismatch: %1</source>
+            <translation>Abweichung: %1</translation>
+        </message>
+        <message>
+            <source>Unknown: %1</source>
+            <translation>Unbekannt: %1</translation>
+        </message>
+        <message>
+            <source>Unreadable: %1</source>
+            <translation>Unlesbar: %1</translation>
+        </message>
+        <message>
+            <source>The output folder %1 doesn't exist. Create it, or choose another one in Settings.</source>
+            <translation>Der Ausgabeordner %1 existiert nicht. Legen Sie ihn an oder wählen Sie in den Einstellungen einen anderen.</translation>
+        </message>
     </context>
     <context>
         <name>cw::app::OptionsMenu</name>
         <message>
-            <source>Scan inside Zip/Rar/7zip</source>
-            <translation>In Zip/Rar/7zip suchen</translation>
+            <source>Scan inside &amp;Zip/Rar/7zip</source>
+            <translation>In &amp;Zip/Rar/7zip suchen</translation>
         </message>
         <message>
-            <source>Scan inside subfolders</source>
-            <translation>In Unterordnern suchen</translation>
+            <source>Scan inside &amp;subfolders</source>
+            <translation>In &amp;Unterordnern suchen</translation>
         </message>
         <message>
             <source>Check for brickers/virus</source>
             <translation>Auf Bricker/Viren prüfen</translation>
         </message>
         <message>
-            <source>Process only selected roms</source>
-            <translation>Nur gewählte ROMs bearbeiten</translation>
+            <source>&amp;Process only selected roms</source>
+            <translation>Nur &amp;gewählte ROMs bearbeiten</translation>
         </message>
         <message>
-            <source>[x] Use original rom folder *</source>
-            <translation>[x] Ursprünglichen ROM-Ordner verwenden *</translation>
+            <source>Use &amp;original rom folder</source>
+            <translation>Ursprünglichen &amp;ROM-Ordner verwenden</translation>
         </message>
         <message>
-            <source>[x] Set output folder **</source>
-            <translation>[x] Ausgabeordner festlegen **</translation>
+            <source>Set output &amp;folder…</source>
+            <translation>&amp;Ausgabeordner festlegen…</translation>
         </message>
         <message>
-            <source>* Backup original files (x.nds.bak)</source>
-            <translation>* Originaldateien sichern (x.nds.bak)</translation>
+            <source>&amp;Backup original files (x.nds.bak)</source>
+            <translation>Originaldateien &amp;sichern (x.nds.bak)</translation>
         </message>
         <message>
-            <source>** Skip existing roms</source>
-            <translation>** Vorhandene ROMs überspringen</translation>
+            <source>Skip &amp;existing roms</source>
+            <translation>&amp;Vorhandene ROMs überspringen</translation>
         </message>
         <message>
-            <source>Remove scene numbers</source>
-            <translation>Szene-Nummern entfernen</translation>
+            <source>Remove scene &amp;numbers</source>
+            <translation>Szene-&amp;Nummern entfernen</translation>
         </message>
         <message>
-            <source>Skip DSi roms</source>
-            <translation>DSi-ROMs überspringen</translation>
+            <source>Skip &amp;DSi roms</source>
+            <translation>&amp;DSi-ROMs überspringen</translation>
         </message>
         <message>
-            <source>Skip 3DS Card1/2 roms</source>
-            <translation>3DS-Card1/2-ROMs überspringen</translation>
+            <source>Skip &amp;3DS Card1/2 roms</source>
+            <translation>&amp;3DS-Card1/2-ROMs überspringen</translation>
         </message>
         <message>
             <source>Patch GBA SRam</source>
             <translation>GBA-SRAM patchen</translation>
         </message>
         <message>
-            <source>Check for new version on startup</source>
-            <translation>Beim Start nach neuer Version suchen</translation>
+            <source>Check for new &amp;version on startup</source>
+            <translation>Beim Start nach neuer V&amp;ersion suchen</translation>
         </message>
         <message>
-            <source>DAT files…</source>
-            <translation>DAT-Dateien…</translation>
+            <source>D&amp;AT files…</source>
+            <translation>DA&amp;T-Dateien…</translation>
         </message>
         <message>
-            <source>Quick verify: trust archives&apos; records</source>
-            <translation>Schnell prüfen: Angaben der Archive vertrauen</translation>
+            <source>As&amp;k all questions again</source>
+            <translation>Alle &amp;Fragen wieder stellen</translation>
+        </message>
+        <message>
+            <source>Forget every &quot;Don't ask again&quot; answer</source>
+            <translation>Jede Antwort „Nicht mehr fragen“ vergessen</translation>
+        </message>
+        <message>
+            <source>&amp;Quick verify: trust archives&apos; records</source>
+            <translation>S&amp;chnell prüfen: Angaben der Archive vertrauen</translation>
         </message>
         <message>
             <source>Verify judges archived images by the size and CRC-32 their archive lists, without reading them; its lines then say &quot;(from archive records)&quot;</source>
@@ -577,6 +645,14 @@
             <source>Date</source>
             <translation>Datum</translation>
         </message>
+        <message>
+            <source>Region</source>
+            <translation>Region</translation>
+        </message>
+        <message>
+            <source>Languages</source>
+            <translation>Sprachen</translation>
+        </message>
     </context>
     <context>
         <name>cw::app::RomDbWindow</name>
@@ -592,12 +668,20 @@
             <source>Rom list</source>
             <translation>ROM-Liste</translation>
         </message>
+        <message>
+            <source>RomsDB: %1 of %2 roms.</source>
+            <translation>RomsDB: %1 von %2 ROMs.</translation>
+        </message>
     </context>
     <context>
         <name>cw::app::RomInfoWindow</name>
         <message>
             <source>Rom Header Info</source>
             <translation>ROM-Kopfdaten</translation>
+        </message>
+        <message>
+            <source>Banner icon</source>
+            <translation>Banner-Symbol</translation>
         </message>
     </context>
     <context>

@@ -1,5 +1,6 @@
 #include "app/dat_files_dialog.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -9,7 +10,9 @@
 
 #include "app/dialogs.h"
 #include "app/main_window_ui.h"
+#include "app/text_convert.h"
 #include "app/window_state.h"
+#include "core/rom_catalogue.h"
 
 namespace cw::app {
 
@@ -74,6 +77,18 @@ QStringList DatFilesDialog::Paths() const {
 
 void DatFilesDialog::Add(const QString& path) {
   if (path.isEmpty() || Paths().contains(path)) return;
+  // Read now, so that a file that is no DAT is refused here and not at the next Verify.
+  try {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    RomCatalogue probe;
+    probe.AddDat(PathFromQt(path));
+    QApplication::restoreOverrideCursor();
+  } catch (const std::exception& e) {
+    QApplication::restoreOverrideCursor();
+    dialogs_.ShowMessage(
+        this, tr("%1 was not added.").arg(path) + QStringLiteral("\n\n") + ToQt(e.what()));
+    return;
+  }
   List->addItem(path);
   Store();
 }

@@ -18,6 +18,8 @@
 #include <QUrl>
 #include <algorithm>
 #include <exception>
+#include <filesystem>
+#include <system_error>
 
 #include "app/about_window.h"
 #include "app/build_settings.h"
@@ -34,12 +36,15 @@
 #include "app/text_convert.h"
 #include "app/version_fetch.h"
 #include "app/window_dragger.h"
+#include "app/window_state.h"
 #include "archive/archive_manager.h"
+#include "core/file_io.h"
 #include "core/nds_header.h"
 #include "core/output_mode.h"
 #include "core/rom_info.h"
 #include "core/settings_store.h"
 #include "core/update_check.h"
+#include "core/verify_run.h"
 
 namespace cw::app {
 namespace {
@@ -81,9 +86,16 @@ MainWindow::MainWindow(QWidget* parent)
   header->setStretchLastSection(true);
   const int digits = header->fontMetrics().horizontalAdvance(QStringLiteral("1023.99 MB")) + 24;
   header->resizeSection(RomListModel::TypeColumn, 60);
-  header->resizeSection(RomListModel::FileColumn, 300);
+  header->resizeSection(RomListModel::FileColumn, 260);
   header->resizeSection(RomListModel::SizeColumn, digits);
-  header->resizeSection(RomListModel::TitleColumn, 220);
+  // Title is filled in only by Verify: until then it is as wide as its caption, which leaves the
+  // Status column room to be read.
+  header->resizeSection(
+      RomListModel::TitleColumn,
+      header->fontMetrics().horizontalAdvance(
+          model_->headerData(RomListModel::TitleColumn, Qt::Horizontal, Qt::DisplayRole)
+              .toString()) +
+          32);
   header->resizeSection(RomListModel::NewSizeColumn, digits);
   header->resizeSection(RomListModel::SavingColumn, digits);
 
@@ -151,6 +163,16 @@ void MainWindow::ConnectCommands() {
   connect(ui_.RomInfoNds, &QAction::triggered, this, &MainWindow::RomInfo1Click);
   connect(ui_.RomInfo1, &QAction::triggered, this, &MainWindow::RomInfo1Click);
   connect(ui_.About1, &QAction::triggered, this, &MainWindow::About1Click);
+  connect(ui_.HelpManual, &QAction::triggered, this, &MainWindow::HelpManualClick);
+  connect(ui_.TrimAction, &QAction::triggered, this, &MainWindow::ButtonTrimClick);
+  connect(ui_.AnalyseAction, &QAction::triggered, this, &MainWindow::ButtonAnalyseClick);
+  connect(options_, &OptionsMenu::resetQuestionsClicked, this, &MainWindow::ResetQuestionsClick);
+  connect(options_->menu(), &QMenu::aboutToShow, this,
+          [this] { options_->ResetQuestions->setEnabled(HasDontAskAnswers()); });
+  connect(ui_.ListView1->horizontalHeader(), &QHeaderView::sectionResized, this,
+          [this](int column) {
+            if (column == RomListModel::TitleColumn && !fittingTitle_) titleSizedByUser_ = true;
+          });
 }
 
 void MainWindow::SetUpLinks() {
@@ -182,9 +204,20 @@ void MainWindow::FormCreate(const std::vector<std::string>& args) {
   ui_.StatusPanel0->setText(CoreText(OutputFolderStatusText(settings)));
   options_->CheckFolderMode(settings.FolderMode == 2);
   setAcceptDrops(true);
+  // Restored widths are no dragging by the user: Title goes on following its titles.
+  fittingTitle_ = true;
   RestoreWindowState();
+  fittingTitle_ = false;
   ClearLog();
-  session_.AddCommandLinePaths(args);
+  for (const std::string& arg : args) {
+    // A path that is not there is said where its turn comes (a typo, a drive not mounted).
+    std::error_code error;
+    if (!std::filesystem::exists(AbsolutePath(arg), error)) {
+      session_.AddLog("ERROR: No such file or folder: " + arg);
+    }
+    session_.AddCommandLinePaths({arg});
+    if (session_.HaltRequested()) break;
+  }
   ShowRunEnd(RunKind::Other);
 }
 
@@ -253,14 +286,14 @@ void MainWindow::ButtonScanClick() {
 }
 
 void MainWindow::ButtonTrimClick() {
-  if (session_.Busy() || !ConfirmTrimInPlace()) return;
+  if (session_.Busy() || !OutputFolderReady() || !ConfirmTrimInPlace()) return;
   session_.SetDryRun(false);
   session_.TrimRun();
   ShowRunEnd(RunKind::Trim);
 }
 
 void MainWindow::ButtonAnalyseClick() {
-  if (session_.Busy()) return;
+  if (session_.Busy() || !OutputFolderReady()) return;
   session_.SetDryRun(true);
   session_.TrimRun();
   session_.SetDryRun(false);
@@ -273,6 +306,8 @@ void MainWindow::ButtonStopClick() {
 
 void MainWindow::ButtonClearClick() {
   session_.Clear();
+  // Nothing of the former list stays on screen: counts, counters, bars.
+  if (!session_.Busy()) ResetCounters();
 }
 
 void MainWindow::ButtonLogsClick() {
@@ -353,14 +388,14 @@ void MainWindow::RomInfo1Click() {
     return;
   }
   if (request.action != RomInfoRequest::Action::kShow) return;
-  std::vector<std::string> lines;
+  RomInfoView info;
   try {
-    lines = RomInfoLines(request.path);
+    info = ReadRomInfo(request.path);
   } catch (const std::exception& e) {
     dialogs_->ShowMessage(this, ToQt(e.what()));
     return;
   }
-  auto* window = new RomInfoWindow(request.path, lines, this);
+  auto* window = new RomInfoWindow(request.path, info.lines, BannerIconImage(info.iconRgba), this);
   CenterOnScreen(window);
   window->show();
 }
@@ -368,6 +403,24 @@ void MainWindow::RomInfo1Click() {
 void MainWindow::About1Click() {
   auto* window = new AboutWindow(*dialogs_, this);
   window->exec();
+}
+
+bool MainWindow::OutputFolderReady() {
+  const CartwhittlerSettings& settings = session_.AppSettings();
+  if (settings.FolderMode != 2 || session_.RomList().empty()) return true;
+  if (!settings.WriteFolder.empty() && DirectoryExistsQuiet(settings.WriteFolder)) return true;
+  dialogs_->ShowMessage(
+      this, tr("The output folder %1 doesn't exist. Create it, or choose another one in Settings.")
+                .arg(PathToQt(settings.WriteFolder)));
+  return false;
+}
+
+void MainWindow::ResetQuestionsClick() {
+  ForgetDontAskAnswers();
+}
+
+void MainWindow::HelpManualClick() {
+  dialogs_->ShellOpen(QStringLiteral("man:cartwhittler"));
 }
 
 void MainWindow::Checkforupdates1Click() {

@@ -21,6 +21,7 @@ namespace cw {
 class ArchiveHandler;
 class RomCatalogue;
 class UserStore;
+struct VerifyTally;
 }  // namespace cw
 
 namespace cw::app {
@@ -90,6 +91,10 @@ class MainWindow : public QMainWindow, public RunHost {
   void Checkforupdates1Click();
   void RomInfo1Click();
   void About1Click();
+  // F1: the manual page, through the desktop.
+  void HelpManualClick();
+  // Forgets every "Don't ask again" answer, so that each question is asked again.
+  void ResetQuestionsClick();
   // The list's context menu commands, on the selected rows.
   void OpenFolderClick();
   void CopyPathClick();
@@ -156,6 +161,16 @@ class MainWindow : public QMainWindow, public RunHost {
   // Brings the log, counters, status text and bars up to date with what the session reported.
   void RefreshShown();
   void ShowByteProgress(std::int64_t position, std::int64_t maximum);
+  // The counters as before any run (after Clear).
+  void ResetCounters();
+  // The counter labels during and after a Verify: its own tally, not the last trim run's.
+  void ShowVerifyCounters(const VerifyTally& tally);
+  // "N of M shown" in the status bar while a filter stands.
+  void ShowShownCount();
+  // In output-folder mode, a missing folder is said once, before any work; false then.
+  bool OutputFolderReady();
+  // Widens the Title column to its titles (up to a limit) unless the user has sized it.
+  void FitTitleColumn();
 
   MainWindowUi ui_;
   std::unique_ptr<ArchiveHandler> archives_;
@@ -184,6 +199,8 @@ class MainWindow : public QMainWindow, public RunHost {
   std::int64_t fileMaximum_ = -1;
   bool closePending_ = false;
   bool quitRequested_ = false;
+  bool titleSizedByUser_ = false;
+  bool fittingTitle_ = false;
   bool geometryRestored_ = false;
 };
 

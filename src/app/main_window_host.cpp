@@ -5,6 +5,7 @@
 // otherwise spend its time drawing. When the window is idle every report shows at once.
 #include <QAction>
 #include <QCoreApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -14,6 +15,7 @@
 #include <QTextCursor>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <climits>
 
 #include "app/core_texts.h"
@@ -25,6 +27,7 @@
 #include "app/text_convert.h"
 #include "core/format_size.h"
 #include "core/text_util.h"
+#include "core/verify_run.h"
 
 namespace cw::app {
 namespace {
@@ -191,6 +194,8 @@ void MainWindow::SetBusy(bool busy, bool trimEnabled) {
   ui_.ButtonScan->setEnabled(!busy);
   ui_.ButtonTrim->setEnabled(!busy && trimEnabled);
   ui_.ButtonAnalyse->setEnabled(!busy && trimEnabled);
+  ui_.TrimAction->setEnabled(!busy && trimEnabled);
+  ui_.AnalyseAction->setEnabled(!busy && trimEnabled);
   ui_.Verify1->setEnabled(!busy && trimEnabled);
   ui_.Restore1->setEnabled(!busy && trimEnabled);
   ui_.ButtonStop->setEnabled(busy);
@@ -204,6 +209,7 @@ void MainWindow::SetBusy(bool busy, bool trimEnabled) {
     pumped_.invalidate();
   } else {
     RefreshShown();
+    FitTitleColumn();
     unsetCursor();
     if (closePending_) QTimer::singleShot(0, this, &QWidget::close);
   }
@@ -211,10 +217,60 @@ void MainWindow::SetBusy(bool busy, bool trimEnabled) {
 
 void MainWindow::SetRomColumnCaption(const std::string&) {
   model_->SetRomColumnCaption(tr("Rom File (%1)").arg(session_.RomList().size()));
+  ShowShownCount();
 }
 
 void MainWindow::SetRowCount(std::size_t count) {
   model_->SetRowCount(count);
+  ShowShownCount();
+}
+
+void MainWindow::ShowShownCount() {
+  const bool filtered = !session_.FilterText().empty();
+  if (filtered) {
+    ui_.StatusShown->setText(
+        tr("%1 of %2 shown").arg(session_.RomList().size()).arg(session_.RomListBackUp().size()));
+  }
+  ui_.StatusShown->setVisible(filtered);
+}
+
+void MainWindow::ResetCounters() {
+  session_.counters() = {};
+  pendingCounters_.reset();
+  const std::array<QString, 5> captions = {tr("Wifi games:"), tr("Errors:"), tr("Files skipped:"),
+                                           tr("Files Processed:"), tr("Total Savings:")};
+  const auto labels = ui_.CounterLabels();
+  for (std::size_t i = 0; i < labels.size(); ++i) labels[i]->setText(captions[i]);
+  for (QProgressBar* bar : {ui_.SingleProgress, ui_.TotalProgress}) SetBar(bar, 0, 0);
+  ui_.StatusLink->hide();
+  SetRomColumnCaption({});
+}
+
+void MainWindow::ShowVerifyCounters(const VerifyTally& tally) {
+  const std::array<QString, 5> captions = {tr("Verified: %1").arg(tally.verified),
+                                           tr("Verified (trimmed): %1").arg(tally.verifiedTrimmed),
+                                           tr("Mismatch: %1").arg(tally.mismatch),
+                                           tr("Unknown: %1").arg(tally.unknown),
+                                           tr("Unreadable: %1").arg(tally.unreadable)};
+  const auto labels = ui_.CounterLabels();
+  for (std::size_t i = 0; i < labels.size(); ++i) labels[i]->setText(captions[i]);
+}
+
+void MainWindow::FitTitleColumn() {
+  if (titleSizedByUser_ || model_->rowCount() == 0) return;
+  QHeaderView* header = ui_.ListView1->horizontalHeader();
+  const int caption =
+      header->fontMetrics().horizontalAdvance(
+          model_->headerData(RomListModel::TitleColumn, Qt::Horizontal, Qt::DisplayRole)
+              .toString()) +
+      32;
+  // Long titles are cut rather than pushing Status out of view.
+  const QAbstractItemView* view = ui_.ListView1;
+  const int wanted = std::clamp(view->sizeHintForColumn(RomListModel::TitleColumn), caption,
+                                std::max(caption, ui_.ListView1->width() / 4));
+  fittingTitle_ = true;
+  header->resizeSection(RomListModel::TitleColumn, wanted);
+  fittingTitle_ = false;
 }
 
 }  // namespace cw::app

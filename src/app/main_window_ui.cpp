@@ -2,13 +2,16 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QScreen>
@@ -58,6 +61,50 @@ class BarButton : public QToolButton {
   QSize compact_;
 };
 
+// The list view; while it has no rows it tells how to fill it.
+class HintedTableView : public QTableView {
+ public:
+  using QTableView::QTableView;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QTableView::paintEvent(event);
+    if (model() == nullptr || model()->rowCount() > 0) return;
+    QPainter painter(viewport());
+    painter.setPen(palette().color(QPalette::Disabled, QPalette::Text));
+    painter.drawText(viewport()->rect().adjusted(12, 12, -12, -12),
+                     Qt::AlignCenter | Qt::TextWordWrap, MainWindowUi::EmptyListHint());
+  }
+};
+
+// Esc in the filter field empties it; in an empty field Esc goes on to the window (Stop).
+class FilterEscape : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* edit = qobject_cast<QLineEdit*>(watched);
+    if (edit == nullptr || edit->text().isEmpty()) return false;
+    if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress) {
+      return false;
+    }
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_Escape || key->modifiers() != Qt::NoModifier) return false;
+    // Taking the override keeps the window's Esc shortcut from seeing the key.
+    event->accept();
+    if (event->type() == QEvent::KeyPress) edit->clear();
+    return event->type() == QEvent::KeyPress;
+  }
+};
+
+// A caption without its mnemonic marks, for tooltips and screen readers.
+QString Plain(QString caption) {
+  return caption.replace(QStringLiteral("&&"), QStringLiteral("\x01"))
+      .remove(QLatin1Char('&'))
+      .replace(QStringLiteral("\x01"), QStringLiteral("&"));
+}
+
 // The caption with its shortcut, as the button's tooltip shows it.
 QString WithShortcut(const QString& text, const QKeySequence& keys) {
   if (keys.isEmpty()) return text;
@@ -74,9 +121,9 @@ QToolButton* TopButton(QWidget* bar, const char* name, const QString& caption, c
   button->setAutoRaise(true);
   button->setCursor(Qt::ArrowCursor);
   button->setFocusPolicy(Qt::TabFocus);
-  button->setToolTip(WithShortcut(caption, keys));
+  button->setToolTip(WithShortcut(Plain(caption), keys));
   // A caption shown as a glyph alone still has a name for screen readers.
-  button->setAccessibleName(caption);
+  button->setAccessibleName(Plain(caption));
   button->setAccessibleDescription(description);
   button->Measure();
   button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -118,6 +165,10 @@ QAction* MenuAction(QMenu* menu, const char* name, const QString& caption) {
 
 }  // namespace
 
+QString MainWindowUi::EmptyListHint() {
+  return tr("Drop folders or images here, or use Scan Folders");
+}
+
 void CenterOnScreen(QWidget* window) {
   const QScreen* screen = window->screen();
   if (screen == nullptr) screen = QGuiApplication::primaryScreen();
@@ -151,25 +202,33 @@ void MainWindowUi::Setup(QMainWindow* window) {
   auto* bar = new QHBoxLayout(vpnlTop);
   bar->setContentsMargins(4, 3, 4, 3);
   bar->setSpacing(1);
-  ButtonScan = TopButton(vpnlTop, "ButtonScan", tr("Scan Folders"), "folder-search-result",
+  ButtonScan = TopButton(vpnlTop, "ButtonScan", tr("&Scan Folders"), "folder-search-result",
                          tr("Pick a folder and list the images in it"), QKeySequence::Open);
-  ButtonTrim = TopButton(vpnlTop, "ButtonTrim", tr("Trim"), "document-resize-actual",
+  ButtonTrim = TopButton(vpnlTop, "ButtonTrim", tr("&Trim"), "document-resize-actual",
                          tr("Cut the filler off the listed images"), QKeySequence(tr("Ctrl+T")));
-  ButtonAnalyse = TopButton(vpnlTop, "ButtonAnalyse", tr("Analyse"), "analyse",
+  ButtonAnalyse = TopButton(vpnlTop, "ButtonAnalyse", tr("&Analyse"), "analyse",
                             tr("Show what Trim would save, without changing any file"));
-  ButtonStop = TopButton(vpnlTop, "ButtonStop", tr("Stop"), "cross-button",
+  ButtonStop = TopButton(vpnlTop, "ButtonStop", tr("St&op"), "cross-button",
                          tr("Stop the running operation"), QKeySequence(Qt::Key_Escape));
-  ButtonClear = TopButton(vpnlTop, "ButtonClear", tr("Clear"), "ui-list-box", tr("Empty the list"));
+  ButtonClear =
+      TopButton(vpnlTop, "ButtonClear", tr("&Clear"), "ui-list-box", tr("Empty the list"));
   ButtonLogs =
-      TopButton(vpnlTop, "ButtonLogs", tr("Logs"), "address-book-open",
+      TopButton(vpnlTop, "ButtonLogs", tr("&Logs"), "address-book-open",
                 tr("Open a copy of the log, which can be saved"), QKeySequence(tr("Ctrl+L")));
-  ButtonRomsList = TopButton(vpnlTop, "ButtonRomsList", tr("Roms List"), "database-network",
+  ButtonRomsList = TopButton(vpnlTop, "ButtonRomsList", tr("&Roms List"), "database-network",
                              tr("Browse the list of known DS releases"));
   // The keys press the buttons they name (and do nothing while the button is disabled); Esc
   // stops at once, without the pressed look's delay.
   ButtonScan->setShortcut(QKeySequence::Open);
   ButtonTrim->setShortcut(QKeySequence(tr("Ctrl+T")));
   ButtonLogs->setShortcut(QKeySequence(tr("Ctrl+L")));
+  // Those keys take the place of the buttons' own Alt+letter, which works beside them.
+  for (QToolButton* b : {ButtonScan, ButtonTrim, ButtonLogs}) {
+    auto* mnemonic = new QShortcut(QKeySequence::mnemonic(b->text()), window);
+    QObject::connect(mnemonic, &QShortcut::activated, b, [b] {
+      if (b->isEnabled()) b->click();
+    });
+  }
   StopShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), window);
   StopShortcut->setObjectName(QStringLiteral("StopShortcut"));
   ButtonTrim->setEnabled(false);
@@ -191,6 +250,7 @@ void MainWindowUi::Setup(QMainWindow* window) {
   Edit1->setClearButtonEnabled(false);
   // Files dropped on the filter field go to the window like anywhere else.
   Edit1->setAcceptDrops(false);
+  Edit1->installEventFilter(new FilterEscape(Edit1));
   // Wide enough for a name, narrow enough to let the window shrink on small screens.
   Edit1->setMinimumWidth(90);
   Edit1->setMaximumWidth(220);
@@ -202,11 +262,11 @@ void MainWindowUi::Setup(QMainWindow* window) {
   bar->addWidget(Edit1, 10);  // takes its full width before the stretch gets any
   bar->addSpacing(4);
 
-  ButtonSettings = TopButton(vpnlTop, "ButtonSettings", tr("Settings"), "gear",
+  ButtonSettings = TopButton(vpnlTop, "ButtonSettings", tr("S&ettings"), "gear",
                              tr("Scan and trim options, output folder"));
   ButtonSettings->setPopupMode(QToolButton::InstantPopup);
-  ButtonAbout = TopButton(vpnlTop, "ButtonAbout", tr("Help"), "information-button",
-                          tr("Update check, header info, verify and restore, about"));
+  ButtonAbout = TopButton(vpnlTop, "ButtonAbout", tr("&Help"), "information-button",
+                          tr("Manual, update check, header info, about"));
   ButtonAbout->setPopupMode(QToolButton::InstantPopup);
   bar->addWidget(ButtonSettings);
   bar->addWidget(ButtonAbout);
@@ -214,15 +274,20 @@ void MainWindowUi::Setup(QMainWindow* window) {
 
   PopupMenu3 = new QMenu(window);
   PopupMenu3->setObjectName(QStringLiteral("PopupMenu3"));
-  Checkforupdates1 = MenuAction(PopupMenu3, "Checkforupdates1", tr("Check for updates"));
-  RomInfoNds = MenuAction(PopupMenu3, "RomInfoNds", tr("Rom Info (NDS)"));
-  About1 = MenuAction(PopupMenu3, "About1", tr("About"));
+  HelpManual = MenuAction(PopupMenu3, "HelpManual", tr("&Manual"));
+  HelpManual->setShortcut(QKeySequence::HelpContents);
+  window->addAction(HelpManual);
+  PopupMenu3->addSeparator();
+  Checkforupdates1 = MenuAction(PopupMenu3, "Checkforupdates1", tr("Check for &updates"));
+  RomInfoNds = MenuAction(PopupMenu3, "RomInfoNds", tr("Rom &Info (NDS)"));
+  PopupMenu3->addSeparator();
+  About1 = MenuAction(PopupMenu3, "About1", tr("&About"));
   ButtonAbout->setMenu(PopupMenu3);
 
   // The list above the counters panel; the split between them can be dragged.
   splitter = new QSplitter(Qt::Vertical, central);
   splitter->setChildrenCollapsible(false);
-  ListView1 = new QTableView(splitter);
+  ListView1 = new HintedTableView(splitter);
   ListView1->setObjectName(QStringLiteral("ListView1"));
   ListView1->setAccessibleName(tr("Rom list"));
   ListView1->setAccessibleDescription(
@@ -247,21 +312,30 @@ void MainWindowUi::Setup(QMainWindow* window) {
 
   PopupMenu1 = new QMenu(window);
   PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-  RomInfo1 = MenuAction(PopupMenu1, "RomInfo1", tr("Rom Info"));
+  RomInfo1 = MenuAction(PopupMenu1, "RomInfo1", tr("Rom &Info"));
   PopupMenu1->addSeparator();
-  OpenFolder1 = MenuAction(PopupMenu1, "OpenFolder1", tr("Open containing folder"));
-  CopyPath1 = MenuAction(PopupMenu1, "CopyPath1", tr("Copy path"));
+  OpenFolder1 = MenuAction(PopupMenu1, "OpenFolder1", tr("Open containing &folder"));
+  CopyPath1 = MenuAction(PopupMenu1, "CopyPath1", tr("&Copy path"));
   CopyPath1->setShortcut(QKeySequence::Copy);
   PopupMenu1->addSeparator();
-  Verify1 = MenuAction(PopupMenu1, "Verify1", tr("Verify"));
+  RunMenu = new QMenu(window);
+  RunMenu->setObjectName(QStringLiteral("RunMenu"));
+  TrimAction = MenuAction(RunMenu, "TrimAction", tr("&Trim"));
+  TrimAction->setToolTip(ButtonTrim->accessibleDescription());
+  AnalyseAction = MenuAction(RunMenu, "AnalyseAction", tr("&Analyse"));
+  AnalyseAction->setToolTip(ButtonAnalyse->accessibleDescription());
+  Verify1 = MenuAction(RunMenu, "Verify1", tr("&Verify"));
   Verify1->setToolTip(tr("Match the images against the known dumps, without changing any file"));
-  Restore1 = MenuAction(PopupMenu1, "Restore1", tr("Restore"));
+  Restore1 = MenuAction(RunMenu, "Restore1", tr("&Restore"));
   Restore1->setToolTip(tr("Put the cut filler back, so that the images are whole dumps again"));
-  for (QAction* action : {Verify1, Restore1}) action->setEnabled(false);
-  PopupMenu3->insertActions(About1, {Verify1, Restore1});
-  PopupMenu3->insertSeparator(About1);
+  for (QAction* action : RunMenu->actions()) action->setEnabled(false);
+  RunMenu->setToolTipsVisible(true);
+  PopupMenu1->addActions(RunMenu->actions());
+  ButtonTrim->setMenu(RunMenu);
+  ButtonTrim->setPopupMode(QToolButton::MenuButtonPopup);
+  static_cast<BarButton*>(ButtonTrim)->Measure();
   PopupMenu1->addSeparator();
-  RemoveFromList1 = MenuAction(PopupMenu1, "RemoveFromList1", tr("Remove from list"));
+  RemoveFromList1 = MenuAction(PopupMenu1, "RemoveFromList1", tr("Remove from &list"));
   RemoveFromList1->setShortcut(QKeySequence::Delete);
   // The list's own keys: they act while the list has the focus.
   for (QAction* action : {CopyPath1, RemoveFromList1}) {
@@ -360,13 +434,26 @@ void MainWindowUi::Setup(QMainWindow* window) {
   splitter->setSizes({400, 120});
   column->addWidget(splitter, 1);
 
-  auto* bars = new QVBoxLayout();
+  auto* bars = new QGridLayout();
   bars->setContentsMargins(4, 3, 4, 3);
-  bars->setSpacing(2);
+  bars->setHorizontalSpacing(6);
+  bars->setVerticalSpacing(2);
   SingleProgress = ProgressBar(central, "SingleProgress", tr("Progress of the current file"));
   TotalProgress = ProgressBar(central, "TotalProgress", tr("Progress over the list"));
-  bars->addWidget(SingleProgress);
-  bars->addWidget(TotalProgress);
+  SingleProgressLabel = new QLabel(tr("This image"), central);
+  SingleProgressLabel->setObjectName(QStringLiteral("SingleProgressLabel"));
+  TotalProgressLabel = new QLabel(tr("Whole run"), central);
+  TotalProgressLabel->setObjectName(QStringLiteral("TotalProgressLabel"));
+  for (QLabel* label : {SingleProgressLabel, TotalProgressLabel}) {
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  }
+  SingleProgressLabel->setBuddy(SingleProgress);
+  TotalProgressLabel->setBuddy(TotalProgress);
+  bars->addWidget(SingleProgressLabel, 0, 0);
+  bars->addWidget(SingleProgress, 0, 1);
+  bars->addWidget(TotalProgressLabel, 1, 0);
+  bars->addWidget(TotalProgress, 1, 1);
+  bars->setColumnStretch(1, 1);
   column->addLayout(bars);
   window->setCentralWidget(central);
 
@@ -386,9 +473,13 @@ void MainWindowUi::Setup(QMainWindow* window) {
   StatusPanel1 = new ElidedLabel(Qt::AlignRight, status);
   StatusPanel1->setObjectName(QStringLiteral("StatusPanel1"));
   StatusPanel1->setText(tr("Idle....."));
+  StatusShown = new QLabel(status);
+  StatusShown->setObjectName(QStringLiteral("StatusShown"));
+  StatusShown->hide();
   status->addWidget(StatusPanel0, 2);
   status->addWidget(StatusBytes, 1);
   status->addWidget(StatusLink);
+  status->addWidget(StatusShown);
   status->addWidget(StatusPanel1, 2);
   window->setStatusBar(status);
 }

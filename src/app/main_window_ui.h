@@ -53,6 +53,11 @@ struct MainWindowUi {
   // the Help button's menu.
   QAction* Verify1 = nullptr;
   QAction* Restore1 = nullptr;
+  // Trim and Analyse as menu items; with Verify and Restore they make the Run menu, which opens
+  // from the Trim button's arrow, and the list's context menu.
+  QAction* TrimAction = nullptr;
+  QAction* AnalyseAction = nullptr;
+  QMenu* RunMenu = nullptr;
 
   // Window-wide shortcuts without a button of their own.
   QShortcut* StopShortcut = nullptr;
@@ -75,6 +80,8 @@ struct MainWindowUi {
 
   QProgressBar* SingleProgress = nullptr;
   QProgressBar* TotalProgress = nullptr;
+  QLabel* SingleProgressLabel = nullptr;
+  QLabel* TotalProgressLabel = nullptr;
 
   // Status bar: panel 0 the output folder, panel 1 the activity; between them the byte progress
   // of a long file and, after a run into an output folder, a link that opens it.
@@ -82,12 +89,16 @@ struct MainWindowUi {
   ElidedLabel* StatusBytes = nullptr;
   QLabel* StatusLink = nullptr;
   ElidedLabel* StatusPanel1 = nullptr;
+  // "N of M shown" while a filter hides rows.
+  QLabel* StatusShown = nullptr;
 
   // Help menu.
   QMenu* PopupMenu3 = nullptr;
   QAction* Checkforupdates1 = nullptr;
   QAction* RomInfoNds = nullptr;
   QAction* About1 = nullptr;
+  // F1: the manual page.
+  QAction* HelpManual = nullptr;
 
   // The five counter labels in the order their captions come.
   std::array<QLabel*, 5> CounterLabels() const {
@@ -95,6 +106,8 @@ struct MainWindowUi {
   }
 
   void Setup(QMainWindow* window);
+  // The text the empty list shows in its middle.
+  static QString EmptyListHint();
 };
 
 // Places a window, before it is shown, in the middle of its screen's free area; a window larger

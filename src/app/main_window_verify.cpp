@@ -63,6 +63,7 @@ void MainWindow::VerifyClick() {
   if (!LoadCatalogue(catalogue)) return;
   VerifyTally tally;
   const bool quick = options_->QuickVerify->isChecked();
+  ShowVerifyCounters(tally);
   {
     const SelectionScope scope(session_);
     session_.VerifyRun(
@@ -71,6 +72,7 @@ void MainWindow::VerifyClick() {
           // The entry keeps the line its result tells.
           session_.AddLog(r.Entry->Outcome.LogLine);
           tally.Add(r);
+          ShowVerifyCounters(tally);
         },
         quick);
   }
@@ -129,7 +131,7 @@ bool MainWindow::ConfirmRestore(bool& padUnknown) {
 }
 
 void MainWindow::RestoreClick() {
-  if (session_.Busy()) return;
+  if (session_.Busy() || !OutputFolderReady()) return;
   RomCatalogue catalogue;
   if (!LoadCatalogue(catalogue)) return;
   bool padUnknown = false;

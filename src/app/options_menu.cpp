@@ -13,52 +13,55 @@ OptionsMenu::OptionsMenu(CartwhittlerSettings& settings, QWidget* parent)
     : QObject(parent), settings_(settings), menu_(new QMenu(parent)) {
   menu_->setObjectName(QStringLiteral("PopupMenu2"));
   ScanInsideZipRar7z =
-      AddOption("ScanInsideZipRar7z", tr("Scan inside Zip/Rar/7zip"), settings_.ScanInsideZips);
+      AddOption("ScanInsideZipRar7z", tr("Scan inside &Zip/Rar/7zip"), settings_.ScanInsideZips);
   ScanRecursive =
-      AddOption("ScanRecursive", tr("Scan inside subfolders"), settings_.ScanInsideSubfolders);
+      AddOption("ScanRecursive", tr("Scan inside &subfolders"), settings_.ScanInsideSubfolders);
   // The check it names is always made.
   CheckforBrickersVirus = AddFixed("CheckforBrickersVirus", tr("Check for brickers/virus"), true);
-  ProcessOnlySelectedRoms = AddOption("ProcessOnlySelectedRoms", tr("Process only selected roms"),
+  ProcessOnlySelectedRoms = AddOption("ProcessOnlySelectedRoms", tr("&Process only selected roms"),
                                       settings_.ProcessOnlySelected);
   connect(ProcessOnlySelectedRoms, &QAction::triggered, this,
           &OptionsMenu::processOnlySelectedClicked);
   menu_->addSeparator();
 
+  // The two output modes are radio items, each followed by the option only it reads; the other
+  // mode's option is greyed while it does not apply.
   auto* folderModes = new QActionGroup(this);
   folderModes->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
-  ModeWriteUseOriginalFolder = menu_->addAction(tr("[x] Use original rom folder *"));
-  ModeWriteUseFolder = menu_->addAction(tr("[x] Set output folder **"));
+  ModeWriteUseOriginalFolder = menu_->addAction(tr("Use &original rom folder"));
   ModeWriteUseOriginalFolder->setObjectName(QStringLiteral("ModeWriteUseOriginalFolder"));
+  BackupRomFiles =
+      AddOption("BackupRomFiles", tr("&Backup original files (x.nds.bak)"), settings_.BackupRoms);
+  ModeWriteUseFolder = menu_->addAction(tr("Set output &folder…"));
   ModeWriteUseFolder->setObjectName(QStringLiteral("ModeWriteUseFolder"));
+  SkipExistingRoms =
+      AddOption("SkipExistingRoms", tr("Skip &existing roms"), settings_.SkipExistingRomss);
   for (QAction* mode : {ModeWriteUseOriginalFolder, ModeWriteUseFolder}) {
     mode->setCheckable(true);
     folderModes->addAction(mode);
   }
   ModeWriteUseOriginalFolder->setChecked(true);
+  connect(folderModes, &QActionGroup::triggered, this, &OptionsMenu::ShowModeOptions);
   // Clicking the checked item keeps it checked and runs its handler again.
   connect(ModeWriteUseOriginalFolder, &QAction::triggered, this,
           &OptionsMenu::useOriginalFolderClicked);
   connect(ModeWriteUseFolder, &QAction::triggered, this, &OptionsMenu::useOutputFolderClicked);
 
-  BackupRomFiles =
-      AddOption("BackupRomFiles", tr("* Backup original files (x.nds.bak)"), settings_.BackupRoms);
-  SkipExistingRoms =
-      AddOption("SkipExistingRoms", tr("** Skip existing roms"), settings_.SkipExistingRomss);
-  RemoveFileSceneNumbers =
-      AddOption("RemoveFileSceneNumbers", tr("Remove scene numbers"), settings_.RemoveSceneNumbers);
+  RemoveFileSceneNumbers = AddOption("RemoveFileSceneNumbers", tr("Remove scene &numbers"),
+                                     settings_.RemoveSceneNumbers);
   menu_->addSeparator();
-  SkipDSiRoms = AddOption("SkipDSiRoms", tr("Skip DSi roms"), settings_.SkipDSi);
+  SkipDSiRoms = AddOption("SkipDSiRoms", tr("Skip &DSi roms"), settings_.SkipDSi);
   Skip3DSCard12roms1 =
-      AddOption("Skip3DSCard12roms1", tr("Skip 3DS Card1/2 roms"), settings_.Skip3DSCard12);
+      AddOption("Skip3DSCard12roms1", tr("Skip &3DS Card1/2 roms"), settings_.Skip3DSCard12);
   PatchGBASRAm1 = AddFixed("PatchGBASRAm1", tr("Patch GBA SRam"), false);
   menu_->addSeparator();
-  CheckforNewVersion = AddOption("CheckforNewVersion", tr("Check for new version on startup"),
+  CheckforNewVersion = AddOption("CheckforNewVersion", tr("Check for new &version on startup"),
                                  settings_.CheckVersionOnStart);
   menu_->addSeparator();
-  DatFiles = menu_->addAction(tr("DAT files…"));
+  DatFiles = menu_->addAction(tr("D&AT files…"));
   DatFiles->setObjectName(QStringLiteral("DatFiles"));
   connect(DatFiles, &QAction::triggered, this, &OptionsMenu::datFilesClicked);
-  QuickVerify = menu_->addAction(tr("Quick verify: trust archives' records"));
+  QuickVerify = menu_->addAction(tr("&Quick verify: trust archives' records"));
   QuickVerify->setObjectName(QStringLiteral("QuickVerify"));
   QuickVerify->setToolTip(
       tr("Verify judges archived images by the size and CRC-32 their archive lists, without "
@@ -67,6 +70,11 @@ OptionsMenu::OptionsMenu(CartwhittlerSettings& settings, QWidget* parent)
   QuickVerify->setChecked(WindowStateSettings()->value(QuickVerifyKey(), false).toBool());
   connect(QuickVerify, &QAction::toggled, this,
           [](bool checked) { WindowStateSettings()->setValue(QuickVerifyKey(), checked); });
+  ResetQuestions = menu_->addAction(tr("As&k all questions again"));
+  ResetQuestions->setObjectName(QStringLiteral("ResetQuestions"));
+  ResetQuestions->setToolTip(tr("Forget every \"Don't ask again\" answer"));
+  connect(ResetQuestions, &QAction::triggered, this, &OptionsMenu::resetQuestionsClicked);
+  menu_->setToolTipsVisible(true);
 }
 
 QString OptionsMenu::QuickVerifyKey() {
@@ -106,6 +114,12 @@ void OptionsMenu::ShowSettings() {
 
 void OptionsMenu::CheckFolderMode(bool outputFolder) {
   (outputFolder ? ModeWriteUseFolder : ModeWriteUseOriginalFolder)->setChecked(true);
+  ShowModeOptions();
+}
+
+void OptionsMenu::ShowModeOptions() {
+  BackupRomFiles->setEnabled(ModeWriteUseOriginalFolder->isChecked());
+  SkipExistingRoms->setEnabled(ModeWriteUseFolder->isChecked());
 }
 
 }  // namespace cw::app

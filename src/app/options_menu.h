@@ -47,16 +47,21 @@ class OptionsMenu : public QObject {
   // reading them; kept with the window's own settings.
   QAction* QuickVerify;
   static QString QuickVerifyKey();
+  // Forgets the answers to "Don't ask again"; the window enables it when there are some.
+  QAction* ResetQuestions;
 
  signals:
   void processOnlySelectedClicked(bool checked);
   void useOriginalFolderClicked();
   void useOutputFolderClicked();
   void datFilesClicked();
+  void resetQuestionsClicked();
 
  private:
   QAction* AddOption(const char* name, const QString& caption, bool& field);
   QAction* AddFixed(const char* name, const QString& caption, bool checked);
+  // Greys the option of the output mode that is not chosen.
+  void ShowModeOptions();
 
   CartwhittlerSettings& settings_;
   QMenu* menu_;

@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QSortFilterProxyModel>
 #include <QStyle>
 #include <QTableView>
@@ -29,7 +30,9 @@ namespace {
     QT_TRANSLATE_NOOP("cw::app::RomDbModel", "Publisher"),
     QT_TRANSLATE_NOOP("cw::app::RomDbModel", "Genre"),
     QT_TRANSLATE_NOOP("cw::app::RomDbModel", "Wifi"),
-    QT_TRANSLATE_NOOP("cw::app::RomDbModel", "Date")};
+    QT_TRANSLATE_NOOP("cw::app::RomDbModel", "Date"),
+    QT_TRANSLATE_NOOP("cw::app::RomDbModel", "Region"),
+    QT_TRANSLATE_NOOP("cw::app::RomDbModel", "Languages")};
 
 QString ColumnCaption(std::size_t column) {
   return QCoreApplication::translate("cw::app::RomDbModel", kRomDbColumns[column].title);
@@ -155,12 +158,21 @@ RomDbWindow::RomDbWindow(const std::string& programFolder, std::string_view embe
   ListView1->setSortingEnabled(true);
   ListView1->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
   QHeaderView* header = ListView1->horizontalHeader();
+  int columns = 0;
   for (std::size_t i = 0; i < kRomDbColumns.size(); ++i) {
     // Never narrower than the column's own caption in the font in use.
     const int caption = header->fontMetrics().horizontalAdvance(ColumnCaption(i)) + 32;
     header->resizeSection(int(i), std::max(kRomDbColumns[i].width, caption));
+    columns += header->sectionSize(int(i));
   }
-  setWindowTitle(ToQt(db.caption));
+  // Every column in view, the scroll bar beside them, as far as the screen allows.
+  int wanted = std::max(width(), columns + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4);
+  if (const QScreen* screen = this->screen()) {
+    wanted = std::min(wanted, screen->availableGeometry().width() * 9 / 10);
+  }
+  resize(std::max(width(), wanted), height());
+  caption_ = ToQt(db.caption);
+  setWindowTitle(caption_);
   Label1->setText(ToQt(db.label));
   if (db.noListAvailable) {
     ListMissing->setText(ToQt(RomListMissingText(folders)));
@@ -174,6 +186,10 @@ RomDbWindow::RomDbWindow(const std::string& programFolder, std::string_view embe
 
 void RomDbWindow::Edit1Change(const QString& text) {
   model_->SetFilter(text);
+  // The caption counts what the filter leaves.
+  setWindowTitle(text.isEmpty()
+                     ? caption_
+                     : tr("RomsDB: %1 of %2 roms.").arg(list_.RowCount()).arg(list_.All().size()));
 }
 
 void RomDbWindow::Edit1RightButtonClick() {

@@ -64,6 +64,7 @@ class RomDbWindow : public QWidget {
  private:
   RomDbList list_;
   RomDbModel* model_ = nullptr;
+  QString caption_;  // the loaded list's caption, shown without a filter
 };
 
 }  // namespace cw::app

@@ -10,4 +10,23 @@ std::unique_ptr<QSettings> WindowStateSettings() {
   return settings;
 }
 
+namespace {
+
+QStringList DontAskKeys(const QSettings& settings) {
+  QStringList keys = settings.childKeys();
+  keys.removeIf([](const QString& key) { return !key.startsWith(QLatin1String("DontAsk")); });
+  return keys;
+}
+
+}  // namespace
+
+bool HasDontAskAnswers() {
+  return !DontAskKeys(*WindowStateSettings()).isEmpty();
+}
+
+void ForgetDontAskAnswers() {
+  const auto settings = WindowStateSettings();
+  for (const QString& key : DontAskKeys(*settings)) settings->remove(key);
+}
+
 }  // namespace cw::app

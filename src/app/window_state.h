@@ -10,4 +10,8 @@ namespace cw::app {
 // options text.
 std::unique_ptr<QSettings> WindowStateSettings();
 
+// The answers to "Don't ask again" are the keys of that group that start with "DontAsk".
+bool HasDontAskAnswers();
+void ForgetDontAskAnswers();
+
 }  // namespace cw::app

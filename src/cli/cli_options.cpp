@@ -83,12 +83,12 @@ as the window shows it). With --json one JSON array of objects with "type",
 archive, or null) and "size" (bytes). Names are given exactly: a byte that is
 not UTF-8 is written as "\udcXX", as Python's surrogateescape reads it.
 
-romdb prints one line per release with its seven columns separated by tabs:
-number, title, size, publisher, genre, wifi, dump date; the database window's
-caption and list version go to standard error. With FILTER only the releases
-whose title, publisher or genre contains it (letter case ignored) are listed;
-a FILTER that starts with "-" goes after "--"; the exit status is 1 when the
-list cannot be read. The list is the built-in one unless a newer copy is saved as
+romdb prints one line per release with its nine columns separated by tabs:
+number, title, size, publisher, genre, wifi, dump date, region, languages; the
+database window's caption and list version go to standard error. With FILTER
+only the releases whose title, publisher or genre contains it (letter case
+ignored) are listed; a FILTER that starts with "-" goes after "--"; the exit
+status is 1 when the list cannot be read. The list is the built-in one unless a newer copy is saved as
 ADVANsCEne_NDScrc.xml in one of the folders under FILES.
 
 verify prints one line per image, separated by tabs: STATE, PATH (the image, or

@@ -72,13 +72,16 @@ std::string TabJoined(const std::array<std::string, N>& cells) {
 
 int RunInfo(const std::string& file) {
   const std::string path = cw::AbsolutePath(file);
-  if (cw::RomTypeForName(path) != cw::RomTypes::romNDS) {
+  const cw::RomTypes type = cw::RomTypeForName(path);
+  if (type == cw::RomTypes::romNone) {
     std::fprintf(stderr, "%s\n", cw::kOnlyUncompressedNdsRoms);
     return 1;
   }
   std::vector<std::string> lines;
   try {
-    lines = cw::RomInfoLines(path);
+    lines = type == cw::RomTypes::romGBA   ? cw::GbaInfoLines(path)
+            : type == cw::RomTypes::rom3DS ? cw::CtrInfoLines(path)
+                                           : cw::RomInfoLines(path);
   } catch (const std::system_error& e) {
     std::fprintf(stderr, "cartwhittler-cli: %s: %s\n", cw::EscapeControlChars(file).c_str(),
                  e.code().message().c_str());

@@ -1,9 +1,13 @@
 #include "core/nds_header.h"
 
 #include <array>
+#include <cstdio>
+#include <string_view>
+#include <utility>
 
 #include "core/byte_order.h"
 #include "core/file_io.h"
+#include "core/text_decode.h"
 #include "core/text_util.h"
 
 namespace cw {
@@ -92,7 +96,54 @@ BannerInfo DecodeNDSBanner(const std::uint8_t (&b)[kNdsBannerBytes]) {
   info.TitleGR = BytesToStr(b, 0x540, 256);
   info.TitleIT = BytesToStr(b, 0x640, 256);
   info.TitleSP = BytesToStr(b, 0x740, 256);
+  for (std::size_t i = 0; i < info.TitleLines.size(); ++i) {
+    info.TitleLines[i] = BannerTitleLines(b + 0x240 + 0x100 * i, 0x100);
+  }
+  info.IconRgba = DecodeBannerIcon(b);
   return info;
+}
+
+std::vector<std::uint8_t> DecodeBannerIcon(const std::uint8_t (&b)[kNdsBannerBytes]) {
+  constexpr std::size_t kPixels = 0x20, kPalette = 0x220;
+  std::array<std::array<std::uint8_t, 4>, 16> palette{};
+  for (std::size_t i = 0; i < palette.size(); ++i) {
+    const std::uint32_t c = U16(b, kPalette + 2 * i);
+    // Five bits a channel, widened so that 31 becomes 255.
+    auto wide = [](std::uint32_t v) { return static_cast<std::uint8_t>((v << 3) | (v >> 2)); };
+    palette[i] = {wide(c & 0x1F), wide((c >> 5) & 0x1F), wide((c >> 10) & 0x1F),
+                  static_cast<std::uint8_t>(i == 0 ? 0 : 255)};
+  }
+  constexpr int kSide = kBannerIconSide;
+  std::vector<std::uint8_t> rgba(std::size_t{kSide} * kSide * 4);
+  for (int y = 0; y < kSide; ++y) {
+    for (int x = 0; x < kSide; ++x) {
+      const auto tile = static_cast<std::size_t>((y / 8) * (kSide / 8) + x / 8);
+      const std::uint8_t pair = b[kPixels + tile * 32 + static_cast<std::size_t>(y % 8) * 4 +
+                                  static_cast<std::size_t>(x % 8) / 2];
+      const std::size_t colour = (x % 2 == 0) ? (pair & 0x0F) : (pair >> 4);
+      const auto at = (static_cast<std::size_t>(y) * kSide + static_cast<std::size_t>(x)) * 4;
+      for (std::size_t k = 0; k < 4; ++k) rgba[at + k] = palette[colour][k];
+    }
+  }
+  return rgba;
+}
+
+std::vector<std::string> BannerTitleLines(const std::uint8_t* title, std::size_t size) {
+  const std::size_t total = size / 2;
+  std::size_t units = 0;
+  while (units < total && (title[2 * units] != 0 || title[2 * units + 1] != 0)) ++units;
+  const std::string text =
+      Utf16ToUtf8(std::string_view(reinterpret_cast<const char*>(title), 2 * units), false);
+  std::vector<std::string> lines(1);
+  for (const char ch : text) {
+    if (ch == '\n') {
+      lines.emplace_back();
+    } else if (static_cast<unsigned char>(ch) >= 0x20 && ch != 0x7F) {
+      lines.back() += ch;
+    }
+  }
+  while (lines.size() > 1 && lines.back().empty()) lines.pop_back();
+  return lines;
 }
 
 HeaderInfo ReadNDSHeader(const File& file) {
@@ -113,7 +164,31 @@ std::string ShownInfoLine(const std::string& line) {
   return line == "\r\n" ? std::string() : EscapeControlChars(CutAtNul(line));
 }
 
+namespace {
+
+// A number in decimal with its hexadecimal form of `digits` digits beside it.
+std::string DecHex(std::uint32_t v, int digits) {
+  char hex[16];
+  std::snprintf(hex, sizeof hex, " (0x%0*X)", digits, static_cast<unsigned>(v));
+  return std::to_string(v) + hex;
+}
+
+// "Label: " and the title's first line, then its further lines indented under the first.
+void AddTitle(std::vector<std::string>& lines, const std::string& label,
+              const std::vector<std::string>& title) {
+  lines.push_back(label + title.front());
+  for (std::size_t i = 1; i < title.size(); ++i) {
+    lines.push_back(std::string(label.size(), ' ') + title[i]);
+  }
+}
+
+}  // namespace
+
 std::vector<std::string> RomInfoLines(const std::string& path) {
+  return ReadRomInfo(path).lines;
+}
+
+RomInfoView ReadRomInfo(const std::string& path) {
   HeaderInfo h;
   BannerInfo b;
   {
@@ -122,7 +197,10 @@ std::vector<std::string> RomInfoLines(const std::string& path) {
     b = ReadNDSBanner(file, h.IconTitles);
   }
   auto num = [](std::uint32_t v) { return std::to_string(v); };
-  return {
+  auto word = [](std::uint32_t v) { return DecHex(v, 8); };
+  auto half = [](std::uint32_t v) { return DecHex(v, 4); };
+  RomInfoView view;
+  view.lines = {
       ExtractFileName(path),
       "---------------------------------",
       "",
@@ -134,46 +212,49 @@ std::vector<std::string> RomInfoLines(const std::string& path) {
       "Card Size: " + num(h.CardSize),
       "Rom Version: " + num(h.RomVersion),
       "Auto Start: " + num(h.AutoStart),
-      "ARM9 Source: " + num(h.ARM9Source),
-      "ARM9 Exec: " + num(h.ARM9Exec),
-      "ARM9 Copy: " + num(h.ARM9Copy),
-      "ARM9 Size: " + num(h.ARM9Size),
-      "ARM7 Source: " + num(h.ARM7Source),
-      "ARM7 Exec: " + num(h.ARM7Exec),
-      "ARM7 Copy: " + num(h.ARM7Copy),
-      "ARM7 Size: " + num(h.ARM7Size),
-      "Filename Offset: " + num(h.FilenameOffset),
-      "Filename Size: " + num(h.FilenameSize),
-      "Fat Offset: " + num(h.FATOffset),
-      "Fat Size: " + num(h.FatSize),
-      "ARM9 Overlay Source: " + num(h.ARM9OverlaySource),
-      "ARM9 Overlay Size: " + num(h.ARM9OverlaySize),
-      "ARM7 Overlay Source: " + num(h.ARM7OverlaySource),
-      "ARM7 Overlay Size: " + num(h.ARM7OverlaySize),
-      "Control Flas Read: " + num(h.ControlFlagsRead),
-      "Control Flags Init: " + num(h.ControlFlagsInit),
-      "Icon and Titles: " + num(h.IconTitles),
-      "Secure CRC16: " + num(h.SecureCRC16),
+      "ARM9 Source: " + word(h.ARM9Source),
+      "ARM9 Exec: " + word(h.ARM9Exec),
+      "ARM9 Copy: " + word(h.ARM9Copy),
+      "ARM9 Size: " + word(h.ARM9Size),
+      "ARM7 Source: " + word(h.ARM7Source),
+      "ARM7 Exec: " + word(h.ARM7Exec),
+      "ARM7 Copy: " + word(h.ARM7Copy),
+      "ARM7 Size: " + word(h.ARM7Size),
+      "Filename Offset: " + word(h.FilenameOffset),
+      "Filename Size: " + word(h.FilenameSize),
+      "Fat Offset: " + word(h.FATOffset),
+      "Fat Size: " + word(h.FatSize),
+      "ARM9 Overlay Source: " + word(h.ARM9OverlaySource),
+      "ARM9 Overlay Size: " + word(h.ARM9OverlaySize),
+      "ARM7 Overlay Source: " + word(h.ARM7OverlaySource),
+      "ARM7 Overlay Size: " + word(h.ARM7OverlaySize),
+      "Control Flas Read: " + word(h.ControlFlagsRead),
+      "Control Flags Init: " + word(h.ControlFlagsInit),
+      "Icon and Titles: " + word(h.IconTitles),
+      "Secure CRC16: " + half(h.SecureCRC16),
       "Rom Timeout: " + num(h.RomTimeout),
-      "ARM9 Unk: " + num(h.ARM9Unk),
-      "ARM7 Unk: " + num(h.ARM7Unk),
-      "Rom Size: " + num(h.RomSize),
-      "Header Size: " + num(h.HeaderSize),
-      "Logo CRC16: " + num(h.LogoCRC16),
-      "Header CRC16: " + num(h.HeaderCRC16),
-      "Real Header CRC16: " + num(h.MyHeaderCRC16),
+      "ARM9 Unk: " + word(h.ARM9Unk),
+      "ARM7 Unk: " + word(h.ARM7Unk),
+      "Rom Size: " + word(h.RomSize),
+      "Header Size: " + word(h.HeaderSize),
+      "Logo CRC16: " + half(h.LogoCRC16),
+      "Header CRC16: " + half(h.HeaderCRC16),
+      "Real Header CRC16: " + half(h.MyHeaderCRC16),
       "\r\n",
       "Banner Info",
       "-----------",
       "Version: " + num(b.Version),
-      "Banner CRC16: " + num(b.CRC16),
-      "Japanese Title: " + StripControlChars(b.TitleJP),
-      "English Title: " + StripControlChars(b.TitleEN),
-      "French Title: " + StripControlChars(b.TitleFR),
-      "German Title: " + StripControlChars(b.TitleGR),
-      "Italian Title: " + StripControlChars(b.TitleIT),
-      "Spanish Title: " + StripControlChars(b.TitleSP),
+      "Banner CRC16: " + half(b.CRC16),
   };
+  static constexpr const char* kTitleLabels[] = {
+      "Japanese Title: ", "English Title: ", "French Title: ",
+      "German Title: ",   "Italian Title: ", "Spanish Title: "};
+  for (std::size_t i = 0; i < b.TitleLines.size(); ++i) {
+    AddTitle(view.lines, kTitleLabels[i], b.TitleLines[i]);
+  }
+  // Offset 0 names no banner: the header's own bytes are no icon.
+  if (h.IconTitles != 0) view.iconRgba = std::move(b.IconRgba);
+  return view;
 }
 
 }  // namespace cw

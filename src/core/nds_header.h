@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -61,10 +62,16 @@ struct BannerInfo {
   std::string TitleGR;
   std::string TitleIT;
   std::string TitleSP;
+  // The six titles (Japanese, English, French, German, Italian, Spanish) decoded as UTF-16, one
+  // entry per line of the title.
+  std::array<std::vector<std::string>, 6> TitleLines;
+  // The 32×32 icon as RGBA bytes, row by row (see DecodeBannerIcon).
+  std::vector<std::uint8_t> IconRgba;
 };
 
 inline constexpr std::size_t kNdsHeaderBytes = 0x160;
 inline constexpr std::size_t kNdsBannerBytes = 0x840;
+inline constexpr int kBannerIconSide = 32;
 
 // CRC-16/MODBUS (reflected 0xA001, initial 0xFFFF, no final XOR).
 std::uint16_t CalcCRC16(const std::uint8_t* data, std::size_t length);
@@ -72,12 +79,31 @@ std::uint16_t CalcCRC16(const std::uint8_t* data, std::size_t length);
 HeaderInfo DecodeNDSHeader(const std::uint8_t (&bytes)[kNdsHeaderBytes]);
 BannerInfo DecodeNDSBanner(const std::uint8_t (&bytes)[kNdsBannerBytes]);
 
+// The banner's icon: 4×4 tiles of 8×8 pixels at 4 bits a pixel (low nibble first), coloured by the
+// 16-entry BGR555 palette behind them, whose entry 0 is transparent. Returns 32×32 pixels of
+// red, green, blue and alpha bytes, row by row.
+std::vector<std::uint8_t> DecodeBannerIcon(const std::uint8_t (&bytes)[kNdsBannerBytes]);
+
+// A banner title of `size` bytes of UTF-16LE, up to its first NUL, as UTF-8 lines: split at its
+// line feeds, other control characters dropped, no empty lines at its end.
+std::vector<std::string> BannerTitleLines(const std::uint8_t* title, std::size_t size);
+
 // Read from an open image; bytes past the end of the file read as zero.
 HeaderInfo ReadNDSHeader(const File& file);
 BannerInfo ReadNDSBanner(const File& file, std::uint32_t offset);
 
-// The 50 lines of the header info view for a DS image, in order. Strings keep their NULs; a view
-// shows each line up to its first NUL. Line 40 is the two characters CR LF.
+// The header info view of a DS image: its lines, in order, and the banner's icon (RGBA as
+// DecodeBannerIcon gives it; empty when the header names no banner).
+struct RomInfoView {
+  std::vector<std::string> lines;
+  std::vector<std::uint8_t> iconRgba;
+};
+RomInfoView ReadRomInfo(const std::string& path);
+
+// The lines of the header info view for a DS image, in order. Strings keep their NULs; a view
+// shows each line up to its first NUL. Line 40 is the two characters CR LF. Numbers that are
+// addresses, sizes or checksums show in hexadecimal beside the decimal. Each banner title takes
+// one line per line of its own, the further ones indented under the first.
 std::vector<std::string> RomInfoLines(const std::string& path);
 
 // A line of RomInfoLines as a text box shows it: up to its first NUL, control characters escaped

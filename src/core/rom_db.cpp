@@ -2,11 +2,15 @@
 
 #include <zlib.h>
 
+#include <charconv>
 #include <cstdio>
 #include <exception>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 #include "core/file_io.h"
 #include "core/format_size.h"
@@ -107,6 +111,20 @@ std::optional<std::uint32_t> RomCrcOfNode(std::string_view nodeData) {
   return crc;
 }
 
+namespace {
+
+// A whole decimal number, nothing for anything else.
+std::optional<std::uint32_t> NumberItem(std::string_view text) {
+  std::uint32_t value = 0;
+  const auto read = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || read.ec != std::errc() || read.ptr != text.data() + text.size()) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+}  // namespace
+
 RomDatabase ReadRomDatabase(TLibXML2& xml) {
   RomDatabase db;
   xml.SetMainNode("configuration");
@@ -129,6 +147,8 @@ RomDatabase ReadRomDatabase(TLibXML2& xml) {
     e.ReleaseNumber = static_cast<std::uint32_t>(xml.GetItemInt("releaseNumber"));
     e.Serial = xml.GetItem("serial");
     e.RomCRC = RomCrcOfNode(xml.NodeData());
+    e.Location = NumberItem(xml.GetItem("location"));
+    e.Languages = NumberItem(xml.GetItem("language"));
     xml.CloseNode();
   }
   db.caption = RomsDbCaption(db.entries.size());
@@ -243,14 +263,44 @@ std::string DecodeXmlEntities(std::string_view text) {
   return out;
 }
 
-std::array<std::string, 7> RomDbRowTexts(const NDSRomDBType& entry) {
+std::string RegionText(std::optional<std::uint32_t> location) {
+  // The codes the ADVANsCEne list uses, each seen with the matching serial suffix.
+  static constexpr std::pair<std::uint32_t, const char*> kRegions[] = {
+      {0, "EUR"}, {1, "USA"}, {2, "GER"}, {3, "CHN"},  {4, "ESP"},  {5, "FRA"},
+      {6, "ITA"}, {7, "JPN"}, {8, "NED"}, {19, "AUS"}, {22, "KOR"}, {27, "RUS"}};
+  if (!location) return {};
+  for (const auto& [code, text] : kRegions) {
+    if (code == *location) return text;
+  }
+  return "#" + std::to_string(*location);
+}
+
+std::string LanguagesText(std::optional<std::uint32_t> languages) {
+  static constexpr const char* kLanguages[] = {"fr", "en", "zh", "da", "nl", "fi",
+                                               "de", "it", "ja", "no", "pl", "pt",
+                                               "es", "sv", "",   "",   "ko", "ru"};
+  if (!languages) return {};
+  std::string text;
+  for (std::uint32_t bit = 0; bit < 32; ++bit) {
+    const std::uint32_t value = std::uint32_t{1} << bit;
+    if ((*languages & value) == 0) continue;
+    if (!text.empty()) text += ", ";
+    const bool known = bit < std::size(kLanguages) && kLanguages[bit][0] != '\0';
+    text += known ? std::string(kLanguages[bit]) : "#" + std::to_string(value);
+  }
+  return text;
+}
+
+std::array<std::string, kRomDbColumns.size()> RomDbRowTexts(const NDSRomDBType& entry) {
   return {RomNumberText(entry.ImageNumber),
           DecodeXmlEntities(entry.Title),
           FormatSize(static_cast<std::int64_t>(entry.RomSize)),
           DecodeXmlEntities(entry.Publisher),
           DecodeXmlEntities(entry.Genre),
           DecodeXmlEntities(entry.Wifi),
-          DecodeXmlEntities(entry.DumpDate)};
+          DecodeXmlEntities(entry.DumpDate),
+          RegionText(entry.Location),
+          LanguagesText(entry.Languages)};
 }
 
 RomDbList::RomDbList(std::vector<NDSRomDBType> entries) : all_(std::move(entries)) {

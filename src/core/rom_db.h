@@ -26,6 +26,9 @@ struct NDSRomDBType {
   std::uint32_t ReleaseNumber = 0;
   std::string Serial;
   std::optional<std::uint32_t> RomCRC;
+  // The list's region code ("location") and its bit set of languages, when given.
+  std::optional<std::uint32_t> Location;
+  std::optional<std::uint32_t> Languages;
 
   bool operator==(const NDSRomDBType&) const = default;
 };
@@ -91,13 +94,22 @@ struct RomDbColumn {
   const char* title;
   int width;
 };
-inline constexpr std::array<RomDbColumn, 7> kRomDbColumns = {{{"Rom #", 50},
+inline constexpr std::array<RomDbColumn, 9> kRomDbColumns = {{{"Rom #", 50},
                                                               {"Title", 280},
                                                               {"Size", 65},
                                                               {"Publisher", 125},
                                                               {"Genre", 125},
                                                               {"Wifi", 35},
-                                                              {"Date", 80}}};
+                                                              {"Date", 80},
+                                                              {"Region", 55},
+                                                              {"Languages", 120}}};
+
+// The region of a "location" code ("EUR", "USA", "JPN", ...); "#" and the number for a code this
+// program does not know, empty without one.
+std::string RegionText(std::optional<std::uint32_t> location);
+// The languages of a "language" bit set as ISO 639-1 codes ("en, fr, de"); a bit this program
+// does not know shows as "#" and its value.
+std::string LanguagesText(std::optional<std::uint32_t> languages);
 
 // The image number with at least four digits: 0042, 7589, 12345.
 std::string RomNumberText(std::uint16_t imageNumber);
@@ -105,8 +117,8 @@ std::string RomNumberText(std::uint16_t imageNumber);
 // unknown or broken entity stays as it is.
 std::string DecodeXmlEntities(std::string_view text);
 
-// The seven cell texts of a row, entities decoded.
-std::array<std::string, 7> RomDbRowTexts(const NDSRomDBType& entry);
+// The cell texts of a row, entities decoded.
+std::array<std::string, kRomDbColumns.size()> RomDbRowTexts(const NDSRomDBType& entry);
 
 // The window's list: every entry, and the rows shown under the current filter.
 class RomDbList {
@@ -122,7 +134,9 @@ class RomDbList {
 
   std::size_t RowCount() const { return shown_.size(); }
   const NDSRomDBType& Row(std::size_t n) const { return all_[shown_[n]]; }
-  std::array<std::string, 7> RowTexts(std::size_t n) const { return RomDbRowTexts(Row(n)); }
+  std::array<std::string, kRomDbColumns.size()> RowTexts(std::size_t n) const {
+    return RomDbRowTexts(Row(n));
+  }
   const std::vector<NDSRomDBType>& All() const { return all_; }
 
  private:

@@ -26,4 +26,11 @@ struct RomInfoRequest {
 RomInfoRequest RomInfoFor(const std::vector<RomFile>& romList,
                           std::optional<std::size_t> selectedRow);
 
+// What the header of a GBA image gives (title, game code, maker, checksum), as lines of text in
+// the manner of the DS header info. Throws std::system_error when the file cannot be read.
+std::vector<std::string> GbaInfoLines(const std::string& path);
+// What the NCSD header of a 3DS card image gives (sizes, media, partitions) and the product and
+// maker codes of its first partition, likewise.
+std::vector<std::string> CtrInfoLines(const std::string& path);
+
 }  // namespace cw

@@ -16,30 +16,80 @@ class DatFilesTest : public QObject {
  private Q_SLOTS:
   void init() { cw::app::WindowStateSettings()->remove(QString()); }
   void addRemoveAndKeep();
+  void refusesWhatIsNoDat();
 };
 
+namespace {
+
+constexpr char kDat[] =
+    R"(<?xml version="1.0"?><datafile><game name="G"><rom name="g.nds" size="4" crc="1234abcd"/>)"
+    R"(</game></datafile>)";
+
+void WriteText(const std::string& path, const std::string& text) {
+  cw::test::WriteBytes(path, std::vector<std::uint8_t>(text.begin(), text.end()));
+}
+
+}  // namespace
+
 void DatFilesTest::addRemoveAndKeep() {
+  cw::test::TempDir dir;
+  WriteText(dir / "dats/No-Intro DS.dat", kDat);
+  WriteText(dir / "more dats/a.xml", kDat);
+  const QString file = cw::test::Q(dir / "dats/No-Intro DS.dat");
+  const QString folder = cw::test::Q(dir / "more dats");
   FakeDialogs dialogs;
   {
     DatFilesDialog dialog(dialogs);
     QCOMPARE(dialog.Paths(), QStringList());
-    dialogs.openAnswers = {QStringLiteral("/dats/No-Intro DS.dat"), QString(),
-                           QStringLiteral("/dats/No-Intro DS.dat")};
+    dialogs.openAnswers = {file, QString(), file};
     dialog.AddFileClick();
     dialog.AddFileClick();  // cancelled
     dialog.AddFileClick();  // the same file again is listed once
-    dialogs.folderAnswers = {QStringLiteral("/more dats")};
+    dialogs.folderAnswers = {folder};
     dialog.AddFolderClick();
-    QCOMPARE(dialog.Paths(), QStringList({"/dats/No-Intro DS.dat", "/more dats"}));
+    QCOMPARE(dialog.Paths(), QStringList({file, folder}));
     dialog.RemoveClick();  // nothing selected: nothing removed
     QCOMPARE(dialog.Paths().size(), 2);
   }
-  QCOMPARE(DatFilesDialog::Stored(), QStringList({"/dats/No-Intro DS.dat", "/more dats"}));
+  QVERIFY(dialogs.messages.isEmpty());
+  QCOMPARE(DatFilesDialog::Stored(), QStringList({file, folder}));
   DatFilesDialog again(dialogs);
-  QCOMPARE(again.Paths(), QStringList({"/dats/No-Intro DS.dat", "/more dats"}));
+  QCOMPARE(again.Paths(), QStringList({file, folder}));
   again.List->item(0)->setSelected(true);
   again.RemoveClick();
-  QCOMPARE(DatFilesDialog::Stored(), QStringList({"/more dats"}));
+  QCOMPARE(DatFilesDialog::Stored(), QStringList({folder}));
+}
+
+// A chosen file is read at once: what is no DAT is refused with the reader's reason.
+void DatFilesTest::refusesWhatIsNoDat() {
+  cw::test::TempDir dir;
+  WriteText(dir / "notes.dat", "just some text");
+  WriteText(dir / "other.xml", "<?xml version=\"1.0\"?><list/>");
+  cw::test::TouchFile(dir / "empty/readme.txt");
+  const struct {
+    QString path;
+    bool folder;
+    const char* reason;
+  } cases[] = {
+      {cw::test::Q(dir / "notes.dat"), false, "Not a DAT file (no valid XML"},
+      {cw::test::Q(dir / "other.xml"), false, "Not a DAT file (no <datafile> element)"},
+      {cw::test::Q(dir / "gone.dat"), false, "Cannot read DAT file"},
+      {cw::test::Q(dir / "empty"), true, "No .dat or .xml files in folder"},
+  };
+  FakeDialogs dialogs;
+  DatFilesDialog dialog(dialogs);
+  for (const auto& c : cases) {
+    dialogs.messages.clear();
+    (c.folder ? dialogs.folderAnswers : dialogs.openAnswers) = {c.path};
+    c.folder ? dialog.AddFolderClick() : dialog.AddFileClick();
+    QCOMPARE(dialogs.messages.size(), 1);
+    QVERIFY2(dialogs.messages[0].startsWith(c.path + QStringLiteral(" was not added.")),
+             qPrintable(dialogs.messages[0]));
+    QVERIFY2(dialogs.messages[0].contains(QLatin1String(c.reason)),
+             qPrintable(dialogs.messages[0]));
+  }
+  QCOMPARE(dialog.Paths(), QStringList());
+  QCOMPARE(DatFilesDialog::Stored(), QStringList());
 }
 
 QTEST_MAIN(DatFilesTest)

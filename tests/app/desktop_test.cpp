@@ -59,6 +59,8 @@ class DesktopTest : public QObject {
   void cleanup() { qunsetenv("CW_UPDATE_CHECK_HOST"); }
   void commandsHaveStandardShortcutsShownInTooltips();
   void shortcutsWork();
+  void mnemonicsManualAndForgettingAnswers();
+  void startShowsHowToBeginAndEveryColumn();
   void escapeStopsARun();
   void secondaryWindowsCloseWithEscapeAndCtrlW();
   void sizeColumnsAndSortAreKeptBetweenRuns();
@@ -124,6 +126,75 @@ void DesktopTest::shortcutsWork() {
 
   QTest::keyClick(&win.w, Qt::Key_Q, Qt::ControlModifier);
   QTRY_VERIFY(!win.w.isVisible());
+}
+
+void DesktopTest::mnemonicsManualAndForgettingAnswers() {
+  TempDir dir;
+  TouchFile(dir / "a.nds");
+  Window win({dir.path().string()});
+  // Alt+letter presses a button also where a standard key is its shortcut.
+  QTest::keyClick(&win.w, Qt::Key_S, Qt::AltModifier);
+  QTRY_COMPARE(win.dialogs.pickerCalls.size(), std::size_t(1));
+  QTest::keyClick(&win.w, Qt::Key_C, Qt::AltModifier);
+  QTRY_COMPARE(win.Rows(), 0);
+  // F1: the manual page.
+  QTest::keyClick(&win.w, Qt::Key_F1);
+  QTRY_COMPARE(win.dialogs.opened, QStringList({"man:cartwhittler"}));
+
+  // "Don't ask again" can be taken back in Settings.
+  cw::app::OptionsMenu& options = win.w.options();
+  emit options.menu()->aboutToShow();
+  QVERIFY(!options.ResetQuestions->isEnabled());
+  cw::app::WindowStateSettings()->setValue(MainWindow::TrimInPlaceDontAskKey(), true);
+  emit options.menu()->aboutToShow();
+  QVERIFY(options.ResetQuestions->isEnabled());
+  options.ResetQuestions->trigger();
+  QVERIFY(!cw::app::WindowStateSettings()->contains(MainWindow::TrimInPlaceDontAskKey()));
+  emit options.menu()->aboutToShow();
+  QVERIFY(!options.ResetQuestions->isEnabled());
+}
+
+// Counts the pixels of the list's middle that differ from its background.
+int InkInTheMiddle(QTableView* list) {
+  const QImage shot = list->viewport()->grab().toImage();
+  const QColor base = list->viewport()->palette().color(QPalette::Base);
+  int ink = 0;
+  for (int y = shot.height() / 3; y < shot.height() * 2 / 3; ++y) {
+    for (int x = 0; x < shot.width(); ++x) ink += shot.pixelColor(x, y) != base;
+  }
+  return ink;
+}
+
+void DesktopTest::startShowsHowToBeginAndEveryColumn() {
+  Window win;
+  // The empty list says how to fill it; a list with rows does not.
+  QCOMPARE(cw::app::MainWindowUi::EmptyListHint(),
+           QStringLiteral("Drop folders or images here, or use Scan Folders"));
+  QVERIFY(InkInTheMiddle(win.ui.ListView1) > 0);
+  TempDir dir;
+  TouchFile(dir / "a.nds");
+  win.w.session().AddRom(dir / "a.nds", 0);
+  win.w.SetRowCount(1);
+  QCOMPARE(InkInTheMiddle(win.ui.ListView1), 0);
+
+  // At the default size Status has room for its texts, without a horizontal scroll bar.
+  QHeaderView* header = win.ui.ListView1->horizontalHeader();
+  QVERIFY(header->length() <= win.ui.ListView1->viewport()->width());
+  QVERIFY(header->sectionSize(header->count() - 1) >=
+          header->fontMetrics().horizontalAdvance(QStringLiteral("Verified (trimmed)")));
+
+  // Each progress bar is named beside it.
+  const std::pair<QLabel*, QProgressBar*> bars[] = {
+      {win.ui.SingleProgressLabel, win.ui.SingleProgress},
+      {win.ui.TotalProgressLabel, win.ui.TotalProgress}};
+  for (const auto& [label, bar] : bars) {
+    QVERIFY(label->isVisible());
+    QCOMPARE(label->buddy(), bar);
+    QVERIFY(label->geometry().right() < bar->geometry().left());
+    QVERIFY(qAbs(label->geometry().center().y() - bar->geometry().center().y()) <= 2);
+  }
+  QCOMPARE(win.ui.SingleProgressLabel->text(), QStringLiteral("This image"));
+  QCOMPARE(win.ui.TotalProgressLabel->text(), QStringLiteral("Whole run"));
 }
 
 void DesktopTest::escapeStopsARun() {
@@ -283,7 +354,8 @@ void DesktopTest::germanTranslationLeavesTheLogInEnglish() {
     TempDir dir;
     MakeGbaImage(dir / "a.gba", 4000, 1000);
     Window win({dir.path().string()});
-    QCOMPARE(win.ui.ButtonScan->text(), QStringLiteral("Ordner durchsuchen"));
+    QCOMPARE(win.ui.ButtonScan->text(), QStringLiteral("Ordner &durchsuchen"));
+    QCOMPARE(win.ui.SingleProgressLabel->text(), QStringLiteral("Dieses Abbild"));
     QCOMPARE(win.ui.LabelWifi->text(), QStringLiteral("WLAN-Spiele:"));
     QCOMPARE(win.ui.StatusPanel0->text(),
              QStringLiteral("Ausgabeordner: [Ursprünglicher ROM-Ordner]"));

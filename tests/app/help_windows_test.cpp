@@ -2,6 +2,7 @@
 // window.
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScreen>
@@ -44,45 +45,51 @@ const QStringList kGodMode9iLines = {
     "Card Size: 1",
     "Rom Version: 0",
     "Auto Start: 0",
-    "ARM9 Source: 16384",
-    "ARM9 Exec: 33572864",
-    "ARM9 Copy: 33570816",
-    "ARM9 Size: 186496",
-    "ARM7 Source: 203264",
-    "ARM7 Exec: 37224448",
-    "ARM7 Copy: 37224448",
-    "ARM7 Size: 9344",
-    "Filename Offset: 212992",
-    "Filename Size: 9",
-    "Fat Offset: 213504",
-    "Fat Size: 0",
-    "ARM9 Overlay Source: 0",
-    "ARM9 Overlay Size: 0",
-    "ARM7 Overlay Source: 0",
-    "ARM7 Overlay Size: 0",
-    "Control Flas Read: 5791744",
-    "Control Flags Init: 1575160",
-    "Icon and Titles: 213504",
-    "Secure CRC16: 37514",
+    "ARM9 Source: 16384 (0x00004000)",
+    "ARM9 Exec: 33572864 (0x02004800)",
+    "ARM9 Copy: 33570816 (0x02004000)",
+    "ARM9 Size: 186496 (0x0002D880)",
+    "ARM7 Source: 203264 (0x00031A00)",
+    "ARM7 Exec: 37224448 (0x02380000)",
+    "ARM7 Copy: 37224448 (0x02380000)",
+    "ARM7 Size: 9344 (0x00002480)",
+    "Filename Offset: 212992 (0x00034000)",
+    "Filename Size: 9 (0x00000009)",
+    "Fat Offset: 213504 (0x00034200)",
+    "Fat Size: 0 (0x00000000)",
+    "ARM9 Overlay Source: 0 (0x00000000)",
+    "ARM9 Overlay Size: 0 (0x00000000)",
+    "ARM7 Overlay Source: 0 (0x00000000)",
+    "ARM7 Overlay Size: 0 (0x00000000)",
+    "Control Flas Read: 5791744 (0x00586000)",
+    "Control Flags Init: 1575160 (0x001808F8)",
+    "Icon and Titles: 213504 (0x00034200)",
+    "Secure CRC16: 37514 (0x928A)",
     "Rom Timeout: 1310",
-    "ARM9 Unk: 0",
-    "ARM7 Unk: 0",
-    "Rom Size: 215616",
-    "Header Size: 16384",
-    "Logo CRC16: 53078",
-    "Header CRC16: 3093",
-    "Real Header CRC16: 3093",
+    "ARM9 Unk: 0 (0x00000000)",
+    "ARM7 Unk: 0 (0x00000000)",
+    "Rom Size: 215616 (0x00034A40)",
+    "Header Size: 16384 (0x00004000)",
+    "Logo CRC16: 53078 (0xCF56)",
+    "Header CRC16: 3093 (0x0C15)",
+    "Real Header CRC16: 3093 (0x0C15)",
     "",
     "Banner Info",
     "-----------",
     "Version: 1",
-    "Banner CRC16: 42406",
-    "Japanese Title: GodMode9iRocket Robz",
-    "English Title: GodMode9iRocket Robz",
-    "French Title: GodMode9iRocket Robz",
-    "German Title: GodMode9iRocket Robz",
-    "Italian Title: GodMode9iRocket Robz",
-    "Spanish Title: GodMode9iRocket Robz",
+    "Banner CRC16: 42406 (0xA5A6)",
+    "Japanese Title: GodMode9i",
+    "                Rocket Robz",
+    "English Title: GodMode9i",
+    "               Rocket Robz",
+    "French Title: GodMode9i",
+    "              Rocket Robz",
+    "German Title: GodMode9i",
+    "              Rocket Robz",
+    "Italian Title: GodMode9i",
+    "               Rocket Robz",
+    "Spanish Title: GodMode9i",
+    "               Rocket Robz",
 };
 
 struct Window {
@@ -170,12 +177,18 @@ void HelpWindowsTest::romInfoShowsTheHeaderOfTheSelectedImage() {
     QVERIFY(info->isVisible());
     QCOMPARE(info->windowModality(), Qt::NonModal);
     QCOMPARE(info->windowTitle(), QStringLiteral("Rom Header Info: GodMode9i.nds"));
-    QCOMPARE(info->ShownLines().size(), 50);
+    QCOMPARE(info->ShownLines().size(), 56);
     QCOMPARE(info->ShownLines(), kGodMode9iLines);
     QVERIFY(info->Memo1->isReadOnly());
-    // The design size at first; it can be resized.
-    QCOMPARE(info->size(), QSize(323, 684));
-    QVERIFY(info->minimumSize().width() < 323 && info->maximumSize().width() > 323);
+    // Wide enough for every line, in a fixed-pitch font; it can be resized.
+    QVERIFY(info->Memo1->font().fixedPitch() || QFontInfo(info->Memo1->font()).fixedPitch());
+    QCOMPARE(info->Memo1->horizontalScrollBar()->maximum(), 0);
+    QVERIFY(info->width() >= 323);
+    QVERIFY(info->minimumSize().width() < info->width() &&
+            info->maximumSize().width() > info->width());
+    // The banner's icon, twice its size.
+    QVERIFY(info->Icon->isVisible());
+    QCOMPARE(info->Icon->pixmap().size(), QSize(64, 64));
     // Centred on the screen (and kept on it where the screen is lower than the window).
     const QRect screen = info->screen()->availableGeometry();
     QVERIFY(qAbs(info->frameGeometry().center().x() - screen.center().x()) <= 4);

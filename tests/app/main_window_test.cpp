@@ -1,6 +1,7 @@
 // Drives the real main window: start-up, scan, filter, Clear, selection, output modes, drops, the
 // trim run with its progress and Stop.
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -87,10 +88,11 @@ class MainWindowTest : public QObject {
   void scanCommandUsesThePickerAndRemembersTheFolder();
   void filterClearButtonAndProcessedCount();
   void filterTypedDuringARunAppliesWhenItEnds();
-  void clearEmptiesTheListButKeepsCaptionAndFilter();
+  void clearEmptiesTheListAndItsNumbersButKeepsTheFilter();
   void processOnlySelectedRomsWithMultipleSelection();
   void optionsMenuCaptionsChecksAndRecord();
   void outputFolderRadioPair();
+  void missingOutputFolderIsOneMessageBeforeTheRun();
   void dropWhileIdleScansFoldersAndAddsFiles();
   void dropWhileBusyIsRefused();
   void trimRunShowsProgressCountersAndStatus();
@@ -115,12 +117,24 @@ void MainWindowTest::startsIdleWithItsTexts() {
                                win.ui.ButtonStop->text(),     win.ui.ButtonClear->text(),
                                win.ui.ButtonLogs->text(),     win.ui.ButtonRomsList->text(),
                                win.ui.ButtonSettings->text(), win.ui.ButtonAbout->text()};
-  QCOMPARE(buttons, QStringList({"Scan Folders", "Trim", "Stop", "Clear", "Logs", "Roms List",
-                                 "Settings", "Help"}));
-  QStringList help;
-  for (QAction* a : win.ui.PopupMenu3->actions()) help.append(a->isSeparator() ? "-" : a->text());
-  QCOMPARE(help,
-           QStringList({"Check for updates", "Rom Info (NDS)", "Verify", "Restore", "-", "About"}));
+  // Each with its Alt+letter.
+  QCOMPARE(buttons, QStringList({"&Scan Folders", "&Trim", "St&op", "&Clear", "&Logs", "&Roms List",
+                                 "S&ettings", "&Help"}));
+  auto captions = [](const QMenu* menu) {
+    QStringList texts;
+    for (QAction* a : menu->actions()) texts.append(a->isSeparator() ? "-" : a->text());
+    return texts;
+  };
+  QCOMPARE(captions(win.ui.PopupMenu3),
+           QStringList({"&Manual", "-", "Check for &updates", "Rom &Info (NDS)", "-", "&About"}));
+  // The runs have a menu of their own, on the Trim button's arrow, and are in the list's menu.
+  QCOMPARE(captions(win.ui.RunMenu), QStringList({"&Trim", "&Analyse", "&Verify", "&Restore"}));
+  QCOMPARE(win.ui.ButtonTrim->menu(), win.ui.RunMenu);
+  for (QAction* run : win.ui.RunMenu->actions()) {
+    QVERIFY(win.ui.PopupMenu1->actions().contains(run));
+    QVERIFY(!run->isEnabled());
+  }
+  QCOMPARE(win.ui.ButtonScan->accessibleName(), QStringLiteral("Scan Folders"));
   QVERIFY(win.w.LogLines().isEmpty());
   QCOMPARE(win.ui.ListView1->selectionMode(), QAbstractItemView::SingleSelection);
 }
@@ -134,9 +148,11 @@ void MainWindowTest::startUpWithFolderAndFileArguments() {
   TouchFile(dir / "single/x.gba", 300);
   Window win({dir / "roms", dir / "single/x.gba", dir / "missing.nds"});
 
+  // A path that is not there is an error where its turn comes.
   QCOMPARE(win.w.LogLines(),
            QStringList({"File Scan Started.", "Files dragged Scan Finished.", "3 roms found",
                         "Files dragged Scan Finished.", "4 roms found",
+                        Q("ERROR: No such file or folder: " + dir / "missing.nds"),
                         "Files dragged Scan Finished.", "4 roms found"}));
   QCOMPARE(win.Caption(), QStringLiteral("Rom File (4)"));
   QCOMPARE(win.Rows(), 4);
@@ -216,6 +232,9 @@ void MainWindowTest::filterClearButtonAndProcessedCount() {
   QCOMPARE(win.Caption(), QStringLiteral("Rom File (10)"));
   for (int row = 0; row < 10; ++row) QVERIFY(win.Cell(row, 1).endsWith(QStringLiteral(".NDS")));
   QVERIFY(win.ui.Edit1ClearButton->isVisible());
+  // The status bar says how much the filter hides.
+  QVERIFY(!win.ui.StatusShown->isHidden());
+  QCOMPARE(win.ui.StatusShown->text(), QStringLiteral("10 of 40 shown"));
 
   // The run takes the shown entries only; the processed count is over the shown list.
   win.Click(win.ui.ButtonTrim);
@@ -229,9 +248,12 @@ void MainWindowTest::filterClearButtonAndProcessedCount() {
   QCOMPARE(win.Caption(), QStringLiteral("Rom File (0)"));
   QVERIFY(win.ui.ButtonTrim->isEnabled());
 
+  QCOMPARE(win.ui.StatusShown->text(), QStringLiteral("0 of 40 shown"));
+
   win.ui.Edit1ClearButton->trigger();
   QCOMPARE(win.ui.Edit1->text(), QString());
   QVERIFY(!win.ui.Edit1ClearButton->isVisible());
+  QVERIFY(win.ui.StatusShown->isHidden());
   QCOMPARE(win.Rows(), 40);
   QCOMPARE(win.Caption(), QStringLiteral("Rom File (40)"));
   const auto& backup = win.w.session().RomListBackUp();
@@ -239,6 +261,12 @@ void MainWindowTest::filterClearButtonAndProcessedCount() {
     QCOMPARE(win.Cell(row, 1), Q(backup[std::size_t(row)].FileName));
   // The filter does not redraw the counters.
   QCOMPARE(win.Counters()[3], QStringLiteral("Files Processed: 10/10"));
+
+  // Esc in the filter field empties it.
+  win.ui.Edit1->setText(QStringLiteral("nds"));
+  QTest::keyClick(win.ui.Edit1, Qt::Key_Escape);
+  QCOMPARE(win.ui.Edit1->text(), QString());
+  QCOMPARE(win.Rows(), 40);
 }
 
 void MainWindowTest::filterTypedDuringARunAppliesWhenItEnds() {
@@ -264,19 +292,26 @@ void MainWindowTest::filterTypedDuringARunAppliesWhenItEnds() {
   QCOMPARE(win.Caption(), QStringLiteral("Rom File (0)"));
 }
 
-void MainWindowTest::clearEmptiesTheListButKeepsCaptionAndFilter() {
+void MainWindowTest::clearEmptiesTheListAndItsNumbersButKeepsTheFilter() {
   TempDir dir;
   TouchFile(dir / "one.nds");
   TouchFile(dir / "two.nds");
   Window win({dir.path().string()});
   win.ui.Edit1->setText(QStringLiteral("one"));
   QCOMPARE(win.Caption(), QStringLiteral("Rom File (1)"));
+  win.Click(win.ui.ButtonTrim);
+  QCOMPARE(win.Counters()[1], QStringLiteral("Errors: 1"));
   win.Click(win.ui.ButtonClear);
   QCOMPARE(win.Rows(), 0);
   QVERIFY(win.w.session().RomList().empty());
   QVERIFY(win.w.session().RomListBackUp().empty());
   QCOMPARE(win.CommandStates(), kIdleEmpty);
-  QCOMPARE(win.Caption(), QStringLiteral("Rom File (1)"));
+  // Nothing of the former list stays: count, counters and bars start over.
+  QCOMPARE(win.Caption(), QStringLiteral("Rom File (0)"));
+  QCOMPARE(win.Counters(), QStringList({"Wifi games:", "Errors:", "Files skipped:",
+                                        "Files Processed:", "Total Savings:"}));
+  QCOMPARE(win.w.session().counters().ErrorsCount, 0u);
+  QCOMPARE(win.ui.TotalProgress->value(), 0);
   QCOMPARE(win.ui.Edit1->text(), QStringLiteral("one"));
 }
 
@@ -326,17 +361,27 @@ void MainWindowTest::optionsMenuCaptionsChecksAndRecord() {
     checks += a->isChecked() ? QLatin1Char('x') : QLatin1Char('.');
     enabled += a->isEnabled() ? QLatin1Char('e') : QLatin1Char('g');
   }
+  // Real check and radio items: no marks drawn into the captions. Each output mode is followed
+  // by the option only it reads, greyed while the other mode is chosen.
   QCOMPARE(captions,
-           QStringList({"Scan inside Zip/Rar/7zip", "Scan inside subfolders",
-                        "Check for brickers/virus", "Process only selected roms", "-",
-                        "[x] Use original rom folder *", "[x] Set output folder **",
-                        "* Backup original files (x.nds.bak)", "** Skip existing roms",
-                        "Remove scene numbers", "-", "Skip DSi roms", "Skip 3DS Card1/2 roms",
-                        "Patch GBA SRam", "-", "Check for new version on startup", "-",
-                        "DAT files…", "Quick verify: trust archives' records"}));
-  QCOMPARE(checks, QStringLiteral("xxx.x..x....x.."));
+           QStringList({"Scan inside &Zip/Rar/7zip", "Scan inside &subfolders",
+                        "Check for brickers/virus", "&Process only selected roms", "-",
+                        "Use &original rom folder", "&Backup original files (x.nds.bak)",
+                        "Set output &folder…", "Skip &existing roms", "Remove scene &numbers", "-",
+                        "Skip &DSi roms", "Skip &3DS Card1/2 roms", "Patch GBA SRam", "-",
+                        "Check for new &version on startup", "-", "D&AT files…",
+                        "&Quick verify: trust archives' records", "As&k all questions again"}));
+  QCOMPARE(checks, QStringLiteral("xxx.x..x....x..."));
   // The start-up check is hidden (and so disabled) in a build without an update host.
-  QCOMPARE(enabled, QStringLiteral("eegeeeeeeeeggee"));
+  QCOMPARE(enabled, QStringLiteral("eegeeeegeeeggeee"));
+  for (QAction* mode : {options.ModeWriteUseOriginalFolder, options.ModeWriteUseFolder}) {
+    QVERIFY(mode->isCheckable());
+    QVERIFY(mode->actionGroup() != nullptr && mode->actionGroup()->isExclusive());
+  }
+  options.CheckFolderMode(true);
+  QVERIFY(!options.BackupRomFiles->isEnabled() && options.SkipExistingRoms->isEnabled());
+  options.CheckFolderMode(false);
+  QVERIFY(options.BackupRomFiles->isEnabled() && !options.SkipExistingRoms->isEnabled());
 
   // Each check item writes its new check mark into the options record the session reads.
   cw::CartwhittlerSettings& s = win.w.session().AppSettings();
@@ -352,6 +397,7 @@ void MainWindowTest::optionsMenuCaptionsChecksAndRecord() {
       {options.CheckforNewVersion, &s.CheckVersionOnStart},
   };
   for (const auto& [action, field] : items) {
+    options.CheckFolderMode(action == options.SkipExistingRoms);
     const bool before = *field;
     QCOMPARE(action->isChecked(), before);
     action->trigger();
@@ -359,6 +405,30 @@ void MainWindowTest::optionsMenuCaptionsChecksAndRecord() {
     action->trigger();
     QCOMPARE(*field, before);
   }
+}
+
+void MainWindowTest::missingOutputFolderIsOneMessageBeforeTheRun() {
+  TempDir dir;
+  for (const char* name : {"a.nds", "b.nds", "c.gba"})
+    TouchFile(dir / ("roms/" + std::string(name)));
+  Window win({dir / "roms"});
+  cw::CartwhittlerSettings& s = win.w.session().AppSettings();
+  s.FolderMode = 2;
+  s.WriteFolder = dir / "gone/";
+  const QStringList before = win.w.LogLines();
+  // The commands that write (or, for Analyse, would write) into the folder.
+  for (QAction* run : {win.ui.TrimAction, win.ui.AnalyseAction, win.ui.Restore1}) {
+    win.dialogs.messages.clear();
+    run->trigger();
+    QCOMPARE(win.dialogs.messages,
+             QStringList({QStringLiteral("The output folder %1 doesn't exist. Create it, or choose "
+                                         "another one in Settings.")
+                              .arg(Q(dir / "gone/"))}));
+  }
+  // Nothing ran: no line per image, no counters.
+  QCOMPARE(win.w.LogLines(), before);
+  QCOMPARE(win.w.session().counters().ErrorsCount, 0u);
+  QVERIFY(win.dialogs.questions.isEmpty());
 }
 
 void MainWindowTest::outputFolderRadioPair() {

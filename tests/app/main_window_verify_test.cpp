@@ -1,6 +1,7 @@
 // Verify and Restore in the main window: the rows they work on, what they leave in the list's
 // Title, Status and Size columns, and the DAT files they use.
 #include <QAction>
+#include <QHeaderView>
 #include <QLabel>
 #include <QTableView>
 #include <QTest>
@@ -82,6 +83,7 @@ class MainWindowVerifyTest : public QObject {
   void verifyFillsStatusAndTitle_data();
   void verifyFillsStatusAndTitle();
   void restoreGivesTheDumpBack();
+  void verifyShowsItsOwnCounters();
   void aDatThatCannotBeReadStopsTheCommand();
   void stopEndsAVerifyAsItEndsATrim();
   void quickVerifySaysItTookTheArchivesRecords();
@@ -140,6 +142,26 @@ void MainWindowVerifyTest::verifyFillsStatusAndTitle() {
   QVERIFY(win.ui.Verify1->isEnabled());
   // Nothing on disk changed.
   QCOMPARE(std::filesystem::file_size(f.dir / "roms/trimmed.nds"), 300 * kKiB);
+}
+
+// The counters under the list are Verify's own tally, not what the last Analyse left; the Title
+// column widens to the titles found.
+void MainWindowVerifyTest::verifyShowsItsOwnCounters() {
+  Fixture f;
+  Window win({f.Roms()});
+  win.ui.ButtonAnalyse->click();
+  QVERIFY(win.ui.LabelComplete->text().startsWith(QStringLiteral("Files Processed: ")));
+  QHeaderView* header = win.ui.ListView1->horizontalHeader();
+  const int titleWidth = header->sectionSize(RomListModel::TitleColumn);
+  win.ui.Verify1->trigger();
+  QStringList counters;
+  for (const QLabel* label : win.ui.CounterLabels()) counters.append(label->text());
+  QCOMPARE(counters, QStringList({"Verified: 1", "Verified (trimmed): 1", "Mismatch: 0",
+                                  "Unknown: 1", "Unreadable: 0"}));
+  QVERIFY(header->sectionSize(RomListModel::TitleColumn) > titleWidth);
+  // The next trim run shows the run counters again.
+  win.ui.ButtonAnalyse->click();
+  QVERIFY(win.ui.LabelComplete->text().startsWith(QStringLiteral("Files Processed: ")));
 }
 
 void MainWindowVerifyTest::restoreGivesTheDumpBack() {

@@ -69,10 +69,11 @@ const char kSmallList[] =
     "</configuration>\r\n<games>\r\n"
     "<game><imageNumber>42</imageNumber><title>Moonlit Garden</title><romSize>67108864</romSize>"
     "<publisher>Lantern Soft</publisher><genre>Puzzle</genre><wifi>No</wifi>"
-    "<dumpdate>2007-05-01</dumpdate></game>\r\n"
+    "<dumpdate>2007-05-01</dumpdate><location>0</location><language>4291</language></game>\r\n"
     "<game><imageNumber>12345</imageNumber><title>Rally &amp; Friends</title>"
     "<romSize>1024</romSize><publisher>Garden Games</publisher><genre>Racing</genre>"
-    "<wifi>yes</wifi><dumpdate>2009-11-30</dumpdate></game>\r\n"
+    "<wifi>yes</wifi><dumpdate>2009-11-30</dumpdate><location>7</location><language>256</language>"
+    "</game>\r\n"
     "<game><imageNumber>7</imageNumber><title>Star Courier</title><romSize>33554432</romSize>"
     "<publisher>Pixel</publisher><genre>Action</genre><wifi>Yes</wifi>"
     "<dumpdate>2008-01-02</dumpdate></game>\r\n"
@@ -118,7 +119,11 @@ void RomDbWindowTest::romsListOpensTheListTheBuildUsed() {
   for (int c = 0; c < a.ListView1->model()->columnCount(); ++c) {
     headers.append(a.ListView1->model()->headerData(c, Qt::Horizontal).toString());
   }
-  QCOMPARE(headers, QStringList({"Rom #", "Title", "Size", "Publisher", "Genre", "Wifi", "Date"}));
+  QCOMPARE(headers, QStringList({"Rom #", "Title", "Size", "Publisher", "Genre", "Wifi", "Date",
+                                 "Region", "Languages"}));
+  // Every column in view at the window's first size, where the screen is wide enough.
+  QVERIFY(a.ListView1->horizontalHeader()->length() <= a.ListView1->viewport()->width() ||
+          a.width() >= screen.width() * 9 / 10);
   QCOMPARE(a.Edit1->placeholderText(), QStringLiteral("Filter by title/publisher/genre"));
 
   if (!CW_ROMLIST_EMBEDDED) {
@@ -177,12 +182,17 @@ void RomDbWindowTest::overrideFileRowsAndFilter() {
   QCOMPARE(w.windowTitle(), QStringLiteral("RomsDB: 3 roms."));
   QCOMPARE(w.Label1->text(), QStringLiteral("Rom list by ADVANsCEne ver. 9876"));
   QCOMPARE(Rows(w), 3);
-  const QStringList first = {"0042", "Moonlit Garden", "64.00 MB", "Lantern Soft", "Puzzle",
-                             "No",   "2007-05-01"};
-  for (int c = 0; c < 7; ++c) QCOMPARE(Cell(w, 0, c), first[c]);
+  // Region and languages from the list's codes; an entry without them shows none.
+  const QStringList first = {"0042", "Moonlit Garden", "64.00 MB", "Lantern Soft",      "Puzzle",
+                             "No",   "2007-05-01",     "EUR",      "fr, en, de, it, es"};
+  for (int c = 0; c < 9; ++c) QCOMPARE(Cell(w, 0, c), first[c]);
   QCOMPARE(Cell(w, 1, 0), QStringLiteral("12345"));
   QCOMPARE(Cell(w, 1, 1), QStringLiteral("Rally & Friends"));  // entities show decoded
+  QCOMPARE(Cell(w, 1, 7), QStringLiteral("JPN"));
+  QCOMPARE(Cell(w, 1, 8), QStringLiteral("ja"));
   QCOMPARE(Cell(w, 2, 0), QStringLiteral("0007"));
+  QCOMPARE(Cell(w, 2, 7), QString());
+  QCOMPARE(Cell(w, 2, 8), QString());
 
   struct Case {
     QString filter;
@@ -203,6 +213,10 @@ void RomDbWindowTest::overrideFileRowsAndFilter() {
     QStringList titles;
     for (int r = 0; r < Rows(w); ++r) titles.append(Cell(w, r, 1));
     QCOMPARE(titles, c.titles);
+    // The caption counts what the filter leaves.
+    QCOMPARE(w.windowTitle(), c.filter.isEmpty()
+                                  ? QStringLiteral("RomsDB: 3 roms.")
+                                  : QStringLiteral("RomsDB: %1 of 3 roms.").arg(c.titles.size()));
   }
 
   // Every column sorts on a click of its header: numbers as numbers, texts by their letters; the

@@ -309,7 +309,7 @@ TEST(CliScripts, RomListFromTheDataFolders) {
   auto r = test::RunProcess(CW_CLI_PATH, {"romdb"}, env);
   EXPECT_EQ(r.exitCode, 0) << r.err;
   // ... and romdb writes only the rows on standard output.
-  EXPECT_THAT(r.OutLines(), ElementsAre("0005\tSaved In sys\t0 Bytes\t\t\t\t"));
+  EXPECT_THAT(r.OutLines(), ElementsAre("0005\tSaved In sys\t0 Bytes\t\t\t\t\t\t"));
   EXPECT_THAT(r.ErrLines(), ElementsAre("RomsDB: 1 roms.", "Rom list by ADVANsCEne ver. 76"));
   // An earlier system folder, then the user's own folder, take its place.
   saveList("local", "77");

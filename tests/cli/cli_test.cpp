@@ -195,18 +195,50 @@ TEST(Cli, RelativePathsAreTakenFromTheCurrentFolder) {
   EXPECT_THAT(r.OutLines(), ElementsAre("GBA\t" + (dir / "a.gba") + "\t4096"));
 }
 
-TEST(Cli, InfoShowsTheHeaderOfAPlainDsImageOnly) {
+TEST(Cli, InfoShowsTheHeaderOfEachKindOfImage) {
   const std::string fixtures = CW_FIXTURES_DIR;
   auto r = Cli({"info", fixtures + "/nds/GodMode9i.nds"});
   EXPECT_EQ(r.exitCode, 0);
   const auto lines = r.OutLines();
-  ASSERT_EQ(lines.size(), 50u);
+  ASSERT_EQ(lines.size(), 56u);
   EXPECT_EQ(lines[0], "GodMode9i.nds");
   EXPECT_EQ(lines[39], "");
   EXPECT_EQ(lines[40], "Banner Info");
+  EXPECT_EQ(lines[46], "English Title: GodMode9i");
+  EXPECT_EQ(lines[47], "               Rocket Robz");
   EXPECT_THAT(r.out, Not(HasSubstr(std::string(1, '\0'))));
 
+  // A GBA image: what its header gives.
   r = Cli({"info", fixtures + "/gba/arm.gba"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_THAT(r.OutLines(),
+              AllOf(Contains("Type: Game Boy Advance image"), Contains("Game Title: GBA Tests"),
+                    Contains("Game Code: 1337"), Contains("Maker Code: JS"),
+                    Contains("No banner: only DS images carry titles and an icon.")));
+  // Its stored checksum matches the one worked out from the header.
+  const auto gba = r.OutLines();
+  const auto stored = std::find_if(gba.begin(), gba.end(), [](const std::string& l) {
+    return l.rfind("Header Checksum: ", 0) == 0;
+  });
+  ASSERT_NE(stored, gba.end());
+  EXPECT_THAT(gba, Contains("Real " + *stored));
+
+  // A 3DS card image: what its NCSD header and first partition give.
+  r = Cli({"info", fixtures + "/3ds/homebrew.3ds"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_THAT(r.OutLines(),
+              AllOf(Contains("Type: Nintendo 3DS card image (NCSD)"),
+                    Contains("Card Size: 134217728 (0x08000000)"),
+                    Contains("Used Size: 523264 (0x0007FC00)"), Contains("Media Type: Card1"),
+                    Contains("Partition 0: offset 16384 (0x00004000), size 506880 (0x0007BC00)"),
+                    Contains("Product Code: CTR-P-PWDR"), Contains("Maker Code: 00")));
+  test::TempDir dir;
+  test::WriteImage(dir / "fake.3ds", 0x400, {});
+  r = Cli({"info", dir / "fake.3ds"});
+  EXPECT_THAT(r.OutLines(), Contains(HasSubstr("Type: unknown: no NCSD header")));
+
+  r = Cli({"info", fixtures + "/zip/src.zip"});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.err, "Only uncompressed NDS roms supported\n");
 

@@ -148,7 +148,7 @@ TEST(RomDbCommand, BuiltInList) {
   ASSERT_EQ(titles.size(), games);
   for (std::size_t i = 2; i < lines.size(); ++i) {
     const auto cells = Cells(lines[i]);
-    ASSERT_EQ(cells.size(), 7u) << lines[i];
+    ASSERT_EQ(cells.size(), 9u) << lines[i];
     EXPECT_GE(cells[0].size(), 4u);
     EXPECT_EQ(cells[1], titles[i - 2]);
   }
@@ -179,7 +179,8 @@ TEST(RomDbCommand, ListBesideTheProgram) {
       "\xEF\xBB\xBF<dat><configuration><datVersion>9876</datVersion></configuration>\r\n"
       "<game><imageNumber>42</imageNumber><title>Pok\xC3\xA9mon &amp; Co</title>"
       "<romSize>16777216</romSize><publisher>Nintendo</publisher><genre>RPG</genre>"
-      "<wifi>Yes</wifi><dumpdate>2006-09-28</dumpdate></game>\r\n"
+      "<wifi>Yes</wifi><dumpdate>2006-09-28</dumpdate><location>5</location>"
+      "<language>3</language></game>\r\n"
       "<game><imageNumber>7</imageNumber><title>Other</title></game>\r\n</dat>\r\n";
   test::WriteBytes(dir / "ADVANsCEne_NDScrc.xml", {list.begin(), list.end()});
 
@@ -187,8 +188,8 @@ TEST(RomDbCommand, ListBesideTheProgram) {
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.err, "RomsDB: 2 roms.\nRom list by ADVANsCEne ver. 9876\n");
   EXPECT_EQ(o.out,
-            "0042\tPok\xC3\xA9mon & Co\t16.00 MB\tNintendo\tRPG\tYes\t2006-09-28\n"
-            "0007\tOther\t0 Bytes\t\t\t\t\n");
+            "0042\tPok\xC3\xA9mon & Co\t16.00 MB\tNintendo\tRPG\tYes\t2006-09-28\tFRA\tfr, en\n"
+            "0007\tOther\t0 Bytes\t\t\t\t\t\t\n");
   o = RunCli(program, {"romdb", "rpg"}, dir);
   EXPECT_EQ(Lines(o.out).size(), 1u);
   // The filter ignores letter case beyond A-Z too.

@@ -57,6 +57,11 @@ std::vector<NDSRomDBType> EntriesOf(const std::string& text) {
       e.RomCRC = static_cast<std::uint32_t>(
           std::stoul(block.substr(crcAt + crcTag.size(), 8), nullptr, 16));
     }
+    for (const auto& [tag, field] :
+         {std::pair{"location", &e.Location}, std::pair{"language", &e.Languages}}) {
+      const std::string value = Between(block, tag);
+      if (!value.empty()) *field = static_cast<std::uint32_t>(std::stoul(value));
+    }
     out.push_back(e);
   }
   return out;
@@ -103,6 +108,7 @@ const char kSmallList[] =
     "\t\t\t<releaseNumber>1234</releaseNumber>\n\t\t\t<serial>NTR-AYTE-USA</serial>\n"
     "\t\t\t<title>Yoshi Touch &amp; Go</title>\n\t\t\t<saveType>None</saveType>\n"
     "\t\t\t<romSize>16777216</romSize>\n\t\t\t<publisher>Nintendo</publisher>\n"
+    "\t\t\t<location>1</location>\n\t\t\t<language>2</language>\n"
     "\t\t\t<files>\n\t\t\t\t<romCRC extension=\".nds\">C2FB5233</romCRC>\n\t\t\t</files>\n"
     "\t\t\t<genre>Puzzle</genre>\n\t\t\t<dumpdate>2005-03-08</dumpdate>\n"
     "\t\t\t<wifi>yes</wifi>\n\t\t</game>\n"
@@ -118,10 +124,11 @@ TEST_F(RomDbTest, OverrideFileReplacesTheBuiltInList) {
   EXPECT_EQ(db.caption, "RomsDB: 2 roms.");
   EXPECT_EQ(db.label, "Rom list by ADVANsCEne ver. 9876");
   ASSERT_EQ(db.entries.size(), 2u);
-  const NDSRomDBType first{42,    "Yoshi Touch &amp; Go", 16777216, "Nintendo",     "Puzzle",
-                           "yes", "2005-03-08",           1234,     "NTR-AYTE-USA", 0xC2FB5233};
+  const NDSRomDBType first{
+      42,   "Yoshi Touch &amp; Go", 16777216,   "Nintendo", "Puzzle", "yes", "2005-03-08",
+      1234, "NTR-AYTE-USA",         0xC2FB5233, 1u,         2u};
   EXPECT_EQ(db.entries[0], first);
-  const NDSRomDBType second{7, "TITLE", 0, "", "", "", "", 0, "", std::nullopt};
+  const NDSRomDBType second{7, "TITLE", 0, "", "", "", "", 0, "", std::nullopt, {}, {}};
   EXPECT_EQ(db.entries[1], second);
 }
 
@@ -227,12 +234,29 @@ TEST(RomDbRows, NumberPaddingAndCells) {
       {0, "0000"}, {1, "0001"}, {42, "0042"}, {7589, "7589"}, {12345, "12345"}, {65535, "65535"}};
   for (const auto& [n, text] : numbers) EXPECT_EQ(RomNumberText(n), text);
 
-  const NDSRomDBType e{42, "T", 16777216, "P", "G", "No", "2005-03-08", 0, "", std::nullopt};
-  const std::array<std::string, 7> cells{
-      "0042", "T", "16" + DecimalSeparator() + "00 MB", "P", "G", "No", "2005-03-08"};
+  const NDSRomDBType e{42,           "T", 16777216, "P",          "G", "No",
+                       "2005-03-08", 0,   "",       std::nullopt, 1u,  2u};
+  const std::array<std::string, 9> cells{
+      "0042", "T", "16" + DecimalSeparator() + "00 MB", "P", "G", "No", "2005-03-08", "USA", "en"};
   EXPECT_EQ(RomDbRowTexts(e), cells);
   EXPECT_EQ(RomDbRowTexts(NDSRomDBType{})[2], "0 Bytes");
   EXPECT_EQ(RomsDbCaption(7256), "RomsDB: 7256 roms.");
+}
+
+// The list's region codes and language bits; what this program does not know shows as a number.
+TEST(RomDbRows, RegionAndLanguages) {
+  const std::pair<std::optional<std::uint32_t>, const char*> regions[] = {
+      {std::nullopt, ""}, {0u, "EUR"}, {1u, "USA"}, {7u, "JPN"}, {22u, "KOR"}, {99u, "#99"}};
+  for (const auto& [code, text] : regions) EXPECT_EQ(RegionText(code), text);
+  const std::pair<std::optional<std::uint32_t>, const char*> languages[] = {
+      {std::nullopt, ""},
+      {0u, ""},
+      {256u, "ja"},
+      {1u | 2u | 64u | 128u | 4096u, "fr, en, de, it, es"},
+      {65536u | 131072u, "ko, ru"},
+      {16384u | 0x80000000u, "#16384, #2147483648"},
+  };
+  for (const auto& [bits, text] : languages) EXPECT_EQ(LanguagesText(bits), text);
 }
 
 std::vector<std::string> ShownTitles(const RomDbList& list) {
@@ -243,12 +267,33 @@ std::vector<std::string> ShownTitles(const RomDbList& list) {
 
 TEST(RomDbList, Filter) {
   RomDbList list({
-      {1, "Super Mario 64 DS", 0, "Nintendo", "Platform", "No", "", 0, "", std::nullopt},
-      {2, "Puzzle League", 0, "Nintendo", "Puzzle", "No", "", 0, "", std::nullopt},
-      {3, "\xC3\x89lite Beat Agents", 0, "Nintendo", "Music", "No", "", 0, "", std::nullopt},
-      {4, "Pok\xC3\xA9mon Dash", 0, "The Pokemon Company", "Racing", "Yes", "", 0, "",
-       std::nullopt},
-      {5, "Zoo Keeper", 0, "Success", "Puzzle", "No", "", 0, "", std::nullopt},
+      {1, "Super Mario 64 DS", 0, "Nintendo", "Platform", "No", "", 0, "", std::nullopt, {}, {}},
+      {2, "Puzzle League", 0, "Nintendo", "Puzzle", "No", "", 0, "", std::nullopt, {}, {}},
+      {3,
+       "\xC3\x89lite Beat Agents",
+       0,
+       "Nintendo",
+       "Music",
+       "No",
+       "",
+       0,
+       "",
+       std::nullopt,
+       {},
+       {}},
+      {4,
+       "Pok\xC3\xA9mon Dash",
+       0,
+       "The Pokemon Company",
+       "Racing",
+       "Yes",
+       "",
+       0,
+       "",
+       std::nullopt,
+       {},
+       {}},
+      {5, "Zoo Keeper", 0, "Success", "Puzzle", "No", "", 0, "", std::nullopt, {}, {}},
   });
   const std::vector<std::string> all = ShownTitles(list);
   ASSERT_EQ(all.size(), 5u);
@@ -292,8 +337,9 @@ TEST(RomDbList, EntitiesShowDecodedAndTheFilterMatchesWhatShows) {
   };
   for (const auto& c : cases) EXPECT_EQ(DecodeXmlEntities(c.stored), c.shown) << c.stored;
 
-  RomDbList list({{1, "Mario &amp; Luigi", 0, "Nin &amp; Co", "R&amp;D", "No", "", 0, "", {}},
-                  {2, "Ampersand Quest", 0, "amp", "Puzzle", "No", "", 0, "", {}}});
+  RomDbList list(
+      {{1, "Mario &amp; Luigi", 0, "Nin &amp; Co", "R&amp;D", "No", "", 0, "", {}, {}, {}},
+       {2, "Ampersand Quest", 0, "amp", "Puzzle", "No", "", 0, "", {}, {}, {}}});
   EXPECT_EQ(list.RowTexts(0)[1], "Mario & Luigi");
   EXPECT_EQ(list.RowTexts(0)[3], "Nin & Co");
   EXPECT_EQ(list.RowTexts(0)[4], "R&D");
