@@ -66,6 +66,7 @@ RestorePlan PlanRestore(RomTypes type, const ImageDigest& digest, const RomCatal
     plan.zeroUntil = known.ZeroUntil;
     plan.title = known.Title;
     plan.expectedCrc = known.Crc;
+    plan.dump = known;
     return plan;
   }
   // The header's size is a guess, which only the user may ask for.

@@ -27,6 +27,7 @@ struct RestorePlan {
   std::string title;           // Verified: the dump's title
   std::uint32_t imageCrc = 0;  // the image as it is now
   std::optional<std::uint32_t> expectedCrc;  // Verified: the dump's CRC, checked before commit
+  VerifyOutcome dump;  // Verified: the catalogue's match, with the SHA-1/MD5 its DAT gives
 
   std::int64_t Added() const { return fullSize - fromSize; }
 };

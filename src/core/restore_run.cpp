@@ -87,6 +87,27 @@ bool RomSession::DecideRestore(const RomFile& e, RestorePlan& plan) {
   if (!digest) return false;  // stopped
   plan =
       PlanRestore(e.RomType, *digest, *restore_->catalogue, restore_->padUnknown, restore_->fill);
+  if (plan.kind == RestorePlan::Kind::Verified && plan.dump.Hashes.Any()) {
+    // A CRC-32 match is that dump only when the DAT's stronger hash of the same bytes, padding
+    // included, agrees; else the image is no dump a list knows.
+    std::optional<std::string> differs;
+    try {
+      SetProgressPosition(ProgressBar::Single, 0);
+      SetProgressMaximum(ProgressBar::Single, plan.fullSize);
+      differs = DumpHashDiffers(File::OpenRead(e.FileFullPath), plan.fromSize, plan.dump,
+                                SingleFileProgress());
+    } catch (const std::system_error& err) {
+      LogError(CannotAccessLine(e.FileFullPath, err));
+      return false;
+    }
+    if (!differs) return false;  // stopped
+    if (!differs->empty()) {
+      AddLog("INFO: The CRC-32 of " + plan.dump.Title + ", but not its " + *differs + ": " +
+             e.FileFullPath);
+      plan = PlanRestore(e.RomType, *digest, RomCatalogue(), restore_->padUnknown,
+                         restore_->fill);
+    }
+  }
   switch (plan.kind) {
     case RestorePlan::Kind::NotKnown:
       LogSkip("SKIP: Not a known dump, not restored: " + e.FileFullPath);

@@ -88,6 +88,41 @@ TEST_F(RestoreRunTest, ImagesNoListKnowsArePaddedOnlyWhenAsked) {
                                           "Restored 724.00 KB: " + mismatch + " (unverified)"));
 }
 
+// A DAT's SHA-1 (or MD5) decides over a CRC-32 match: an image whose CRC-32 is the dump's but
+// whose stronger hash is not, is no dump the list knows.
+TEST_F(RestoreRunTest, ADatsStrongerHashMustAgreeWithTheCrcMatch) {
+  const Dump cutGba = test::Sliced(gba, 100 * kKiB);
+  const std::string image = Put("game.gba", cutGba);
+  struct Case {
+    const char* hash;  // the attribute the DAT adds to the rom
+    bool restored;
+  };
+  const Case cases[] = {
+      {"sha1=\"0000000000000000000000000000000000000000\"", false},
+      {"md5=\"00000000000000000000000000000000\"", false},
+      {"", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hash);
+    test::WriteBytes(image, cutGba);
+    RomCatalogue dat;
+    dat.AddDatText("<datafile><game name=\"Game\"><rom name=\"game.gba\" size=\"" +
+                       std::to_string(gba.size()) + "\" crc=\"" + test::Hex8(test::ZlibCrc(gba)) +
+                       "\" " + c.hash + "/></game></datafile>",
+                   "game.dat");
+    session.RestoreRun(dat, false);
+    if (c.restored) {
+      EXPECT_THAT(host.RunBody(), ElementsAre("Restored 412.00 KB: " + image + " = Game"));
+      EXPECT_EQ(test::ReadBytes(image), gba);
+    } else {
+      EXPECT_THAT(host.RunBody(),
+                  ElementsAre(::testing::StartsWith("INFO: The CRC-32 of Game, but not its "),
+                              "SKIP: Not a known dump, not restored: " + image));
+      EXPECT_EQ(test::ReadBytes(image), cutGba);
+    }
+  }
+}
+
 // The round trip the program promises: what a trim cut off, a restore puts back, for every
 // padding real dumps have; and a verify names the trimmed image as the dump.
 TEST(RestoreRoundTrip, TrimThenRestoreGivesTheDumpBack) {
