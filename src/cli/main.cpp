@@ -99,9 +99,8 @@ int RunRomDb(const std::string& filter) {
 // A list row: the type (the window's column, without the padding that only lines it up), the
 // path as found (ARCHIVE [ENTRY] for an archived image, as verify writes it) and the size in
 // bytes, or as the window shows it with --human.
-std::array<std::string, 3> ListRow(const cw::RomSession& session, std::size_t row, bool human) {
-  const cw::RomFile& entry = session.RomList()[row];
-  std::string type = session.RowTexts(row)[0];
+std::array<std::string, 3> ListRow(const cw::RomFile& entry, bool human) {
+  std::string type = cw::TypeColumnText(entry);
   while (!type.empty() && type.back() == ' ') type.pop_back();
   return {type, cw::VerifyPathText(entry),
           human ? cw::FormatSize(entry.RomSize) : std::to_string(entry.RomSize)};
@@ -109,22 +108,25 @@ std::array<std::string, 3> ListRow(const cw::RomSession& session, std::size_t ro
 
 int RunList(const CliOptions& o) {
   cw::cli::ScanCommand command(o, true);
+  cw::cli::OutputSink& out = command.out();
+  // Rows are written as the entries are found, in the order of the list, keeping those the
+  // filter applied at the end keeps: a reader sees the first rows before a large walk ends.
+  const std::string filter = cw::FoldCase(o.filter.value_or(std::string()));
+  cw::cli::JsonArrayStream json;
+  std::string row;
+  command.session().SetOnFound([&](const cw::RomFile& entry) {
+    if (!cw::FilterKeeps(entry, filter)) return;
+    if (o.json) {
+      out.Write(json.Element(cw::cli::EntryJson(entry, cw::TypeColumnText(entry))));
+      return;
+    }
+    row = TabJoined(ListRow(entry, o.human));
+    row.push_back('\n');
+    out.Write(row);
+  });
   command.ScanPaths();
-  const cw::RomSession& session = command.session();
-  // One write for the whole list: line buffering would cost a system call per row.
-  std::string text;
-  if (o.json) {
-    cw::cli::JsonObject array = cw::cli::JsonObject::array();
-    for (std::size_t i = 0; i < session.RomList().size(); ++i) {
-      array.push_back(cw::cli::EntryJson(session.RomList()[i], session.RowTexts(i)[0]));
-    }
-    text = cw::cli::JsonArrayText(array);
-  } else {
-    for (std::size_t i = 0; i < session.RomList().size(); ++i) {
-      text.append(TabJoined(ListRow(session, i, o.human))).append("\n");
-    }
-  }
-  command.out().Write(text);
+  command.session().SetOnFound(nullptr);
+  if (o.json) out.Write(json.End());
   return command.Finish();
 }
 
@@ -146,8 +148,6 @@ int RunTrim(const CliOptions& o) {
 
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
-  // One line at a time, so that a log followed through a pipe (tee, a pager) is current.
-  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   // A file size limit makes writes fail with an error the run reports, instead of killing us.
   std::signal(SIGXFSZ, SIG_IGN);
 
@@ -158,6 +158,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   const CliOptions& o = *parsed.options;
+  if (o.command == Command::List) {
+    // Rows in large blocks: one write per row would cost a system call each.
+    static char rows[1 << 16];
+    std::setvbuf(stdout, rows, _IOFBF, sizeof rows);
+  } else {
+    // One line at a time, so that a log followed through a pipe (tee, a pager) is current.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  }
   if (cw::cli::OutputFolderMissing(o)) return 2;
   switch (o.command) {
     case Command::Help:

@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "core/rom_file.h"
@@ -78,6 +79,8 @@ class RomSession {
   void ScanPackedFile(const std::string& fil);
   // Room for `more` entries in both lists, before an archive of many entries is listed.
   void ReserveEntries(std::size_t more);
+  // Called with each entry as it joins the lists, for output that shows rows as they are found.
+  void SetOnFound(std::function<void(const RomFile&)> onFound) { onFound_ = std::move(onFound); }
 
   // Scanning.
   void ScanFolder(const std::string& fold);
@@ -235,6 +238,7 @@ class RomSession {
   };
   std::optional<MadeBackup> madeBackup_;
   const RomCatalogue* trimVerify_ = nullptr;
+  std::function<void(const RomFile&)> onFound_;
   struct RestoreOptions {
     const RomCatalogue* catalogue;
     std::optional<std::uint8_t> fill;
@@ -247,6 +251,12 @@ class RomSession {
 // A name taken from an archive that stays inside the folder it is unpacked to: relative, no ".."
 // part, no backslash, drive letter or NUL ("." parts and doubled slashes lead nowhere else).
 bool IsSafeEntryName(const std::string& name);
+
+// The list's Type column for an entry ("NDS", or "(NDS) " for an image inside an archive).
+std::string TypeColumnText(const RomFile& e);
+
+// Whether the shown list keeps `e` under a filter text already folded with FoldCase.
+bool FilterKeeps(const RomFile& e, const std::string& foldedFilter);
 
 // What makes two entries the same image: the archive and the name inside it, or the file's path,
 // both spelled without "." parts or doubled slashes.

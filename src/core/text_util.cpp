@@ -146,9 +146,18 @@ std::string StripControlChars(std::string_view s) {
 
 std::string EscapeControlChars(std::string_view s) {
   static constexpr char kHex[] = "0123456789ABCDEF";
+  // Most texts need nothing escaped: they are copied whole, up to the first byte that may.
+  std::size_t plain = 0;
+  while (plain < s.size()) {
+    const auto c = static_cast<unsigned char>(s[plain]);
+    if (c < 0x20 || c == 0x7F || c == 0xC2 || c == 0xE2) break;
+    ++plain;
+  }
+  if (plain == s.size()) return std::string(s);
   std::string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size(); ++i) {
+  out.reserve(s.size() + 8);
+  out.append(s.substr(0, plain));
+  for (std::size_t i = plain; i < s.size(); ++i) {
     const auto c = static_cast<unsigned char>(s[i]);
     const auto next = [&](std::size_t k) {
       return i + k < s.size() ? static_cast<unsigned char>(s[i + k]) : 0;
