@@ -96,14 +96,21 @@ int RunRomDb(const std::string& filter) {
   return written && db.error.empty() ? 0 : 1;
 }
 
-// A list row: the type (the window's column, without the padding that only lines it up), the
-// path as found (ARCHIVE [ENTRY] for an archived image, as verify writes it) and the size in
-// bytes, or as the window shows it with --human.
-std::array<std::string, 3> ListRow(const cw::RomFile& entry, bool human) {
+// A list row as one line, its fields joined and escaped as TabJoined does: the type (the
+// window's column, without the padding that only lines it up), the path as found (ARCHIVE [ENTRY]
+// for an archived image, as verify writes it) and the size in bytes, or as the window shows it
+// with --human. Built in one reused string: a large list writes many.
+void ListRowLine(std::string& line, const cw::RomFile& entry, bool human) {
   std::string type = cw::TypeColumnText(entry);
   while (!type.empty() && type.back() == ' ') type.pop_back();
-  return {type, cw::VerifyPathText(entry),
-          human ? cw::FormatSize(entry.RomSize) : std::to_string(entry.RomSize)};
+  line.clear();
+  cw::AppendEscapedControlChars(line, type);
+  line.push_back('\t');
+  cw::AppendEscapedControlChars(line, cw::VerifyPathText(entry));
+  line.push_back('\t');
+  cw::AppendEscapedControlChars(
+      line, human ? cw::FormatSize(entry.RomSize) : std::to_string(entry.RomSize));
+  line.push_back('\n');
 }
 
 int RunList(const CliOptions& o) {
@@ -120,8 +127,7 @@ int RunList(const CliOptions& o) {
       out.Write(json.Element(cw::cli::EntryJson(entry, cw::TypeColumnText(entry))));
       return;
     }
-    row = TabJoined(ListRow(entry, o.human));
-    row.push_back('\n');
+    ListRowLine(row, entry, o.human);
     out.Write(row);
   });
   command.ScanPaths();

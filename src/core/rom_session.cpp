@@ -97,7 +97,7 @@ void RomSession::AddPackedRom(const std::string& pkFile, const std::string& rom,
   Append(std::move(e));
 }
 
-void RomSession::Append(RomFile entry) {
+void RomSession::Append(RomFile&& entry) {
   if (!listed_.insert(EntryKey(entry)).second) return;
   shownFrom_.push_back(romListBackUp_.size());
   romList_.push_back(entry);

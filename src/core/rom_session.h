@@ -147,7 +147,7 @@ class RomSession {
 
  private:
   // A found entry, shown and kept.
-  void Append(RomFile entry);
+  void Append(RomFile&& entry);
 
   // One entry of the trim run, in steps that other operations on images share (trim_entry.cpp).
   // A step that returns false has logged the entry's outcome; the entry ends there.

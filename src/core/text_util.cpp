@@ -144,7 +144,7 @@ std::string StripControlChars(std::string_view s) {
   return out;
 }
 
-std::string EscapeControlChars(std::string_view s) {
+void AppendEscapedControlChars(std::string& out, std::string_view s) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   // Most texts need nothing escaped: they are copied whole, up to the first byte that may.
   std::size_t plain = 0;
@@ -153,9 +153,6 @@ std::string EscapeControlChars(std::string_view s) {
     if (c < 0x20 || c == 0x7F || c == 0xC2 || c == 0xE2) break;
     ++plain;
   }
-  if (plain == s.size()) return std::string(s);
-  std::string out;
-  out.reserve(s.size() + 8);
   out.append(s.substr(0, plain));
   for (std::size_t i = plain; i < s.size(); ++i) {
     const auto c = static_cast<unsigned char>(s[i]);
@@ -185,6 +182,12 @@ std::string EscapeControlChars(std::string_view s) {
       out.push_back(kHex[c & 0x0F]);
     }
   }
+}
+
+std::string EscapeControlChars(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  AppendEscapedControlChars(out, s);
   return out;
 }
 
