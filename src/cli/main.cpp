@@ -106,7 +106,9 @@ void ListRowLine(std::string& line, const cw::RomFile& entry, bool human) {
   line.clear();
   cw::AppendEscapedControlChars(line, type);
   line.push_back('\t');
-  cw::AppendEscapedControlChars(line, cw::VerifyPathText(entry));
+  // VerifyPathText of a plain image is its path: that needs no copy.
+  cw::AppendEscapedControlChars(line,
+                                entry.IsPacked ? cw::VerifyPathText(entry) : entry.FileFullPath);
   line.push_back('\t');
   cw::AppendEscapedControlChars(
       line, human ? cw::FormatSize(entry.RomSize) : std::to_string(entry.RomSize));

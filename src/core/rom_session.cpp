@@ -58,7 +58,7 @@ RomSession::RomSession(RunHost& host) : host_(host) {}
 
 // ---- entries -------------------------------------------------------------------------------
 
-void RomSession::AddRom(const std::string& rom, std::int64_t rSize) {
+void RomSession::AddRom(std::string rom, std::int64_t rSize) {
   const RomTypes type = RomTypeForName(rom);
   if (type == RomTypes::romNone) {
     ScanPackedFile(rom);
@@ -70,9 +70,9 @@ void RomSession::AddRom(const std::string& rom, std::int64_t rSize) {
   e.PackType = PackTypes::packNone;
   e.RomSize = rSize;
   e.IsPacked = false;
-  e.FileFullPath = rom;
   e.FilePath = ExtractFilePath(rom);
   e.FileName = ExtractFileName(rom);
+  e.FileFullPath = std::move(rom);
   Append(std::move(e));
 }
 
@@ -145,19 +145,17 @@ void RomSession::ScanFolder(const std::string& fold) {
   std::string status;
   for (std::size_t i = 1; i <= found.size(); ++i) {
     if (haltRequested_) break;
-    std::string& path = found[i - 1];
-    AddRom(path, sizes[i - 1]);
-    SetProgressPosition(ProgressBar::Total, static_cast<std::int64_t>(i));
     status.assign("Scanning files.. ")
         .append(std::to_string(i))
         .append("/")
         .append(total)
         .append(": ")
-        .append(path)
+        .append(found[i - 1])
         .append("    ");
+    // The walk's path becomes the entry's: it is not copied, and not kept after the last file.
+    AddRom(std::move(found[i - 1]), sizes[i - 1]);
+    SetProgressPosition(ProgressBar::Total, static_cast<std::int64_t>(i));
     host_.SetStatusText(status);
-    // The list holds its own copy now: the walk's is let go at once, not after the last file.
-    std::string().swap(path);
     // The window shows the rows found so far, and a Stop given meanwhile is seen.
     host_.ProcessEvents();
   }

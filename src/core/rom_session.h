@@ -70,7 +70,7 @@ class RomSession {
   void SetRowScope(RowScope scope) { rowScope_ = scope; }
 
   // Entries.
-  void AddRom(const std::string& rom, std::int64_t rSize);
+  void AddRom(std::string rom, std::int64_t rSize);
   // `entryIndex` is the entry's position in its archive's listing (-1 when unknown); `entryPath`
   // its path inside the archive when `rom` is its name alone (see RomFile::EntryPath).
   void AddPackedRom(const std::string& pkFile, const std::string& rom, std::int64_t rSize,

@@ -3,6 +3,7 @@
 #include <utf8proc.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <memory>
 
@@ -147,12 +148,14 @@ std::string StripControlChars(std::string_view s) {
 void AppendEscapedControlChars(std::string& out, std::string_view s) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   // Most texts need nothing escaped: they are copied whole, up to the first byte that may.
+  static constexpr auto kMayEscape = [] {
+    std::array<bool, 256> may{};
+    for (int c = 0; c < 0x20; ++c) may[c] = true;
+    may[0x7F] = may[0xC2] = may[0xE2] = true;
+    return may;
+  }();
   std::size_t plain = 0;
-  while (plain < s.size()) {
-    const auto c = static_cast<unsigned char>(s[plain]);
-    if (c < 0x20 || c == 0x7F || c == 0xC2 || c == 0xE2) break;
-    ++plain;
-  }
+  while (plain < s.size() && !kMayEscape[static_cast<unsigned char>(s[plain])]) ++plain;
   out.append(s.substr(0, plain));
   for (std::size_t i = plain; i < s.size(); ++i) {
     const auto c = static_cast<unsigned char>(s[i]);
