@@ -4,6 +4,7 @@
 # at the end is what the README's Performance section shows.
 # Usage: bench/run.sh [WORKDIR]   (WORKDIR defaults to a fresh folder under /tmp; needs ~8 GiB)
 #        PAIRS=N sets the timed pairs per row (default 7).
+#        ONLY="list gba" runs only the named parts: inplace, copy, list, collection, gba.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${CW_BUILD_DIR:-$root/build}"
@@ -17,9 +18,12 @@ abba=("$root/bench/abba.py" --table "$work/table.md")
 q() { printf '%q' "$1"; }  # a path quoted for the commands abba.py runs
 w=$(q "$work")
 MiB=$((1 << 20))
+part() { [[ -z "${ONLY:-}" || " $ONLY " == *" $1 "* ]]; }
+load() { echo "  load: $(cut -d' ' -f1-3 /proc/loadavg)"; }
 
 echo "load before the run: $(cut -d' ' -f1-3 /proc/loadavg) (1, 5, 15 min), $(nproc) cores"
 
+if part inplace; then
 echo "== cutting in place: 100 images of 64 MiB (allocated) cut to 4 MiB, against truncate"
 prep="rm -rf $w/inplace && $(q "$root/bench/make_images.py") $w/inplace 100 $((64 * MiB)) $((4 * MiB)) && sync"
 "${abba[@]}" --label "cutting in place: 100 DS images of 64 MiB (allocated, not sparse) cut to 4 MiB" \
@@ -28,7 +32,9 @@ prep="rm -rf $w/inplace && $(q "$root/bench/make_images.py") $w/inplace 100 $((6
   --ref "truncate -s $((4 * MiB)) $w/inplace/*.nds && sync" \
   --note "ours also walks the folder, reads and checks each header, locks each file and logs a line per image; truncate only sets the length"
 rm -rf "$work/inplace"
+fi
 
+if part copy; then
 echo "== copy mode: one 512 MiB image into the output folder, against cp of a file of the trimmed length"
 used=$((500 * MiB))
 head -c $((512 * MiB)) /dev/urandom > "$work/big.nds"
@@ -49,17 +55,20 @@ head -c "$used" "$work/big.nds" > "$work/ref.bin"
   --note "ours reads the header and the wifi block first and writes under a temporary name, renamed when complete; cp may hand the copy to the kernel (copy_file_range)"
 cmp "$work/out/big.nds" "$work/ref.bin"
 rm -rf "$work/out" "$work/out2" "$work/big.nds" "$work/ref.bin"
+fi
 
-echo "== folder walk and listing: 50,000 files against find"
+if part list; then
+echo "== folder walk and listing: 50,000 files (30,000 images) against find"
 mkdir -p "$work/tree"
 for d in $(seq 1 500); do
   mkdir -p "$work/tree/d$((d % 20))/s$d"
-  (cd "$work/tree/d$((d % 20))/s$d" && touch $(seq -f 'g%g.nds' 1 100))
+  (cd "$work/tree/d$((d % 20))/s$d" && touch $(seq -f 'g%g.nds' 1 60) $(seq -f 'n%g.txt' 1 40))
 done
-"${abba[@]}" --label "cartwhittler-cli list of a 50,000-file tree against find -type f -printf '%s %p'" \
+load
+"${abba[@]}" --label "cartwhittler-cli list of a 50,000-file tree (30,000 images) against find -type f -printf '%s %p'" \
   --ours "$(q "$cli") list --no-archives $w/tree" \
   --ref "find $w/tree -type f -printf '%s %p\n'" \
-  --note "both walk the tree and print each file's size and path; ours also takes the kind from the name and keeps the list in memory"
+  --note "both walk the tree; find prints every file's size and path, ours each image's type, path and size, and keeps the list in memory"
 walk=()
 for run in 1 2 3 4 5; do walk+=("$("$build/bench/cw_bench_walk" "$work/tree" | awk '{print $4}')"); done
 echo "  the walk alone (cw_bench_walk): $(printf '%s\n' "${walk[@]}" | sort -n | sed -n 3p) ms (median of 5)"
@@ -68,25 +77,53 @@ rm -rf "$work/tree"
 echo "== a folder of 100,000 images: cartwhittler-cli list"
 mkdir -p "$work/flat"
 (cd "$work/flat" && seq -f 'Game %06g (Europe).nds' 1 100000 | xargs -d '\n' touch)
+load
 "${abba[@]}" --label "cartwhittler-cli list of one folder of 100,000 images against find -printf '%s %p'" \
   --ours "$(q "$cli") list --no-archives $w/flat" \
   --ref "find $w/flat -type f -printf '%s %p\n'" \
   --note "peak memory is the whole list of 100,000 entries (two copies: all found and shown)"
 rm -rf "$work/flat"
+fi
 
+if part collection; then
+echo "== a collection of 100,000 images in 1,000 folders: cartwhittler-cli list"
+# Real DS images, each name a hard link to one of ten (a file takes at most 65,000 links on ext4).
+"$root/bench/make_images.py" "$work/sources" 10 $((64 * 1024)) $((16 * 1024))
+python3 - "$work/collection" "$work/sources" <<'PY'
+import os, sys
+root, sources = sys.argv[1], sys.argv[2]
+for f in range(1000):
+    folder = os.path.join(root, f"Set {f // 100}", f"Folder {f:04d}")
+    os.makedirs(folder)
+    for i in range(100):
+        n = f * 100 + i
+        os.link(os.path.join(sources, f"{n % 10:04d}.nds"),
+                os.path.join(folder, f"Game {n:06d} (Europe).nds"))
+PY
+load
+"${abba[@]}" --label "cartwhittler-cli list of a collection of 100,000 DS images in 1,000 folders against find -printf '%s %p'" \
+  --ours "$(q "$cli") list --no-archives $w/collection" \
+  --ref "find $w/collection -type f -printf '%s %p\n'" \
+  --note "time and peak memory of listing a whole collection"
+rm -rf "$work/collection" "$work/sources"
+fi
+
+if part gba; then
 echo "== GBA: 32 MiB image with 1 MiB of data, then 0xFF filler"
 head -c $((1 * MiB)) /dev/urandom > "$work/g.gba"
 head -c $((31 * MiB)) /dev/zero | tr '\0' '\377' >> "$work/g.gba"
 "$build/bench/cw_bench_gba_reads" "$work/g.gba" > "$work/gba.md"
 cat "$work/gba.md"
+fi
 
 echo
 echo "load after the run: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
 echo "| case | ours: median (min-max) | reference: median (min-max) | ratio ours/reference: of the medians (per pair) | peak MiB ours / reference | what differs |"
 echo "|---|---|---|---|---|---|"
-cat "$work/table.md"
-echo
-echo "| case | result |"
-echo "|---|---|"
-grep '^|' "$work/gba.md"
+cat "$work/table.md" 2>/dev/null || true
+if part gba; then
+  echo "| case | result |"
+  echo "|---|---|"
+  grep '^|' "$work/gba.md"
+fi

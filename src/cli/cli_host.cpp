@@ -62,9 +62,9 @@ void CliHost::ProcessEvents() {
 }
 
 void CliHost::SetStatusText(const std::string& text) {
-  // The status names files; it goes to the terminal as text only.
-  status_ = EscapeControlChars(text);
-  while (!status_.empty() && status_.back() == ' ') status_.pop_back();
+  // A scan sets it once per file: it is only kept where it is shown, and made ready when drawn.
+  if (!progressOnErr_) return;
+  status_.assign(text);
   DrawProgress(false);
 }
 
@@ -78,9 +78,12 @@ void CliHost::DrawProgress(bool force) {
   if (!progressOnErr_ || status_.empty()) return;
   const auto now = std::chrono::steady_clock::now();
   if (!force && now - lastDraw_ < std::chrono::milliseconds(100)) return;
+  // The status names files; it goes to the terminal as text only.
+  std::string line = EscapeControlChars(status_);
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  if (line.empty()) return;
   lastDraw_ = now;
 
-  std::string line = status_;
   if (session_ != nullptr && session_->TrimRunning()) {
     line = "[" + std::to_string(totalPos_ + 1) + "/" + std::to_string(totalMax_ + 1) + "] " + line;
   }

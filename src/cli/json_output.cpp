@@ -100,15 +100,22 @@ JsonObject EntryJson(const RomFile& entry, const std::string& typeText) {
 }
 
 std::string JsonArrayText(const JsonObject& array) {
-  if (array.empty()) return "[]\n";
-  std::string text = "[\n";
-  for (std::size_t i = 0; i < array.size(); ++i) {
-    text.append("  ");
-    AppendValue(text, array[i]);
-    text.append(i + 1 < array.size() ? ",\n" : "\n");
-  }
-  text.append("]\n");
+  JsonArrayStream stream;
+  std::string text;
+  for (const JsonObject& value : array) text.append(stream.Element(value));
+  text.append(stream.End());
   return text;
+}
+
+std::string JsonArrayStream::Element(const JsonObject& value) {
+  std::string text = any_ ? ",\n  " : "[\n  ";
+  any_ = true;
+  AppendValue(text, value);
+  return text;
+}
+
+std::string JsonArrayStream::End() const {
+  return any_ ? "\n]\n" : "[]\n";
 }
 
 }  // namespace cw::cli

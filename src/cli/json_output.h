@@ -22,4 +22,15 @@ JsonObject EntryJson(const RomFile& entry, const std::string& typeText);
 // every name is given exactly. Control characters, C1 controls and U+2028/U+2029 are escaped.
 std::string JsonArrayText(const JsonObject& array);
 
+// The same text given piece by piece, for an array written while its elements are still found:
+// the concatenation of Element() for each element and then End() equals JsonArrayText.
+class JsonArrayStream {
+ public:
+  std::string Element(const JsonObject& value);
+  std::string End() const;
+
+ private:
+  bool any_ = false;
+};
+
 }  // namespace cw::cli

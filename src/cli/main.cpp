@@ -106,35 +106,45 @@ int RunRomDb(const std::string& filter) {
   return written && db.error.empty() ? 0 : 1;
 }
 
-// A list row: the type (the window's column, without the padding that only lines it up), the
-// path as found (ARCHIVE [ENTRY] for an archived image, as verify writes it) and the size in
-// bytes, or as the window shows it with --human.
-std::array<std::string, 3> ListRow(const cw::RomSession& session, std::size_t row, bool human) {
-  const cw::RomFile& entry = session.RomList()[row];
-  std::string type = session.RowTexts(row)[0];
+// A list row as one line, its fields joined and escaped as TabJoined does: the type (the
+// window's column, without the padding that only lines it up), the path as found (ARCHIVE [ENTRY]
+// for an archived image, as verify writes it) and the size in bytes, or as the window shows it
+// with --human. Built in one reused string: a large list writes many.
+void ListRowLine(std::string& line, const cw::RomFile& entry, bool human) {
+  std::string type = cw::TypeColumnText(entry);
   while (!type.empty() && type.back() == ' ') type.pop_back();
-  return {type, cw::VerifyPathText(entry),
-          human ? cw::FormatSize(entry.RomSize) : std::to_string(entry.RomSize)};
+  line.clear();
+  cw::AppendEscapedControlChars(line, type);
+  line.push_back('\t');
+  // VerifyPathText of a plain image is its path: that needs no copy.
+  cw::AppendEscapedControlChars(line,
+                                entry.IsPacked ? cw::VerifyPathText(entry) : entry.FileFullPath);
+  line.push_back('\t');
+  cw::AppendEscapedControlChars(
+      line, human ? cw::FormatSize(entry.RomSize) : std::to_string(entry.RomSize));
+  line.push_back('\n');
 }
 
 int RunList(const CliOptions& o) {
   cw::cli::ScanCommand command(o, true);
+  cw::cli::OutputSink& out = command.out();
+  // Rows are written as the entries are found, in the order of the list, keeping those the
+  // filter applied at the end keeps: a reader sees the first rows before a large walk ends.
+  const std::string filter = cw::FoldCase(o.filter.value_or(std::string()));
+  cw::cli::JsonArrayStream json;
+  std::string row;
+  command.session().SetOnFound([&](const cw::RomFile& entry) {
+    if (!cw::FilterKeeps(entry, filter)) return;
+    if (o.json) {
+      out.Write(json.Element(cw::cli::EntryJson(entry, cw::TypeColumnText(entry))));
+      return;
+    }
+    ListRowLine(row, entry, o.human);
+    out.Write(row);
+  });
   command.ScanPaths();
-  const cw::RomSession& session = command.session();
-  // One write for the whole list: line buffering would cost a system call per row.
-  std::string text;
-  if (o.json) {
-    cw::cli::JsonObject array = cw::cli::JsonObject::array();
-    for (std::size_t i = 0; i < session.RomList().size(); ++i) {
-      array.push_back(cw::cli::EntryJson(session.RomList()[i], session.RowTexts(i)[0]));
-    }
-    text = cw::cli::JsonArrayText(array);
-  } else {
-    for (std::size_t i = 0; i < session.RomList().size(); ++i) {
-      text.append(TabJoined(ListRow(session, i, o.human))).append("\n");
-    }
-  }
-  command.out().Write(text);
+  command.session().SetOnFound(nullptr);
+  if (o.json) out.Write(json.End());
   return command.Finish();
 }
 
@@ -159,8 +169,6 @@ int RunTrim(const CliOptions& o) {
 
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
-  // One line at a time, so that a log followed through a pipe (tee, a pager) is current.
-  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   // A file size limit makes writes fail with an error the run reports, instead of killing us.
   std::signal(SIGXFSZ, SIG_IGN);
 
@@ -171,6 +179,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   const CliOptions& o = *parsed.options;
+  if (o.command == Command::List) {
+    // Rows in large blocks: one write per row would cost a system call each.
+    static char rows[1 << 16];
+    std::setvbuf(stdout, rows, _IOFBF, sizeof rows);
+  } else {
+    // One line at a time, so that a log followed through a pipe (tee, a pager) is current.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  }
   if (cw::cli::OutputFolderMissing(o)) return 2;
   switch (o.command) {
     case Command::Help:

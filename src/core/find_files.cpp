@@ -7,132 +7,169 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <memory>
+#include <cstring>
+#include <string_view>
 
 #include "core/text_util.h"
 
 namespace cw {
 namespace {
 
-enum class Kind { File, Directory, LinkToDirectory, Special, Missing };
+enum class Kind { File, Directory, LinkToDirectory, Special };
 
-struct Listed {
-  std::string name;
-  Kind kind;
+// Events run every this many entries while one folder is read: a folder of 100,000 files must not
+// hold the window for the whole of it.
+constexpr std::size_t kPumpEvery = 128;
+
+// What one walk needs of its options, worked out once instead of once per entry.
+struct Walker {
+  std::vector<std::string>& list;
+  const FindFilesOptions& o;
+  std::vector<std::int64_t>& sizes;
+  bool& stop;
+  const std::function<void()>& pump;
+  std::string lowerExtensions;
+  bool anyName;
+
+  void Walk(const std::string& folder);
+  bool NameTaken(const char* name, std::size_t length) const;
 };
 
-// Events run every this many entries while one folder is read and matched: a folder of 100,000
-// files must not hold the window for the whole of it.
-constexpr std::size_t kPumpEvery = 256;
+bool IsDotOrDotDot(const char* n) {
+  return n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'));
+}
 
-struct DirCloser {
-  void operator()(DIR* d) const { ::closedir(d); }
-};
-
-Kind KindOf(int dirFd, const char* name, unsigned char type) {
-  switch (type) {
-    case DT_REG:
-      return Kind::File;
-    case DT_DIR:
-      return Kind::Directory;
-    case DT_LNK:
-    case DT_UNKNOWN:
-      break;
-    default:
-      return Kind::Special;
-  }
-  struct stat st {};
-  if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return Kind::Missing;
-  if (S_ISLNK(st.st_mode)) {
-    if (::fstatat(dirFd, name, &st, 0) != 0) return Kind::Missing;  // dangling link
-    if (S_ISDIR(st.st_mode)) return Kind::LinkToDirectory;
-  }
-  if (S_ISREG(st.st_mode)) return Kind::File;
-  if (S_ISDIR(st.st_mode)) return Kind::Directory;
+Kind KindOfMode(mode_t mode) {
+  if (S_ISREG(mode)) return Kind::File;
+  if (S_ISDIR(mode)) return Kind::Directory;
   return Kind::Special;
 }
 
-std::vector<Listed> ListFolder(const std::string& folder, int& dirFdOut,
-                               std::unique_ptr<DIR, DirCloser>& holder,
-                               const std::function<void(const std::string&, int)>& onUnreadable,
-                               const std::function<void()>& pump) {
-  std::vector<Listed> entries;
-  holder.reset(::opendir(folder.c_str()));
-  if (!holder) {
-    const int err = errno;
-    if (onUnreadable && err != ENOENT && err != ENOTDIR) {
-      onUnreadable(folder.size() > 1 ? folder.substr(0, folder.size() - 1) : folder, err);
-    }
-    return entries;
+// The tests that need only the name, so that a file of no interest costs no system call.
+bool Walker::NameTaken(const char* name, std::size_t length) const {
+  if (name[0] == '.' && !o.includeHidden) return false;
+  if (!anyName && ::fnmatch(o.mask.c_str(), name, FNM_PERIOD | FNM_CASEFOLD) != 0) return false;
+  if (o.extensions.empty()) return true;
+  // The extension runs from the last dot on; the text must hold it somewhere, in any case.
+  const char* dot = static_cast<const char*>(::memrchr(name, '.', length));
+  if (dot == nullptr) return false;
+  const std::size_t extLength = length - static_cast<std::size_t>(dot - name);
+  if (extLength > lowerExtensions.size()) return false;
+  char ext[64];
+  if (extLength > sizeof ext) {
+    return lowerExtensions.find(AsciiLower(std::string_view(dot, extLength))) != std::string::npos;
   }
-  dirFdOut = ::dirfd(holder.get());
-  while (const dirent* e = ::readdir(holder.get())) {
-    const char* n = e->d_name;
-    if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'))) continue;
-    entries.push_back({n, KindOf(dirFdOut, n, e->d_type)});
-    if (pump && entries.size() % kPumpEvery == 0) pump();
+  for (std::size_t i = 0; i < extLength; ++i) {
+    const char ch = dot[i];
+    ext[i] = ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
   }
-  return entries;
+  return std::string_view(lowerExtensions).find(std::string_view(ext, extLength)) !=
+         std::string_view::npos;
 }
 
-bool MaskMatches(const std::string& mask, const std::string& name) {
-  if (mask == "*.*" || mask == "*") return true;
-  return ::fnmatch(mask.c_str(), name.c_str(), FNM_PERIOD | FNM_CASEFOLD) == 0;
-}
-
-void Walk(std::vector<std::string>& list, const std::string& folderIn, const FindFilesOptions& o,
-          std::vector<std::int64_t>& sizes, bool& stop, const std::function<void()>& pump,
-          const std::string& lowerExtensions) {
+// `folder` ends with a path delimiter.
+void Walker::Walk(const std::string& folder) {
   stop = false;
-  const std::string folder = IncludeTrailingPathDelimiter(folderIn);
   if (pump) pump();
 
-  int dirFd = -1;
-  std::unique_ptr<DIR, DirCloser> holder;
-  const std::vector<Listed> entries = ListFolder(folder, dirFd, holder, o.onUnreadable, pump);
-
-  std::size_t seen = 0;
-  for (const Listed& e : entries) {
-    if (pump && ++seen % kPumpEvery == 0) pump();
-    const bool isDir = e.kind == Kind::Directory || e.kind == Kind::LinkToDirectory;
-    if (e.kind == Kind::Missing) continue;
-    if (isDir && !o.includeDirectories) continue;
-    if (e.kind == Kind::Special && !o.includeSystem) continue;
-    if (e.name[0] == '.' && !o.includeHidden) continue;
-    if (!MaskMatches(o.mask, e.name)) continue;
-    if (!o.extensions.empty()) {
-      const std::string ext = AsciiLower(ExtractFileExt(e.name));
-      if (ext.empty() || lowerExtensions.find(ext) == std::string::npos) continue;
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) {
+    const int err = errno;
+    if (o.onUnreadable && err != ENOENT && err != ENOTDIR) {
+      o.onUnreadable(folder.size() > 1 ? folder.substr(0, folder.size() - 1) : folder, err);
     }
+    if (!o.recursive) stop = true;
+    return;
+  }
+  const int dirFd = ::dirfd(dir);
+
+  // One read of the folder: its files are taken as they are listed, its subfolders noted and
+  // walked once it is closed (a deep tree then holds one descriptor, not one per level).
+  std::vector<std::string> subfolders;
+  std::size_t seen = 0;
+  while (const dirent* e = ::readdir(dir)) {
+    const char* name = e->d_name;
+    if (IsDotOrDotDot(name)) continue;
+    if (pump && ++seen % kPumpEvery == 0) pump();
+    const std::size_t length = std::strlen(name);
+    const bool taken = NameTaken(name, length);
+    // Folders whose name begins with a dot are not entered.
+    const bool mayEnter = o.recursive && name[0] != '.';
+    if (!taken && !mayEnter) continue;
+
+    // The kind from the listing where the file system gives it; else from the entry itself.
+    // A link is followed only where it could be taken: a link to a folder is never entered.
+    unsigned char type = o.ignoreEntryTypes ? static_cast<unsigned char>(DT_UNKNOWN) : e->d_type;
+    struct stat st {};
+    bool haveStat = false;
+    Kind kind = Kind::Special;
+    if (type == DT_UNKNOWN) {
+      if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone meanwhile
+      if (S_ISLNK(st.st_mode)) {
+        type = DT_LNK;
+      } else {
+        kind = KindOfMode(st.st_mode);
+        haveStat = true;
+      }
+    }
+    switch (type) {
+      case DT_UNKNOWN:
+        break;  // known from the stat above
+      case DT_REG:
+        kind = Kind::File;
+        break;
+      case DT_DIR:
+        kind = Kind::Directory;
+        break;
+      case DT_LNK:
+        if (!taken) continue;
+        if (::fstatat(dirFd, name, &st, 0) != 0) continue;  // dangling link
+        haveStat = true;
+        kind = S_ISDIR(st.st_mode) ? Kind::LinkToDirectory : KindOfMode(st.st_mode);
+        break;
+      default:
+        kind = Kind::Special;
+        break;
+    }
+
+    if (mayEnter && kind == Kind::Directory) {
+      std::string sub;
+      sub.reserve(folder.size() + length + 1);
+      sub.append(folder).append(name, length).push_back('/');
+      subfolders.push_back(std::move(sub));
+    }
+    if (!taken) continue;
+    const bool isDir = kind == Kind::Directory || kind == Kind::LinkToDirectory;
+    if (isDir && !o.includeDirectories) continue;
+    if (kind == Kind::Special && !o.includeSystem) continue;
+
+    // The size as listed, of the file a link names; a folder counts 0, and so does a file that
+    // went away since it was listed.
     std::int64_t size = 0;
-    if (o.matchSize || o.addSizes) {
-      struct stat st {};
-      if (::fstatat(dirFd, e.name.c_str(), &st, 0) == 0 && !isDir) size = st.st_size;
+    if (!isDir && (o.matchSize || o.addSizes)) {
+      if (haveStat || ::fstatat(dirFd, name, &st, 0) == 0) size = st.st_size;
     }
     if (o.matchSize && size != o.size) continue;
-    list.push_back(folder + e.name);
+    std::string path;
+    path.reserve(folder.size() + length);
+    path.append(folder).append(name, length);
+    list.push_back(std::move(path));
     if (o.addSizes) sizes.push_back(size);
     if (o.stopAtFirst) {
       stop = true;
+      ::closedir(dir);
       return;
     }
   }
+  ::closedir(dir);
 
   if (!o.recursive) {
     stop = true;
     return;
   }
-
-  std::vector<std::string> subfolders;
-  for (const Listed& e : entries) {
-    if (pump) pump();
-    if (e.kind == Kind::Directory && e.name[0] != '.') subfolders.push_back(folder + e.name);
-  }
-  holder.reset();
-
   for (const std::string& sub : subfolders) {
     if (stop) return;
-    Walk(list, sub, o, sizes, stop, pump, lowerExtensions);
+    Walk(sub);
   }
 }
 
@@ -141,7 +178,14 @@ void Walk(std::vector<std::string>& list, const std::string& folderIn, const Fin
 void FindFiles(std::vector<std::string>& list, const std::string& folder,
                const FindFilesOptions& options, std::vector<std::int64_t>& sizes, bool& stop,
                const std::function<void()>& pump) {
-  Walk(list, folder, options, sizes, stop, pump, AsciiLower(options.extensions));
+  Walker walker{list,
+                options,
+                sizes,
+                stop,
+                pump,
+                AsciiLower(options.extensions),
+                options.mask == "*.*" || options.mask == "*"};
+  walker.Walk(IncludeTrailingPathDelimiter(folder));
 }
 
 }  // namespace cw

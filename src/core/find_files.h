@@ -20,16 +20,20 @@ struct FindFilesOptions {
   bool includeHidden = true;
   bool includeDirectories = false;
   bool addSizes = true;
+  // Takes no entry's kind from the listing, as on file systems whose listings do not give it, so
+  // that every kind is asked of the entry itself.
+  bool ignoreEntryTypes = false;
   // Called with a folder (without its trailing '/') that exists but cannot be listed, and the
   // errno value of the failure. A folder that is gone is not reported.
   std::function<void(const std::string& folder, int error)> onUnreadable;
 };
 
 // Walks `folder` depth first: its own entries in listing order, then each subfolder (folders whose
-// name begins with a dot and links to folders are not entered). Appends folder + name of each
-// taken entry to `list` and, with addSizes, its size to `sizes`. `pump` runs once at the start of
-// every folder and once per entry of a folder's subfolder listing; raising `stop` meanwhile ends
-// the walk before the next subfolder.
+// name begins with a dot and links to folders are not entered). Each folder is read once; an entry
+// whose name is not taken costs no system call unless it may be a folder to enter and the listing
+// does not say. Appends folder + name of each taken entry to `list` and, with addSizes, its size
+// (a link's target's) to `sizes`. `pump` runs once at the start of every folder and every 128
+// entries of it; raising `stop` meanwhile ends the walk before the next subfolder.
 void FindFiles(std::vector<std::string>& list, const std::string& folder,
                const FindFilesOptions& options, std::vector<std::int64_t>& sizes, bool& stop,
                const std::function<void()>& pump);

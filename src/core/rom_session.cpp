@@ -58,7 +58,7 @@ RomSession::RomSession(RunHost& host) : host_(host) {}
 
 // ---- entries -------------------------------------------------------------------------------
 
-void RomSession::AddRom(const std::string& rom, std::int64_t rSize) {
+void RomSession::AddRom(std::string rom, std::int64_t rSize) {
   const RomTypes type = RomTypeForName(rom);
   if (type == RomTypes::romNone) {
     ScanPackedFile(rom);
@@ -70,9 +70,9 @@ void RomSession::AddRom(const std::string& rom, std::int64_t rSize) {
   e.PackType = PackTypes::packNone;
   e.RomSize = rSize;
   e.IsPacked = false;
-  e.FileFullPath = rom;
   e.FilePath = ExtractFilePath(rom);
   e.FileName = ExtractFileName(rom);
+  e.FileFullPath = std::move(rom);
   Append(std::move(e));
 }
 
@@ -97,11 +97,12 @@ void RomSession::AddPackedRom(const std::string& pkFile, const std::string& rom,
   Append(std::move(e));
 }
 
-void RomSession::Append(RomFile entry) {
+void RomSession::Append(RomFile&& entry) {
   if (!listed_.insert(EntryKey(entry)).second) return;
   shownFrom_.push_back(romListBackUp_.size());
   romList_.push_back(entry);
   romListBackUp_.push_back(std::move(entry));
+  if (onFound_) onFound_(romListBackUp_.back());
 }
 
 void RomSession::ReserveEntries(std::size_t more) {
@@ -141,12 +142,20 @@ void RomSession::ScanFolder(const std::string& fold) {
   host_.SetStatusText("Scanning " + total + " files..    ");
   SetProgressMaximum(ProgressBar::Total, static_cast<std::int64_t>(found.size()));
   ReserveEntries(found.size());
+  std::string status;
   for (std::size_t i = 1; i <= found.size(); ++i) {
     if (haltRequested_) break;
-    AddRom(found[i - 1], sizes[i - 1]);
+    status.assign("Scanning files.. ")
+        .append(std::to_string(i))
+        .append("/")
+        .append(total)
+        .append(": ")
+        .append(found[i - 1])
+        .append("    ");
+    // The walk's path becomes the entry's: it is not copied, and not kept after the last file.
+    AddRom(std::move(found[i - 1]), sizes[i - 1]);
     SetProgressPosition(ProgressBar::Total, static_cast<std::int64_t>(i));
-    host_.SetStatusText("Scanning files.. " + std::to_string(i) + "/" + total + ": " +
-                        found[i - 1] + "    ");
+    host_.SetStatusText(status);
     // The window shows the rows found so far, and a Stop given meanwhile is seen.
     host_.ProcessEvents();
   }
@@ -233,7 +242,7 @@ void RomSession::ApplyFilter() {
   const std::string needle = FoldCase(filterText_);
   for (std::size_t i = 0; i < romListBackUp_.size(); ++i) {
     const RomFile& e = romListBackUp_[i];
-    if (needle.empty() || FoldCase(e.FileName).find(needle) != std::string::npos) {
+    if (FilterKeeps(e, needle)) {
       romList_.push_back(e);
       shownFrom_.push_back(i);
     }
@@ -260,12 +269,20 @@ std::string RomSession::RomColumnCaption() const {
   return "Rom File (" + std::to_string(romList_.size()) + ")";
 }
 
+std::string TypeColumnText(const RomFile& e) {
+  return e.IsPacked ? "(" + e.RomTypeStr + ") " : e.RomTypeStr;
+}
+
+bool FilterKeeps(const RomFile& e, const std::string& foldedFilter) {
+  return foldedFilter.empty() || FoldCase(e.FileName).find(foldedFilter) != std::string::npos;
+}
+
 std::array<std::string, 3> RomSession::RowTexts(std::size_t row) const {
   const RomFile& e = romList_.at(row);
   if (e.IsPacked) {
-    return {"(" + e.RomTypeStr + ") ", e.PackTypeStr + ": " + e.FileName, FormatSize(e.RomSize)};
+    return {TypeColumnText(e), e.PackTypeStr + ": " + e.FileName, FormatSize(e.RomSize)};
   }
-  return {e.RomTypeStr, e.FileName, FormatSize(e.RomSize)};
+  return {TypeColumnText(e), e.FileName, FormatSize(e.RomSize)};
 }
 
 // ---- log, counters, state ------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "core/rom_file.h"
@@ -94,7 +95,7 @@ class RomSession {
   bool CutsOwnImageInPlace(std::size_t row) const;
 
   // Entries.
-  void AddRom(const std::string& rom, std::int64_t rSize);
+  void AddRom(std::string rom, std::int64_t rSize);
   // `entryIndex` is the entry's position in its archive's listing (-1 when unknown); `entryPath`
   // its path inside the archive when `rom` is its name alone (see RomFile::EntryPath).
   void AddPackedRom(const std::string& pkFile, const std::string& rom, std::int64_t rSize,
@@ -103,6 +104,8 @@ class RomSession {
   void ScanPackedFile(const std::string& fil);
   // Room for `more` entries in both lists, before an archive of many entries is listed.
   void ReserveEntries(std::size_t more);
+  // Called with each entry as it joins the lists, for output that shows rows as they are found.
+  void SetOnFound(std::function<void(const RomFile&)> onFound) { onFound_ = std::move(onFound); }
 
   // Scanning.
   void ScanFolder(const std::string& fold);
@@ -178,7 +181,7 @@ class RomSession {
 
  private:
   // A found entry, shown and kept.
-  void Append(RomFile entry);
+  void Append(RomFile&& entry);
 
   // One entry of the trim run, in steps that other operations on images share (trim_entry.cpp).
   // A step that returns false has logged the entry's outcome; the entry ends there.
@@ -285,6 +288,7 @@ class RomSession {
   };
   std::optional<MadeBackup> madeBackup_;
   const RomCatalogue* trimVerify_ = nullptr;
+  std::function<void(const RomFile&)> onFound_;
   struct RestoreOptions {
     const RomCatalogue* catalogue;
     bool padUnknown;
@@ -298,6 +302,12 @@ class RomSession {
 // A name taken from an archive that stays inside the folder it is unpacked to: relative, no ".."
 // part, no backslash, drive letter or NUL ("." parts and doubled slashes lead nowhere else).
 bool IsSafeEntryName(const std::string& name);
+
+// The list's Type column for an entry ("NDS", or "(NDS) " for an image inside an archive).
+std::string TypeColumnText(const RomFile& e);
+
+// Whether the shown list keeps `e` under a filter text already folded with FoldCase.
+bool FilterKeeps(const RomFile& e, const std::string& foldedFilter);
 
 // What makes two entries the same image: the archive and the name inside it, or the file's path,
 // both spelled without "." parts or doubled slashes.

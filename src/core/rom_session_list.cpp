@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "core/file_io.h"
 #include "core/output_mode.h"
@@ -14,9 +15,15 @@ std::string EntryKey(const RomFile& e) {
   // Paths from a folder walk are normal already; only those that are not pay for normalising
   // (a scan of a large archive asks once per entry).
   const auto normal = [](const std::string& path) {
-    const bool plain =
-        path.find("//") == std::string::npos && path.find("/./") == std::string::npos &&
-        path.find("/../") == std::string::npos && !path.ends_with("/.") && !path.ends_with("/..");
+    // One look after each '/': no doubled slash, no "." or ".." part.
+    bool plain = true;
+    const std::string_view p = path;
+    for (std::size_t i = p.find('/'); plain && i != std::string_view::npos;
+         i = p.find('/', i + 1)) {
+      const std::string_view rest = p.substr(i + 1);
+      plain = !rest.starts_with('/') && rest != "." && !rest.starts_with("./") && rest != ".." &&
+              !rest.starts_with("../");
+    }
     return plain ? path : std::filesystem::path(path).lexically_normal().string();
   };
   // An archive may hold two entries of one name; its listing position tells them apart.

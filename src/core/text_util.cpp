@@ -3,6 +3,7 @@
 #include <utf8proc.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <memory>
 
@@ -144,11 +145,19 @@ std::string StripControlChars(std::string_view s) {
   return out;
 }
 
-std::string EscapeControlChars(std::string_view s) {
+void AppendEscapedControlChars(std::string& out, std::string_view s) {
   static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size(); ++i) {
+  // Most texts need nothing escaped: they are copied whole, up to the first byte that may.
+  static constexpr auto kMayEscape = [] {
+    std::array<bool, 256> may{};
+    for (int c = 0; c < 0x20; ++c) may[c] = true;
+    may[0x7F] = may[0xC2] = may[0xE2] = true;
+    return may;
+  }();
+  std::size_t plain = 0;
+  while (plain < s.size() && !kMayEscape[static_cast<unsigned char>(s[plain])]) ++plain;
+  out.append(s.substr(0, plain));
+  for (std::size_t i = plain; i < s.size(); ++i) {
     const auto c = static_cast<unsigned char>(s[i]);
     const auto next = [&](std::size_t k) {
       return i + k < s.size() ? static_cast<unsigned char>(s[i + k]) : 0;
@@ -176,6 +185,12 @@ std::string EscapeControlChars(std::string_view s) {
       out.push_back(kHex[c & 0x0F]);
     }
   }
+}
+
+std::string EscapeControlChars(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  AppendEscapedControlChars(out, s);
   return out;
 }
 

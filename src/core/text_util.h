@@ -37,6 +37,8 @@ std::string StripControlChars(std::string_view s);
 // U+2029), which terminals and text boxes also act on, as \uNNNN. A backslash stays as it is:
 // only a real control character can break a line. Escaping twice changes nothing more.
 std::string EscapeControlChars(std::string_view s);
+// The same, appended to `out`.
+void AppendEscapedControlChars(std::string& out, std::string_view s);
 
 // The text up to its first NUL character, as a text box or message box shows it.
 std::string_view CutAtNul(std::string_view s);

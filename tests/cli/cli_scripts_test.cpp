@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "core/rom_session.h"
+#include "fake_host.h"
 #include "image_builder.h"
 #include "run_process.h"
 #include "temp_dir.h"
@@ -102,6 +104,42 @@ TEST(CliScripts, ListPrintsOnlyDataOnStandardOutput) {
   EXPECT_THAT(r.ErrLines(),
               AllOf(Contains("File Scan Started."), Contains("1 roms found"),
                     Contains(HasSubstr("Rar error: " + (dir / "roms/bad/broken.rar")))));
+}
+
+// Rows are written as the images are found: the same rows in the same order as the list the scan
+// ends with (the window's), also for a folder given twice and under a filter, as text and as JSON.
+TEST(CliScripts, ListRowsComeInTheOrderOfTheList) {
+  test::TempDir dir;
+  for (int i = 0; i < 60; ++i) {
+    WriteGba(dir / ("d" + std::to_string(i % 5) + "/g" + std::to_string(i) + ".gba"), 4096, 100);
+  }
+  WriteGba(dir / "top1.gba", 8192, 100);
+  for (const std::string filter : {"", "1"}) {
+    test::FakeHost host;
+    RomSession session(host);
+    session.AddCommandLinePaths({dir.str(), dir / "d1"});
+    session.SetFilterText(filter);
+    std::string rows;
+    std::vector<std::string> files;
+    for (const RomFile& e : session.RomList()) {
+      rows += "GBA\t" + e.FileFullPath + "\t" + std::to_string(e.RomSize) + "\n";
+      files.push_back(e.FileFullPath);
+    }
+    ASSERT_GE(files.size(), filter.empty() ? 61u : 13u);
+
+    std::vector<std::string> args = {"list", dir.str(), dir / "d1"};
+    if (!filter.empty()) args.insert(args.begin() + 1, {"--filter", filter});
+    auto r = Cli(args);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, rows) << filter;
+
+    args.insert(args.begin() + 1, "--json");
+    r = Cli(args);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    std::vector<std::string> jsonFiles;
+    for (const auto& row : nlohmann::json::parse(r.out)) jsonFiles.push_back(row.at("file"));
+    EXPECT_EQ(jsonFiles, files) << filter;
+  }
 }
 
 TEST(CliScripts, ListTellsImagesOfOneNameInDifferentArchivesApart) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/rom_session.h"
@@ -33,6 +34,21 @@ TEST(RomListEdit, AnImageIsListedOnce) {
   session.Clear();
   session.AddRom("/roms/a.nds", 1);
   EXPECT_EQ(session.RomListBackUp().size(), 1u);
+}
+
+// A path is keyed in its normal spelling; names that merely begin or end with dots are kept.
+TEST(RomListEdit, EntryKeysSpellAPathOneWay) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/r/a.nds", "/r/a.nds"},      {"/r//a.nds", "/r/a.nds"},    {"/r/./a.nds", "/r/a.nds"},
+      {"/r/x/../a.nds", "/r/a.nds"}, {"/r/x/.", "/r/x/"},          {"/r/x/..", "/r/"},
+      {"/r/.a.nds", "/r/.a.nds"},    {"/r/..a.nds", "/r/..a.nds"}, {"/r/.../a.nds", "/r/.../a.nds"},
+      {"/r/a.nds.", "/r/a.nds."},
+  };
+  for (const auto& [path, key] : cases) {
+    RomFile e;
+    e.FileFullPath = path;
+    EXPECT_EQ(EntryKey(e), key) << path;
+  }
 }
 
 TEST(RomListEdit, RemoveTakesShownRowsOutOfBothLists) {

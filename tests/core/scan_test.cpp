@@ -6,6 +6,9 @@
 
 #include <climits>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
 
 #include "core/archive_handler.h"
 #include "core/find_files.h"
@@ -238,8 +241,82 @@ TEST(FindFilesTest, OptionsOfTheWalk) {
   EXPECT_THAT(run(o), ElementsAre(dir / "b.nds"));
 }
 
-// A large folder is read and matched with events running in between (the window stays usable
-// while the walk reads it), not once for the whole folder.
+// The names of a folder in the order the system lists them.
+std::vector<std::string> ListingOrder(const std::string& folder) {
+  std::vector<std::string> names;
+  DIR* d = ::opendir(folder.c_str());
+  while (const dirent* e = d != nullptr ? ::readdir(d) : nullptr) names.emplace_back(e->d_name);
+  if (d != nullptr) ::closedir(d);
+  return names;
+}
+
+// Every kind of entry, with the kinds given by the listing and, as on file systems whose listings
+// do not give them, asked of each entry: the same files with the same sizes, each folder's own in
+// its listing order, then its subfolders in theirs.
+TEST(FindFilesTest, EveryKindOfEntryWhetherOrNotTheListingGivesIt) {
+  test::TempDir dir;
+  test::WriteImage(dir / "a.nds", 5);
+  test::WriteImage(dir / "B.GBA", 7);
+  test::WriteImage(dir / "notes.txt", 1);
+  test::WriteImage(dir / "noext", 1);
+  test::WriteImage(dir / ".h.nds", 3);
+  test::WriteImage(dir / "sub/c.3ds", 9);
+  test::WriteImage(dir / "sub/x.3dz", 8);
+  test::WriteImage(dir / "sub/deeper/d.nds", 1);
+  test::WriteImage(dir / "e.nds/f.gba", 2);  // a folder under an image's name: entered, not taken
+  test::WriteImage(dir / ".dot/g.nds", 4);   // not entered
+  fs::create_directory_symlink(dir / "sub", dir / "linked");      // not entered
+  fs::create_directory_symlink(dir / "sub", dir / "linked.nds");  // nor taken
+  fs::create_symlink(dir / "a.nds", dir / "alias.nds");           // taken, its target's size
+  fs::create_symlink(dir / "gone", dir / "dangling.nds");
+  ASSERT_EQ(::mkfifo((dir / "pipe.nds").c_str(), 0600), 0);  // a walk that opened it would hang
+
+  const std::map<std::string, std::int64_t> files = {
+      {dir / "a.nds", 5},       {dir / "B.GBA", 7},           {dir / ".h.nds", 3},
+      {dir / "alias.nds", 5},   {dir / "sub/c.3ds", 9},       {dir / "sub/x.3dz", 8},
+      {dir / "e.nds/f.gba", 2}, {dir / "sub/deeper/d.nds", 1}};
+  const std::set<std::string> entered = {dir / "sub", dir / "sub/deeper", dir / "e.nds"};
+
+  struct Case {
+    bool ignoreEntryTypes;
+    bool includeSystem;
+  };
+  for (const Case c :
+       {Case{false, false}, Case{true, false}, Case{false, true}, Case{true, true}}) {
+    std::vector<std::string> wantList;
+    std::vector<std::int64_t> wantSizes;
+    const std::function<void(const std::string&)> expect = [&](const std::string& folder) {
+      for (const std::string& name : ListingOrder(folder)) {
+        const std::string path = folder + "/" + name;
+        if (files.count(path) != 0) {
+          wantList.push_back(path);
+          wantSizes.push_back(files.at(path));
+        } else if (name == "pipe.nds" && c.includeSystem) {
+          wantList.push_back(path);
+          wantSizes.push_back(0);
+        }
+      }
+      for (const std::string& name : ListingOrder(folder)) {
+        if (entered.count(folder + "/" + name) != 0) expect(folder + "/" + name);
+      }
+    };
+    expect(dir.path().string());
+
+    FindFilesOptions o;
+    o.extensions = ".nds.gba.3ds.3dz";
+    o.ignoreEntryTypes = c.ignoreEntryTypes;
+    o.includeSystem = c.includeSystem;
+    std::vector<std::string> list;
+    std::vector<std::int64_t> sizes;
+    bool stop = false;
+    FindFiles(list, dir.path().string(), o, sizes, stop, nullptr);
+    EXPECT_THAT(list, ElementsAreArray(wantList)) << c.ignoreEntryTypes << c.includeSystem;
+    EXPECT_THAT(sizes, ElementsAreArray(wantSizes)) << c.ignoreEntryTypes << c.includeSystem;
+  }
+}
+
+// A large folder is read with events running in between (the window stays usable while the walk
+// reads it), not once for the whole folder.
 TEST(FindFilesTest, EventsRunWhileOneLargeFolderIsRead) {
   test::TempDir dir;
   for (int i = 0; i < 2000; ++i) test::WriteImage(dir / (std::to_string(i) + ".nds"), 0);
@@ -251,7 +328,7 @@ TEST(FindFilesTest, EventsRunWhileOneLargeFolderIsRead) {
   o.recursive = false;
   FindFiles(list, dir.path().string(), o, sizes, stop, [&] { ++pumps; });
   EXPECT_EQ(list.size(), 2000u);
-  EXPECT_GE(pumps, 2 * 2000 / 256);  // every 256 entries, while reading and while matching
+  EXPECT_GE(pumps, 2000 / 128);  // every 128 entries
 }
 
 TEST(AddRomTest, EntriesFromPathsAndArchiveNames) {
