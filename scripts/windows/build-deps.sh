@@ -177,3 +177,11 @@ echo "MinGW-w64 libraries in $prefix ($((SECONDS - total)) s):"
 for line in "${report[@]}"; do echo "  $line"; done
 echo "  zlib: Debian's libz-mingw-w64-dev in /usr/$triplet"
 echo "Use them with -DCMAKE_TOOLCHAIN_FILE=$here/toolchain.cmake -DCW_WIN_DEPS=$prefix"
+
+# Whatever was built here is checked at once: linked into a program and run under Wine.
+if [ "$need_update" = 0 ] || [ "${CW_WIN_SMOKE:-0}" = 1 ]; then
+  echo
+  "$here/smoke.sh" "$prefix"
+else
+  echo "Nothing was built; CW_WIN_SMOKE=1 (or $here/smoke.sh $prefix) runs the smoke check."
+fi

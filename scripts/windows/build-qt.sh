@@ -63,8 +63,9 @@ echo "== Qt for Windows from $(basename "$srcdir"), build tree $build"
 start=$SECONDS
 # Only the modules the window and its tests use are built. Features left out: SQL, printing,
 # D-Bus, OpenGL and Vulkan (the window draws with the raster engine), XML and Concurrent (no
-# use), and tablet events: Debian's source leaves out Wacom's wintab headers, which the
-# Windows plugin needs for them; pens still arrive as mouse input.
+# use), the Direct2D platform plugin (qwindows is the one in use), and tablet events: Debian's
+# source leaves out Wacom's wintab headers, which the Windows plugin needs for them; pens
+# still arrive as mouse input.
 cmake -G Ninja -S "$srcdir" -B "$build" \
   -DCMAKE_TOOLCHAIN_FILE="$here/toolchain.cmake" \
   -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="$host_cmake" \
@@ -72,6 +73,7 @@ cmake -G Ninja -S "$srcdir" -B "$build" \
   -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
   -DFEATURE_sql=OFF -DFEATURE_printsupport=OFF -DFEATURE_dbus=OFF -DFEATURE_opengl=OFF \
   -DFEATURE_vulkan=OFF -DFEATURE_xml=OFF -DFEATURE_concurrent=OFF -DFEATURE_tabletevent=OFF \
+  -DFEATURE_direct2d=OFF \
   -DFEATURE_gui=ON -DFEATURE_widgets=ON -DFEATURE_network=ON -DFEATURE_testlib=ON
 echo "configured in $((SECONDS - start)) s"
 [ "$configure_only" = 1 ] && exit 0

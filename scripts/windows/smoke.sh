@@ -39,6 +39,9 @@ trap cleanup EXIT
 "$triplet-objdump" -p "$tmp/smoke.exe" | sed -n 's/^\tDLL Name: /needs /p' | tr '\n' ' '
 echo
 
+# A new Wine prefix sets itself up first; its messages say nothing about the program.
+"$wine" wineboot --init >"$tmp/wineboot.log" 2>&1 || { cat "$tmp/wineboot.log" >&2; exit 1; }
+
 args=()
 for f in "$@"; do
   # Wine maps the root folder as drive Z:.
