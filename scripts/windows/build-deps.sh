@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Cross-builds the libraries the Windows build links statically (liblzma, bzip2, libarchive,
-# pugixml) from Debian's source packages with MinGW-w64, into PREFIX:
+# pugixml, utf8proc, libb2) from Debian's source packages with MinGW-w64, into PREFIX:
 #   scripts/windows/build-deps.sh PREFIX
 # Sources and build trees go to PREFIX/.work (or $CW_WIN_WORK). A library already in PREFIX
 # from the same source version is skipped, so a rerun is quick.
@@ -25,7 +25,7 @@ here="$(cd "$(dirname "$0")" && pwd)"
 work="${CW_WIN_WORK:-$prefix/.work}"
 triplet=x86_64-w64-mingw32
 jobs="$(nproc)"
-# shellcheck source=debsrc.sh
+# shellcheck source-path=SCRIPTDIR source=debsrc.sh
 . "$here/debsrc.sh"
 
 packages=(
@@ -50,7 +50,7 @@ fi
 export CC="$triplet-gcc-posix" CXX="$triplet-g++-posix"
 export AR="$triplet-gcc-ar-posix" RANLIB="$triplet-gcc-ranlib-posix"
 export CW_WIN_DEPS="$prefix"
-cflags="-O2 -g0"
+cflags=(-O2 -g0)
 mkdir -p "$prefix/lib/pkgconfig" "$prefix/include" "$work" "$prefix/share/cw-win-deps"
 stamps="$prefix/share/cw-win-deps"
 cmake_common=(-G Ninja -DCMAKE_TOOLCHAIN_FILE="$here/toolchain.cmake" -DCW_WIN_DEPS="$prefix"
@@ -67,12 +67,14 @@ fetch() {
   srcdir="$(debsrc_fetch "$1" "$work/src")"
 }
 
-# build NAME PACKAGE FUNCTION: builds NAME from Debian's PACKAGE unless PREFIX has it already
-# (its stamp names the source version; remove PREFIX to take up a newer one).
+# build NAME PACKAGE FUNCTION: builds NAME from Debian's PACKAGE unless PREFIX has it already,
+# built by the same recipe (its stamp holds the recipe's hash and the source version; remove
+# PREFIX to take up a newer Debian version).
 build() {
-  local name="$1" pkg="$2" fn="$3" stamp="$stamps/$1" start rc
-  if [ -s "$stamp" ]; then
-    report+=("$name: already in $prefix (from $(cat "$stamp"))")
+  local name="$1" pkg="$2" fn="$3" stamp="$stamps/$1" start rc recipe
+  recipe="$(declare -f "$fn" | sha256sum | cut -c1-16)"
+  if [ -s "$stamp" ] && [ "$(head -n1 "$stamp")" = "$recipe" ]; then
+    report+=("$name: already in $prefix (from $(tail -n1 "$stamp"))")
     return 0
   fi
   start=$SECONDS
@@ -90,14 +92,14 @@ build() {
     echo "build-deps: $name failed; the whole log is $work/build-$name.log" >&2
     exit 1
   fi
-  basename "$srcdir" >"$stamp"
+  printf '%s\n%s\n' "$recipe" "$(basename "$srcdir")" >"$stamp"
   report+=("$name: built from $(basename "$srcdir") in $((SECONDS - start)) s")
 }
 
 build_liblzma() {
   cd "$1"
   # Only the library: the xz tools, scripts, documents and translations are not needed.
-  CFLAGS="$cflags" "$srcdir/configure" --host="$triplet" --prefix="$prefix" \
+  CFLAGS="${cflags[*]}" "$srcdir/configure" --host="$triplet" --prefix="$prefix" \
     --disable-shared --enable-static --enable-threads=vista \
     --disable-xz --disable-xzdec --disable-lzmadec --disable-lzmainfo --disable-lzma-links \
     --disable-scripts --disable-doc --disable-nls
@@ -110,7 +112,7 @@ build_bzip2() {
   # Its Makefile builds the tools and runs them; the library is seven files.
   local f objs=()
   for f in blocksort huffman crctable randtable compress decompress bzlib; do
-    "$CC" $cflags -D_FILE_OFFSET_BITS=64 -Wall -c "$srcdir/$f.c" -o "$f.o"
+    "$CC" "${cflags[@]}" -c "$srcdir/$f.c" -o "$f.o"
     objs+=("$f.o")
   done
   "$AR" rcs libbz2.a "${objs[@]}"
@@ -134,12 +136,15 @@ PC
 build_libarchive() {
   cd "$1"
   # Only the archive library with the compressors the ZIP, 7z and RAR readers need (zlib,
-  # liblzma, bzip2). Everything else it would look for is off, as MinGW has no such library;
+  # liblzma, bzip2) and libb2 for RAR5's BLAKE2sp, as Debian builds it: its bundled copy of
+  # BLAKE2 has the same symbol names, and a program that links libb2 as well would get a
+  # mixture of the two (and wrong hashes). Everything else it would look for is off, as MinGW
+  # has no such library;
   # crypto too (CNG included), as no password is ever supplied and encrypted entries are
   # refused anyway. Regular expressions serve only the tar tool's substitutions. The formats
   # themselves cannot be chosen here; unused readers cost only size.
   cmake "${cmake_common[@]}" -S "$srcdir" -B . \
-    -DENABLE_OPENSSL=OFF -DENABLE_MBEDTLS=OFF -DENABLE_NETTLE=OFF -DENABLE_LIBB2=OFF \
+    -DENABLE_OPENSSL=OFF -DENABLE_MBEDTLS=OFF -DENABLE_NETTLE=OFF -DENABLE_LIBB2=ON \
     -DENABLE_LZ4=OFF -DENABLE_LZO=OFF -DENABLE_ZSTD=OFF -DENABLE_LIBXML2=OFF -DENABLE_EXPAT=OFF \
     -DENABLE_PCREPOSIX=OFF -DENABLE_LIBGCC=OFF -DENABLE_ICONV=OFF -DENABLE_XATTR=OFF \
     -DENABLE_ACL=OFF -DENABLE_TAR=OFF -DENABLE_CPIO=OFF -DENABLE_CAT=OFF -DENABLE_TEST=OFF \
@@ -151,6 +156,7 @@ build_libarchive() {
   grep -q '^#define HAVE_LZMA_H 1' config.h
   grep -q '^#define HAVE_BZLIB_H 1' config.h
   grep -q '^#define HAVE_ZLIB_H 1' config.h
+  grep -q '^#define HAVE_BLAKE2_H 1' config.h
   # The shared library would double the work and is not wanted: build and install by hand.
   cmake --build . --target archive_static -j "$jobs"
   install -m 644 libarchive/libarchive_static.a "$prefix/lib/libarchive.a"
@@ -166,11 +172,65 @@ build_pugixml() {
   cmake --install .
 }
 
+# The name folding of the filters (one C file).
+build_utf8proc() {
+  cd "$1"
+  "$CC" "${cflags[@]}" -DUTF8PROC_STATIC -c "$srcdir/utf8proc.c" -o utf8proc.o
+  "$AR" rcs libutf8proc.a utf8proc.o
+  install -m 644 libutf8proc.a "$prefix/lib/"
+  install -m 644 "$srcdir/utf8proc.h" "$prefix/include/"
+  local version
+  version="$(basename "$srcdir")"
+  # Static on Windows: the header wants UTF8PROC_STATIC, or it asks for the DLL.
+  cat >"$prefix/lib/pkgconfig/libutf8proc.pc" <<PC
+prefix=$prefix
+libdir=\${prefix}/lib
+includedir=\${prefix}/include
+
+Name: libutf8proc
+Description: UTF8 processing
+Version: ${version#utf8proc-}
+Libs: -L\${libdir} -lutf8proc
+Cflags: -I\${includedir} -DUTF8PROC_STATIC
+PC
+}
+
+# BLAKE2sp for RAR5 entries. Its autotools files come without configure; the library proper is
+# four C files (the SSE2 versions, which every x86-64 has) and a config.h.
+build_libb2() {
+  cd "$1"
+  local f objs=()
+  # What its configure would find: x86-64 is little-endian; the rest has fallbacks.
+  echo "#define NATIVE_LITTLE_ENDIAN 1" >config.h
+  for f in blake2s blake2b blake2sp blake2bp; do
+    "$CC" "${cflags[@]}" -I. -DSUFFIX= -c "$srcdir/src/$f.c" -o "$f.o"
+    objs+=("$f.o")
+  done
+  "$AR" rcs libb2.a "${objs[@]}"
+  install -m 644 libb2.a "$prefix/lib/"
+  install -m 644 "$srcdir/src/blake2.h" "$prefix/include/"
+  local version
+  version="$(basename "$srcdir")"
+  cat >"$prefix/lib/pkgconfig/libb2.pc" <<PC
+prefix=$prefix
+libdir=\${prefix}/lib
+includedir=\${prefix}/include
+
+Name: libb2
+Description: C library providing BLAKE2b, BLAKE2s, BLAKE2bp, BLAKE2sp
+Version: ${version#libb2-}
+Libs: -L\${libdir} -lb2
+Cflags: -I\${includedir}
+PC
+}
+
 total=$SECONDS
 build liblzma xz-utils build_liblzma
 build bzip2 bzip2 build_bzip2
+build libb2 libb2 build_libb2
 build libarchive libarchive build_libarchive
 build pugixml pugixml build_pugixml
+build utf8proc utf8proc build_utf8proc
 
 echo
 echo "MinGW-w64 libraries in $prefix ($((SECONDS - total)) s):"

@@ -25,7 +25,7 @@ prefix="$(realpath -m "$1")"
 here="$(cd "$(dirname "$0")" && pwd)"
 work="${CW_WIN_WORK:-$prefix/.work}"
 triplet=x86_64-w64-mingw32
-# shellcheck source=debsrc.sh
+# shellcheck source-path=SCRIPTDIR source=debsrc.sh
 . "$here/debsrc.sh"
 
 if [ -s "$prefix/share/cw-win-deps/qt6-base" ]; then

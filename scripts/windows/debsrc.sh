@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shell library (source it): fetches Debian source packages through a private apt configuration
 # made from the machine's own apt sources, turned into deb-src ones. The system's apt
 # configuration, lists and cache are never touched; the only downloads are apt's own.

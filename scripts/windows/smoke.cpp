@@ -1,17 +1,20 @@
 // Smoke check of the MinGW builds of the dependencies, run under Wine by smoke.sh: writes ZIP
 // and 7z archives in memory with each compressor (zlib, liblzma, bzip2), reads them back from
-// memory and compares, parses a little XML with pugixml, and reads any archives named on the
-// command line (RAR included) from memory.
+// memory and compares, parses a little XML with pugixml, folds a name with utf8proc, hashes with
+// libb2's BLAKE2sp, and reads any archives named on the command line (RAR included) from memory.
 //
 // Names go through libarchive's wide-character calls: on Windows its narrow names follow the
 // ANSI code page, and libarchive 3.6.2 leaves the narrow name of an entry named only in UTF-8
 // empty, which its ZIP writer then reads through a null pointer.
 #include <archive.h>
 #include <archive_entry.h>
+#include <blake2.h>
+#include <utf8proc.h>
 #include <zlib.h>
 #include <pugixml.hpp>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -130,6 +133,21 @@ int main(int argc, char** argv) {
       std::strcmp(doc.child("games").child("game").attribute("crc").value(), "1234ABCD") == 0;
   std::printf("pugixml %s\n", xml ? "ok" : "FAIL");
   ok = ok && xml;
+
+  // The same text folds alike, and hashes alike, on Linux.
+  auto* folded = utf8proc_NFKC_Casefold(reinterpret_cast<const utf8proc_uint8_t*>("ＡÄß.NDS"));
+  const bool fold = folded && std::strcmp(reinterpret_cast<char*>(folded), "aäss.nds") == 0;
+  std::free(folded);
+  std::printf("utf8proc %s %s\n", utf8proc_version(), fold ? "ok" : "FAIL");
+  uint8_t digest[32];
+  const char text[] = "Cartwhittler";
+  blake2sp(digest, text, nullptr, sizeof digest, sizeof text - 1, 0);
+  char hex[65];
+  for (size_t i = 0; i < sizeof digest; ++i) std::snprintf(hex + 2 * i, 3, "%02x", digest[i]);
+  const bool hash =
+      std::strcmp(hex, "6660b228eec17bfa642c68dfd4a3ff565f622f801d4e2200b8eb1b9158f3f62b") == 0;
+  std::printf("libb2 BLAKE2sp %s\n", hash ? "ok" : "FAIL");
+  ok = ok && fold && hash;
 
   std::printf("%s; zlib %s, z_off64_t has %zu bytes, uLong %zu\n", archive_version_details(),
               zlibVersion(), sizeof(z_off64_t), sizeof(uLong));

@@ -27,15 +27,16 @@ wineserver=/usr/lib/wine/wineserver
 tmp="$(mktemp -d)"
 export WINEPREFIX="$tmp/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 cleanup() {
-  [ -d "$WINEPREFIX" ] && "$wineserver" -k 2>/dev/null || true
+  if [ -d "$WINEPREFIX" ]; then "$wineserver" -k 2>/dev/null || true; fi
   rm -rf "$tmp"
 }
 trap cleanup EXIT
 
-# Static libarchive on Windows: without LIBARCHIVE_STATIC its header asks for the DLL.
-"$triplet-g++-posix" -std=c++20 -O1 -Wall -Wextra -DLIBARCHIVE_STATIC -I"$prefix/include" \
-  "$here/smoke.cpp" -o "$tmp/smoke.exe" -static \
-  -L"$prefix/lib" -larchive -llzma -lbz2 -lpugixml -lz
+# Static libraries on Windows: without these macros the headers of libarchive and utf8proc
+# ask for their DLLs.
+"$triplet-g++-posix" -std=c++20 -O1 -Wall -Wextra -DLIBARCHIVE_STATIC -DUTF8PROC_STATIC \
+  -I"$prefix/include" "$here/smoke.cpp" -o "$tmp/smoke.exe" -static \
+  -L"$prefix/lib" -larchive -llzma -lbz2 -lpugixml -lutf8proc -lb2 -lz
 "$triplet-objdump" -p "$tmp/smoke.exe" | sed -n 's/^\tDLL Name: /needs /p' | tr '\n' ' '
 echo
 
@@ -45,6 +46,7 @@ echo
 args=()
 for f in "$@"; do
   # Wine maps the root folder as drive Z:.
-  args+=("Z:$(realpath "$f" | tr / '\\')")
+  path="$(realpath "$f")"
+  args+=("Z:${path//\//\\}")
 done
 "$wine" "$tmp/smoke.exe" "${args[@]}" | tr -d '\r'
