@@ -2,8 +2,8 @@
 # Cross-builds the libraries the Windows build links statically (liblzma, bzip2, libarchive,
 # pugixml, utf8proc, libb2) from Debian's source packages with MinGW-w64, into PREFIX:
 #   scripts/windows/build-deps.sh PREFIX
-# Sources and build trees go to PREFIX/.work (or $CW_WIN_WORK). A library already in PREFIX
-# from the same source version is skipped, so a rerun is quick.
+# Sources and build trees go to PREFIX/.work (or $CW_WIN_WORK). A library that PREFIX already
+# holds, built by the same recipe, is skipped, so a rerun is quick.
 #
 # zlib is Debian's libz-mingw-w64-dev (in /usr/x86_64-w64-mingw32), not a build of our own.
 # Its uLong is 32 bits on Windows, so z_stream's total_in/total_out wrap at 4 GiB, and with GCC
@@ -12,8 +12,8 @@
 # would not mend this: _LARGEFILE64_SOURCE widens z_off64_t only where _WIN32 is not defined,
 # and uLong stays 32 bits whatever the build. So the project keeps its own 64-bit counts
 # instead of total_in/total_out, and never hands zlib a length of 2 GiB or more: a CRC is
-# carried over a long stretch by crc32_combine steps below 2 GiB each (crc32_combine(crc, 0, n)
-# appends n zero bytes, and such steps add up).
+# combined over a long stretch in steps below 2 GiB each, as crc32_combine(c1, c2, a + b)
+# equals crc32_combine(crc32_combine(c1, 0, a), c2, b).
 set -euo pipefail
 
 if [ $# -ne 1 ] || [ "${1#-}" != "$1" ]; then

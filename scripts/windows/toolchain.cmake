@@ -2,7 +2,7 @@
 # posix thread model, which std::thread and std::mutex need). Use with
 #   cmake -DCMAKE_TOOLCHAIN_FILE=scripts/windows/toolchain.cmake -DCW_WIN_DEPS=PREFIX ...
 # where PREFIX is the folder scripts/windows/build-deps.sh filled (libarchive, liblzma, bzip2,
-# pugixml; zlib comes from Debian's libz-mingw-w64-dev in the MinGW root).
+# libb2, pugixml, utf8proc; zlib comes from Debian's libz-mingw-w64-dev in the MinGW root).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
