@@ -202,6 +202,24 @@
                 <numerusform>%n Abbilder an Ort und Stelle kürzen? Jedes verliert das Füllmaterial nach seinen Daten. Wiederherstellen kann das Füllmaterial nur für Dumps zurückholen, die die ROM-Liste oder eine DAT-Datei kennt.</numerusform>
             </translation>
         </message>
+        <message numerus="yes">
+            <source>Trim %n selected images in place? Each loses the filler after its data. Restore can put the filler back only for dumps that the ROM list or a DAT file knows.</source>
+            <translation>
+                <numerusform>%n ausgewähltes Abbild an Ort und Stelle kürzen? Es verliert das Füllmaterial nach seinen Daten. Wiederherstellen kann das Füllmaterial nur für Dumps zurückholen, die die ROM-Liste oder eine DAT-Datei kennt.</numerusform>
+                <numerusform>%n ausgewählte Abbilder an Ort und Stelle kürzen? Jedes verliert das Füllmaterial nach seinen Daten. Wiederherstellen kann das Füllmaterial nur für Dumps zurückholen, die die ROM-Liste oder eine DAT-Datei kennt.</numerusform>
+            </translation>
+        </message>
+        <message>
+            <source>Trim selected</source>
+            <translation>Auswahl kürzen</translation>
+        </message>
+        <message numerus="yes">
+            <source>Trim all %n shown</source>
+            <translation>
+                <numerusform>Das %n angezeigte kürzen</numerusform>
+                <numerusform>Alle %n angezeigten kürzen</numerusform>
+            </translation>
+        </message>
         <message>
             <source>Trimmed copies: %1, %2 to write, %3 smaller than their sources.</source>
             <translation>Gekürzte Kopien: %1, %2 zu schreiben, %3 kleiner als ihre Quellen.</translation>

@@ -64,6 +64,25 @@ bool Dialogs::Ask(QWidget* parent, const QString& text, const QString& accept, b
   return accepted;
 }
 
+std::optional<int> Dialogs::AskChoice(QWidget* parent, const QString& text,
+                                      const QStringList& accepts, bool& dontAskAgain) {
+  QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(), text,
+                  QMessageBox::NoButton, parent);
+  QList<QPushButton*> buttons;
+  for (const QString& accept : accepts)
+    buttons.append(box.addButton(accept, QMessageBox::AcceptRole));
+  box.addButton(QMessageBox::Cancel);
+  if (!buttons.isEmpty()) box.setDefaultButton(buttons.constFirst());
+  auto* dontAsk = new QCheckBox(QCoreApplication::translate("cw::app::Dialogs", "Don't ask again"));
+  box.setCheckBox(dontAsk);
+  box.exec();
+  const qsizetype chosen = buttons.indexOf(box.clickedButton());
+  // As with Ask: only an accepted question can be silenced.
+  dontAskAgain = chosen >= 0 && dontAsk->isChecked();
+  if (chosen < 0) return std::nullopt;
+  return int(chosen);
+}
+
 bool Dialogs::AskWithOption(QWidget* parent, const QString& text, const QString& accept,
                             const QString& option, bool& optionTicked) {
   QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(), text,

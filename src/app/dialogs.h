@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 class QWidget;
@@ -32,6 +33,12 @@ class Dialogs {
   // A question with an accepting button captioned `accept` and Cancel, and a "Don't ask again"
   // box whose state lands in `dontAskAgain`. True when the user accepts.
   virtual bool Ask(QWidget* parent, const QString& text, const QString& accept, bool& dontAskAgain);
+
+  // A question with one accepting button per caption of `accepts` (the first the default), Cancel
+  // and a "Don't ask again" box whose state lands in `dontAskAgain`. The index of the button
+  // chosen, or nothing when the user cancels.
+  virtual std::optional<int> AskChoice(QWidget* parent, const QString& text,
+                                       const QStringList& accepts, bool& dontAskAgain);
 
   // A question with an accepting button captioned `accept`, Cancel, and a check box captioned
   // `option` that starts unticked; its state lands in `optionTicked` (false on Cancel). True

@@ -286,7 +286,10 @@ void MainWindow::ButtonScanClick() {
 }
 
 void MainWindow::ButtonTrimClick() {
-  if (session_.Busy() || !OutputFolderReady() || !ConfirmTrimInPlace()) return;
+  bool allShown = false;
+  if (session_.Busy() || !OutputFolderReady() || !ConfirmTrimInPlace(allShown)) return;
+  const ScopedRowScope scope(session_,
+                             allShown ? RomSession::RowScope::All : RomSession::RowScope::ByOption);
   session_.SetDryRun(false);
   session_.TrimRun();
   ShowRunEnd(RunKind::Trim);

@@ -120,6 +120,7 @@ class MainWindow : public QMainWindow, public RunHost {
   void ProcessEvents() override;
   void ShowMessage(const std::string& text) override;
   bool IsRowSelected(std::size_t row) override;
+  std::vector<std::size_t> RowOrder() override;
   void SetBusy(bool busy, bool trimEnabled) override;
   void SetRomColumnCaption(const std::string& caption) override;
   void SetRowCount(std::size_t count) override;
@@ -144,8 +145,12 @@ class MainWindow : public QMainWindow, public RunHost {
   bool AcceptsDrop(const QMimeData* mime) const;
   void ShowContextMenu(QPoint pos);
   void UpdateRomInfoCommands();
-  // Asks before a run cuts images in place with no backup; false when the user cancels.
-  bool ConfirmTrimInPlace();
+  // Asks before a run cuts images in place with no backup; false when the user cancels. When
+  // the run would take the selected rows, the question names them and offers every shown row
+  // instead (`allShown`).
+  bool ConfirmTrimInPlace(bool& allShown);
+  // Scrolls to and marks the row the running command works on, when it has moved on.
+  void FollowWorkingRow();
   // The question before a restore, which also offers to pad images no list knows (`padUnknown`).
   bool ConfirmRestore(bool& padUnknown);
   // What the window shows once a long command has handed back.
@@ -202,6 +207,8 @@ class MainWindow : public QMainWindow, public RunHost {
   bool titleSizedByUser_ = false;
   bool fittingTitle_ = false;
   bool geometryRestored_ = false;
+  // The row the list last followed during a run.
+  std::optional<std::size_t> followedRow_;
 };
 
 // "Cartwhittler v3.11 - 3DS/NDS/GBA rom trimmer"

@@ -151,6 +151,8 @@ void MainWindow::RefreshShown() {
   // Rows a scan has listed so far, and the outcomes a run has filled in on the rows in view (the
   // model reads them from the session as it paints).
   model_->ShowNewRows();
+  // The list follows the run, as often as the rest is brought up to date.
+  FollowWorkingRow();
   if (session_.Busy()) ui_.ListView1->viewport()->update();
 }
 
@@ -188,6 +190,14 @@ void MainWindow::ShowMessage(const std::string& text) {
 bool MainWindow::IsRowSelected(std::size_t row) {
   if (row >= std::size_t(model_->rowCount())) return false;
   return ui_.ListView1->selectionModel()->isRowSelected(ViewRow(row), QModelIndex());
+}
+
+std::vector<std::size_t> MainWindow::RowOrder() {
+  std::vector<std::size_t> order;
+  const int rows = proxy_->rowCount();
+  order.reserve(std::size_t(rows));
+  for (int row = 0; row < rows; ++row) order.push_back(EntryAt(row));
+  return order;
 }
 
 void MainWindow::SetBusy(bool busy, bool trimEnabled) {

@@ -13,6 +13,8 @@
 #include <QTableView>
 #include <QUrl>
 #include <algorithm>
+#include <climits>
+#include <optional>
 
 #include "app/core_texts.h"
 #include "app/dialogs.h"
@@ -91,29 +93,62 @@ QString MainWindow::TrimInPlaceDontAskKey() {
   return QStringLiteral("DontAskTrimInPlace");
 }
 
-bool MainWindow::ConfirmTrimInPlace() {
+bool MainWindow::ConfirmTrimInPlace(bool& allShown) {
+  allShown = false;
   // With backups the whole images stay beside the cut ones.
   if (session_.AppSettings().BackupRoms) return true;
   const auto state = WindowStateSettings();
   if (state->value(TrimInPlaceDontAskKey(), false).toBool()) return true;
   // The run's own rule: images of the user's that it would cut rather than copy, whatever the
   // output mode (an output folder can be the images' own folder).
+  const std::vector<std::size_t> rows = session_.RowsOfNextRun();
   std::size_t count = 0;
-  for (std::size_t row : session_.RowsOfNextRun()) {
+  for (std::size_t row : rows) {
     if (session_.CutsOwnImageInPlace(row)) ++count;
   }
   // Nothing of the user's would be cut: no question (with no row at all the run says why).
   if (count == 0) return true;
+  const std::size_t shown = session_.RomList().size();
+  const bool selection = rows.size() < shown;
+  const int n = int(std::min<std::size_t>(count, INT_MAX));
   bool dontAsk = false;
   // Restore puts the filler back only where a list tells the dump's size and filler.
-  const bool accepted = dialogs_->Ask(
-      this,
-      tr("Trim %n images in place? Each loses the filler after its data. Restore can put the "
-         "filler back only for dumps that the ROM list or a DAT file knows.",
-         nullptr, int(std::min<std::size_t>(count, INT_MAX))),
-      tr("Trim"), dontAsk);
+  bool accepted = false;
+  if (!selection) {
+    accepted = dialogs_->Ask(
+        this,
+        tr("Trim %n images in place? Each loses the filler after its data. Restore can put the "
+           "filler back only for dumps that the ROM list or a DAT file knows.",
+           nullptr, n),
+        tr("Trim"), dontAsk);
+  } else {
+    // The run takes the selected rows: the question says so, and offers every shown row instead.
+    const std::optional<int> choice = dialogs_->AskChoice(
+        this,
+        tr("Trim %n selected images in place? Each loses the filler after its data. Restore can "
+           "put the filler back only for dumps that the ROM list or a DAT file knows.",
+           nullptr, n),
+        {tr("Trim selected"),
+         tr("Trim all %n shown", nullptr, int(std::min<std::size_t>(shown, INT_MAX)))},
+        dontAsk);
+    accepted = choice.has_value();
+    allShown = choice == 1;
+  }
   if (accepted && dontAsk) state->setValue(TrimInPlaceDontAskKey(), true);
   return accepted;
+}
+
+void MainWindow::FollowWorkingRow() {
+  const std::optional<std::size_t> row = session_.WorkingRow();
+  if (row == followedRow_) return;
+  followedRow_ = row;
+  if (!row) return;
+  const int viewRow = ViewRow(*row);
+  if (viewRow < 0) return;
+  // The current row moves without touching the selection, which may be the next run's.
+  const QModelIndex index = proxy_->index(viewRow, 0);
+  ui_.ListView1->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+  ui_.ListView1->scrollTo(index);
 }
 
 void MainWindow::ShowRunEnd(RunKind kind, const QString& summary) {

@@ -19,24 +19,6 @@
 #include "core/verify_run.h"
 
 namespace cw::app {
-namespace {
-
-// A run on the list's selection (or every shown row without one), back to the option's rows
-// afterwards whatever happens.
-class SelectionScope {
- public:
-  explicit SelectionScope(RomSession& session) : session_(session) {
-    session_.SetRowScope(RomSession::RowScope::SelectionOrAll);
-  }
-  ~SelectionScope() { session_.SetRowScope(RomSession::RowScope::ByOption); }
-  SelectionScope(const SelectionScope&) = delete;
-  SelectionScope& operator=(const SelectionScope&) = delete;
-
- private:
-  RomSession& session_;
-};
-
-}  // namespace
 
 bool MainWindow::LoadCatalogue(RomCatalogue& catalogue) {
   std::vector<std::string> dats;
@@ -65,7 +47,8 @@ void MainWindow::VerifyClick() {
   const bool quick = options_->QuickVerify->isChecked();
   ShowVerifyCounters(tally);
   {
-    const SelectionScope scope(session_);
+    // On the list's selection, or every shown row without one.
+    const ScopedRowScope scope(session_, RomSession::RowScope::SelectionOrAll);
     session_.VerifyRun(
         catalogue,
         [&](const VerifyResult& r) {
@@ -137,7 +120,8 @@ void MainWindow::RestoreClick() {
   bool padUnknown = false;
   if (!ConfirmRestore(padUnknown)) return;
   {
-    const SelectionScope scope(session_);
+    // On the list's selection, or every shown row without one.
+    const ScopedRowScope scope(session_, RomSession::RowScope::SelectionOrAll);
     session_.SetDryRun(false);
     session_.RestoreRun(catalogue, padUnknown);
   }

@@ -1,5 +1,6 @@
 #include "app/rom_list_model.h"
 
+#include <QFont>
 #include <array>
 #include <climits>
 #include <string_view>
@@ -79,6 +80,14 @@ QVariant RomListModel::data(const QModelIndex& index, int role) const {
         return int(Qt::AlignRight | Qt::AlignVCenter);
       }
       return int(Qt::AlignLeft | Qt::AlignVCenter);
+    case Qt::FontRole:
+      // The row a run works on now stands out.
+      if (session_.WorkingRow() == row) {
+        QFont bold;
+        bold.setBold(true);
+        return bold;
+      }
+      return {};
     default:
       return {};
   }

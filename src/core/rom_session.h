@@ -83,8 +83,8 @@ class RomSession {
   void SetDryRun(bool dryRun) { dryRun_ = dryRun; }
   // Which shown rows the trim, restore and verify runs work on. By default the option "Process
   // only selected roms" decides; a command given on the list's selection works on the selected
-  // rows, or on every shown row when none is selected.
-  enum class RowScope { ByOption, SelectionOrAll };
+  // rows, or on every shown row when none is selected; All takes every shown row.
+  enum class RowScope { ByOption, SelectionOrAll, All };
   void SetRowScope(RowScope scope) { rowScope_ = scope; }
   // The rows of the shown list a run starting now would work on (empty when "Process only
   // selected roms" is on and no row is selected). A run takes them, and the options, when it
@@ -93,6 +93,8 @@ class RomSession {
   // Whether a trim run with the current options would cut shown row `row`, an image of the
   // user's, in place (the rule the run follows; archive entries are unpacked copies).
   bool CutsOwnImageInPlace(std::size_t row) const;
+  // The shown row a run works on now, if any.
+  std::optional<std::size_t> WorkingRow() const { return workingRow_; }
 
   // Entries.
   void AddRom(std::string rom, std::int64_t rSize);
@@ -122,11 +124,11 @@ class RomSession {
   std::string DoRenameFile(const std::string& fil);
 
   // Verifying (verify_run.cpp): each shown entry of the run's rows (see SetRowScope) against the
-  // catalogue, in list order, results handed to `onResult` and kept on the entry (its Outcome
-  // and Title, in both lists). Nothing on disk changes (but for a restore a killed run left half
-  // done, which is undone first); a Stop ends it. Every image's bytes are read (archived ones
-  // unpacked into a scratch folder) unless `quick`: then an archive entry is judged from the size
-  // and CRC-32 its archive's directory records, where it records them.
+  // catalogue, in the order the host shows them, results handed to `onResult` and kept on the entry
+  // (its Outcome and Title, in both lists). Nothing on disk changes (but for a restore a killed run
+  // left half done, which is undone first); a Stop ends it. Every image's bytes are read (archived
+  // ones unpacked into a scratch folder) unless `quick`: then an archive entry is judged from the
+  // size and CRC-32 its archive's directory records, where it records them.
   void VerifyRun(const RomCatalogue& catalogue, const VerifyResultSink& onResult,
                  bool quick = false);
   // With a catalogue, the trim run reads what it would cut off first, refuses to cut anything
@@ -238,7 +240,8 @@ class RomSession {
   std::optional<VerifyOutcome> VerifyImageFile(const std::string& path, RomTypes type,
                                                const RomCatalogue& catalogue);
   // With "Process only selected roms" and no row selected, says "No roms selected." and false.
-  // Otherwise takes the rows (RowInRun) and the options (RunOptions) of the run starting now.
+  // Otherwise takes the rows (RowInRun), their order (runOrder_) and the options (RunOptions) of
+  // the run starting now.
   bool SelectionAllowsRun();
   bool RowInRun(std::size_t row) const;
   // Which shown rows a run with these options takes; nothing when it would take none for want of
@@ -273,8 +276,10 @@ class RomSession {
   bool verifyRunning_ = false;
   bool dryRun_ = false;
   RowScope rowScope_ = RowScope::ByOption;
-  // The rows and the options of the run under way.
+  // The rows, their order and the options of the run under way.
   std::vector<bool> runRows_;
+  std::vector<std::size_t> runOrder_;
+  std::optional<std::size_t> workingRow_;
   CartwhittlerSettings runOptions_;
   std::set<std::string> preparedFolders_;
   // The run's results by place (PlaceKey), each with the image that put it there.
@@ -297,6 +302,20 @@ class RomSession {
   std::optional<RestoreOptions> restore_;
   std::array<std::int64_t, 2> progressPos_{};
   std::array<std::int64_t, 2> progressMax_{};
+};
+
+// A row scope for one command, back to RowScope::ByOption when it ends, whatever happens.
+class ScopedRowScope {
+ public:
+  ScopedRowScope(RomSession& session, RomSession::RowScope scope) : session_(session) {
+    session_.SetRowScope(scope);
+  }
+  ~ScopedRowScope() { session_.SetRowScope(RomSession::RowScope::ByOption); }
+  ScopedRowScope(const ScopedRowScope&) = delete;
+  ScopedRowScope& operator=(const ScopedRowScope&) = delete;
+
+ private:
+  RomSession& session_;
 };
 
 // A name taken from an archive that stays inside the folder it is unpacked to: relative, no ".."

@@ -2,6 +2,7 @@
 // kept on each entry.
 #include <algorithm>
 #include <filesystem>
+#include <numeric>
 #include <string>
 #include <string_view>
 
@@ -71,7 +72,9 @@ void RomSession::RemoveEntries(std::vector<std::size_t> shownRows) {
 
 std::optional<std::vector<bool>> RomSession::RowsTaken(const CartwhittlerSettings& options) {
   std::vector<bool> rows(romList_.size(), true);
-  if (rowScope_ == RowScope::ByOption && !options.ProcessOnlySelected) return rows;
+  if (rowScope_ == RowScope::All ||
+      (rowScope_ == RowScope::ByOption && !options.ProcessOnlySelected))
+    return rows;
   bool anySelected = false;
   for (std::size_t row = 0; row < rows.size(); ++row) {
     rows[row] = host_.IsRowSelected(row);
@@ -103,6 +106,18 @@ bool RomSession::SelectionAllowsRun() {
     return false;
   }
   runRows_ = std::move(*rows);
+  // The order the user sees the rows in; anything but an order of every shown row is no order.
+  runOrder_ = host_.RowOrder();
+  std::vector<bool> seen(romList_.size(), false);
+  bool whole = runOrder_.size() == romList_.size();
+  for (std::size_t k = 0; whole && k < runOrder_.size(); ++k) {
+    whole = runOrder_[k] < seen.size() && !seen[runOrder_[k]];
+    if (whole) seen[runOrder_[k]] = true;
+  }
+  if (!whole) {
+    runOrder_.resize(romList_.size());
+    std::iota(runOrder_.begin(), runOrder_.end(), std::size_t{0});
+  }
   return true;
 }
 

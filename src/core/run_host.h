@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace cw {
 
@@ -32,6 +33,9 @@ class RunHost {
   virtual void ShowMessage(const std::string& text) = 0;
   // Whether row `row` of the shown list is selected.
   virtual bool IsRowSelected(std::size_t row) = 0;
+  // The shown list's rows (indexes into RomList) in the order the host shows them, which a run
+  // walks them in; empty for the list's own order.
+  virtual std::vector<std::size_t> RowOrder() { return {}; }
   // Busy state (commands that start long work disabled, Stop enabled) or idle state.
   virtual void SetBusy(bool busy, bool trimEnabled) = 0;
   // The caption of the list's file column, which shows the number of shown entries.

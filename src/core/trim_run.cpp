@@ -49,9 +49,11 @@ void RomSession::TrimRun() {
   sourcePlaces_.reset();
 
   bool stopped = false;
-  for (std::size_t i = 0; i < count; ++i) {
-    SetProgressPosition(ProgressBar::Total, static_cast<std::int64_t>(i));
-    counters_.ProcessedCount = static_cast<std::uint32_t>(i);
+  // In the order the rows are shown; the counts and bars count steps of the walk.
+  for (std::size_t step = 0; step < count; ++step) {
+    const std::size_t i = runOrder_[step];
+    SetProgressPosition(ProgressBar::Total, static_cast<std::int64_t>(step));
+    counters_.ProcessedCount = static_cast<std::uint32_t>(step);
     host_.SetStatusText("Processing " + romList_[i].FileName + "    ");
     host_.ProcessEvents();
     if (haltRequested_) {
@@ -59,6 +61,7 @@ void RomSession::TrimRun() {
       break;
     }
     if (!RowInRun(i)) continue;
+    workingRow_ = i;
     BeginEntryOutcome(i);
     if (restore_) {
       RestoreEntry(romList_[i]);
@@ -69,6 +72,7 @@ void RomSession::TrimRun() {
     EndEntryOutcome();
   }
 
+  workingRow_.reset();
   // A stop seen inside the last entry ended that entry; the run is no finished run either.
   stopped = stopped || haltRequested_;
   if (stopped) {

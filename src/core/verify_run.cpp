@@ -186,13 +186,15 @@ void RomSession::VerifyRun(const RomCatalogue& catalogue, const VerifyResultSink
   const auto lastIndex = static_cast<std::int64_t>(count) - 1;
   SetProgressPosition(ProgressBar::Total, 0);
   SetProgressMaximum(ProgressBar::Total, lastIndex);
-  for (std::size_t i = 0; i < count && !haltRequested_; ++i) {
-    SetProgressPosition(ProgressBar::Total, static_cast<std::int64_t>(i));
+  for (std::size_t step = 0; step < count && !haltRequested_; ++step) {
+    const std::size_t i = runOrder_[step];
+    SetProgressPosition(ProgressBar::Total, static_cast<std::int64_t>(step));
     const RomFile& e = romList_[i];
     host_.SetStatusText("Verifying " + e.FileName + "    ");
     host_.ProcessEvents();
     if (haltRequested_) break;
     if (!RowInRun(i)) continue;
+    workingRow_ = i;
 
     VerifyResult result;
     result.Entry = &e;
@@ -223,6 +225,7 @@ void RomSession::VerifyRun(const RomCatalogue& catalogue, const VerifyResultSink
     KeepVerifyResult(i, result);
     onResult(result);
   }
+  workingRow_.reset();
   if (!haltRequested_) {
     host_.SetStatusText("Finished.    ");
     SetProgressPosition(ProgressBar::Total, lastIndex);

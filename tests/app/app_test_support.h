@@ -56,6 +56,8 @@ class FakeDialogs : public app::Dialogs {
   struct Answer {
     bool accept;
     bool dontAskAgain;
+    // With several accepting buttons, the one chosen.
+    int choice = 0;
   };
   QList<Answer> askAnswers;
   bool Ask(QWidget*, const QString& text, const QString& accept, bool& dontAskAgain) override {
@@ -63,6 +65,15 @@ class FakeDialogs : public app::Dialogs {
     const Answer answer = askAnswers.isEmpty() ? Answer{true, false} : askAnswers.takeFirst();
     dontAskAgain = answer.accept && answer.dontAskAgain;
     return answer.accept;
+  }
+  // Questions with several accepting buttons (their captions recorded after the text).
+  std::optional<int> AskChoice(QWidget*, const QString& text, const QStringList& accepts,
+                               bool& dontAskAgain) override {
+    questions.append(text + QLatin1Char('|') + accepts.join(QLatin1Char('|')));
+    const Answer answer = askAnswers.isEmpty() ? Answer{true, false} : askAnswers.takeFirst();
+    dontAskAgain = answer.accept && answer.dontAskAgain;
+    if (!answer.accept) return std::nullopt;
+    return answer.choice;
   }
   // Questions with a check box of their own (the box's caption is recorded after the button's),
   // answered from the same queue: `dontAskAgain` then stands for ticking the box.

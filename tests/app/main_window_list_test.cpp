@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QFont>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,7 +15,10 @@
 #include <QTest>
 #include <QThread>
 #include <QToolButton>
+#include <algorithm>
 #include <filesystem>
+#include <optional>
+#include <utility>
 
 #include "app/elided_label.h"
 #include "app/main_window.h"
@@ -77,6 +81,9 @@ class MainWindowListTest : public QObject {
   void oneEntryRunEndsTheOverallBarAtItsMaximum();
   void rowsShowWhileAScanRuns();
   void analyseAndTrimFillTheOutcomeColumns();
+  void trimGoesInTheSortedOrderAndFollowsItsRow();
+  void trimNamesTheSelectedImages_data();
+  void trimNamesTheSelectedImages();
 };
 
 void MainWindowListTest::columnsSortAsNumbersAndStably() {
@@ -361,8 +368,7 @@ void MainWindowListTest::runIntoAnOutputFolderOffersToOpenIt() {
   win.ui.ButtonTrim->click();
   QVERIFY2(win.ui.StatusLink->text().startsWith(
                "Saved " + Q(cw::FormatSize(4000)) + ". Trimmed copies: 1, 1000 Bytes written, " +
-                   Q(cw::FormatSize(4000)) +
-               " smaller than their sources. <a href="),
+               Q(cw::FormatSize(4000)) + " smaller than their sources. <a href="),
            qPrintable(win.ui.StatusLink->text()));
   QCOMPARE(win.ui.LabelSavings->text(), "Total Savings: " + Q(cw::FormatSize(4000)));
   QVERIFY(win.ui.LabelCopies->isVisibleTo(&win.w));
@@ -460,6 +466,84 @@ void MainWindowListTest::analyseAndTrimFillTheOutcomeColumns() {
   QCOMPARE(win.Column(6).first(), QStringLiteral("Trimmed"));
   QCOMPARE(win.Cell(0, 2), Q(cw::FormatSize(newSize)));  // the size on disk now
   QCOMPARE(win.Cell(0, 5), Q(cw::FormatSize(8192 - newSize)));
+}
+
+// The first log line naming each of `names`, in the order the names were first logged.
+QStringList FirstLogged(const QStringList& log, const QStringList& names) {
+  QList<std::pair<qsizetype, QString>> seen;
+  for (const QString& name : names) {
+    for (qsizetype i = 0; i < log.size(); ++i) {
+      if (log[i].contains(name)) {
+        seen.append({i, name});
+        break;
+      }
+    }
+  }
+  std::sort(seen.begin(), seen.end());
+  QStringList order;
+  for (const auto& s : seen) order.append(s.second);
+  return order;
+}
+
+void MainWindowListTest::trimGoesInTheSortedOrderAndFollowsItsRow() {
+  TempDir dir;
+  for (const char* name : {"a.gba", "b.gba", "c.gba", "d.gba"}) MakeGbaImage(dir / name, 3000, 100);
+  Window win({dir.path().string()});
+  win.SortBy(1, Qt::DescendingOrder);
+  // At each point the run lets events run, the list's current row is the one worked on, in bold.
+  QStringList followed;
+  PumpHook hook([&] {
+    if (!win.w.session().TrimRunning()) return false;
+    const std::optional<std::size_t> working = win.w.session().WorkingRow();
+    const QModelIndex current = win.ui.ListView1->currentIndex();
+    if (working && current.isValid() && win.w.EntryAt(current.row()) == *working &&
+        current.data(Qt::FontRole).value<QFont>().bold()) {
+      const QString name = win.Cell(current.row(), 1);
+      if (followed.isEmpty() || followed.last() != name) followed.append(name);
+    }
+    return false;
+  });
+  win.ui.ButtonTrim->click();
+  const QStringList sorted = {"d.gba", "c.gba", "b.gba", "a.gba"};
+  QCOMPARE(FirstLogged(win.w.LogLines(), sorted), sorted);
+  QCOMPARE(std::filesystem::file_size(dir / "a.gba"), std::uintmax_t(100));
+  QCOMPARE(followed, sorted.mid(0, followed.size()));
+  QVERIFY(followed.size() >= 2);
+  QVERIFY(!win.w.session().WorkingRow());
+  QVERIFY(!win.Model()->index(0, 1).data(Qt::FontRole).value<QFont>().bold());
+}
+
+void MainWindowListTest::trimNamesTheSelectedImages_data() {
+  QTest::addColumn<int>("choice");
+  QTest::addColumn<int>("trimmed");
+  QTest::newRow("the selected ones") << 0 << 3;
+  QTest::newRow("all shown") << 1 << 5;
+}
+
+void MainWindowListTest::trimNamesTheSelectedImages() {
+  QFETCH(int, choice);
+  QFETCH(int, trimmed);
+  TempDir dir;
+  const QStringList names = {"a.gba", "b.gba", "c.gba", "d.gba", "e.gba"};
+  for (const QString& name : names) MakeGbaImage(dir / name.toStdString(), 3000, 100);
+  Window win({dir.path().string()});
+  win.w.options().ProcessOnlySelectedRoms->trigger();
+  win.SortBy(1, Qt::AscendingOrder);
+  win.SelectViewRows({0, 2, 4});
+  win.dialogs.askAnswers = {{true, false, choice}};
+  win.ui.ButtonTrim->click();
+  QCOMPARE(win.dialogs.questions,
+           QStringList({"Trim 3 selected images in place? Each loses the filler after its data. "
+                        "Restore can put the filler back only for dumps that the ROM list or a "
+                        "DAT file knows.|Trim selected|Trim all 5 shown"}));
+  int cut = 0;
+  for (const QString& name : names) {
+    if (std::filesystem::file_size(dir / name.toStdString()) == 100) ++cut;
+  }
+  QCOMPARE(cut, trimmed);
+  QCOMPARE(std::filesystem::file_size(dir / "b.gba") == 100, choice == 1);
+  // The next command is back on the option's rows.
+  QCOMPARE(win.w.session().RowsOfNextRun().size(), std::size_t(3));
 }
 
 QTEST_MAIN(MainWindowListTest)

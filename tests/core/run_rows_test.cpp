@@ -75,6 +75,7 @@ TEST_F(RunRowsTest, VerifyAndRestoreTakeTheRowsTheirScopeNames) {
        {},
        {"a.nds", "b.nds", "c.nds"},
        false},
+      {"all: every row", Scope::All, true, {1}, {"a.nds", "b.nds", "c.nds"}, false},
   };
   for (const RowsCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -106,6 +107,35 @@ TEST_F(RunRowsTest, VerifyAndRestoreTakeTheRowsTheirScopeNames) {
   session.SetRowScope(Scope::ByOption);
   host.selectedRows = {};
   EXPECT_TRUE(Verified().empty());
+}
+
+TEST_F(RunRowsTest, RunsWalkTheRowsInTheHostsOrder) {
+  const struct {
+    const char* what;
+    std::vector<std::size_t> order;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {"the shown order", {2, 0, 1}, {"c.nds", "a.nds", "b.nds"}},
+      {"none: the list's", {}, {"a.nds", "b.nds", "c.nds"}},
+      {"a row twice: the list's", {2, 2, 1}, {"a.nds", "b.nds", "c.nds"}},
+      {"a row missing: the list's", {2, 1}, {"a.nds", "b.nds", "c.nds"}},
+      {"a row past the list: the list's", {3, 0, 1}, {"a.nds", "b.nds", "c.nds"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    host.rowOrder = c.order;
+    EXPECT_THAT(Verified(), ElementsAreArray(c.rows));
+    host.log.clear();
+    session.SetDryRun(true);
+    session.TrimRun();
+    session.SetDryRun(false);
+    std::vector<std::string> trimmed;
+    for (const std::string& line : host.RunBody()) trimmed.push_back(ExtractFileName(line));
+    EXPECT_THAT(trimmed, ElementsAreArray(c.rows));
+    // The overall bar and the count go by steps of the walk.
+    EXPECT_EQ(host.totalPos, 2);
+    EXPECT_FALSE(session.WorkingRow());
+  }
 }
 
 TEST_F(RunRowsTest, VerifyKeepsStatusTitleAndLineOnBothLists) {

@@ -27,6 +27,8 @@ class FakeHost : public RunHost {
   std::string columnCaption;
   std::size_t rowCount = 0;
   std::set<std::size_t> selectedRows;
+  // The order the rows are shown in (RowOrder); empty: the list's own.
+  std::vector<std::size_t> rowOrder;
   std::int64_t singlePos = 0, singleMax = 0, totalPos = 0, totalMax = 0;
   int singleUpdates = 0;
   std::function<void(int)> onPump;
@@ -68,6 +70,7 @@ class FakeHost : public RunHost {
   }
   void ShowMessage(const std::string& text) override { messages.push_back(text); }
   bool IsRowSelected(std::size_t row) override { return selectedRows.count(row) != 0; }
+  std::vector<std::size_t> RowOrder() override { return rowOrder; }
   void SetBusy(bool b, bool trim) override {
     busy = b;
     trimEnabled = trim;

@@ -1,19 +1,21 @@
 // Draws the main window with a sample list after a Verify and an Analyse and saves it as a PNG:
-//   cw_screenshot OUTPUT.png [dark]
+//   cw_screenshot OUTPUT.png [dark|de]
 // The sample images are sparse files in a temporary folder, made up on the spot; a DAT made up
 // with them names a few. With "dark" the window is drawn in a dark palette, as on a desktop with a
-// dark theme.
+// dark theme; with "de" in the default palette with the German translation.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <QItemSelectionModel>
+#include <QLocale>
 #include <QPalette>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QStyleFactory>
 #include <QTableView>
+#include <QTranslator>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -22,6 +24,7 @@
 
 #include "app/main_window.h"
 #include "app/main_window_ui.h"
+#include "app/translation.h"
 #include "core/file_io.h"
 #include "core/image_check.h"
 #include "core/rom_catalogue.h"
@@ -114,10 +117,12 @@ QPalette DarkPalette() {
 
 int main(int argc, char** argv) {
   if (argc < 2 || argc > 3) {
-    std::fputs("usage: cw_screenshot OUTPUT.png [dark]\n", stderr);
+    std::fputs("usage: cw_screenshot OUTPUT.png [dark|de]\n", stderr);
     return 2;
   }
-  const bool dark = argc == 3 && std::string(argv[2]) == "dark";
+  const std::string variant = argc == 3 ? argv[2] : "";
+  const bool dark = variant == "dark";
+  const bool german = variant == "de";
   const std::string output = std::filesystem::absolute(argv[1]).string();
   std::string folder = (std::filesystem::temp_directory_path() / "cw-shot-XXXXXX").string();
   if (::mkdtemp(folder.data()) == nullptr) return 1;
@@ -146,6 +151,15 @@ int main(int argc, char** argv) {
     std::fputs("cw_screenshot: could not pack the archives\n", stderr);
 
   QApplication app(argc, argv);
+  // The German texts, loaded as the program loads them for a German desktop.
+  QTranslator translator;
+  if (german) {
+    if (!cw::app::LoadTranslation(translator, QLocale(QLocale::German, QLocale::Germany))) {
+      std::fputs("cw_screenshot: no German translation\n", stderr);
+      return 1;
+    }
+    QCoreApplication::installTranslator(&translator);
+  }
   QApplication::setApplicationDisplayName(cw::app::ProgramTitle());
   // Without a desktop the offscreen platform has no theme: Fusion stands in for it, with its own
   // light palette or a dark one.
@@ -161,6 +175,8 @@ int main(int argc, char** argv) {
 
   cw::RomSession& session = window.session();
   session.ScanCommand(roms);
+  // Sorted by name, as a user would sort it; the runs go in that order.
+  window.ui().ListView1->sortByColumn(1, Qt::AscendingOrder);
   // A verify against a small DAT fills the Title column of the images it knows.
   cw::RomCatalogue catalogue;
   catalogue.AddDatText(
