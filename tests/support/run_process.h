@@ -33,6 +33,18 @@ struct ProcessResult {
   }
 };
 
+// In a forked child: adds the environment entries and becomes the program (exit 127 if it can't).
+[[noreturn]] inline void ExecChild(const std::string& program, const std::vector<std::string>& args,
+                                   const std::vector<std::string>& env) {
+  for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  ::execv(program.c_str(), argv.data());
+  ::_exit(127);
+}
+
 // Runs a program with arguments and extra environment entries ("NAME=value"), collecting its
 // output. `onOutput` sees standard output as it grows and gets the child's pid (to signal it).
 inline ProcessResult RunProcess(
@@ -49,13 +61,7 @@ inline ProcessResult RunProcess(
     ::close(errPipe[0]);
     ::close(outPipe[1]);
     ::close(errPipe[1]);
-    for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(program.c_str(), argv.data());
-    ::_exit(127);
+    ExecChild(program, args, env);
   }
   ::close(outPipe[1]);
   ::close(errPipe[1]);
@@ -95,13 +101,7 @@ inline pid_t StartProcess(const std::string& program, const std::vector<std::str
     ::dup2(fd, 1);
     ::dup2(fd, 2);
     ::close(fd);
-    for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(program.c_str(), argv.data());
-    ::_exit(127);
+    ExecChild(program, args, env);
   }
   return pid;
 }
