@@ -6,8 +6,24 @@
 #   debsrc_init WORKDIR       prepares WORKDIR/apt and runs a private `apt-get update`
 #   debsrc_fetch PKG DESTDIR  unpacks Debian's source of PKG (patches applied) below DESTDIR
 #                             and prints the unpacked folder; quick when it is already there
+#   debsrc_install_packages PKG...  installs the Debian packages of the list that are missing
 
 debsrc_root=""
+
+debsrc_install_packages() {
+  local missing=() p sudo=""
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  if ! $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"; then
+    $sudo apt-get update -q
+    $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+  fi
+}
 
 debsrc_apt() {
   # As root apt would hand downloads to its _apt user, which may not write into the work
