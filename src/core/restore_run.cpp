@@ -92,10 +92,7 @@ bool RomSession::DecideRestore(const RomFile& e, RestorePlan& plan) {
     // included, agrees; else the image is no dump a list knows.
     std::optional<std::string> differs;
     try {
-      SetProgressPosition(ProgressBar::Single, 0);
-      SetProgressMaximum(ProgressBar::Single, plan.fullSize);
-      differs = DumpHashDiffers(File::OpenRead(e.FileFullPath), plan.fromSize, plan.dump,
-                                SingleFileProgress());
+      differs = HashDiffersShown(File::OpenRead(e.FileFullPath), plan.fromSize, plan.dump);
     } catch (const std::system_error& err) {
       LogError(CannotAccessLine(e.FileFullPath, err));
       return false;

@@ -21,6 +21,7 @@ namespace cw {
 
 class ArchiveHandler;
 class EntryScratch;
+class File;
 class FileLock;
 struct ImageDigest;
 struct RestorePlan;
@@ -239,6 +240,10 @@ class RomSession {
   // SHA-1 or MD5 for is read again to confirm it. Nothing when stopped (verify_run.cpp).
   std::optional<VerifyOutcome> VerifyImageFile(const std::string& path, RomTypes type,
                                                const RomCatalogue& catalogue);
+  // DumpHashDiffers on the image `f` of `imageSize` bytes against `dump`, with the single-file
+  // bar and the stop points of any read (verify_run.cpp).
+  std::optional<std::string> HashDiffersShown(const File& f, std::int64_t imageSize,
+                                              const VerifyOutcome& dump);
   // With "Process only selected roms" and no row selected, says "No roms selected." and false.
   // Otherwise takes the rows (RowInRun), their order (runOrder_) and the options (RunOptions) of
   // the run starting now.

@@ -87,10 +87,7 @@ std::optional<VerifyOutcome> RomSession::VerifyImageFile(const std::string& path
   VerifyOutcome out = DecideImage(catalogue, type, *digest);
   if ((out.State == VerifyState::Verified || out.State == VerifyState::VerifiedTrimmed) &&
       out.Hashes.Any()) {
-    SetProgressPosition(ProgressBar::Single, 0);
-    SetProgressMaximum(ProgressBar::Single, std::max(digest->Size, out.FullSize));
-    const std::optional<std::string> differs =
-        DumpHashDiffers(f, digest->Size, out, SingleFileProgress());
+    const std::optional<std::string> differs = HashDiffersShown(f, digest->Size, out);
     if (!differs) return std::nullopt;
     if (!differs->empty()) {
       // The CRC-32 agrees but the bytes are not the dump's: forged or damaged.
@@ -103,6 +100,13 @@ std::optional<VerifyOutcome> RomSession::VerifyImageFile(const std::string& path
     }
   }
   return out;
+}
+
+std::optional<std::string> RomSession::HashDiffersShown(const File& f, std::int64_t imageSize,
+                                                        const VerifyOutcome& dump) {
+  SetProgressPosition(ProgressBar::Single, 0);
+  SetProgressMaximum(ProgressBar::Single, std::max(imageSize, dump.FullSize));
+  return DumpHashDiffers(f, imageSize, dump, SingleFileProgress());
 }
 
 namespace {
