@@ -101,8 +101,7 @@ bool RomSession::DecideRestore(const RomFile& e, RestorePlan& plan) {
     if (!differs->empty()) {
       AddLog("INFO: The CRC-32 of " + plan.dump.Title + ", but not its " + *differs + ": " +
              e.FileFullPath);
-      plan = PlanRestore(e.RomType, *digest, RomCatalogue(), restore_->padUnknown,
-                         restore_->fill);
+      plan = PlanRestore(e.RomType, *digest, RomCatalogue(), restore_->padUnknown, restore_->fill);
     }
   }
   switch (plan.kind) {
