@@ -32,9 +32,9 @@
 #include "app/main_window.h"
 #include "app/main_window_ui.h"
 #include "app/rom_db_window.h"
-#include "core/rom_db.h"
-#include "core/rom_session.h"
-#include "core/user_store.h"
+#include "core/catalogue/rom_db.h"
+#include "core/run/rom_session.h"
+#include "core/platform/user_store.h"
 #include "zlib_compress.h"
 
 namespace {

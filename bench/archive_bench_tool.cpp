@@ -14,9 +14,9 @@
 
 #include "archive/archive_manager.h"
 #include "archive/crc32.h"
-#include "core/file_io.h"
-#include "core/rom_session.h"
-#include "core/text_util.h"
+#include "core/platform/file_io.h"
+#include "core/run/rom_session.h"
+#include "core/base/text_util.h"
 
 namespace {
 

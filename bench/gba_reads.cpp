@@ -5,9 +5,9 @@
 #include <fstream>
 #include <string>
 
-#include "core/file_io.h"
-#include "core/rom_session.h"
-#include "core/trimmers.h"
+#include "core/platform/file_io.h"
+#include "core/run/rom_session.h"
+#include "core/image/trimmers.h"
 
 namespace {
 

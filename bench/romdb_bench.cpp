@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "core/lib_xml2.h"
-#include "core/rom_db.h"
+#include "core/platform/tag_text.h"
+#include "core/catalogue/rom_db.h"
 #include "zlib_compress.h"
 
 namespace {

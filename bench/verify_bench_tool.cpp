@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "archive/archive_manager.h"
-#include "core/file_io.h"
-#include "core/image_check.h"
-#include "core/restore.h"
-#include "core/rom_catalogue.h"
+#include "core/platform/file_io.h"
+#include "core/image/image_digest.h"
+#include "core/run/restore.h"
+#include "core/catalogue/rom_catalogue.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/find_files.h"
+#include "core/platform/find_files.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

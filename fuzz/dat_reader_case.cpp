@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/rom_catalogue.h"
+#include "core/catalogue/rom_catalogue.h"
 
 namespace cw::fuzz {
 namespace {

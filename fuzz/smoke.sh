@@ -14,7 +14,7 @@ declare -A seeds=(
   [trim_point_fuzz]="fuzz/regressions/trim_point"
   [zip_reader_fuzz]="tests/archive/zip_regressions fuzz/seeds/zip"
   [rar_headers_fuzz]="fuzz/regressions/rar_headers fuzz/seeds/rar"
-  [fuzz_lib_xml2]="fuzz/regressions/lib_xml2"
+  [fuzz_tag_text]="fuzz/regressions/tag_text"
   [dat_reader_fuzz]="fuzz/regressions/dat_reader"
 )
 targets=("$@")

@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "core/rom_session.h"
-#include "core/run_host.h"
-#include "core/trimmers.h"
+#include "core/run/rom_session.h"
+#include "core/run/run_host.h"
+#include "core/image/trimmers.h"
 
 namespace cw::fuzz {
 namespace {

@@ -15,8 +15,8 @@
 #include "app/build_settings.h"
 #include "app/dialogs.h"
 #include "app/text_convert.h"
-#include "core/data_folders.h"
-#include "core/text_util.h"
+#include "core/platform/data_folders.h"
+#include "core/base/text_util.h"
 
 namespace cw::app {
 namespace {

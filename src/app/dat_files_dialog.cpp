@@ -12,7 +12,7 @@
 #include "app/main_window_ui.h"
 #include "app/text_convert.h"
 #include "app/window_state.h"
-#include "core/rom_catalogue.h"
+#include "core/catalogue/rom_catalogue.h"
 
 namespace cw::app {
 

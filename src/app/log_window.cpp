@@ -12,7 +12,7 @@
 #include "app/dialogs.h"
 #include "app/icons.h"
 #include "app/text_convert.h"
-#include "core/log_file.h"
+#include "core/platform/log_file.h"
 
 namespace cw::app {
 namespace {

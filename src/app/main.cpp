@@ -16,7 +16,7 @@
 #include "app/main_window_ui.h"
 #include "app/quit_signals.h"
 #include "app/translation.h"
-#include "core/data_folders.h"
+#include "core/platform/data_folders.h"
 
 namespace {
 

@@ -38,13 +38,13 @@
 #include "app/window_dragger.h"
 #include "app/window_state.h"
 #include "archive/archive_manager.h"
-#include "core/file_io.h"
-#include "core/nds_header.h"
-#include "core/output_mode.h"
-#include "core/rom_info.h"
-#include "core/settings_store.h"
-#include "core/update_check.h"
-#include "core/verify_run.h"
+#include "core/platform/file_io.h"
+#include "core/image/nds_header.h"
+#include "core/run/output_mode.h"
+#include "core/entries/rom_info.h"
+#include "core/settings/settings_store.h"
+#include "core/settings/update_check.h"
+#include "core/run/verify_run.h"
 
 namespace cw::app {
 namespace {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "app/main_window_ui.h"
-#include "core/rom_session.h"
-#include "core/run_host.h"
+#include "core/run/rom_session.h"
+#include "core/run/run_host.h"
 
 class QMimeData;
 class QNetworkAccessManager;

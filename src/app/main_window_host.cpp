@@ -25,9 +25,9 @@
 #include "app/quit_signals.h"
 #include "app/rom_list_model.h"
 #include "app/text_convert.h"
-#include "core/format_size.h"
-#include "core/text_util.h"
-#include "core/verify_run.h"
+#include "core/base/format_size.h"
+#include "core/base/text_util.h"
+#include "core/run/verify_run.h"
 
 namespace cw::app {
 namespace {

@@ -23,8 +23,8 @@
 #include "app/rom_list_model.h"
 #include "app/text_convert.h"
 #include "app/window_state.h"
-#include "core/format_size.h"
-#include "core/rom_info.h"
+#include "core/base/format_size.h"
+#include "core/entries/rom_info.h"
 
 namespace cw::app {
 namespace {

@@ -13,10 +13,10 @@
 #include "app/main_window.h"
 #include "app/options_menu.h"
 #include "app/text_convert.h"
-#include "core/data_folders.h"
-#include "core/file_io.h"
-#include "core/rom_catalogue.h"
-#include "core/verify_run.h"
+#include "core/platform/data_folders.h"
+#include "core/platform/file_io.h"
+#include "core/catalogue/rom_catalogue.h"
+#include "core/run/verify_run.h"
 
 namespace cw::app {
 

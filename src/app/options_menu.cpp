@@ -5,7 +5,7 @@
 #include <QMenu>
 
 #include "app/window_state.h"
-#include "core/settings.h"
+#include "core/settings/settings.h"
 
 namespace cw::app {
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "core/user_store.h"
+#include "core/platform/user_store.h"
 
 class QSettings;
 

@@ -17,7 +17,7 @@
 #include "app/icons.h"
 #include "app/main_window_ui.h"
 #include "app/text_convert.h"
-#include "core/data_folders.h"
+#include "core/platform/data_folders.h"
 
 namespace cw::app {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/rom_db.h"
+#include "core/catalogue/rom_db.h"
 
 class QLabel;
 class QLineEdit;

@@ -11,8 +11,8 @@
 
 #include "app/main_window_ui.h"
 #include "app/text_convert.h"
-#include "core/nds_header.h"
-#include "core/text_util.h"
+#include "core/image/nds_header.h"
+#include "core/base/text_util.h"
 
 namespace cw::app {
 

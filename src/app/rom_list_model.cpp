@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "app/text_convert.h"
-#include "core/rom_outcome.h"
-#include "core/rom_session.h"
+#include "core/entries/rom_outcome.h"
+#include "core/run/rom_session.h"
 
 namespace cw::app {
 namespace {

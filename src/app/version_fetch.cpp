@@ -8,7 +8,7 @@
 #include <QUrl>
 #include <memory>
 
-#include "core/update_check.h"
+#include "core/settings/update_check.h"
 
 namespace cw::app {
 namespace {

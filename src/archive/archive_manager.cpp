@@ -12,9 +12,9 @@
 
 #include "archive/libarchive_reader.h"
 #include "archive/rar_access.h"
-#include "core/byte_order.h"
-#include "core/rom_session.h"
-#include "core/text_util.h"
+#include "core/base/byte_order.h"
+#include "core/run/rom_session.h"
+#include "core/base/text_util.h"
 
 namespace cw {
 namespace {

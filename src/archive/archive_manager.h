@@ -10,7 +10,7 @@
 
 #include "archive/seven_zip_access.h"
 #include "archive/zip_reader.h"
-#include "core/archive_handler.h"
+#include "core/entries/archive_handler.h"
 
 namespace cw {
 

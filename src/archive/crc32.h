@@ -1,4 +1,4 @@
 #pragma once
 
 // The archive readers check entries with the core's CRC-32.
-#include "core/crc32.h"
+#include "core/base/crc32.h"

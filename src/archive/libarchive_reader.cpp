@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <new>
 
-#include "core/text_util.h"
+#include "core/base/text_util.h"
 
 namespace cw {
 namespace {

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/file_io.h"
+#include "core/platform/file_io.h"
 
 struct archive;
 struct archive_entry;

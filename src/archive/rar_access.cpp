@@ -15,9 +15,9 @@
 
 #include "archive/crc32.h"
 #include "archive/libarchive_reader.h"
-#include "core/byte_order.h"
-#include "core/file_io.h"
-#include "core/text_util.h"
+#include "core/base/byte_order.h"
+#include "core/platform/file_io.h"
+#include "core/base/text_util.h"
 
 namespace cw {
 namespace {

@@ -7,9 +7,9 @@
 #include <limits>
 #include <system_error>
 
-#include "core/byte_order.h"
-#include "core/file_io.h"
-#include "core/text_util.h"
+#include "core/base/byte_order.h"
+#include "core/platform/file_io.h"
+#include "core/base/text_util.h"
 
 namespace cw {
 namespace {

@@ -8,8 +8,8 @@
 #include <system_error>
 
 #include "archive/libarchive_reader.h"
-#include "core/file_io.h"
-#include "core/text_util.h"
+#include "core/platform/file_io.h"
+#include "core/base/text_util.h"
 
 namespace cw {
 namespace {

@@ -12,8 +12,8 @@
 #include <system_error>
 
 #include "archive/crc32.h"
-#include "core/byte_order.h"
-#include "core/text_util.h"
+#include "core/base/byte_order.h"
+#include "core/base/text_util.h"
 
 namespace cw {
 namespace {

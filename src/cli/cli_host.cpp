@@ -3,8 +3,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include "core/rom_session.h"
-#include "core/text_util.h"
+#include "core/run/rom_session.h"
+#include "core/base/text_util.h"
 
 namespace cw::cli {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "cli/output_sink.h"
-#include "core/run_host.h"
+#include "core/run/run_host.h"
 
 namespace cw {
 class RomSession;

@@ -1,6 +1,6 @@
 #include "cli/cli_options.h"
 
-#include "core/data_folders.h"
+#include "core/platform/data_folders.h"
 
 namespace cw::cli {
 namespace {

@@ -1,6 +1,6 @@
 #include "cli/json_output.h"
 
-#include "core/text_util.h"
+#include "core/base/text_util.h"
 
 namespace cw::cli {
 namespace {

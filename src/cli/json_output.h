@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "core/rom_file.h"
+#include "core/entries/rom_file.h"
 
 namespace cw::cli {
 

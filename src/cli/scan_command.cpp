@@ -6,8 +6,8 @@
 #include <cstdio>
 
 #include "archive/archive_manager.h"
-#include "core/file_io.h"
-#include "core/text_util.h"
+#include "core/platform/file_io.h"
+#include "core/base/text_util.h"
 
 namespace cw::cli {
 namespace {

@@ -5,8 +5,8 @@
 #include "cli/cli_host.h"
 #include "cli/cli_options.h"
 #include "cli/output_sink.h"
-#include "core/archive_handler.h"
-#include "core/rom_session.h"
+#include "core/entries/archive_handler.h"
+#include "core/run/rom_session.h"
 
 namespace cw::cli {
 

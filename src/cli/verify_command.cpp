@@ -6,9 +6,9 @@
 
 #include "cli/json_output.h"
 #include "cli/scan_command.h"
-#include "core/data_folders.h"
-#include "core/text_util.h"
-#include "core/verify_run.h"
+#include "core/platform/data_folders.h"
+#include "core/base/text_util.h"
+#include "core/run/verify_run.h"
 
 namespace cw::cli {
 namespace {

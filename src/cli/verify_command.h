@@ -3,9 +3,9 @@
 #include <string>
 
 #include "cli/cli_options.h"
-#include "core/rom_catalogue.h"
-#include "core/rom_file.h"
-#include "core/verify_run.h"
+#include "core/catalogue/rom_catalogue.h"
+#include "core/entries/rom_file.h"
+#include "core/run/verify_run.h"
 
 namespace cw::cli {
 

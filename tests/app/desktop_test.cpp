@@ -31,7 +31,7 @@
 #include "app/translation.h"
 #include "app/window_state.h"
 #include "app_test_support.h"
-#include "core/user_store.h"
+#include "core/platform/user_store.h"
 #include "shown_main_window.h"
 
 using cw::app::MainWindow;

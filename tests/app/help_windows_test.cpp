@@ -20,7 +20,7 @@
 #include "app/main_window_ui.h"
 #include "app/rom_info_window.h"
 #include "app_test_support.h"
-#include "core/user_store.h"
+#include "core/platform/user_store.h"
 
 using cw::app::MainWindow;
 using cw::app::RomInfoWindow;

@@ -10,7 +10,7 @@
 #include "app/main_window.h"
 #include "app/main_window_ui.h"
 #include "app_test_support.h"
-#include "core/user_store.h"
+#include "core/platform/user_store.h"
 
 using cw::app::LogWindow;
 using cw::app::MainWindow;

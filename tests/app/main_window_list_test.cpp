@@ -26,8 +26,8 @@
 #include "app/options_menu.h"
 #include "app/window_state.h"
 #include "app_test_support.h"
-#include "core/format_size.h"
-#include "core/user_store.h"
+#include "core/base/format_size.h"
+#include "core/platform/user_store.h"
 #include "run_process.h"
 #include "shown_main_window.h"
 

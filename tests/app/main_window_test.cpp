@@ -22,8 +22,8 @@
 #include "app/main_window_ui.h"
 #include "app/options_menu.h"
 #include "app_test_support.h"
-#include "core/format_size.h"
-#include "core/user_store.h"
+#include "core/base/format_size.h"
+#include "core/platform/user_store.h"
 #include "shown_main_window.h"
 
 using cw::app::MainWindow;

@@ -20,8 +20,8 @@
 #include "app/rom_list_model.h"
 #include "app/window_state.h"
 #include "app_test_support.h"
-#include "core/format_size.h"
-#include "core/restore_journal.h"
+#include "core/base/format_size.h"
+#include "core/run/restore_journal.h"
 #include "dump_builder.h"
 #include "shown_main_window.h"
 

@@ -17,7 +17,7 @@
 #include "app/main_window_ui.h"
 #include "app/rom_db_window.h"
 #include "app_test_support.h"
-#include "core/user_store.h"
+#include "core/platform/user_store.h"
 
 using cw::app::RomDbWindow;
 using cw::test::FakeDialogs;

@@ -12,7 +12,7 @@
 #include "app/options_menu.h"
 #include "app/qsettings_user_store.h"
 #include "app_test_support.h"
-#include "core/settings_store.h"
+#include "core/settings/settings_store.h"
 
 using cw::CartwhittlerSettings;
 using cw::app::MainWindow;

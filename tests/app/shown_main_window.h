@@ -11,7 +11,7 @@
 #include "app/main_window.h"
 #include "app/main_window_ui.h"
 #include "app_test_support.h"
-#include "core/user_store.h"
+#include "core/platform/user_store.h"
 
 namespace cw::test {
 

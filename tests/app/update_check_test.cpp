@@ -10,7 +10,7 @@
 #include "app/main_window_ui.h"
 #include "app/options_menu.h"
 #include "app_test_support.h"
-#include "core/user_store.h"
+#include "core/platform/user_store.h"
 
 using cw::app::MainWindow;
 using cw::test::FakeDialogs;

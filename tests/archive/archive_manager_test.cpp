@@ -11,9 +11,9 @@
 #include <set>
 
 #include "archive_builders.h"
-#include "core/rom_catalogue.h"
-#include "core/rom_session.h"
-#include "core/text_util.h"
+#include "core/catalogue/rom_catalogue.h"
+#include "core/run/rom_session.h"
+#include "core/base/text_util.h"
 #include "fake_host.h"
 #include "temp_dir.h"
 

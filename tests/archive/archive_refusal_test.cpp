@@ -8,7 +8,7 @@
 #include "archive/archive_manager.h"
 #include "archive/rar_access.h"
 #include "archive_builders.h"
-#include "core/rom_session.h"
+#include "core/run/rom_session.h"
 #include "fake_host.h"
 #include "temp_dir.h"
 

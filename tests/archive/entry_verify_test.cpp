@@ -10,8 +10,8 @@
 
 #include "archive/archive_manager.h"
 #include "archive_builders.h"
-#include "core/rom_catalogue.h"
-#include "core/rom_session.h"
+#include "core/catalogue/rom_catalogue.h"
+#include "core/run/rom_session.h"
 #include "dump_builder.h"
 #include "fake_host.h"
 #include "temp_dir.h"

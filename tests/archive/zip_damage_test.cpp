@@ -9,7 +9,7 @@
 
 #include "archive/zip_reader.h"
 #include "archive_builders.h"
-#include "core/byte_order.h"
+#include "core/base/byte_order.h"
 #include "temp_dir.h"
 
 namespace cw {

@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "archive_builders.h"
-#include "core/text_util.h"
+#include "core/base/text_util.h"
 #include "temp_dir.h"
 
 namespace cw {

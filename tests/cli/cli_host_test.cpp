@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "cli/cli_options.h"
-#include "core/rom_session.h"
+#include "core/run/rom_session.h"
 
 namespace cw::cli {
 namespace {

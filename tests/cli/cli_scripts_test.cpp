@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
-#include "core/rom_session.h"
+#include "core/run/rom_session.h"
 #include "fake_host.h"
 #include "image_builder.h"
 #include "run_process.h"

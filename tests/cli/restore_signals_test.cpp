@@ -11,8 +11,8 @@
 #include <functional>
 #include <optional>
 
-#include "core/file_io.h"
-#include "core/restore_journal.h"
+#include "core/platform/file_io.h"
+#include "core/run/restore_journal.h"
 #include "dump_builder.h"
 #include "run_process.h"
 #include "temp_dir.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "cli/cli_options.h"
-#include "core/rom_db.h"
+#include "core/catalogue/rom_db.h"
 #include "temp_dir.h"
 
 namespace cw::cli {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/crc32.h"
+#include "core/base/crc32.h"
 
 namespace cw {
 namespace {

@@ -1,6 +1,6 @@
 // Where data files are looked up: the user's XDG data folder, the system's, then beside the
 // program.
-#include "core/data_folders.h"
+#include "core/platform/data_folders.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "core/rom_db.h"
+#include "core/catalogue/rom_db.h"
 #include "temp_dir.h"
 
 namespace cw {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/rom_db.h"
+#include "core/catalogue/rom_db.h"
 
 namespace cw::test {
 std::string_view EmbeddedSample();

@@ -1,8 +1,8 @@
-#include "core/format_size.h"
+#include "core/base/format_size.h"
 
 #include <gtest/gtest.h>
 
-#include "core/text_util.h"
+#include "core/base/text_util.h"
 
 namespace cw {
 namespace {

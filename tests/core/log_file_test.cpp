@@ -1,4 +1,4 @@
-#include "core/log_file.h"
+#include "core/platform/log_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,10 +1,10 @@
-#include "core/nds_header.h"
+#include "core/image/nds_header.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "core/file_io.h"
-#include "core/text_util.h"
+#include "core/platform/file_io.h"
+#include "core/base/text_util.h"
 #include "image_builder.h"
 #include "temp_dir.h"
 

@@ -1,10 +1,10 @@
-#include "core/output_mode.h"
+#include "core/run/output_mode.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "core/rom_session.h"
+#include "core/run/rom_session.h"
 #include "fake_host.h"
 #include "image_builder.h"
 #include "temp_dir.h"

@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <functional>
 
-#include "core/file_io.h"
-#include "core/restore_journal.h"
-#include "core/rom_catalogue.h"
-#include "core/rom_session.h"
+#include "core/platform/file_io.h"
+#include "core/run/restore_journal.h"
+#include "core/catalogue/rom_catalogue.h"
+#include "core/run/rom_session.h"
 #include "dump_builder.h"
 #include "fake_host.h"
 #include "temp_dir.h"

@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
-#include "core/rom_catalogue.h"
-#include "core/rom_session.h"
+#include "core/catalogue/rom_catalogue.h"
+#include "core/run/rom_session.h"
 #include "dump_builder.h"
 #include "fake_host.h"
 #include "temp_dir.h"

@@ -7,8 +7,8 @@
 #include <csignal>
 #include <filesystem>
 
-#include "core/file_io.h"
-#include "core/restore.h"
+#include "core/platform/file_io.h"
+#include "core/run/restore.h"
 #include "dump_builder.h"
 #include "temp_dir.h"
 

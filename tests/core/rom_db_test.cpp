@@ -1,4 +1,4 @@
-#include "core/rom_db.h"
+#include "core/catalogue/rom_db.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "core/format_size.h"
-#include "core/lib_xml2.h"
+#include "core/base/format_size.h"
+#include "core/platform/tag_text.h"
 #include "temp_dir.h"
 #include "zlib_compress.h"
 

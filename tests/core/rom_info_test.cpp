@@ -1,4 +1,4 @@
-#include "core/rom_info.h"
+#include "core/entries/rom_info.h"
 
 #include <gtest/gtest.h>
 

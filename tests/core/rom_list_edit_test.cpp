@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/rom_session.h"
+#include "core/run/rom_session.h"
 #include "fake_host.h"
 
 namespace cw {

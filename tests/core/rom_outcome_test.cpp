@@ -1,12 +1,12 @@
-#include "core/rom_outcome.h"
+#include "core/entries/rom_outcome.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "core/format_size.h"
-#include "core/rom_file.h"
-#include "core/rom_session.h"
+#include "core/base/format_size.h"
+#include "core/entries/rom_file.h"
+#include "core/run/rom_session.h"
 #include "fake_host.h"
 #include "image_builder.h"
 #include "temp_dir.h"

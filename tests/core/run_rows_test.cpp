@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <set>
 
-#include "core/rom_catalogue.h"
-#include "core/rom_session.h"
-#include "core/text_util.h"
+#include "core/catalogue/rom_catalogue.h"
+#include "core/run/rom_session.h"
+#include "core/base/text_util.h"
 #include "dump_builder.h"
 #include "fake_host.h"
 #include "image_builder.h"

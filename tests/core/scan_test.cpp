@@ -10,10 +10,10 @@
 #include <map>
 #include <set>
 
-#include "core/archive_handler.h"
-#include "core/find_files.h"
-#include "core/format_size.h"
-#include "core/rom_session.h"
+#include "core/entries/archive_handler.h"
+#include "core/platform/find_files.h"
+#include "core/base/format_size.h"
+#include "core/run/rom_session.h"
 #include "fake_host.h"
 #include "image_builder.h"
 #include "temp_dir.h"

@@ -1,4 +1,4 @@
-#include "core/settings_store.h"
+#include "core/settings/settings_store.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "core/user_store.h"
+#include "core/platform/user_store.h"
 #include "file_user_store.h"
 #include "temp_dir.h"
 

@@ -14,12 +14,12 @@
 #include <functional>
 #include <optional>
 
-#include "core/archive_handler.h"
-#include "core/entry_scratch.h"
-#include "core/file_io.h"
-#include "core/rom_catalogue.h"
-#include "core/rom_session.h"
-#include "core/text_util.h"
+#include "core/entries/archive_handler.h"
+#include "core/platform/entry_scratch.h"
+#include "core/platform/file_io.h"
+#include "core/catalogue/rom_catalogue.h"
+#include "core/run/rom_session.h"
+#include "core/base/text_util.h"
 #include "dump_builder.h"
 #include "fake_host.h"
 #include "image_builder.h"

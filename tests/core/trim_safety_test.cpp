@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <optional>
 
-#include "core/archive_handler.h"
-#include "core/file_io.h"
-#include "core/rom_session.h"
+#include "core/entries/archive_handler.h"
+#include "core/platform/file_io.h"
+#include "core/run/rom_session.h"
 #include "fake_host.h"
 #include "image_builder.h"
 #include "temp_dir.h"

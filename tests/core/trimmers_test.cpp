@@ -1,11 +1,11 @@
-#include "core/trimmers.h"
+#include "core/image/trimmers.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "core/rom_session.h"
+#include "core/run/rom_session.h"
 #include "fake_host.h"
 #include "image_builder.h"
 #include "temp_dir.h"

@@ -12,10 +12,10 @@
 #include <fstream>
 #include <map>
 
-#include "core/image_check.h"
-#include "core/rom_catalogue.h"
-#include "core/rom_session.h"
-#include "core/text_util.h"
+#include "core/image/image_digest.h"
+#include "core/catalogue/rom_catalogue.h"
+#include "core/run/rom_session.h"
+#include "core/base/text_util.h"
 #include "dump_builder.h"
 #include "fake_host.h"
 #include "temp_dir.h"

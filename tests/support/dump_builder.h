@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "core/image_check.h"
-#include "core/rom_db.h"
+#include "core/image/image_digest.h"
+#include "core/catalogue/rom_db.h"
 
 namespace cw::test {
 

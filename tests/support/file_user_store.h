@@ -11,8 +11,8 @@
 #include <system_error>
 #include <utility>
 
-#include "core/file_io.h"
-#include "core/user_store.h"
+#include "core/platform/file_io.h"
+#include "core/platform/user_store.h"
 
 namespace cw::test {
 

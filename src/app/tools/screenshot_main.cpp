@@ -25,11 +25,11 @@
 #include "app/main_window.h"
 #include "app/main_window_ui.h"
 #include "app/translation.h"
-#include "core/file_io.h"
-#include "core/image_check.h"
-#include "core/rom_catalogue.h"
-#include "core/user_store.h"
-#include "core/verify_run.h"
+#include "core/platform/file_io.h"
+#include "core/image/image_digest.h"
+#include "core/catalogue/rom_catalogue.h"
+#include "core/platform/user_store.h"
+#include "core/run/verify_run.h"
 
 namespace {
 

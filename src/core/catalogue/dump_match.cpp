@@ -1,0 +1,67 @@
+#include "core/catalogue/dump_match.h"
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <memory>
+#include <new>
+
+namespace cw {
+namespace {
+
+// Large enough that the read is bound by the disk or the page cache, small enough to stay in the
+// processor's cache while the CRC runs over it.
+constexpr std::size_t kBlock = 1 << 20;
+
+}  // namespace
+
+std::optional<std::string> DumpHashDiffers(const File& f, std::int64_t imageSize,
+                                           const VerifyOutcome& outcome,
+                                           const ReadProgress& progress) {
+  const DumpHashes& h = outcome.Hashes;
+  if (!h.Any()) return std::string();
+  const bool sha1 = h.Sha1.has_value();
+  const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(),
+                                                                    &EVP_MD_CTX_free);
+  if (!ctx || EVP_DigestInit_ex(ctx.get(), sha1 ? EVP_sha1() : EVP_md5(), nullptr) != 1) {
+    throw std::bad_alloc();
+  }
+  const std::unique_ptr<std::uint8_t[]> buf(new std::uint8_t[kBlock]);
+  const std::int64_t total = std::max(imageSize, outcome.FullSize);
+  std::int64_t at = 0;
+  while (at < imageSize) {
+    const auto want = static_cast<std::size_t>(std::min<std::int64_t>(kBlock, imageSize - at));
+    if (f.ReadAt(at, buf.get(), want) != want) ThrowErrno(EIO);
+    EVP_DigestUpdate(ctx.get(), buf.get(), want);
+    at += static_cast<std::int64_t>(want);
+    if (progress && !progress(at, total)) return std::nullopt;
+  }
+  // The padding a trimmed image lost, hashed as the dump holds it: a DS image's zero block first,
+  // where the match had one, then the fill.
+  const auto pad = [&](std::uint8_t value, std::int64_t until) {
+    std::fill_n(buf.get(), kBlock, value);
+    while (at < until) {
+      const auto n = static_cast<std::size_t>(std::min<std::int64_t>(kBlock, until - at));
+      EVP_DigestUpdate(ctx.get(), buf.get(), n);
+      at += static_cast<std::int64_t>(n);
+      if (progress && !progress(at, total)) return false;
+    }
+    return true;
+  };
+  if (!pad(0x00, std::min(outcome.ZeroUntil, total)) || !pad(outcome.Fill, total)) {
+    return std::nullopt;
+  }
+  unsigned char md[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_DigestFinal_ex(ctx.get(), md, &length);
+  const bool same = sha1 ? std::equal(h.Sha1->begin(), h.Sha1->end(), md)
+                         : std::equal(h.Md5->begin(), h.Md5->end(), md);
+  return same ? std::string() : std::string(sha1 ? "SHA-1" : "MD5");
+}
+
+VerifyOutcome DecideImage(const RomCatalogue& catalogue, RomTypes type, const ImageDigest& digest) {
+  const std::string code = type == RomTypes::romNDS ? DsGameCode(digest.Head) : std::string();
+  return catalogue.Decide(digest.Size, digest.Crc, code, DsZeroBlockEnd(type, digest));
+}
+
+}  // namespace cw

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "core/catalogue/rom_catalogue.h"
+#include "core/image/image_digest.h"
+#include "core/platform/file_io.h"
+
+namespace cw {
+
+// Whether the first `imageSize` bytes of the image, followed by padding of the outcome's fill up
+// to its full size, have the SHA-1 its DAT gives (or, without one, the MD5): a CRC-32 is easily
+// forged, so a DAT's stronger hash has the last word. Returns the name of the hash that differs
+// ("SHA-1", "MD5"), empty when it agrees or the DAT gives none; nothing when `progress` stopped
+// it. Throws std::system_error on read errors, or when the file shrank meanwhile.
+std::optional<std::string> DumpHashDiffers(const File& f, std::int64_t imageSize,
+                                           const VerifyOutcome& outcome,
+                                           const ReadProgress& progress = {});
+
+// The catalogue's decision for an image of `type` read as `digest`, with every padding its kind
+// of dump may have.
+VerifyOutcome DecideImage(const RomCatalogue& catalogue, RomTypes type, const ImageDigest& digest);
+
+}  // namespace cw

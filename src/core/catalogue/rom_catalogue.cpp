@@ -1,0 +1,402 @@
+#include "core/catalogue/rom_catalogue.h"
+
+#include <expat.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <new>
+#include <system_error>
+
+#include "core/base/crc32.h"
+#include "core/base/text_util.h"
+#include "core/platform/file_io.h"
+
+namespace cw {
+namespace {
+
+// The game code of a serial: "NTR-AMFE-USA" -> "AMFE".
+std::string_view GameCodeOfSerial(std::string_view serial) {
+  const std::size_t first = serial.find('-');
+  if (first == std::string_view::npos) return {};
+  const std::size_t second = serial.find('-', first + 1);
+  const std::string_view code = serial.substr(
+      first + 1, second == std::string_view::npos ? std::string_view::npos : second - first - 1);
+  return code.size() == 4 ? code : std::string_view();
+}
+
+bool IsDatFileName(const std::filesystem::path& p) {
+  const std::string ext = AsciiLower(p.extension().string());
+  return ext == ".dat" || ext == ".xml";
+}
+
+// Exactly 2 * N hex digits (either case), as the N bytes they spell.
+template <std::size_t N>
+bool ParseHex(std::string_view text, std::array<std::uint8_t, N>& out) {
+  if (text.size() != 2 * N) return false;
+  for (std::size_t i = 0; i < N; ++i) {
+    const auto read = std::from_chars(text.data() + 2 * i, text.data() + 2 * i + 2, out[i], 16);
+    if (read.ec != std::errc() || read.ptr != text.data() + 2 * i + 2) return false;
+  }
+  return true;
+}
+
+bool ParseCrc(std::string_view text, std::uint32_t& crc) {
+  std::array<std::uint8_t, 4> bytes{};
+  if (!ParseHex(text, bytes)) return false;
+  crc = (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
+        (std::uint32_t{bytes[2]} << 8) | bytes[3];
+  return true;
+}
+
+bool ParseSize(std::string_view text, std::int64_t& size) {
+  // Digits only: from_chars alone would take a leading '-'.
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return false;
+  const auto read = std::from_chars(text.data(), text.data() + text.size(), size);
+  return read.ec == std::errc() && read.ptr == text.data() + text.size();
+}
+
+std::string_view Attribute(const XML_Char** attributes, std::string_view name) {
+  for (const XML_Char** a = attributes; a[0] != nullptr; a += 2) {
+    if (name == a[0]) return a[1];
+  }
+  return {};
+}
+
+bool HasAttribute(const XML_Char** attributes, std::string_view name) {
+  for (const XML_Char** a = attributes; a[0] != nullptr; a += 2) {
+    if (name == a[0]) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// Reads a Logiqx DAT with expat, element by element: nothing of the document is held but the
+// parser's current piece of input and the game being read, so a DAT's size bounds neither the
+// memory nor, beyond one pass, the time. The handlers run inside expat's C code and must not
+// throw: the first failure is kept and the parse stopped.
+class DatReader {
+ public:
+  DatReader(RomCatalogue& catalogue, const std::string& source)
+      : catalogue_(catalogue), source_(source), parser_(XML_ParserCreate(nullptr)) {
+    if (parser_ == nullptr) throw CatalogueError("Out of memory reading DAT file: " + source_);
+    XML_SetUserData(parser_, this);
+    XML_SetElementHandler(parser_, &DatReader::Start, &DatReader::End);
+  }
+  ~DatReader() { XML_ParserFree(parser_); }
+  DatReader(const DatReader&) = delete;
+  DatReader& operator=(const DatReader&) = delete;
+
+  // Feeds the next piece of the document; `last` for the final one (which may be empty).
+  void Feed(const char* data, std::size_t size, bool last) {
+    while (size > 0 || last) {
+      const int piece = static_cast<int>(std::min<std::size_t>(size, kPiece));
+      const bool final = last && static_cast<std::size_t>(piece) == size;
+      if (XML_Parse(parser_, data, piece, final ? XML_TRUE : XML_FALSE) != XML_STATUS_OK) Fail();
+      fed_ += piece;
+      // Text between tags streams through, but expat holds a tag (or a comment) whole until its
+      // end, and scans it again with every piece: one that never ends would take all memory.
+      const XML_Index at = XML_GetCurrentByteIndex(parser_);
+      if (at >= 0 && fed_ - at > kMaxToken) {
+        throw CatalogueError("Not a DAT file (a tag of over 16 MiB at line " + Line() +
+                             "): " + source_);
+      }
+      data += piece;
+      size -= static_cast<std::size_t>(piece);
+      if (final) break;
+    }
+  }
+
+  // Large enough that a tag is rarely scanned twice.
+  static constexpr std::size_t kPiece = 1 << 20;
+
+  // The end of the document: a DAT names its root.
+  void Finish() const {
+    if (!rootSeen_) throw CatalogueError("Not a DAT file (no <datafile> element): " + source_);
+  }
+
+ private:
+  [[noreturn]] void Fail() const {
+    if (!error_.empty()) throw CatalogueError(error_);
+    const XML_Error code = XML_GetErrorCode(parser_);
+    if (code == XML_ERROR_NO_MEMORY) {
+      throw CatalogueError("Out of memory reading DAT file: " + source_);
+    }
+    throw CatalogueError("Not a DAT file (no valid XML at line " + Line() + ": " +
+                         XML_ErrorString(code) + "): " + source_);
+  }
+
+  std::string Line() const { return std::to_string(XML_GetCurrentLineNumber(parser_)); }
+
+  void Stop(std::string error) {
+    if (error_.empty()) error_ = std::move(error);
+    XML_StopParser(parser_, XML_FALSE);
+  }
+
+  static void XMLCALL Start(void* self, const XML_Char* name, const XML_Char** attributes) {
+    auto* r = static_cast<DatReader*>(self);
+    try {
+      r->OnStart(name, attributes);
+    } catch (const std::bad_alloc&) {
+      r->Stop("Out of memory reading DAT file: " + r->source_);
+    } catch (const std::exception& e) {
+      r->Stop(e.what());
+    }
+  }
+
+  static void XMLCALL End(void* self, const XML_Char* /*name*/) {
+    auto* r = static_cast<DatReader*>(self);
+    if (--r->depth_ == 1) r->inGame_ = false;
+  }
+
+  void OnStart(std::string_view name, const XML_Char** attributes) {
+    ++depth_;
+    if (depth_ == 1) {
+      if (name != "datafile") {
+        Stop("Not a DAT file (no <datafile> element): " + source_);
+        return;
+      }
+      rootSeen_ = true;
+    } else if (depth_ == 2) {
+      // Arcade DATs name their games "machine".
+      inGame_ = name == "game" || name == "machine";
+      if (inGame_) title_ = Attribute(attributes, "name");
+    } else if (depth_ == 3 && inGame_ && name == "rom") {
+      AddRom(attributes);
+    }
+  }
+
+  void AddRom(const XML_Char** attributes) {
+    // A dump nobody has (status="nodump") carries no CRC, or an empty one.
+    if (!HasAttribute(attributes, "crc") || Attribute(attributes, "status") == "nodump") return;
+    CatalogueEntry entry;
+    const std::string_view sha1 = Attribute(attributes, "sha1");
+    const std::string_view md5 = Attribute(attributes, "md5");
+    Sha1Digest sha1Bytes{};
+    Md5Digest md5Bytes{};
+    if (!ParseSize(Attribute(attributes, "size"), entry.Size) ||
+        !ParseCrc(Attribute(attributes, "crc"), entry.Crc) ||
+        (HasAttribute(attributes, "sha1") && !ParseHex(sha1, sha1Bytes)) ||
+        (HasAttribute(attributes, "md5") && !ParseHex(md5, md5Bytes))) {
+      Stop("Bad size or crc of a rom of game \"" + title_ + "\" at line " + Line() + ": " +
+           source_);
+      return;
+    }
+    if (HasAttribute(attributes, "sha1")) entry.Hashes.Sha1 = sha1Bytes;
+    if (HasAttribute(attributes, "md5")) entry.Hashes.Md5 = md5Bytes;
+    entry.Title = title_;
+    catalogue_.Add(std::move(entry));
+  }
+
+  RomCatalogue& catalogue_;
+  const std::string& source_;
+  XML_Parser parser_;
+  static constexpr XML_Index kMaxToken = XML_Index{16} << 20;
+  std::string error_;
+  XML_Index fed_ = 0;
+  int depth_ = 0;
+  bool rootSeen_ = false;
+  bool inGame_ = false;
+  std::string title_;
+};
+
+namespace {
+
+void ReadDatFile(RomCatalogue& catalogue, const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    throw CatalogueError("Cannot read DAT file: " + path + ": " +
+                         std::generic_category().message(errno));
+  }
+  const File file(fd);
+  DatReader reader(catalogue, path);
+  const std::unique_ptr<char[]> buf(new char[DatReader::kPiece]);
+  for (;;) {
+    const ssize_t got = ::read(fd, buf.get(), DatReader::kPiece);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      throw CatalogueError("Cannot read DAT file: " + path + ": " +
+                           std::generic_category().message(errno));
+    }
+    reader.Feed(buf.get(), static_cast<std::size_t>(got), got == 0);
+    if (got == 0) break;
+  }
+  reader.Finish();
+}
+}  // namespace
+
+const char* VerifyStateText(VerifyState state) {
+  switch (state) {
+    case VerifyState::Verified:
+      return "verified";
+    case VerifyState::VerifiedTrimmed:
+      return "verified-trimmed";
+    case VerifyState::Mismatch:
+      return "mismatch";
+    case VerifyState::Unknown:
+      break;
+  }
+  return "unknown";
+}
+
+std::string ReleaseTitle(const NDSRomDBType& release) {
+  char number[16];
+  std::snprintf(number, sizeof number, "%.4u", static_cast<unsigned>(release.ReleaseNumber));
+  return std::string(number) + " - " + DecodeXmlEntities(release.Title);
+}
+
+void RomCatalogue::AddBuiltInList(const std::vector<NDSRomDBType>& releases) {
+  for (const NDSRomDBType& r : releases) {
+    const std::string title = ReleaseTitle(r);
+    const std::string_view code = GameCodeOfSerial(r.Serial);
+    if (!code.empty()) releaseByGameCode_.emplace(code, title);
+    if (r.RomCRC && r.RomSize > 0) {
+      Add({title, static_cast<std::int64_t>(r.RomSize), *r.RomCRC, {}});
+    }
+  }
+  SortSizes();
+}
+
+void RomCatalogue::AddDat(const std::string& path) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    std::vector<std::filesystem::path> files;
+    for (const auto& item : std::filesystem::directory_iterator(path, ec)) {
+      if (item.is_regular_file(ec) && IsDatFileName(item.path())) files.push_back(item.path());
+    }
+    if (ec) throw CatalogueError("Cannot read DAT folder: " + path + ": " + ec.message());
+    if (files.empty()) throw CatalogueError("No .dat or .xml files in folder: " + path);
+    std::sort(files.begin(), files.end());
+    for (const auto& f : files) AddDatFile(f.string());
+    return;
+  }
+  AddDatFile(path);
+}
+
+void RomCatalogue::AddDatFile(const std::string& path) {
+  try {
+    ReadDatFile(*this, path);
+  } catch (const std::bad_alloc&) {
+    SortSizes();
+    throw CatalogueError("Out of memory reading DAT file: " + path);
+  } catch (...) {
+    SortSizes();
+    throw;
+  }
+  SortSizes();
+}
+
+void RomCatalogue::AddDatText(std::string_view xml, const std::string& source) {
+  try {
+    DatReader reader(*this, source);
+    reader.Feed(xml.data(), xml.size(), true);
+    reader.Finish();
+  } catch (const std::bad_alloc&) {
+    SortSizes();
+    throw CatalogueError("Out of memory reading DAT file: " + source);
+  } catch (...) {
+    SortSizes();
+    throw;
+  }
+  SortSizes();
+}
+
+void RomCatalogue::Add(CatalogueEntry entry) {
+  const DumpKey key{entry.Size, entry.Crc};
+  if (const auto it = byDump_.find(key); it != byDump_.end()) {
+    // The first entry names the dump; a later list may still know its stronger hashes.
+    DumpHashes& kept = entries_[it->second].Hashes;
+    if (!kept.Sha1) kept.Sha1 = entry.Hashes.Sha1;
+    if (!kept.Md5) kept.Md5 = entry.Hashes.Md5;
+    return;
+  }
+  byDump_.emplace(key, entries_.size());
+  bySize_.push_back({entry.Size, entry.Crc, static_cast<std::uint32_t>(entries_.size())});
+  entries_.push_back(std::move(entry));
+}
+
+void RomCatalogue::SortSizes() {
+  // Stable: among dumps of one size the one added first is tried first.
+  std::stable_sort(bySize_.begin(), bySize_.end(),
+                   [](const SizedDump& a, const SizedDump& b) { return a.size < b.size; });
+}
+
+const CatalogueEntry* RomCatalogue::Find(std::int64_t size, std::uint32_t crc) const {
+  const auto it = byDump_.find({size, crc});
+  return it == byDump_.end() ? nullptr : &entries_[it->second];
+}
+
+VerifyOutcome RomCatalogue::Decide(std::int64_t size, std::uint32_t crc,
+                                   std::string_view dsGameCode, std::int64_t dsZeroBlockEnd) const {
+  VerifyOutcome out;
+  out.Crc = crc;
+  if (const CatalogueEntry* e = Find(size, crc)) {
+    out.State = VerifyState::Verified;
+    out.Title = e->Title;
+    out.FullSize = size;
+    out.Hashes = e->Hashes;
+    return out;
+  }
+  // The paddings tried, each with its CRC so far and the size it has reached. Each larger size,
+  // in ascending order, extends a padding's CRC by the gap between the two sizes: one small step
+  // per distinct size, whatever the number of dumps. The DS zero block starts at its end.
+  struct Padding {
+    std::uint8_t fill;
+    std::int64_t zeroUntil;
+    std::uint32_t crc;
+    std::int64_t reached;
+  };
+  Padding paddings[] = {{0xFF, 0, crc, size}, {0x00, 0, crc, size}, {0xFF, 0, crc, size}};
+  std::size_t tried = 2;
+  if (dsZeroBlockEnd > size) {
+    paddings[2] = {0xFF, dsZeroBlockEnd,
+                   Crc32AppendRun(crc, static_cast<std::uint64_t>(dsZeroBlockEnd - size), 0x00),
+                   dsZeroBlockEnd};
+    tried = 3;
+  }
+  const auto first =
+      std::upper_bound(bySize_.begin(), bySize_.end(), size,
+                       [](std::int64_t s, const SizedDump& d) { return s < d.size; });
+  for (auto group = first; group != bySize_.end();) {
+    const std::int64_t groupSize = group->size;
+    auto end = group;
+    while (end != bySize_.end() && end->size == groupSize) ++end;
+    for (std::size_t p = 0; p < tried; ++p) {
+      Padding& pad = paddings[p];
+      // Below the zero block's end that padding is all zeros, which 0x00 already tries.
+      if (groupSize < pad.reached) continue;
+      pad.crc =
+          Crc32AppendRun(pad.crc, static_cast<std::uint64_t>(groupSize - pad.reached), pad.fill);
+      pad.reached = groupSize;
+      for (auto d = group; d != end; ++d) {
+        if (d->crc != pad.crc) continue;
+        const CatalogueEntry& e = entries_[d->entry];
+        out.State = VerifyState::VerifiedTrimmed;
+        out.Title = e.Title;
+        out.Crc = e.Crc;
+        out.FullSize = groupSize;
+        out.Fill = pad.fill;
+        out.ZeroUntil = pad.zeroUntil;
+        out.Hashes = e.Hashes;
+        return out;
+      }
+    }
+    group = end;
+  }
+  if (dsGameCode.size() == 4) {
+    const auto it = releaseByGameCode_.find(std::string(dsGameCode));
+    if (it != releaseByGameCode_.end()) {
+      out.State = VerifyState::Mismatch;
+      out.Title = it->second;
+    }
+  }
+  return out;
+}
+
+}  // namespace cw

@@ -1,0 +1,133 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/catalogue/rom_db.h"
+#include "core/image/image_digest.h"
+
+namespace cw {
+
+// Where an image stands against the known dumps.
+enum class VerifyState {
+  Verified,         // as it is, the size and CRC-32 of a known dump
+  VerifiedTrimmed,  // padded back to a known dump's size as real dumps are padded (0xFF, 0x00,
+                    // or a DS image's zero block then 0xFF), that dump's CRC-32
+  Mismatch,         // a DS image whose game code is a known release, but no padding matches
+  Unknown,          // nothing matches
+};
+
+// "verified", "verified-trimmed", "mismatch", "unknown".
+const char* VerifyStateText(VerifyState state);
+
+using Sha1Digest = std::array<std::uint8_t, 20>;
+using Md5Digest = std::array<std::uint8_t, 16>;
+
+// The stronger hashes a DAT gives of a dump, when it gives them.
+struct DumpHashes {
+  std::optional<Sha1Digest> Sha1;
+  std::optional<Md5Digest> Md5;
+  bool Any() const { return Sha1 || Md5; }
+};
+
+// One known dump.
+struct CatalogueEntry {
+  std::string Title;  // the DAT's game name, or "NNNN - Title" from the built-in list
+  std::int64_t Size = 0;
+  std::uint32_t Crc = 0;
+  DumpHashes Hashes;
+};
+
+struct VerifyOutcome {
+  VerifyState State = VerifyState::Unknown;
+  std::string Title;          // empty when unknown
+  std::uint32_t Crc = 0;      // the full-size dump's CRC when verified, else the image's own
+  std::int64_t FullSize = 0;  // verified (trimmed or not): the dump's size
+  std::uint8_t Fill = 0xFF;   // verified-trimmed: the padding byte that matched
+  // Verified (trimmed or not): the dump's SHA-1 and MD5 as its DAT gives them. A CRC-32 match
+  // stands only once these agree over the same bytes (see ConfirmDumpHash).
+  DumpHashes Hashes;
+  // Mismatch: the hash ("SHA-1" or "MD5") that differed where the CRC-32 of the dump named by
+  // Title matched; empty for any other mismatch.
+  std::string HashDiffers;
+  // Verified-trimmed with a DS image's zero block: the padding is 0x00 from the image's end up to
+  // this offset, then Fill. 0 when the padding is Fill alone.
+  std::int64_t ZeroUntil = 0;
+};
+
+// A DAT file that cannot be used; the text names the file and the reason.
+class CatalogueError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The dumps an image can be matched against: the built-in DS list and any DAT files (Logiqx XML,
+// as No-Intro and others publish them), looked up by (size, CRC-32).
+class RomCatalogue {
+ public:
+  // The releases of the built-in list that carry a CRC; their serials also tell a DS image's
+  // release by its game code.
+  void AddBuiltInList(const std::vector<NDSRomDBType>& releases);
+  // A Logiqx DAT file, or every .dat and .xml file directly inside a folder (in name order).
+  // The file is read as a stream: of each game only its name and its roms' size, CRC-32, SHA-1
+  // and MD5 are kept. Throws CatalogueError for a file that cannot be read, is no DAT, has a
+  // rom whose size or hashes are malformed (a CRC must be 8 hex digits), or does not fit in
+  // memory; the text names the file (and the line, for what is in it). Dumps of a DAT that fails
+  // may have been added before the failure.
+  void AddDat(const std::string& path);
+  // A DAT's text; `source` names it in errors.
+  void AddDatText(std::string_view xml, const std::string& source);
+
+  std::size_t EntryCount() const { return entries_.size(); }
+
+  // The decision for an image of `size` bytes with CRC-32 `crc`. `dsGameCode` is the 4-byte game
+  // code of a DS image's header (empty for other kinds). Every known dump larger than the image
+  // is tried with the paddings real dumps have: 0xFF, 0x00, and, when `dsZeroBlockEnd` is beyond
+  // the image's end, 0x00 up to there then 0xFF. The padded CRCs of every candidate size come
+  // from `crc` by arithmetic: the image is never read again.
+  VerifyOutcome Decide(std::int64_t size, std::uint32_t crc, std::string_view dsGameCode,
+                       std::int64_t dsZeroBlockEnd = 0) const;
+
+ private:
+  struct DumpKey {
+    std::int64_t size;
+    std::uint32_t crc;
+    bool operator==(const DumpKey&) const = default;
+  };
+  struct DumpKeyHash {
+    std::size_t operator()(const DumpKey& k) const noexcept {
+      return std::hash<std::uint64_t>()(static_cast<std::uint64_t>(k.size) * 0x9E3779B97F4A7C15u ^
+                                        k.crc);
+    }
+  };
+
+  friend class DatReader;
+  void AddDatFile(const std::string& path);
+  void Add(CatalogueEntry entry);
+  void SortSizes();
+  const CatalogueEntry* Find(std::int64_t size, std::uint32_t crc) const;
+
+  std::vector<CatalogueEntry> entries_;
+  std::unordered_map<DumpKey, std::size_t, DumpKeyHash> byDump_;  // the first entry wins
+  // Every dump by ascending size: the candidates larger than an image are a walk through it,
+  // with no hashing per candidate.
+  struct SizedDump {
+    std::int64_t size;
+    std::uint32_t crc;
+    std::uint32_t entry;
+  };
+  std::vector<SizedDump> bySize_;
+  std::unordered_map<std::string, std::string> releaseByGameCode_;  // "AMFE" -> its title
+};
+
+// The release number with at least four digits and the title: "0042 - Title". Entity references
+// of the list's text are decoded.
+std::string ReleaseTitle(const NDSRomDBType& release);
+
+}  // namespace cw

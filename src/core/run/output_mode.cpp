@@ -1,0 +1,62 @@
+#include "core/run/output_mode.h"
+
+#include "core/base/text_util.h"
+#include "core/platform/file_io.h"
+
+namespace cw {
+namespace {
+
+constexpr char kInPlaceText[] = "Output folder: [Use Original rom folder]";
+constexpr char kFolderPrefix[] = "Output folder: ";
+
+}  // namespace
+
+std::string OutputFolderStatusText(const CartwhittlerSettings& settings) {
+  if (settings.FolderMode != 2) return kInPlaceText;
+  if (DirectoryExistsQuiet(settings.WriteFolder)) return kFolderPrefix + settings.WriteFolder;
+  return std::string(kFolderPrefix) + "[Not Set]";
+}
+
+std::string UseOriginalRomFolder(CartwhittlerSettings& settings) {
+  settings.FolderMode = 1;
+  return kInPlaceText;
+}
+
+OutputFolderChoice UseOutputFolder(CartwhittlerSettings& settings,
+                                   const std::optional<std::string>& picked) {
+  OutputFolderChoice choice;
+  if (!picked) {
+    choice.statusText = UseOriginalRomFolder(settings);
+    return choice;
+  }
+  settings.WriteFolder = *picked;
+  if (settings.WriteFolder.empty() || !DirectoryExistsQuiet(settings.WriteFolder)) {
+    choice.message = "Folder doesn't exist";
+    choice.statusText = UseOriginalRomFolder(settings);
+    return choice;
+  }
+  settings.FolderMode = 2;
+  settings.WriteFolder = IncludeTrailingPathDelimiter(settings.WriteFolder);
+  choice.outputFolderMode = true;
+  choice.statusText = kFolderPrefix + settings.WriteFolder;
+  return choice;
+}
+
+std::string OutputFolderFor(const CartwhittlerSettings& settings, const RomFile& e) {
+  if (settings.FolderMode != 2) return IncludeTrailingPathDelimiter(e.FilePath);
+  // A folder that was never set stays empty (and so missing) rather than becoming the root.
+  return settings.WriteFolder.empty() ? std::string()
+                                      : IncludeTrailingPathDelimiter(settings.WriteFolder);
+}
+
+bool WritesInPlace(const std::string& outputFolder, const std::string& imagePath) {
+  return !outputFolder.empty() && SameFileIdentity(outputFolder, ExtractFilePath(imagePath));
+}
+
+bool CutsImageInPlace(const CartwhittlerSettings& settings, const RomFile& e) {
+  if (e.IsPacked) return false;
+  if (settings.FolderMode == 2 && settings.SkipExistingRomss) return false;
+  return WritesInPlace(OutputFolderFor(settings, e), e.FileFullPath);
+}
+
+}  // namespace cw

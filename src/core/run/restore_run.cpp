@@ -1,0 +1,155 @@
+// Restore runs and verified trims: the trim run's steps (check, output folder, unpack, plan, lock,
+// back up, finish) around their own decision and write.
+#include <system_error>
+
+#include "core/base/format_size.h"
+#include "core/base/text_util.h"
+#include "core/catalogue/dump_match.h"
+#include "core/image/image_digest.h"
+#include "core/image/trimmers.h"
+#include "core/platform/entry_scratch.h"
+#include "core/platform/file_io.h"
+#include "core/run/restore.h"
+#include "core/run/rom_session.h"
+
+namespace cw {
+namespace {
+
+constexpr char kFileChanged[] = "File changed since it was read";
+
+std::string RestoredText(const RestorePlan& plan, const std::string& path) {
+  return FormatSize(plan.Added()) + ": " + path +
+         (plan.kind == RestorePlan::Kind::Verified ? " = " + plan.title : " (unverified)");
+}
+
+}  // namespace
+
+void RomSession::RestoreRun(const RomCatalogue& catalogue, bool padUnknown,
+                            std::optional<std::uint8_t> fill) {
+  restore_ = RestoreOptions{&catalogue, padUnknown, fill};
+  TrimRun();
+  restore_.reset();
+}
+
+bool RomSession::VerifyBeforeCut(const RomFile& e) {
+  // The GBA calculator only cuts a run of one filler byte; the others cut where the header says.
+  const bool checkFill = e.RomType != RomTypes::romGBA;
+  std::optional<ImageDigest> digest;
+  try {
+    digest = DigestOfImage(e.FileFullPath, checkFill ? e.TrimSize : -1);
+  } catch (const std::system_error& err) {
+    LogError(CannotAccessLine(e.FileFullPath, err));
+    return false;
+  }
+  if (!digest) return false;  // stopped
+  if (checkFill &&
+      (!digest->TailFill || (*digest->TailFill != 0x00 && *digest->TailFill != 0xFF))) {
+    LogError("ERROR: Not only padding after the trim point, not trimmed: " + e.FileFullPath);
+    return false;
+  }
+  const VerifyOutcome known = DecideImage(*trimVerify_, e.RomType, *digest);
+  if (known.State == VerifyState::Verified || known.State == VerifyState::VerifiedTrimmed) {
+    AddLog("INFO: Verified: " + known.Title);
+  } else if (known.State == VerifyState::Mismatch) {
+    AddLog("INFO: CRC mismatch, bad or altered dump: " + e.FileFullPath);
+  }
+  return true;
+}
+
+void RomSession::RestoreEntry(RomFile& e) {
+  EntryScratch scratch;
+  FileLock lock;
+  WritePlan write;
+  if (!StartWrite(e, scratch, lock, write, "restored")) return;
+  RestorePlan plan;
+  if (!DecideRestore(e, plan)) return;
+  if (plan.kind == RestorePlan::Kind::Verified) KeepTitle(plan.title);
+  if (dryRun_) {
+    if (!write.inPlace) NoteResult(e, write.dest);
+    AddLog("Would restore " + RestoredText(plan, e.FileFullPath));
+    UpdateLabels();
+    return;
+  }
+  PrepareFolder(ExtractFilePath(write.dest));
+  if (!BackUp(e, write) || !ApplyRestore(e, write, plan)) return;
+  FinishWrite(e, write);
+  AddLog("Restored " + RestoredText(plan, e.FileFullPath));
+  UpdateLabels();
+}
+
+bool RomSession::DecideRestore(const RomFile& e, RestorePlan& plan) {
+  std::optional<ImageDigest> digest;
+  try {
+    digest = DigestOfImage(e.FileFullPath, -1);
+  } catch (const std::system_error& err) {
+    LogError(CannotAccessLine(e.FileFullPath, err));
+    return false;
+  }
+  if (!digest) return false;  // stopped
+  plan =
+      PlanRestore(e.RomType, *digest, *restore_->catalogue, restore_->padUnknown, restore_->fill);
+  if (plan.kind == RestorePlan::Kind::Verified && plan.dump.Hashes.Any()) {
+    // A CRC-32 match is that dump only when the DAT's stronger hash of the same bytes, padding
+    // included, agrees; else the image is no dump a list knows.
+    std::optional<std::string> differs;
+    try {
+      differs = HashDiffersShown(File::OpenRead(e.FileFullPath), plan.fromSize, plan.dump);
+    } catch (const std::system_error& err) {
+      LogError(CannotAccessLine(e.FileFullPath, err));
+      return false;
+    }
+    if (!differs) return false;  // stopped
+    if (!differs->empty()) {
+      AddLog("INFO: The CRC-32 of " + plan.dump.Title + ", but not its " + *differs + ": " +
+             e.FileFullPath);
+      plan = PlanRestore(e.RomType, *digest, RomCatalogue(), restore_->padUnknown, restore_->fill);
+    }
+  }
+  switch (plan.kind) {
+    case RestorePlan::Kind::NotKnown:
+      LogSkip("SKIP: Not a known dump, not restored: " + e.FileFullPath);
+      return false;
+    case RestorePlan::Kind::AlreadyFull:
+      LogSkip("SKIP: Already full size: " + e.FileFullPath);
+      return false;
+    case RestorePlan::Kind::NoSize:
+      LogError("ERROR: Cannot tell the full size: " + e.FileFullPath);
+      return false;
+    case RestorePlan::Kind::Verified:
+    case RestorePlan::Kind::Unverified:
+      break;
+  }
+  return true;
+}
+
+bool RomSession::ApplyRestore(const RomFile& e, const WritePlan& write, const RestorePlan& plan) {
+  SetProgressPosition(ProgressBar::Single, 0);
+  SetProgressMaximum(ProgressBar::Single, plan.fullSize);
+  const ReadProgress progress = SingleFileProgress();
+  const std::string& target = write.inPlace ? e.FileFullPath : write.dest;
+  PadResult result = PadResult::Done;
+  try {
+    result = write.inPlace ? PadInPlace(e.FileFullPath, plan, progress)
+                           : PadIntoCopy(e.FileFullPath, write.dest, plan, progress);
+  } catch (const std::system_error& err) {
+    LogError("ERROR: Cannot restore file: " + target + ": " + err.code().message());
+    return false;
+  }
+  SetProgressPosition(ProgressBar::Single, plan.fullSize);
+  switch (result) {
+    case PadResult::Done:
+      return true;
+    case PadResult::Stopped:
+      LogError("ERROR: Restore stopped, nothing changed: " + target);
+      break;
+    case PadResult::CrcMismatch:
+      LogError("ERROR: CRC mismatch after restoring, nothing changed: " + target);
+      break;
+    case PadResult::Changed:
+      LogError("ERROR: Cannot restore file: " + e.FileFullPath + ": " + kFileChanged);
+      break;
+  }
+  return false;
+}
+
+}  // namespace cw

@@ -1,0 +1,374 @@
+#include "core/run/rom_session.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "core/base/format_size.h"
+#include "core/base/text_util.h"
+#include "core/entries/archive_handler.h"
+#include "core/image/trimmers.h"
+#include "core/platform/file_io.h"
+#include "core/platform/find_files.h"
+
+namespace cw {
+namespace {
+
+std::size_t BarIndex(ProgressBar bar) {
+  return bar == ProgressBar::Single ? 0 : 1;
+}
+
+// RomTypeStr / PackTypeStr: the extension upper-cased without its dot.
+std::string ExtensionTag(const std::string& name) {
+  const std::string ext = ExtractFileExt(name);
+  return ext.empty() ? std::string() : AsciiUpper(ext.substr(1));
+}
+
+// A FIFO, socket or device named by the user: reading it could block or never end, and it is no
+// image, so it is refused aloud instead of being passed over.
+std::string NotFileOrFolderLine(const std::string& path) {
+  return "ERROR: Not a file or folder: " + path;
+}
+
+}  // namespace
+
+PackTypes PackTypeForName(const std::string& name) {
+  const std::string ext = AsciiLower(ExtractFileExt(name));
+  if (ext == ".zip") return PackTypes::packZIP;
+  if (ext == ".rar") return PackTypes::packRAR;
+  if (ext == ".7z") return PackTypes::pack7Zip;
+  return PackTypes::packNone;
+}
+
+bool IsSafeEntryName(const std::string& name) {
+  if (name.empty() || name.front() == '/') return false;
+  if (name.find('\\') != std::string::npos || name.find('\0') != std::string::npos) return false;
+  if (name.size() >= 2 && name[1] == ':') return false;
+  std::size_t start = 0;
+  while (start <= name.size()) {
+    std::size_t end = name.find('/', start);
+    if (end == std::string::npos) end = name.size();
+    const std::string_view part(name.data() + start, end - start);
+    if (part == "..") return false;
+    start = end + 1;
+  }
+  return name.back() != '/';
+}
+
+RomSession::RomSession(RunHost& host) : host_(host) {}
+
+// ---- entries -------------------------------------------------------------------------------
+
+void RomSession::AddRom(std::string rom, std::int64_t rSize) {
+  const RomTypes type = RomTypeForName(rom);
+  if (type == RomTypes::romNone) {
+    ScanPackedFile(rom);
+    return;
+  }
+  RomFile e;
+  e.RomType = type;
+  e.RomTypeStr = ExtensionTag(rom);
+  e.PackType = PackTypes::packNone;
+  e.RomSize = rSize;
+  e.IsPacked = false;
+  e.FilePath = ExtractFilePath(rom);
+  e.FileName = ExtractFileName(rom);
+  e.FileFullPath = std::move(rom);
+  Append(std::move(e));
+}
+
+void RomSession::AddPackedRom(const std::string& pkFile, const std::string& rom, std::int64_t rSize,
+                              PackTypes packedType, std::int64_t entryIndex,
+                              const std::string& entryPath) {
+  const RomTypes type = RomTypeForName(rom);
+  if (type == RomTypes::romNone) return;
+  RomFile e;
+  e.RomType = type;
+  e.RomTypeStr = ExtensionTag(rom);
+  e.PackType = packedType;
+  e.PackTypeStr = ExtensionTag(pkFile);
+  e.RomSize = rSize;
+  e.IsPacked = true;
+  e.PackedFile = pkFile;
+  e.FilePath = ExtractFilePath(pkFile);
+  e.FileFullPath = e.FilePath + rom;
+  e.FileName = rom;
+  if (entryPath != rom) e.EntryPath = entryPath;
+  e.EntryIndex = entryIndex;
+  Append(std::move(e));
+}
+
+void RomSession::Append(RomFile&& entry) {
+  if (!listed_.insert(EntryKey(entry)).second) return;
+  shownFrom_.push_back(romListBackUp_.size());
+  romList_.push_back(entry);
+  romListBackUp_.push_back(std::move(entry));
+  if (onFound_) onFound_(romListBackUp_.back());
+}
+
+void RomSession::ReserveEntries(std::size_t more) {
+  romList_.reserve(romList_.size() + more);
+  romListBackUp_.reserve(romListBackUp_.size() + more);
+  shownFrom_.reserve(shownFrom_.size() + more);
+  listed_.reserve(listed_.size() + more);
+}
+
+void RomSession::ScanPackedFile(const std::string& fil) {
+  if (!settings_.ScanInsideZips) return;
+  const PackTypes kind = PackTypeForName(fil);
+  if (kind != PackTypes::packNone && archives_ != nullptr) archives_->ScanArchive(kind, fil, *this);
+  host_.ProcessEvents();
+}
+
+// ---- scanning ------------------------------------------------------------------------------
+
+void RomSession::ScanFolder(const std::string& fold) {
+  FindFilesOptions options;
+  options.recursive = settings_.ScanInsideSubfolders;
+  options.extensions = ".nds.gba.3ds.3dz";
+  if (settings_.ScanInsideZips) options.extensions += ".zip.rar.7z";
+  options.onUnreadable = [this](const std::string& folder, int error) {
+    if (error == ENAMETOOLONG) {
+      AddLog("ERROR: Folder too deep to open: " + folder);
+    } else {
+      AddLog("ERROR: Cannot read folder: " + folder + ": " + std::strerror(error));
+    }
+  };
+
+  std::vector<std::string> found;
+  std::vector<std::int64_t> sizes;
+  FindFiles(found, fold, options, sizes, stopFindFiles_, [this] { host_.ProcessEvents(); });
+
+  const std::string total = std::to_string(found.size());
+  host_.SetStatusText("Scanning " + total + " files..    ");
+  SetProgressMaximum(ProgressBar::Total, static_cast<std::int64_t>(found.size()));
+  ReserveEntries(found.size());
+  std::string status;
+  for (std::size_t i = 1; i <= found.size(); ++i) {
+    if (haltRequested_) break;
+    status.assign("Scanning files.. ")
+        .append(std::to_string(i))
+        .append("/")
+        .append(total)
+        .append(": ")
+        .append(found[i - 1])
+        .append("    ");
+    // The walk's path becomes the entry's: it is not copied, and not kept after the last file.
+    AddRom(std::move(found[i - 1]), sizes[i - 1]);
+    SetProgressPosition(ProgressBar::Total, static_cast<std::int64_t>(i));
+    host_.SetStatusText(status);
+    // The window shows the rows found so far, and a Stop given meanwhile is seen.
+    host_.ProcessEvents();
+  }
+  host_.SetStatusText(std::to_string(romListBackUp_.size()) + " roms in the list.    ");
+  ListShown(false);
+}
+
+void RomSession::ScanCommand(const std::string& folder) {
+  settings_.FolderScan = IncludeTrailingPathDelimiter(folder);
+  AddLog("File Scan Started.");
+  DisableStuff();
+  haltRequested_ = false;
+  ScanFolder(settings_.FolderScan);
+  ListShown(true);
+  EnableStuff();
+  AddLog("File Scan Finished.");
+  AddLog(std::to_string(romListBackUp_.size()) + " roms in the list.");
+}
+
+bool RomSession::DropFiles(const std::vector<std::string>& paths) {
+  if (busy_) return false;
+  if (paths.empty()) return true;
+  AddLog("Dragged files Scan Started.");
+  DisableStuff();
+  haltRequested_ = false;
+  for (const std::string& path : paths) {
+    if (haltRequested_) break;
+    if (DirectoryExistsQuiet(path)) {
+      ScanFolder(path);
+    } else if (IsPresent(path)) {
+      AddRom(path, FileSizeOrZero(path));
+    } else if (IsOtherFileType(path)) {
+      AddLog(NotFileOrFolderLine(path));
+    }
+  }
+  EnableStuff();
+  ListShown(true);
+  AddLog("Files dragged Scan Finished.");
+  AddLog(std::to_string(romListBackUp_.size()) + " roms found");
+  return true;
+}
+
+void RomSession::AddCommandLinePaths(const std::vector<std::string>& args) {
+  haltRequested_ = false;
+  for (const std::string& given : args) {
+    // A name relative to the folder the program was started in (a shell's "game.nds").
+    const std::string arg = AbsolutePath(given);
+    DisableStuff();
+    if (haltRequested_) {
+      EnableStuff();  // a stopped start-up must not leave the window busy
+      break;
+    }
+    if (DirectoryExistsQuiet(arg)) {
+      AddLog("File Scan Started.");
+      ScanFolder(arg);
+    } else if (IsPresent(arg)) {
+      AddRom(arg, FileSizeOrZero(arg));
+    } else if (IsOtherFileType(arg)) {
+      AddLog(NotFileOrFolderLine(arg));
+    }
+    EnableStuff();
+    AddLog("Files dragged Scan Finished.");
+    AddLog(std::to_string(romListBackUp_.size()) + " roms found");
+    ListShown(true);
+  }
+}
+
+// ---- the shown list ------------------------------------------------------------------------
+
+void RomSession::SetFilterText(const std::string& text) {
+  filterText_ = text;
+  if (trimRunning_ || verifyRunning_) {
+    // The run holds entries of the shown list by index; the new filter applies when it ends.
+    filterPending_ = true;
+    return;
+  }
+  ApplyFilter();
+}
+
+void RomSession::ApplyFilter() {
+  filterPending_ = false;
+  romList_.clear();
+  shownFrom_.clear();
+  const std::string needle = FoldCase(filterText_);
+  for (std::size_t i = 0; i < romListBackUp_.size(); ++i) {
+    const RomFile& e = romListBackUp_[i];
+    if (FilterKeeps(e, needle)) {
+      romList_.push_back(e);
+      shownFrom_.push_back(i);
+    }
+  }
+  ListShown(true);
+}
+
+void RomSession::Clear() {
+  if (busy_) return;
+  host_.SetRowCount(0);
+  romList_.clear();
+  romListBackUp_.clear();
+  shownFrom_.clear();
+  listed_.clear();
+  EnableStuff();
+}
+
+void RomSession::ListShown(bool resetRows) {
+  host_.SetRomColumnCaption(RomColumnCaption());
+  if (resetRows) host_.SetRowCount(romList_.size());
+}
+
+std::string RomSession::RomColumnCaption() const {
+  return "Rom File (" + std::to_string(romList_.size()) + ")";
+}
+
+std::string TypeColumnText(const RomFile& e) {
+  return e.IsPacked ? "(" + e.RomTypeStr + ") " : e.RomTypeStr;
+}
+
+bool FilterKeeps(const RomFile& e, const std::string& foldedFilter) {
+  return foldedFilter.empty() || FoldCase(e.FileName).find(foldedFilter) != std::string::npos;
+}
+
+std::array<std::string, 3> RomSession::RowTexts(std::size_t row) const {
+  const RomFile& e = romList_.at(row);
+  if (e.IsPacked) {
+    return {TypeColumnText(e), e.PackTypeStr + ": " + e.FileName, FormatSize(e.RomSize)};
+  }
+  return {TypeColumnText(e), e.FileName, FormatSize(e.RomSize)};
+}
+
+// ---- log, counters, state ------------------------------------------------------------------
+
+std::array<std::string, 5> RomSession::CounterCaptions() const {
+  return {
+      "Wifi games: " + std::to_string(counters_.WifiGamesCount),
+      "Errors: " + std::to_string(counters_.ErrorsCount),
+      "Files skipped: " + std::to_string(counters_.SkippedCount),
+      "Files Processed: " + std::to_string(counters_.ProcessedCount) + "/" +
+          std::to_string(romList_.size()),
+      "Total Savings: " + FormatSize(counters_.TotalSavings),
+  };
+}
+
+std::vector<std::string> RomSession::CopySummaryLines() const {
+  const RunCounters& c = counters_;
+  const std::string written = c.DryRun ? " to write" : " written";
+  std::vector<std::string> lines;
+  if (c.CopiesCount != 0) {
+    lines.push_back("Trimmed copies: " + std::to_string(c.CopiesCount) + ", " +
+                    FormatSize(c.CopiesWritten) + written + ", " + FormatSize(c.CopiesSmaller) +
+                    " smaller than their sources");
+  }
+  if (c.UnpackedCount != 0) {
+    lines.push_back("Unpacked copies: " + std::to_string(c.UnpackedCount) + ", " +
+                    FormatSize(c.UnpackedWritten) + written);
+  }
+  return lines;
+}
+
+void RomSession::AddLog(const std::string& line) {
+  const std::string shown = EscapeControlChars(line);
+  host_.AddLog(shown);
+  KeepOutcome(shown);
+}
+
+void RomSession::UpdateLabels() {
+  host_.ShowCounters(CounterCaptions());
+}
+
+void RomSession::LogError(const std::string& line) {
+  AddLog(line);
+  ++counters_.ErrorsCount;
+  UpdateLabels();
+}
+
+void RomSession::LogSkip(const std::string& line) {
+  AddLog(line);
+  ++counters_.SkippedCount;
+  UpdateLabels();
+}
+
+void RomSession::DisableStuff() {
+  busy_ = true;
+  host_.SetBusy(true, false);
+}
+
+void RomSession::EnableStuff() {
+  busy_ = false;
+  host_.SetBusy(false, !romListBackUp_.empty());
+}
+
+void RomSession::Stop() {
+  AddLog("Halt Requested. Stopping Operations...");
+  haltRequested_ = true;
+  stopFindFiles_ = true;
+  AddLog("Operations Halted");
+}
+
+void RomSession::SetProgressPosition(ProgressBar bar, std::int64_t position) {
+  progressPos_[BarIndex(bar)] = position;
+  host_.SetProgress(bar, position, progressMax_[BarIndex(bar)]);
+}
+
+void RomSession::SetProgressMaximum(ProgressBar bar, std::int64_t maximum) {
+  progressMax_[BarIndex(bar)] = maximum;
+  host_.SetProgress(bar, progressPos_[BarIndex(bar)], maximum);
+}
+
+std::int64_t RomSession::ProgressPosition(ProgressBar bar) const {
+  return progressPos_[BarIndex(bar)];
+}
+
+std::int64_t RomSession::ProgressMaximum(ProgressBar bar) const {
+  return progressMax_[BarIndex(bar)];
+}
+
+}  // namespace cw

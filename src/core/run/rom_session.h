@@ -1,0 +1,340 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "core/entries/rom_file.h"
+#include "core/run/run_host.h"
+#include "core/run/verify_run.h"
+#include "core/settings/settings.h"
+
+namespace cw {
+
+class ArchiveHandler;
+class EntryScratch;
+class File;
+class FileLock;
+struct ImageDigest;
+struct RestorePlan;
+
+// How one image is written once its length is decided.
+struct WritePlan {
+  std::string dest;      // the result's path
+  bool inPlace = false;  // the image itself is cut; otherwise its first bytes are copied to dest
+  bool backup = false;   // a copy of the whole image is kept as image + ".bak" first
+};
+
+struct RunCounters {
+  std::uint32_t ProcessedCount = 0;
+  std::uint32_t WifiGamesCount = 0;
+  std::uint32_t ErrorsCount = 0;
+  std::uint32_t SkippedCount = 0;
+  // Bytes freed on disk: images cut in place. A result written as a new file frees nothing, so
+  // the two kinds of copy are counted apart.
+  std::int64_t TotalSavings = 0;
+  // Trimmed copies in the output folder (their sources stay): how many, the bytes they take, and
+  // how much smaller they are than their sources.
+  std::uint32_t CopiesCount = 0;
+  std::int64_t CopiesWritten = 0;
+  std::int64_t CopiesSmaller = 0;
+  // Images unpacked from archives (the archives stay), trimmed or not: how many, the bytes they
+  // take.
+  std::uint32_t UnpackedCount = 0;
+  std::int64_t UnpackedWritten = 0;
+  // The counts are what a dry run found would be written.
+  bool DryRun = false;
+};
+
+// The state and the commands of one program session: the two ROM lists, the options, the run
+// counters and the stop flags, and the scan, filter and trim operations over them. It talks to
+// whatever shows it (window, terminal, test) only through RunHost.
+class RomSession {
+ public:
+  explicit RomSession(RunHost& host);
+  RomSession(const RomSession&) = delete;
+  RomSession& operator=(const RomSession&) = delete;
+
+  RunHost& host() { return host_; }
+  CartwhittlerSettings& AppSettings() { return settings_; }
+  const CartwhittlerSettings& AppSettings() const { return settings_; }
+  // The options a run works with: those it took when it started, whatever changes meanwhile;
+  // outside a run the options themselves.
+  const CartwhittlerSettings& RunOptions() const {
+    return trimRunning_ || verifyRunning_ ? runOptions_ : settings_;
+  }
+  RunCounters& counters() { return counters_; }
+  const RunCounters& counters() const { return counters_; }
+  const std::vector<RomFile>& RomList() const { return romList_; }
+  const std::vector<RomFile>& RomListBackUp() const { return romListBackUp_; }
+  bool HaltRequested() const { return haltRequested_; }
+  bool Busy() const { return busy_; }
+  bool TrimRunning() const { return trimRunning_; }
+
+  void SetArchiveHandler(ArchiveHandler* handler) { archives_ = handler; }
+  // With a dry run the trim run decides and logs as usual but changes nothing on disk.
+  void SetDryRun(bool dryRun) { dryRun_ = dryRun; }
+  // Which shown rows the trim, restore and verify runs work on. By default the option "Process
+  // only selected roms" decides; a command given on the list's selection works on the selected
+  // rows, or on every shown row when none is selected; All takes every shown row.
+  enum class RowScope { ByOption, SelectionOrAll, All };
+  void SetRowScope(RowScope scope) { rowScope_ = scope; }
+  // The rows of the shown list a run starting now would work on (empty when "Process only
+  // selected roms" is on and no row is selected). A run takes them, and the options, when it
+  // starts: a selection changed meanwhile changes nothing.
+  std::vector<std::size_t> RowsOfNextRun();
+  // Whether a trim run with the current options would cut shown row `row`, an image of the
+  // user's, in place (the rule the run follows; archive entries are unpacked copies).
+  bool CutsOwnImageInPlace(std::size_t row) const;
+  // The shown row a run works on now, if any.
+  std::optional<std::size_t> WorkingRow() const { return workingRow_; }
+
+  // Entries.
+  void AddRom(std::string rom, std::int64_t rSize);
+  // `entryIndex` is the entry's position in its archive's listing (-1 when unknown); `entryPath`
+  // its path inside the archive when `rom` is its name alone (see RomFile::EntryPath).
+  void AddPackedRom(const std::string& pkFile, const std::string& rom, std::int64_t rSize,
+                    PackTypes packedType, std::int64_t entryIndex = -1,
+                    const std::string& entryPath = {});
+  void ScanPackedFile(const std::string& fil);
+  // Room for `more` entries in both lists, before an archive of many entries is listed.
+  void ReserveEntries(std::size_t more);
+  // Called with each entry as it joins the lists, for output that shows rows as they are found.
+  void SetOnFound(std::function<void(const RomFile&)> onFound) { onFound_ = std::move(onFound); }
+
+  // Scanning.
+  void ScanFolder(const std::string& fold);
+  // The Scan command once the user has picked `folder`.
+  void ScanCommand(const std::string& folder);
+  // Files and folders dropped on the window; refused (false) while busy.
+  bool DropFiles(const std::vector<std::string>& paths);
+  // Folders and files named at start-up, in order.
+  void AddCommandLinePaths(const std::vector<std::string>& args);
+
+  // Trimming.
+  void TrimRun();
+  // Returns the file's new path when it was renamed, else nothing.
+  std::string DoRenameFile(const std::string& fil);
+
+  // Verifying (verify_run.cpp): each shown entry of the run's rows (see SetRowScope) against the
+  // catalogue, in the order the host shows them, results handed to `onResult` and kept on the entry
+  // (its Outcome and Title, in both lists). Nothing on disk changes (but for a restore a killed run
+  // left half done, which is undone first); a Stop ends it. Every image's bytes are read (archived
+  // ones unpacked into a scratch folder) unless `quick`: then an archive entry is judged from the
+  // size and CRC-32 its archive's directory records, where it records them.
+  void VerifyRun(const RomCatalogue& catalogue, const VerifyResultSink& onResult,
+                 bool quick = false);
+  // With a catalogue, the trim run reads what it would cut off first, refuses to cut anything
+  // but padding, and says whether the image is a known dump. Null: no extra reads.
+  void SetTrimVerify(const RomCatalogue* catalogue) { trimVerify_ = catalogue; }
+  // Restoring (restore_run.cpp): the trim run's walk over the list, putting the padding back.
+  // An image no catalogue entry knows is padded only with `padUnknown`: to the size its header
+  // tells, with `fill` (0xFF when not given).
+  void RestoreRun(const RomCatalogue& catalogue, bool padUnknown,
+                  std::optional<std::uint8_t> fill = std::nullopt);
+
+  // The shown list. The filter keeps the entries whose file name contains the text, letter case
+  // ignored in every script (FoldCase).
+  void SetFilterText(const std::string& text);
+  const std::string& FilterText() const { return filterText_; }
+  void Clear();
+  // Takes the given rows of the shown list (indexes into RomList) out of both lists; the files
+  // stay where they are. Refused while busy.
+  void RemoveEntries(std::vector<std::size_t> shownRows);
+  std::array<std::string, 3> RowTexts(std::size_t row) const;
+  std::string RomColumnCaption() const;
+
+  // Log, counters, state.
+  // Every log line passes here: control characters in names are shown escaped, so that no name
+  // breaks or forges a line in the window, the terminal or a saved log. A line that tells the
+  // outcome of the entry being worked on is also kept on that entry (RomFile::Outcome), in both
+  // lists.
+  void AddLog(const std::string& line);
+  // The entry of the shown list the run works on now, whose outcome the log lines tell; its
+  // former outcome is forgotten. EndEntryOutcome: no entry.
+  void BeginEntryOutcome(std::size_t shownRow);
+  void EndEntryOutcome();
+  void UpdateLabels();
+  std::array<std::string, 5> CounterCaptions() const;
+  // The lines that follow the counter captions in a trim run's summary: the copies it wrote (or a
+  // dry run would write), one line per kind, none for a kind without any.
+  std::vector<std::string> CopySummaryLines() const;
+  void DisableStuff();
+  void EnableStuff();
+  // The Stop command.
+  void Stop();
+
+  // Progress bars: the session remembers each bar's position and maximum.
+  void SetProgressPosition(ProgressBar bar, std::int64_t position);
+  void SetProgressMaximum(ProgressBar bar, std::int64_t maximum);
+  std::int64_t ProgressPosition(ProgressBar bar) const;
+  std::int64_t ProgressMaximum(ProgressBar bar) const;
+
+  // An outcome line that counts as an error or as a skip, followed by the redrawn counters.
+  void LogError(const std::string& line);
+  void LogSkip(const std::string& line);
+
+ private:
+  // A found entry, shown and kept.
+  void Append(RomFile&& entry);
+
+  // One entry of the trim run, in steps that other operations on images share (trim_entry.cpp).
+  // A step that returns false has logged the entry's outcome; the entry ends there.
+  void TrimEntry(RomFile& e);
+  // The steps every write of an entry starts with: check, output, unpack, plan, the refusal of a
+  // link to write through in place (`what` names the write in that line), lock.
+  bool StartWrite(RomFile& e, EntryScratch& scratch, FileLock& lock, WritePlan& plan,
+                  const char* what);
+  bool CheckEntry(const RomFile& e);
+  bool ChooseOutput(RomFile& e);
+  bool UnpackEntry(RomFile& e, EntryScratch& scratch);
+  bool LockImage(const RomFile& e, FileLock& lock);
+  bool DecideTrim(RomFile& e);
+  WritePlan PlanWrite(const RomFile& e) const;
+  bool BackUp(const RomFile& e, const WritePlan& plan);
+  bool ApplyTrim(const RomFile& e, const WritePlan& plan);
+  void FinishWrite(const RomFile& e, const WritePlan& plan);
+  // Counts what an entry's write left on disk (`cut`: the image was, or would be, cut).
+  void CountResult(const RomFile& e, const WritePlan& plan, bool cut);
+  bool BlockCopy(const RomFile& e, const std::string& dest);
+  bool CutInPlace(const RomFile& e);
+  // Before the run first writes into a folder: removes what killed runs left there.
+  void PrepareFolder(const std::string& folder);
+  // Whether no earlier image of this run has put its result at the name e's result would take;
+  // otherwise says so and counts a skip.
+  bool ResultNameFree(const RomFile& e);
+  // The run has put (or, dry, would put) e's result at `path`.
+  void NoteResult(const RomFile& e, const std::string& path);
+  // Whether `path` is the name of an image of the found list: a file that is itself a source.
+  bool IsListedSource(const std::string& path);
+  // Removes the backup this entry made when the write it was made for did not happen.
+  void RemoveUnusedBackup();
+  // Before a run reads or writes an image: puts it back as it was when a killed run left its
+  // restore half done (nothing on a dry run).
+  void UndoInterruptedRestoreOf(const std::string& image);
+  void LogRestoreUndone(const std::string& image);
+  void ApplyFilter();
+  // The checks of a verified trim, after the calculator decided (restore_run.cpp).
+  bool VerifyBeforeCut(const RomFile& e);
+  // One entry of a restore run, and its decide and apply steps (restore_run.cpp).
+  void RestoreEntry(RomFile& e);
+  bool DecideRestore(const RomFile& e, RestorePlan& plan);
+  bool ApplyRestore(const RomFile& e, const WritePlan& write, const RestorePlan& plan);
+  // One read of an image (verify_run.cpp), with progress and stop points; nothing when stopped.
+  std::optional<ImageDigest> DigestOfImage(const std::string& path, std::int64_t fillFrom);
+  // The progress of a read or write of one file: moves the single-file bar and lets events run
+  // every 100 ms; false (stop) once a stop has been requested.
+  std::function<bool(std::int64_t done, std::int64_t total)> SingleFileProgress();
+  // Unpacks an archive entry into a private scratch folder and runs `use` on the unpacked file
+  // before the folder goes; false when it could not be unpacked.
+  bool WithUnpacked(const RomFile& e, const std::function<void(const std::string& image)>& use);
+  // Reads an image once and decides it against the catalogue; a match the catalogue gives a
+  // SHA-1 or MD5 for is read again to confirm it. Nothing when stopped (verify_run.cpp).
+  std::optional<VerifyOutcome> VerifyImageFile(const std::string& path, RomTypes type,
+                                               const RomCatalogue& catalogue);
+  // DumpHashDiffers on the image `f` of `imageSize` bytes against `dump`, with the single-file
+  // bar and the stop points of any read (verify_run.cpp).
+  std::optional<std::string> HashDiffersShown(const File& f, std::int64_t imageSize,
+                                              const VerifyOutcome& dump);
+  // With "Process only selected roms" and no row selected, says "No roms selected." and false.
+  // Otherwise takes the rows (RowInRun), their order (runOrder_) and the options (RunOptions) of
+  // the run starting now.
+  bool SelectionAllowsRun();
+  bool RowInRun(std::size_t row) const;
+  // Which shown rows a run with these options takes; nothing when it would take none for want of
+  // a selection.
+  std::optional<std::vector<bool>> RowsTaken(const CartwhittlerSettings& options);
+  // Keeps a verify result on the entry of shown row `row` (verify_run.cpp).
+  void KeepVerifyResult(std::size_t row, const VerifyResult& result);
+  // Keeps the outcome a log line tells on the entry being worked on (see BeginEntryOutcome).
+  void KeepOutcome(const std::string& line);
+  // Keeps the title of the dump the entry being worked on was identified as.
+  void KeepTitle(const std::string& title);
+  void ListShown(bool resetRows);
+
+  RunHost& host_;
+  ArchiveHandler* archives_ = nullptr;
+  CartwhittlerSettings settings_;
+  RunCounters counters_;
+  std::vector<RomFile> romList_;
+  std::vector<RomFile> romListBackUp_;
+  std::optional<std::size_t> outcomeEntry_;
+  bool outcomeTold_ = false;
+  // For each entry of the shown list, its place in RomListBackUp.
+  std::vector<std::size_t> shownFrom_;
+  // The entries listed so far (EntryKey): a folder scanned twice lists its images once.
+  std::unordered_set<std::string> listed_;
+  std::string filterText_;
+  bool filterPending_ = false;
+  bool haltRequested_ = false;
+  bool stopFindFiles_ = false;
+  bool busy_ = false;
+  bool trimRunning_ = false;
+  bool verifyRunning_ = false;
+  bool dryRun_ = false;
+  RowScope rowScope_ = RowScope::ByOption;
+  // The rows, their order and the options of the run under way.
+  std::vector<bool> runRows_;
+  std::vector<std::size_t> runOrder_;
+  std::optional<std::size_t> workingRow_;
+  CartwhittlerSettings runOptions_;
+  std::set<std::string> preparedFolders_;
+  // The run's results by place (PlaceKey), each with the image that put it there.
+  std::map<std::string, std::string> runResults_;
+  // The places of the found plain images, gathered the first time a run needs them.
+  std::optional<std::unordered_set<std::string>> sourcePlaces_;
+  // The backup the entry being worked on made, until its write is done.
+  struct MadeBackup {
+    std::string path;
+    std::uint64_t dev = 0, ino = 0;
+  };
+  std::optional<MadeBackup> madeBackup_;
+  const RomCatalogue* trimVerify_ = nullptr;
+  std::function<void(const RomFile&)> onFound_;
+  struct RestoreOptions {
+    const RomCatalogue* catalogue;
+    bool padUnknown;
+    std::optional<std::uint8_t> fill;
+  };
+  std::optional<RestoreOptions> restore_;
+  std::array<std::int64_t, 2> progressPos_{};
+  std::array<std::int64_t, 2> progressMax_{};
+};
+
+// A row scope for one command, back to RowScope::ByOption when it ends, whatever happens.
+class ScopedRowScope {
+ public:
+  ScopedRowScope(RomSession& session, RomSession::RowScope scope) : session_(session) {
+    session_.SetRowScope(scope);
+  }
+  ~ScopedRowScope() { session_.SetRowScope(RomSession::RowScope::ByOption); }
+  ScopedRowScope(const ScopedRowScope&) = delete;
+  ScopedRowScope& operator=(const ScopedRowScope&) = delete;
+
+ private:
+  RomSession& session_;
+};
+
+// A name taken from an archive that stays inside the folder it is unpacked to: relative, no ".."
+// part, no backslash, drive letter or NUL ("." parts and doubled slashes lead nowhere else).
+bool IsSafeEntryName(const std::string& name);
+
+// The list's Type column for an entry ("NDS", or "(NDS) " for an image inside an archive).
+std::string TypeColumnText(const RomFile& e);
+
+// Whether the shown list keeps `e` under a filter text already folded with FoldCase.
+bool FilterKeeps(const RomFile& e, const std::string& foldedFilter);
+
+// What makes two entries the same image: the archive and the name inside it, or the file's path,
+// both spelled without "." parts or doubled slashes.
+std::string EntryKey(const RomFile& e);
+
+}  // namespace cw

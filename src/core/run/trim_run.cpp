@@ -1,0 +1,196 @@
+// The trim run: walks the shown list and writes each image cut to the length its calculator
+// decides, in place or as a copy in the output folder.
+
+#include <chrono>
+#include <system_error>
+
+#include "core/base/format_size.h"
+#include "core/base/text_util.h"
+#include "core/image/trimmers.h"
+#include "core/platform/file_io.h"
+#include "core/run/rom_session.h"
+
+namespace cw {
+namespace {
+
+constexpr char kFileChanged[] = "File changed since it was read";
+
+// The source ended before the length its calculator found: it changed meanwhile.
+struct SourceChanged {};
+
+using Clock = std::chrono::steady_clock;
+
+std::int64_t MillisecondsSince(Clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+}  // namespace
+
+void RomSession::TrimRun() {
+  if (!SelectionAllowsRun()) return;
+  DisableStuff();
+  haltRequested_ = false;
+  trimRunning_ = true;
+
+  const std::size_t count = romList_.size();
+  const auto lastIndex = static_cast<std::int64_t>(count) - 1;
+  SetProgressPosition(ProgressBar::Total, 0);
+  SetProgressMaximum(ProgressBar::Total, lastIndex);
+  counters_ = RunCounters{};
+  counters_.DryRun = dryRun_;
+  UpdateLabels();
+  host_.ClearLog();
+  AddLog("Log");
+  AddLog("");
+  AddLog("");
+  const Clock::time_point start = Clock::now();
+  preparedFolders_.clear();
+  runResults_.clear();
+  sourcePlaces_.reset();
+
+  bool stopped = false;
+  // In the order the rows are shown; the counts and bars count steps of the walk.
+  for (std::size_t step = 0; step < count; ++step) {
+    const std::size_t i = runOrder_[step];
+    SetProgressPosition(ProgressBar::Total, static_cast<std::int64_t>(step));
+    counters_.ProcessedCount = static_cast<std::uint32_t>(step);
+    host_.SetStatusText("Processing " + romList_[i].FileName + "    ");
+    host_.ProcessEvents();
+    if (haltRequested_) {
+      stopped = true;
+      break;
+    }
+    if (!RowInRun(i)) continue;
+    workingRow_ = i;
+    BeginEntryOutcome(i);
+    if (restore_) {
+      RestoreEntry(romList_[i]);
+    } else {
+      TrimEntry(romList_[i]);
+    }
+    RemoveUnusedBackup();
+    EndEntryOutcome();
+  }
+
+  workingRow_.reset();
+  // A stop seen inside the last entry ended that entry; the run is no finished run either.
+  stopped = stopped || haltRequested_;
+  if (stopped) {
+    EnableStuff();
+  } else {
+    const std::int64_t ms = MillisecondsSince(start);
+    host_.SetStatusText("Finished.    ");
+    SetProgressPosition(ProgressBar::Total, lastIndex);
+    counters_.ProcessedCount = static_cast<std::uint32_t>(count);
+    UpdateLabels();
+    EnableStuff();
+    AddLog("Processing Finished.");
+    AddLog("");
+    AddLog("Trimming took " + FormatMilliseconds(ms) + " mseconds.");
+  }
+  trimRunning_ = false;
+  if (filterPending_) ApplyFilter();
+}
+
+bool RomSession::CutInPlace(const RomFile& e) {
+  std::string reason;
+  try {
+    const File f = File::OpenWrite(e.FileFullPath);
+    // Shorter than the length its calculator found: it changed meanwhile, and setting the length
+    // would lengthen it with zeros.
+    if (f.Size() >= static_cast<std::int64_t>(e.TrimSize)) {
+      f.Truncate(e.TrimSize);
+      return true;
+    }
+    reason = kFileChanged;
+  } catch (const std::system_error& err) {
+    reason = err.code().message();
+  }
+  LogError("ERROR: Cannot trim file: " + e.FileFullPath + ": " + reason);
+  return false;
+}
+
+bool RomSession::BlockCopy(const RomFile& e, const std::string& dest) {
+  File source;
+  try {
+    source = File::OpenRead(e.FileFullPath);
+  } catch (const std::system_error& err) {
+    LogError(CannotAccessLine(e.FileFullPath, err));
+    return false;
+  }
+
+  const auto total = static_cast<std::int64_t>(e.TrimSize);
+  bool stopped = false;
+  try {
+    // A source whose length changes meanwhile is being written by someone else: its first bytes
+    // may be changing too.
+    const std::int64_t sourceSize = source.Size();
+    TempFile out(dest);
+    KeepPermissionsOf(source, out.file());
+    SetProgressPosition(ProgressBar::Single, 0);
+    SetProgressMaximum(ProgressBar::Single, total);
+    std::int64_t copied = 0;
+    Clock::time_point last = Clock::now();
+    // The stop flag only changes while events are let run, so blocks of 32 KiB are handed to the
+    // kernel in runs of up to 1 MiB between two looks at the clock: the same stop and progress
+    // points, far fewer system calls.
+    constexpr std::int64_t kRun = 32 * 32768;
+    while (copied < total) {
+      if (haltRequested_) {
+        stopped = true;
+        break;
+      }
+      const auto step = static_cast<std::size_t>(std::min(kRun, total - copied));
+      if (CopyRange(source, copied, out.file(), step) != step) throw SourceChanged();
+      copied += static_cast<std::int64_t>(step);
+      if (Clock::now() - last >= std::chrono::milliseconds(100)) {
+        SetProgressPosition(ProgressBar::Single, copied);
+        host_.ProcessEvents();
+        last = Clock::now();
+      }
+    }
+    SetProgressPosition(ProgressBar::Single, total);
+    if (!stopped && source.Size() != sourceSize) throw SourceChanged();
+    if (stopped) {
+      out.Discard();
+    } else {
+      out.Commit();
+    }
+  } catch (const std::system_error& err) {
+    LogError("ERROR: Copy failed: " + dest + ": " + err.code().message());
+    return false;
+  } catch (const SourceChanged&) {
+    LogError("ERROR: Copy failed: " + dest + ": " + kFileChanged);
+    return false;
+  }
+  if (stopped) {
+    LogError("ERROR: Copy stopped, incomplete file removed: " + dest);
+    return false;
+  }
+  return true;
+}
+
+std::string RomSession::DoRenameFile(const std::string& fil) {
+  const std::string folder = ExtractFilePath(fil);
+  const std::string name = ExtractFileName(fil);
+  if (Utf8Length(name) < 10) return {};
+  if (!IsAllDigits(name.substr(0, 4))) return {};
+  std::string newName;
+  if (name.compare(4, 3, " - ") == 0) {
+    newName = name.substr(7);
+  } else if (name[4] == ' ') {
+    newName = name.substr(5);
+  } else {
+    return {};
+  }
+  // "1234 - .nds" would become ".nds": no name left, and a hidden file.
+  if (newName.front() == '.') return {};
+  if (RenameNoReplace(folder + name, folder + newName) == 0) {
+    AddLog("Rename succesful: " + name + " -> " + newName);
+    return folder + newName;
+  }
+  AddLog("Rename FAILED: " + name + " -> " + newName);
+  return {};
+}
+
+}  // namespace cw

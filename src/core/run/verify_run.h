@@ -1,0 +1,52 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/catalogue/rom_catalogue.h"
+#include "core/entries/rom_file.h"
+
+namespace cw {
+
+// The verification of one list entry.
+struct VerifyResult {
+  const RomFile* Entry = nullptr;
+  VerifyOutcome Outcome;
+  std::string Error;  // set when the image could not be read; Outcome is then meaningless
+  // A quick verify judged this archive entry from the size and CRC-32 its archive records,
+  // without reading its bytes.
+  bool FromArchiveRecords = false;
+};
+
+using VerifyResultSink = std::function<void(const VerifyResult&)>;
+
+// How many results of a verify came to each state, and how many images could not be read.
+struct VerifyTally {
+  std::size_t verified = 0, verifiedTrimmed = 0, mismatch = 0, unknown = 0, unreadable = 0;
+  std::size_t fromArchiveRecords = 0;  // of the four states, those a quick verify took unread
+  void Add(const VerifyResult& result);
+};
+
+// How verify names an image: its full path, or for an archive entry the archive's path and the
+// entry's name in brackets, as the trim run's lines do.
+std::string VerifyPathText(const RomFile& entry);
+
+// The line that tells a verify result: "Verified: <path> = <title>", "Verified (trimmed): ...",
+// "Mismatch: <path>: not a known dump of <title>", "Mismatch: <path>: the CRC-32 of <title>, but
+// not its SHA-1" (or MD5), "Unknown: <path>", or "ERROR: <error>". A result taken from the
+// archive's records ends in " (from archive records)".
+// The status a verify result leaves on its entry: "Verified", "Verified (trimmed)", "Mismatch",
+// "Unknown" or "Error: Cannot read"; from the archive's records "Verified (listed)",
+// "Verified (trimmed, listed)", "Mismatch (listed)", "Unknown (listed)".
+std::string VerifyStatusText(const VerifyResult& result);
+std::string VerifyLogLine(const RomFile& entry, const VerifyResult& result);
+
+// The catalogue Verify and Restore match images against: the user's DAT files and folders first
+// (a dump both know is named as the user's DAT names it), then the ROM list as found in
+// `dataFolders` (else the built-in one). Throws CatalogueError for a DAT that cannot be used;
+// returns the ROM list's error text (empty when it loaded), the catalogue then going without it.
+std::string BuildCatalogue(RomCatalogue& catalogue, const std::vector<std::string>& dats,
+                           const std::vector<std::string>& dataFolders);
+
+}  // namespace cw
