@@ -1,5 +1,7 @@
 #include "core/run/restore.h"
 
+#include "core/catalogue/dump_match.h"
+
 #include <unistd.h>
 
 #include <algorithm>
