@@ -11,6 +11,15 @@ void RomSession::RunRows(RunStep& step) {
   DisableStuff();
   haltRequested_ = false;
   runStep_ = &step;
+  // The step lives on its command's stack: whatever ends the run, the session stops pointing at
+  // it.
+  struct StepReset {
+    RomSession& session;
+    ~StepReset() {
+      session.runStep_ = nullptr;
+      session.workingRow_.reset();
+    }
+  } stepReset{*this};
   const auto lastIndex = static_cast<std::int64_t>(romList_.size()) - 1;
   SetProgressPosition(ProgressBar::Total, 0);
   SetProgressMaximum(ProgressBar::Total, lastIndex);
