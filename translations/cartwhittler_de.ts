@@ -188,6 +188,22 @@
             <translation>Gespart: %1</translation>
         </message>
         <message>
+            <source>Restored: %1</source>
+            <translation>Wiederhergestellt: %1</translation>
+        </message>
+        <message>
+            <source>Would restore: %1</source>
+            <translation>Würde wiederherstellen: %1</translation>
+        </message>
+        <message>
+            <source>Already full: %1</source>
+            <translation>Schon volle Größe: %1</translation>
+        </message>
+        <message>
+            <source>Restored: %1, already full: %2, skipped: %3, errors: %4.</source>
+            <translation>Wiederhergestellt: %1, schon volle Größe: %2, übersprungen: %3, Fehler: %4.</translation>
+        </message>
+        <message>
             <source>%1 of %2, %3/s, %4 s left</source>
             <translation>%1 von %2, %3/s, noch %4 s</translation>
         </message>

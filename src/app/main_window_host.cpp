@@ -39,6 +39,24 @@ std::size_t BarIndex(ProgressBar bar) {
   return bar == ProgressBar::Single ? 0 : 1;
 }
 
+// The run counters in the user's language, from the numbers the captions were made of: a
+// restore's own counts, else a trim's.
+std::array<QString, 5> CounterTexts(const RunCounters& c, std::size_t shown) {
+  const QString processed =
+      MainWindow::tr("Files Processed: %1/%2").arg(c.ProcessedCount).arg(shown);
+  if (c.Restore) {
+    return {(c.DryRun ? MainWindow::tr("Would restore: %1") : MainWindow::tr("Restored: %1"))
+                .arg(c.RestoredCount),
+            MainWindow::tr("Errors: %1").arg(c.ErrorsCount),
+            MainWindow::tr("Files skipped: %1").arg(c.OtherSkips()), processed,
+            MainWindow::tr("Already full: %1").arg(c.AlreadyFullCount)};
+  }
+  return {MainWindow::tr("Wifi games: %1").arg(c.WifiGamesCount),
+          MainWindow::tr("Errors: %1").arg(c.ErrorsCount),
+          MainWindow::tr("Files skipped: %1").arg(c.SkippedCount), processed,
+          MainWindow::tr("Total Savings: %1").arg(ToQt(FormatSize(c.TotalSavings)))};
+}
+
 void SetBar(QProgressBar* shown, std::int64_t position, std::int64_t maximum) {
   if (maximum <= 0) {
     // Nothing to count (an empty list, or one entry whose bar ends at 0 of 0).
@@ -117,13 +135,8 @@ void MainWindow::RefreshShown() {
     scroll->setValue(scroll->maximum());
   }
   if (pendingCounters_) {
-    // The counters in the user's language, from the numbers the captions were made of.
     const RunCounters& c = session_.counters();
-    const std::array<QString, 5> captions = {
-        tr("Wifi games: %1").arg(c.WifiGamesCount), tr("Errors: %1").arg(c.ErrorsCount),
-        tr("Files skipped: %1").arg(c.SkippedCount),
-        tr("Files Processed: %1/%2").arg(c.ProcessedCount).arg(session_.RomList().size()),
-        tr("Total Savings: %1").arg(ToQt(FormatSize(c.TotalSavings)))};
+    const std::array<QString, 5> captions = CounterTexts(c, session_.RomList().size());
     const auto labels = ui_.CounterLabels();
     for (std::size_t i = 0; i < labels.size(); ++i) labels[i]->setText(captions[i]);
     // Copies save no disk space: they are counted apart from Total Savings.

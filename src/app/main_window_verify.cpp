@@ -13,9 +13,9 @@
 #include "app/main_window.h"
 #include "app/options_menu.h"
 #include "app/text_convert.h"
+#include "core/catalogue/rom_catalogue.h"
 #include "core/platform/data_folders.h"
 #include "core/platform/file_io.h"
-#include "core/catalogue/rom_catalogue.h"
 #include "core/run/verify_run.h"
 
 namespace cw::app {
@@ -125,7 +125,12 @@ void MainWindow::RestoreClick() {
     session_.SetDryRun(false);
     session_.RestoreRun(catalogue, padUnknown);
   }
-  ShowRunEnd(RunKind::Restore);
+  const RunCounters& c = session_.counters();
+  ShowRunEnd(RunKind::Restore, tr("Restored: %1, already full: %2, skipped: %3, errors: %4.")
+                                   .arg(c.RestoredCount)
+                                   .arg(c.AlreadyFullCount)
+                                   .arg(c.OtherSkips())
+                                   .arg(c.ErrorsCount));
 }
 
 void MainWindow::DatFilesClick() {

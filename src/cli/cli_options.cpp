@@ -119,7 +119,10 @@ capacity, 3DS NCSD size, GBA next power of two) with 0xFF, or with the byte
 --fill names. In place the image is extended and cut back on any failure, a
 stop or SIGTERM or SIGHUP included; if the program is killed outright, the next
 run that comes to the image or its folder puts it back as it was. With --output
-the restored copy goes there. It logs as trim does.
+the restored copy goes there. It logs as trim does, and ends with a summary:
+"Restored: N, already full: N, skipped: N, errors: N, took N ms." and the
+counters "Restored", "Errors", "Files skipped", "Files Processed" and
+"Already full".
 
 The built-in DS list always takes part in verify, restore and trim --verify;
 --dat adds a Logiqx DAT file (repeatable; also a folder of .dat/.xml files).

@@ -17,7 +17,8 @@ bool LoadCatalogue(const CliOptions& options, RomCatalogue& catalogue);
 // The verify command: one line (or JSON object) per image on standard output, a summary on
 // standard error. Exit status 1 when a mismatch or a read error was found.
 int RunVerify(const CliOptions& options);
-// The restore command: the trim run's log and counters, with the padding put back.
+// The restore command: the padding put back, logged as trim logs, then the restore's summary and
+// its counters.
 int RunRestore(const CliOptions& options);
 
 // verify's line for one image: STATE, PATH, TITLE, CRC separated by tabs. STATE ends in

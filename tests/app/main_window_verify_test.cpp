@@ -7,8 +7,8 @@
 #include <QTest>
 #include <QToolButton>
 #include <algorithm>
-#include <cstdlib>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -175,6 +175,18 @@ void MainWindowVerifyTest::restoreGivesTheDumpBack() {
   QCOMPARE(cw::test::ReadBytes(f.dir / "roms/trimmed.nds"), f.dump);
   QCOMPARE(win.Cell("trimmed.nds", RomListModel::StatusColumn), QStringLiteral("Restored"));
   QCOMPARE(win.Cell("trimmed.nds", RomListModel::TitleColumn), QString(kTitle));
+  // A restore's own counters, log summary and status line: nothing of a trim's.
+  QStringList counters;
+  for (const QLabel* label : win.ui.CounterLabels()) counters.append(label->text());
+  QCOMPARE(counters, QStringList({"Restored: 1", "Errors: 0", "Files skipped: 0",
+                                  "Files Processed: 3/3", "Already full: 0"}));
+  const QStringList log = win.w.LogLines();
+  QVERIFY2(log.last().startsWith("Restored: 1, already full: 0, skipped: 0, errors: 0, took "),
+           qPrintable(log.last()));
+  QVERIFY(!log.join(QLatin1Char('\n')).contains(QStringLiteral("Trimming took")));
+  QVERIFY2(
+      win.ui.StatusLink->text().contains("Restored: 1, already full: 0, skipped: 0, errors: 0."),
+      qPrintable(win.ui.StatusLink->text()));
   QCOMPARE(win.Cell("trimmed.nds", RomListModel::SizeColumn),
            Q(cw::FormatSize(std::int64_t(f.dump.size()))));
   // The rows not selected are untouched.

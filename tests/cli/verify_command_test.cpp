@@ -177,7 +177,17 @@ TEST_F(VerifyCommandTest, RestoreInPlaceAndIntoAFolder) {
   EXPECT_EQ(test::ReadBytes(dir / "in/a.nds"), ds);
   r = Cli({"restore", dir / "in/a.nds"});
   EXPECT_THAT(r.OutLines(), Contains("SKIP: Already full size: " + (dir / "in/a.nds")));
-  EXPECT_THAT(r.OutLines(), Contains("Files skipped: 1"));
+  // A restore's own summary and counters, none of a trim's.
+  const std::vector<std::string> lines = r.OutLines();
+  ASSERT_GE(lines.size(), 6u);
+  EXPECT_THAT(lines[lines.size() - 6],
+              ::testing::MatchesRegex(
+                  R"(Restored: 0, already full: 1, skipped: 0, errors: 0, took [0-9]+ ms\.)"));
+  EXPECT_THAT(std::vector<std::string>(lines.end() - 5, lines.end()),
+              ElementsAre("Restored: 0", "Errors: 0", "Files skipped: 0", "Files Processed: 1/1",
+                          "Already full: 1"));
+  EXPECT_THAT(r.out, ::testing::Not(HasSubstr("Trimming took")));
+  EXPECT_THAT(r.out, ::testing::Not(HasSubstr("Total Savings")));
 }
 
 TEST_F(VerifyCommandTest, RestorePadsAnImageNoListKnowsOnlyWithUnverified) {

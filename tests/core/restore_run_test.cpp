@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 
 #include "core/catalogue/rom_catalogue.h"
 #include "core/run/rom_session.h"
@@ -15,7 +16,11 @@ namespace cw {
 namespace {
 
 using test::Dump;
+using ::testing::AnyOf;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using ::testing::StartsWith;
 
 constexpr std::size_t kKiB = 1024;
 
@@ -64,7 +69,18 @@ TEST_F(RestoreRunTest, InPlaceGivesTheDumpBackAndSaysHowItKnows) {
   EXPECT_EQ(test::ReadBytes(unknown), gbaPadded);
   EXPECT_EQ(session.counters().ErrorsCount, 1u);
   EXPECT_EQ(session.counters().SkippedCount, 1u);
-  EXPECT_EQ(host.log[host.log.size() - 3], "Processing Finished.");  // a trim run's closing lines
+  // A restore ends with its own summary and shows its own counts: nothing of a trim's.
+  EXPECT_EQ(host.log[host.log.size() - 2], "");
+  EXPECT_TRUE(std::regex_match(
+      host.log.back(),
+      std::regex(R"(Restored: 2, already full: 1, skipped: 0, errors: 1, took \d+ ms\.)")))
+      << host.log.back();
+  for (const std::string& line : host.log) {
+    EXPECT_THAT(line, Not(AnyOf(HasSubstr("Trimming"), HasSubstr("Total Savings"),
+                                HasSubstr("Processing Finished"))));
+  }
+  EXPECT_THAT(host.captions, ElementsAre("Restored: 2", "Errors: 1", "Files skipped: 0",
+                                         "Files Processed: 4/4", "Already full: 1"));
 }
 
 // Without a list's word an image is not padded, unless the user asks for the header's guess.
@@ -183,6 +199,9 @@ TEST_F(RestoreRunTest, DryRunAndBackupUseTheTrimRunsSteps) {
   session.SetDryRun(true);
   session.RestoreRun(catalogue, false);
   EXPECT_THAT(host.RunBody(), ElementsAre("Would restore 724.00 KB: " + image + " = 0042 - Known"));
+  EXPECT_THAT(host.log.back(), StartsWith("Would restore: 1, already full: 0, skipped: 0, "
+                                          "errors: 0, took "));
+  EXPECT_EQ(host.captions[0], "Would restore: 1");
   EXPECT_EQ(test::ReadBytes(image), cut);
 
   session.SetDryRun(false);
@@ -204,6 +223,8 @@ TEST_F(RestoreRunTest, LinksAreReadButNeverRestoredInPlace) {
   EXPECT_THAT(host.RunBody(),
               ElementsAre("SKIP: Link, not restored in place: " + (dir / "roms/link.nds")));
   EXPECT_EQ(session.counters().SkippedCount, 1u);
+  EXPECT_THAT(host.log.back(), StartsWith("Restored: 0, already full: 0, skipped: 1, errors: 0, "));
+  EXPECT_EQ(host.captions[2], "Files skipped: 1");
   EXPECT_EQ(test::ReadBytes(dir / "elsewhere/real.nds"), cut);
 
   std::filesystem::create_directories(dir / "out");

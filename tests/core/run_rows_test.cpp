@@ -5,11 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <set>
 
+#include "core/base/text_util.h"
 #include "core/catalogue/rom_catalogue.h"
 #include "core/run/rom_session.h"
-#include "core/base/text_util.h"
 #include "dump_builder.h"
 #include "fake_host.h"
 #include "image_builder.h"
@@ -181,15 +182,84 @@ TEST_F(RunRowsTest, VerifyKeepsStatusTitleAndLineOnBothLists) {
   EXPECT_EQ(host.totalPos, 3);
 }
 
-TEST_F(RunRowsTest, AStoppedVerifyLeavesTheRowsItDidNotReach) {
-  host.onPump = [&](int pump) {
-    if (pump == 2) session.Stop();
+// Trim, restore and verify are one loop: a Stop ends each of them alike, and the next run of the
+// kind starts afresh.
+TEST_F(RunRowsTest, AStopEndsEveryKindOfRunAlike) {
+  const struct {
+    const char* what;
+    std::function<void(RomSession&, const RomCatalogue&)> run;
+    std::string working;      // the status text while b.nds is worked on
+    std::uint32_t processed;  // where the count of a run that counts is left
+  } kinds[] = {
+      {"trim", [](RomSession& s, const RomCatalogue&) { s.TrimRun(); }, "Processing b.nds    ", 1},
+      {"restore", [](RomSession& s, const RomCatalogue& c) { s.RestoreRun(c, false); },
+       "Processing b.nds    ", 1},
+      {"verify",
+       [](RomSession& s, const RomCatalogue& c) { s.VerifyRun(c, [](const VerifyResult&) {}); },
+       "Verifying b.nds    ", 0},
   };
-  EXPECT_EQ(Verified().size(), 1u);
-  EXPECT_EQ(session.RomList()[0].Outcome.Status, "Verified (trimmed)");
-  EXPECT_EQ(session.RomList()[1].Outcome.Status, "");
-  EXPECT_NE(host.statusTexts.back(), "Finished.    ");
-  EXPECT_FALSE(host.busy);
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind.what);
+    session.counters() = {};
+    for (const char* name : {"a.nds", "b.nds", "c.nds"}) {
+      test::WriteBytes(dir / name, test::Sliced(ds, 300 * kKiB));
+    }
+    host.log.clear();
+    host.statusTexts.clear();
+    // Stop as the second image is reached.
+    host.onPump = [&](int) {
+      if (host.statusTexts.back() == kind.working) session.Stop();
+    };
+    // The rows the run did not reach keep what an earlier run said of them.
+    const RomOutcome second = session.RomList()[1].Outcome, third = session.RomList()[2].Outcome;
+    kind.run(session, catalogue);
+    EXPECT_NE(session.RomList()[0].Outcome.Status, "");
+    EXPECT_EQ(session.RomList()[1].Outcome, second);
+    EXPECT_EQ(session.RomList()[2].Outcome, third);
+    EXPECT_EQ(std::filesystem::file_size(dir / "b.nds"), 300 * kKiB);
+    // Nothing follows the stop: no summary, no "Finished."; the bar stays where it was.
+    ASSERT_FALSE(host.log.empty());
+    EXPECT_EQ(host.log.back(), "Operations Halted");
+    EXPECT_EQ(host.statusTexts.back(), kind.working);
+    EXPECT_EQ(host.totalPos, 1);
+    EXPECT_EQ(session.counters().ProcessedCount, kind.processed);
+    EXPECT_FALSE(host.busy);
+    EXPECT_TRUE(host.trimEnabled);
+    EXPECT_FALSE(session.WorkingRow());
+    EXPECT_FALSE(session.TrimRunning());
+
+    host.onPump = nullptr;
+    kind.run(session, catalogue);
+    EXPECT_EQ(host.statusTexts.back(), "Finished.    ");
+    EXPECT_NE(session.RomList()[2].Outcome.Status, "");
+  }
+}
+
+// The run holds the shown rows by index: a filter that replaced them meanwhile would leave it
+// working on entries that are gone. The filter applies when the run ends, stopped or not.
+TEST_F(RunRowsTest, AFilterTypedDuringAnyRunAppliesWhenItEnds) {
+  const struct {
+    const char* what;
+    std::function<void(RomSession&, const RomCatalogue&)> run;
+  } kinds[] = {
+      {"trim", [](RomSession& s, const RomCatalogue&) { s.TrimRun(); }},
+      {"restore", [](RomSession& s, const RomCatalogue& c) { s.RestoreRun(c, false); }},
+      {"verify",
+       [](RomSession& s, const RomCatalogue& c) { s.VerifyRun(c, [](const VerifyResult&) {}); }},
+  };
+  for (const auto& kind : kinds) {
+    for (const bool stop : {false, true}) {
+      SCOPED_TRACE(std::string(kind.what) + (stop ? ", stopped" : ""));
+      session.SetFilterText("");
+      host.pumps = 0;
+      host.onPump = [&](int pump) {
+        if (pump == 1) session.SetFilterText("b.");
+        if (stop && pump == 1) session.Stop();
+      };
+      kind.run(session, catalogue);
+      EXPECT_EQ(session.RomList().size(), 1u);
+    }
+  }
 }
 
 TEST_F(RunRowsTest, AFilterTypedDuringAVerifyAppliesWhenItEnds) {

@@ -33,13 +33,18 @@ class FakeHost : public RunHost {
   int singleUpdates = 0;
   std::function<void(int)> onPump;
 
-  // The log of a trim run between its three opening lines ("Log" and two empty ones) and, when
-  // it finished, its three closing lines.
+  // The log of a trim or restore run between its three opening lines ("Log" and two empty ones)
+  // and, when it finished, its closing lines (a trim's three, a restore's empty line and summary).
   std::vector<std::string> RunBody() const {
     if (log.size() < 3 || log[0] != "Log") return {"(not a trim run log)"};
     std::vector<std::string> body(log.begin() + 3, log.end());
+    const auto restoreSummary = [](const std::string& line) {
+      return line.starts_with("Restored: ") || line.starts_with("Would restore: ");
+    };
     if (body.size() >= 3 && body[body.size() - 3] == "Processing Finished.") {
       body.resize(body.size() - 3);
+    } else if (body.size() >= 2 && body[body.size() - 2].empty() && restoreSummary(body.back())) {
+      body.resize(body.size() - 2);
     }
     return body;
   }

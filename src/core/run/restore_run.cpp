@@ -1,5 +1,5 @@
-// Restore runs and verified trims: the trim run's steps (check, output folder, unpack, plan, lock,
-// back up, finish) around their own decision and write.
+// Restore runs and verified trims: the trim run's entry steps (check, output folder, unpack, plan,
+// lock, back up, finish) around their own decision and write.
 #include <system_error>
 
 #include "core/base/format_size.h"
@@ -11,6 +11,7 @@
 #include "core/platform/file_io.h"
 #include "core/run/restore.h"
 #include "core/run/rom_session.h"
+#include "core/run/run_step.h"
 
 namespace cw {
 namespace {
@@ -24,11 +25,31 @@ std::string RestoredText(const RestorePlan& plan, const std::string& path) {
 
 }  // namespace
 
+// The restore run's step: each entry padded back to its full size; it ends with what came of
+// the entries and the time the run took.
+class RomSession::RestoreStep final : public RomSession::WriteStep {
+ public:
+  RestoreStep(RomSession& session, const RestoreOptions& options)
+      : WriteStep(session, true), options_(options) {}
+  void Entry(std::size_t row) override { session_.RestoreEntry(session_.romList_[row], options_); }
+  void Summary(std::int64_t ms) override {
+    const RunCounters& c = session_.counters_;
+    session_.AddLog("");
+    session_.AddLog(
+        (c.DryRun ? "Would restore: " : "Restored: ") + std::to_string(c.RestoredCount) +
+        ", already full: " + std::to_string(c.AlreadyFullCount) +
+        ", skipped: " + std::to_string(c.OtherSkips()) +
+        ", errors: " + std::to_string(c.ErrorsCount) + ", took " + std::to_string(ms) + " ms.");
+  }
+
+ private:
+  RestoreOptions options_;
+};
+
 void RomSession::RestoreRun(const RomCatalogue& catalogue, bool padUnknown,
                             std::optional<std::uint8_t> fill) {
-  restore_ = RestoreOptions{&catalogue, padUnknown, fill};
-  TrimRun();
-  restore_.reset();
+  RestoreStep step(*this, RestoreOptions{&catalogue, padUnknown, fill});
+  RunRows(step);
 }
 
 bool RomSession::VerifyBeforeCut(const RomFile& e) {
@@ -56,17 +77,18 @@ bool RomSession::VerifyBeforeCut(const RomFile& e) {
   return true;
 }
 
-void RomSession::RestoreEntry(RomFile& e) {
+void RomSession::RestoreEntry(RomFile& e, const RestoreOptions& options) {
   EntryScratch scratch;
   FileLock lock;
   WritePlan write;
   if (!StartWrite(e, scratch, lock, write, "restored")) return;
   RestorePlan plan;
-  if (!DecideRestore(e, plan)) return;
+  if (!DecideRestore(e, options, plan)) return;
   if (plan.kind == RestorePlan::Kind::Verified) KeepTitle(plan.title);
   if (dryRun_) {
     if (!write.inPlace) NoteResult(e, write.dest);
     AddLog("Would restore " + RestoredText(plan, e.FileFullPath));
+    ++counters_.RestoredCount;
     UpdateLabels();
     return;
   }
@@ -74,10 +96,11 @@ void RomSession::RestoreEntry(RomFile& e) {
   if (!BackUp(e, write) || !ApplyRestore(e, write, plan)) return;
   FinishWrite(e, write);
   AddLog("Restored " + RestoredText(plan, e.FileFullPath));
+  ++counters_.RestoredCount;
   UpdateLabels();
 }
 
-bool RomSession::DecideRestore(const RomFile& e, RestorePlan& plan) {
+bool RomSession::DecideRestore(const RomFile& e, const RestoreOptions& options, RestorePlan& plan) {
   std::optional<ImageDigest> digest;
   try {
     digest = DigestOfImage(e.FileFullPath, -1);
@@ -86,8 +109,7 @@ bool RomSession::DecideRestore(const RomFile& e, RestorePlan& plan) {
     return false;
   }
   if (!digest) return false;  // stopped
-  plan =
-      PlanRestore(e.RomType, *digest, *restore_->catalogue, restore_->padUnknown, restore_->fill);
+  plan = PlanRestore(e.RomType, *digest, *options.catalogue, options.padUnknown, options.fill);
   if (plan.kind == RestorePlan::Kind::Verified && plan.dump.Hashes.Any()) {
     // A CRC-32 match is that dump only when the DAT's stronger hash of the same bytes, padding
     // included, agrees; else the image is no dump a list knows.
@@ -102,7 +124,7 @@ bool RomSession::DecideRestore(const RomFile& e, RestorePlan& plan) {
     if (!differs->empty()) {
       AddLog("INFO: The CRC-32 of " + plan.dump.Title + ", but not its " + *differs + ": " +
              e.FileFullPath);
-      plan = PlanRestore(e.RomType, *digest, RomCatalogue(), restore_->padUnknown, restore_->fill);
+      plan = PlanRestore(e.RomType, *digest, RomCatalogue(), options.padUnknown, options.fill);
     }
   }
   switch (plan.kind) {
@@ -110,6 +132,7 @@ bool RomSession::DecideRestore(const RomFile& e, RestorePlan& plan) {
       LogSkip("SKIP: Not a known dump, not restored: " + e.FileFullPath);
       return false;
     case RestorePlan::Kind::AlreadyFull:
+      ++counters_.AlreadyFullCount;
       LogSkip("SKIP: Already full size: " + e.FileFullPath);
       return false;
     case RestorePlan::Kind::NoSize:

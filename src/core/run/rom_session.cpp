@@ -227,7 +227,7 @@ void RomSession::AddCommandLinePaths(const std::vector<std::string>& args) {
 
 void RomSession::SetFilterText(const std::string& text) {
   filterText_ = text;
-  if (trimRunning_ || verifyRunning_) {
+  if (runStep_ != nullptr) {
     // The run holds entries of the shown list by index; the new filter applies when it ends.
     filterPending_ = true;
     return;
@@ -288,6 +288,18 @@ std::array<std::string, 3> RomSession::RowTexts(std::size_t row) const {
 // ---- log, counters, state ------------------------------------------------------------------
 
 std::array<std::string, 5> RomSession::CounterCaptions() const {
+  if (counters_.Restore) {
+    // A restore saves nothing and finds no wifi: its own counts, in the same places.
+    return {
+        (counters_.DryRun ? "Would restore: " : "Restored: ") +
+            std::to_string(counters_.RestoredCount),
+        "Errors: " + std::to_string(counters_.ErrorsCount),
+        "Files skipped: " + std::to_string(counters_.OtherSkips()),
+        "Files Processed: " + std::to_string(counters_.ProcessedCount) + "/" +
+            std::to_string(romList_.size()),
+        "Already full: " + std::to_string(counters_.AlreadyFullCount),
+    };
+  }
   return {
       "Wifi games: " + std::to_string(counters_.WifiGamesCount),
       "Errors: " + std::to_string(counters_.ErrorsCount),

@@ -52,6 +52,13 @@ struct RunCounters {
   std::int64_t UnpackedWritten = 0;
   // The counts are what a dry run found would be written.
   bool DryRun = false;
+  // A restore run's counts: the images it put back to full size (or, dry, would), and those that
+  // were full already (which are also in SkippedCount).
+  bool Restore = false;
+  std::uint32_t RestoredCount = 0;
+  std::uint32_t AlreadyFullCount = 0;
+  // The skips for any other reason than an image already full.
+  std::uint32_t OtherSkips() const { return SkippedCount - AlreadyFullCount; }
 };
 
 // The state and the commands of one program session: the two ROM lists, the options, the run
@@ -69,7 +76,7 @@ class RomSession {
   // The options a run works with: those it took when it started, whatever changes meanwhile;
   // outside a run the options themselves.
   const CartwhittlerSettings& RunOptions() const {
-    return trimRunning_ || verifyRunning_ ? runOptions_ : settings_;
+    return runStep_ != nullptr ? runOptions_ : settings_;
   }
   RunCounters& counters() { return counters_; }
   const RunCounters& counters() const { return counters_; }
@@ -77,7 +84,8 @@ class RomSession {
   const std::vector<RomFile>& RomListBackUp() const { return romListBackUp_; }
   bool HaltRequested() const { return haltRequested_; }
   bool Busy() const { return busy_; }
-  bool TrimRunning() const { return trimRunning_; }
+  // A trim or restore run is under way (a verify run writes nothing).
+  bool TrimRunning() const;
 
   void SetArchiveHandler(ArchiveHandler* handler) { archives_ = handler; }
   // With a dry run the trim run decides and logs as usual but changes nothing on disk.
@@ -183,6 +191,18 @@ class RomSession {
   void LogSkip(const std::string& line);
 
  private:
+  // The run loop and the steps plugged into it (run_step.h, run_rows.cpp; each step beside its
+  // command).
+  class RunStep;
+  class WriteStep;
+  class TrimStep;
+  class RestoreStep;
+  class VerifyStep;
+  // Takes the rows, their order and the options, and walks the rows with `step`.
+  void RunRows(RunStep& step);
+  // The walk itself: false when a stop ended it.
+  bool WalkRows(RunStep& step);
+
   // A found entry, shown and kept.
   void Append(RomFile&& entry);
 
@@ -225,8 +245,13 @@ class RomSession {
   // The checks of a verified trim, after the calculator decided (restore_run.cpp).
   bool VerifyBeforeCut(const RomFile& e);
   // One entry of a restore run, and its decide and apply steps (restore_run.cpp).
-  void RestoreEntry(RomFile& e);
-  bool DecideRestore(const RomFile& e, RestorePlan& plan);
+  struct RestoreOptions {
+    const RomCatalogue* catalogue;
+    bool padUnknown;
+    std::optional<std::uint8_t> fill;
+  };
+  void RestoreEntry(RomFile& e, const RestoreOptions& options);
+  bool DecideRestore(const RomFile& e, const RestoreOptions& options, RestorePlan& plan);
   bool ApplyRestore(const RomFile& e, const WritePlan& write, const RestorePlan& plan);
   // One read of an image (verify_run.cpp), with progress and stop points; nothing when stopped.
   std::optional<ImageDigest> DigestOfImage(const std::string& path, std::int64_t fillFrom);
@@ -277,8 +302,8 @@ class RomSession {
   bool haltRequested_ = false;
   bool stopFindFiles_ = false;
   bool busy_ = false;
-  bool trimRunning_ = false;
-  bool verifyRunning_ = false;
+  // The step of the run under way (run_step.h), if any.
+  RunStep* runStep_ = nullptr;
   bool dryRun_ = false;
   RowScope rowScope_ = RowScope::ByOption;
   // The rows, their order and the options of the run under way.
@@ -299,12 +324,6 @@ class RomSession {
   std::optional<MadeBackup> madeBackup_;
   const RomCatalogue* trimVerify_ = nullptr;
   std::function<void(const RomFile&)> onFound_;
-  struct RestoreOptions {
-    const RomCatalogue* catalogue;
-    bool padUnknown;
-    std::optional<std::uint8_t> fill;
-  };
-  std::optional<RestoreOptions> restore_;
   std::array<std::int64_t, 2> progressPos_{};
   std::array<std::int64_t, 2> progressMax_{};
 };

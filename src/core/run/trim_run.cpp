@@ -9,6 +9,7 @@
 #include "core/image/trimmers.h"
 #include "core/platform/file_io.h"
 #include "core/run/rom_session.h"
+#include "core/run/run_step.h"
 
 namespace cw {
 namespace {
@@ -20,76 +21,24 @@ struct SourceChanged {};
 
 using Clock = std::chrono::steady_clock;
 
-std::int64_t MillisecondsSince(Clock::time_point start) {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-}
-
 }  // namespace
 
+// The trim run's step: each entry cut to the length its calculator decides; it ends with the
+// time the run took.
+class RomSession::TrimStep final : public RomSession::WriteStep {
+ public:
+  explicit TrimStep(RomSession& session) : WriteStep(session, false) {}
+  void Entry(std::size_t row) override { session_.TrimEntry(session_.romList_[row]); }
+  void Summary(std::int64_t ms) override {
+    session_.AddLog("Processing Finished.");
+    session_.AddLog("");
+    session_.AddLog("Trimming took " + FormatMilliseconds(ms) + " mseconds.");
+  }
+};
+
 void RomSession::TrimRun() {
-  if (!SelectionAllowsRun()) return;
-  DisableStuff();
-  haltRequested_ = false;
-  trimRunning_ = true;
-
-  const std::size_t count = romList_.size();
-  const auto lastIndex = static_cast<std::int64_t>(count) - 1;
-  SetProgressPosition(ProgressBar::Total, 0);
-  SetProgressMaximum(ProgressBar::Total, lastIndex);
-  counters_ = RunCounters{};
-  counters_.DryRun = dryRun_;
-  UpdateLabels();
-  host_.ClearLog();
-  AddLog("Log");
-  AddLog("");
-  AddLog("");
-  const Clock::time_point start = Clock::now();
-  preparedFolders_.clear();
-  runResults_.clear();
-  sourcePlaces_.reset();
-
-  bool stopped = false;
-  // In the order the rows are shown; the counts and bars count steps of the walk.
-  for (std::size_t step = 0; step < count; ++step) {
-    const std::size_t i = runOrder_[step];
-    SetProgressPosition(ProgressBar::Total, static_cast<std::int64_t>(step));
-    counters_.ProcessedCount = static_cast<std::uint32_t>(step);
-    host_.SetStatusText("Processing " + romList_[i].FileName + "    ");
-    host_.ProcessEvents();
-    if (haltRequested_) {
-      stopped = true;
-      break;
-    }
-    if (!RowInRun(i)) continue;
-    workingRow_ = i;
-    BeginEntryOutcome(i);
-    if (restore_) {
-      RestoreEntry(romList_[i]);
-    } else {
-      TrimEntry(romList_[i]);
-    }
-    RemoveUnusedBackup();
-    EndEntryOutcome();
-  }
-
-  workingRow_.reset();
-  // A stop seen inside the last entry ended that entry; the run is no finished run either.
-  stopped = stopped || haltRequested_;
-  if (stopped) {
-    EnableStuff();
-  } else {
-    const std::int64_t ms = MillisecondsSince(start);
-    host_.SetStatusText("Finished.    ");
-    SetProgressPosition(ProgressBar::Total, lastIndex);
-    counters_.ProcessedCount = static_cast<std::uint32_t>(count);
-    UpdateLabels();
-    EnableStuff();
-    AddLog("Processing Finished.");
-    AddLog("");
-    AddLog("Trimming took " + FormatMilliseconds(ms) + " mseconds.");
-  }
-  trimRunning_ = false;
-  if (filterPending_) ApplyFilter();
+  TrimStep step(*this);
+  RunRows(step);
 }
 
 bool RomSession::CutInPlace(const RomFile& e) {

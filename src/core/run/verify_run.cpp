@@ -16,6 +16,7 @@
 #include "core/platform/entry_scratch.h"
 #include "core/platform/file_io.h"
 #include "core/run/rom_session.h"
+#include "core/run/run_step.h"
 
 namespace cw {
 
@@ -179,65 +180,79 @@ void RomSession::KeepVerifyResult(std::size_t row, const VerifyResult& result) {
   shown.Title = kept.Title = title;
   kept.Outcome = outcome;
   shown.Outcome = std::move(outcome);
+  // The entry's outcome is told: the result's line, logged by the caller, tells it again.
+  if (outcomeEntry_ == row) outcomeTold_ = true;
+}
+
+// The verify run's step: each entry read and decided against the catalogue, its result kept on
+// it and handed on; nothing is written, counted or summed up (the callers tally the results).
+class RomSession::VerifyStep final : public RomSession::RunStep {
+ public:
+  VerifyStep(RomSession& session, const RomCatalogue& catalogue, const VerifyResultSink& onResult,
+             bool quick)
+      : session_(session), catalogue_(catalogue), onResult_(onResult), quick_(quick) {}
+  bool Writes() const override { return false; }
+  std::string WorkingText(const RomFile& e) const override {
+    return "Verifying " + e.FileName + "    ";
+  }
+  void Entry(std::size_t row) override;
+
+ private:
+  // What the image's bytes (or its archive's records) say; nothing when it could not be read or
+  // a stop ended the read.
+  std::optional<VerifyOutcome> Decide(const RomFile& e, VerifyResult& result);
+
+  RomSession& session_;
+  const RomCatalogue& catalogue_;
+  const VerifyResultSink& onResult_;
+  bool quick_;
+};
+
+void RomSession::VerifyStep::Entry(std::size_t row) {
+  const RomFile& e = session_.romList_[row];
+  VerifyResult result;
+  result.Entry = &e;
+  std::optional<VerifyOutcome> outcome;
+  try {
+    outcome = Decide(e, result);
+    // A stopped read tells nothing about the image.
+    if (session_.haltRequested_) return;
+    if (!outcome) result.Error = "Cannot read: " + VerifyPathText(e);
+  } catch (const std::system_error& err) {
+    result.Error = "Cannot read: " + VerifyPathText(e) + ": " + err.code().message();
+  }
+  if (outcome) result.Outcome = std::move(*outcome);
+  session_.KeepVerifyResult(row, result);
+  onResult_(result);
+}
+
+std::optional<VerifyOutcome> RomSession::VerifyStep::Decide(const RomFile& e,
+                                                            VerifyResult& result) {
+  RomSession& s = session_;
+  std::optional<ImageDigest> listed;
+  if (quick_ && e.IsPacked && s.archives_ != nullptr) {
+    listed = s.archives_->EntryDigest(e.PackType, e.PackedFile, e.FileName, e.EntryIndex);
+  }
+  if (listed) {
+    // Only the records: no stronger hash can be checked without the bytes.
+    result.FromArchiveRecords = true;
+    return DecideImage(catalogue_, e.RomType, *listed);
+  }
+  if (!e.IsPacked) {
+    s.UndoInterruptedRestoreOf(e.FileFullPath);
+    return s.VerifyImageFile(e.FileFullPath, e.RomType, catalogue_);
+  }
+  std::optional<VerifyOutcome> outcome;
+  s.WithUnpacked(e, [&](const std::string& image) {
+    outcome = s.VerifyImageFile(image, e.RomType, catalogue_);
+  });
+  return outcome;
 }
 
 void RomSession::VerifyRun(const RomCatalogue& catalogue, const VerifyResultSink& onResult,
                            bool quick) {
-  if (!SelectionAllowsRun()) return;
-  DisableStuff();
-  haltRequested_ = false;
-  verifyRunning_ = true;
-  const std::size_t count = romList_.size();
-  const auto lastIndex = static_cast<std::int64_t>(count) - 1;
-  SetProgressPosition(ProgressBar::Total, 0);
-  SetProgressMaximum(ProgressBar::Total, lastIndex);
-  for (std::size_t step = 0; step < count && !haltRequested_; ++step) {
-    const std::size_t i = runOrder_[step];
-    SetProgressPosition(ProgressBar::Total, static_cast<std::int64_t>(step));
-    const RomFile& e = romList_[i];
-    host_.SetStatusText("Verifying " + e.FileName + "    ");
-    host_.ProcessEvents();
-    if (haltRequested_) break;
-    if (!RowInRun(i)) continue;
-    workingRow_ = i;
-
-    VerifyResult result;
-    result.Entry = &e;
-    std::optional<VerifyOutcome> outcome;
-    try {
-      std::optional<ImageDigest> listed;
-      if (quick && e.IsPacked && archives_ != nullptr) {
-        listed = archives_->EntryDigest(e.PackType, e.PackedFile, e.FileName, e.EntryIndex);
-      }
-      if (listed) {
-        // Only the records: no stronger hash can be checked without the bytes.
-        outcome = DecideImage(catalogue, e.RomType, *listed);
-        result.FromArchiveRecords = true;
-      } else if (!e.IsPacked) {
-        UndoInterruptedRestoreOf(e.FileFullPath);
-        outcome = VerifyImageFile(e.FileFullPath, e.RomType, catalogue);
-      } else {
-        WithUnpacked(e, [&](const std::string& image) {
-          outcome = VerifyImageFile(image, e.RomType, catalogue);
-        });
-      }
-      if (haltRequested_) break;
-      if (!outcome) result.Error = "Cannot read: " + VerifyPathText(e);
-    } catch (const std::system_error& err) {
-      result.Error = "Cannot read: " + VerifyPathText(e) + ": " + err.code().message();
-    }
-    if (outcome) result.Outcome = std::move(*outcome);
-    KeepVerifyResult(i, result);
-    onResult(result);
-  }
-  workingRow_.reset();
-  if (!haltRequested_) {
-    host_.SetStatusText("Finished.    ");
-    SetProgressPosition(ProgressBar::Total, lastIndex);
-  }
-  verifyRunning_ = false;
-  EnableStuff();
-  if (filterPending_) ApplyFilter();
+  VerifyStep step(*this, catalogue, onResult, quick);
+  RunRows(step);
 }
 
 }  // namespace cw

@@ -1,0 +1,100 @@
+// The run loop every run over the shown rows goes through, and the start and count of the runs
+// that write (see run_step.h).
+#include <chrono>
+
+#include "core/run/run_step.h"
+
+namespace cw {
+
+void RomSession::RunRows(RunStep& step) {
+  if (!SelectionAllowsRun()) return;
+  DisableStuff();
+  haltRequested_ = false;
+  runStep_ = &step;
+  // The step lives on its command's stack: whatever ends the run, the session stops pointing at
+  // it.
+  struct StepReset {
+    RomSession& session;
+    ~StepReset() {
+      session.runStep_ = nullptr;
+      session.workingRow_.reset();
+    }
+  } stepReset{*this};
+  const auto lastIndex = static_cast<std::int64_t>(romList_.size()) - 1;
+  SetProgressPosition(ProgressBar::Total, 0);
+  SetProgressMaximum(ProgressBar::Total, lastIndex);
+  step.Start();
+  const auto start = std::chrono::steady_clock::now();
+
+  const bool finished = WalkRows(step);
+  workingRow_.reset();
+  std::int64_t ms = 0;
+  if (finished) {
+    ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                               start)
+             .count();
+    host_.SetStatusText("Finished.    ");
+    SetProgressPosition(ProgressBar::Total, lastIndex);
+    step.Finish();
+  }
+  // A stopped run leaves the bars, the counters and the log where the stop found them.
+  EnableStuff();
+  if (finished) step.Summary(ms);
+  runStep_ = nullptr;
+  if (filterPending_) ApplyFilter();
+}
+
+bool RomSession::WalkRows(RunStep& step) {
+  // The rows in the order they are shown; the bar and the counts count places of the walk.
+  const std::size_t count = romList_.size();
+  for (std::size_t place = 0; place < count; ++place) {
+    const std::size_t row = runOrder_[place];
+    SetProgressPosition(ProgressBar::Total, static_cast<std::int64_t>(place));
+    step.Reached(place);
+    host_.SetStatusText(step.WorkingText(romList_[row]));
+    host_.ProcessEvents();
+    if (haltRequested_) return false;
+    if (!RowInRun(row)) continue;
+    workingRow_ = row;
+    BeginEntryOutcome(row);
+    step.Entry(row);
+    RemoveUnusedBackup();
+    EndEntryOutcome();
+  }
+  // A stop seen inside the last entry ended that entry; the run is no finished run either.
+  return !haltRequested_;
+}
+
+bool RomSession::TrimRunning() const {
+  return runStep_ != nullptr && runStep_->Writes();
+}
+
+std::string RomSession::WriteStep::WorkingText(const RomFile& e) const {
+  return "Processing " + e.FileName + "    ";
+}
+
+void RomSession::WriteStep::Start() {
+  RomSession& s = session_;
+  s.counters_ = RunCounters{};
+  s.counters_.DryRun = s.dryRun_;
+  s.counters_.Restore = restore_;
+  s.UpdateLabels();
+  s.host_.ClearLog();
+  s.AddLog("Log");
+  s.AddLog("");
+  s.AddLog("");
+  s.preparedFolders_.clear();
+  s.runResults_.clear();
+  s.sourcePlaces_.reset();
+}
+
+void RomSession::WriteStep::Reached(std::size_t place) {
+  session_.counters_.ProcessedCount = static_cast<std::uint32_t>(place);
+}
+
+void RomSession::WriteStep::Finish() {
+  session_.counters_.ProcessedCount = static_cast<std::uint32_t>(session_.romList_.size());
+  session_.UpdateLabels();
+}
+
+}  // namespace cw
