@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -14,54 +13,12 @@
 
 #include "archive/libarchive_reader.h"
 #include "archive/rar_access.h"
-#include "core/base/byte_order.h"
 #include "core/base/text_util.h"
 
 namespace cw {
 namespace {
 
 constexpr std::int64_t kMiB = 1048576;
-
-struct InflateEnd {
-  void operator()(z_stream* s) const { inflateEnd(s); }
-};
-
-// The first bytes of a stored or deflated ZIP entry: what a header check needs, without
-// inflating the rest. False when the local header is not where the directory says.
-bool ReadEntryHead(const std::string& archivePath, const TCentralDirectoryFile& cd,
-                   std::array<std::uint8_t, 0x200>& head) {
-  const File f = File::OpenRead(archivePath);
-  std::uint8_t local[30];
-  const std::int64_t at = cd.RelativeOffsetOfLocalHeader;
-  if (f.ReadAt(at, local, sizeof local) != sizeof local || LoadLe32(local) != 0x04034B50) {
-    return false;
-  }
-  const std::int64_t data = at + 30 + LoadLe16(local + 26) + LoadLe16(local + 28);
-  const std::size_t want = std::min<std::size_t>(head.size(), cd.UncompressedSize);
-  if (cd.CompressionMethod == 0) return f.ReadAt(data, head.data(), want) == want;
-
-  z_stream z{};
-  if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return false;
-  const std::unique_ptr<z_stream, InflateEnd> guard(&z);
-  std::uint8_t in[4096];
-  std::int64_t inAt = data;
-  const std::int64_t inEnd = data + cd.CompressedSize;
-  z.next_out = head.data();
-  z.avail_out = static_cast<uInt>(want);
-  while (z.avail_out > 0) {
-    if (z.avail_in == 0) {
-      const auto n = static_cast<std::size_t>(std::min<std::int64_t>(sizeof in, inEnd - inAt));
-      if (n == 0 || f.ReadAt(inAt, in, n) != n) return false;
-      inAt += static_cast<std::int64_t>(n);
-      z.next_in = in;
-      z.avail_in = static_cast<uInt>(n);
-    }
-    const int rc = inflate(&z, Z_NO_FLUSH);
-    if (rc == Z_STREAM_END) break;
-    if (rc != Z_OK) return false;
-  }
-  return z.avail_out == 0;
-}
 
 // Thrown from inside an unpack when a stop request is seen: the unpack unwinds, and its temporary
 // file goes with it.
@@ -140,16 +97,6 @@ std::vector<std::string> CreateSubfolders(const std::string& base,
 
 void RemoveCreatedFolders(const std::vector<std::string>& created) noexcept {
   for (auto it = created.rbegin(); it != created.rend(); ++it) ::rmdir(it->c_str());
-}
-
-ArchiveManager::ArchiveManager() {
-  ZipArchive.ReadOnly = true;
-  // The trim run cuts an unpacked image right after; a read-only attribute from the archive would
-  // make that fail.
-  ZipArchive.ApplyAttributes = false;
-  ZipArchive.OnOverwriteFile = [](std::string&, TOverwriteAction& action) {
-    action = TOverwriteAction::oaOverwrite;
-  };
 }
 
 class ArchiveManager::Progress {
@@ -447,7 +394,7 @@ const ArchiveManager::ZipDirectory& ArchiveManager::ZipDirectoryOf(const std::st
     read.path = archivePath;
     read.identity = st;
     // Entries found without a central directory may keep their CRC after their data.
-    read.hasCentralDirectory = ZipArchive.LocalHeaderNumFiles() == 0;
+    read.hasCentralDirectory = ZipArchive.HasCentralDirectory();
     read.entries = ZipArchive.Entries();
     read.names.reserve(read.entries.size());
     for (const TKAZipEntriesEntry& entry : read.entries) {
@@ -482,14 +429,11 @@ std::optional<ImageDigest> ArchiveManager::EntryDigest(PackTypes kind,
     }
     if (found == dir.entries.size()) return std::nullopt;
     const TKAZipEntriesEntry& entry = dir.entries[found];
-    const TCentralDirectoryFile& cd = entry.FCentralDirectoryFile;
-    if (entry.FIsEncrypted || (cd.CompressionMethod != 0 && cd.CompressionMethod != 8)) {
-      return std::nullopt;
-    }
+    if (!entry.IsSupported()) return std::nullopt;
     ImageDigest d;
     d.Size = entry.SizeUncompressed();
-    d.Crc = cd.Crc32;
-    if (ReadEntryHead(archivePath, cd, d.Head)) return d;
+    d.Crc = entry.Crc32();
+    if (TKAZip::ReadEntryHead(archivePath, entry, d.Head.data(), d.Head.size())) return d;
   } catch (const std::exception&) {
     // Unpacking the entry reports what is wrong with the archive.
   }

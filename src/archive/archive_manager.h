@@ -18,8 +18,6 @@ namespace cw {
 // RAR and 7z archives, with the progress of an unpack reported to the run's observer.
 class ArchiveManager final : public ArchiveHandler {
  public:
-  ArchiveManager();
-
   ArchiveListing ScanArchive(PackTypes kind, const std::string& archivePath) override;
   UnpackResult ExtractRom(const UnpackRequest& request, ArchiveObserver& observer) override;
   std::optional<ImageDigest> EntryDigest(PackTypes kind, const std::string& archivePath,
