@@ -60,198 +60,80 @@ class UnpackResultTest : public ::testing::Test {
   const std::string stage = dir / "stage";
 };
 
+// What is at the target's name, and whether Stop was pressed, when the unpack starts.
+enum class Before { Plain, Stopped, TargetThere };
+
 TEST_F(UnpackResultTest, EachResultKindGivesItsLine) {
   const struct {
     const char* what;
-    PackTypes kind;
     std::string archive, entry;
-    bool stop = false;
-    bool targetThere = false;  // a file at the target's name, which the unpack may not replace
+    Before before;
     Status status;
     ArchiveFailure failure;
-    std::vector<std::string> lines;  // '@' stands for the archive's path
+    std::string line;  // none when empty; '@' stands for the archive's path
     unsigned errors;
   } cases[] = {
-      {"zip, unpacked",
-       PackTypes::packZIP,
-       "set.zip",
-       "good.gba",
-       false,
-       false,
-       Status::Done,
-       ArchiveFailure::None,
-       {},
+      {"zip, unpacked", "set.zip", "good.gba", Before::Plain, Status::Done, ArchiveFailure::None,
+       "", 0},
+      {"zip, damaged", "set.zip", "bad.gba", Before::Plain, Status::Failed, ArchiveFailure::Damaged,
+       "ERROR: Damaged entry in archive, not unpacked: @ [bad.gba]", 1},
+      {"zip, encrypted", "set.zip", "secret.nds", Before::Plain, Status::Failed,
+       ArchiveFailure::ZipError, "Zip error: @: Cannot process this file: secret.nds ", 0},
+      {"zip, no such entry", "set.zip", "gone.gba", Before::Plain, Status::Failed,
+       ArchiveFailure::Unspecified, "", 0},
+      {"zip, stopped", "set.zip", "good.gba", Before::Stopped, Status::Stopped,
+       ArchiveFailure::None, "ERROR: Unpack stopped, nothing written: @ [good.gba]", 1},
+      {"zip, target taken", "set.zip", "good.gba", Before::TargetThere, Status::TargetTaken,
+       ArchiveFailure::None, "", 0},
+      {"rar, damaged", "set.rar", "bad.gba", Before::Plain, Status::Failed, ArchiveFailure::Damaged,
+       "ERROR: Damaged entry in archive, not unpacked: @ [bad.gba]", 1},
+      {"rar, encrypted", "locked.rar", "secret.nds", Before::Plain, Status::Failed,
+       ArchiveFailure::RarError, "Rar error: @: Encrypted file: secret.nds", 0},
+      {"rar, no such entry", "set.rar", "gone.gba", Before::Plain, Status::Failed,
+       ArchiveFailure::RarNotUnpacked, "Rar Extraction Error: @ -> gone.gba", 0},
+      {"rar, stopped", "set.rar", "good.gba", Before::Stopped, Status::Stopped,
+       ArchiveFailure::None, "ERROR: Unpack stopped, nothing written: @ [good.gba]", 1},
+      {"rar, target taken", "set.rar", "good.gba", Before::TargetThere, Status::TargetTaken,
+       ArchiveFailure::None, "", 0},
+      {"7z, unpacked", "set.7z", "good.gba", Before::Plain, Status::Done, ArchiveFailure::None, "",
        0},
-      {"zip, damaged",
-       PackTypes::packZIP,
-       "set.zip",
-       "bad.gba",
-       false,
-       false,
-       Status::Failed,
-       ArchiveFailure::Damaged,
-       {"ERROR: Damaged entry in archive, not unpacked: @ [bad.gba]"},
-       1},
-      {"zip, encrypted",
-       PackTypes::packZIP,
-       "set.zip",
-       "secret.nds",
-       false,
-       false,
-       Status::Failed,
-       ArchiveFailure::ZipError,
-       {"Zip error: @: Cannot process this file: secret.nds "},
-       0},
-      {"zip, no such entry",
-       PackTypes::packZIP,
-       "set.zip",
-       "gone.gba",
-       false,
-       false,
-       Status::Failed,
-       ArchiveFailure::Unspecified,
-       {},
-       0},
-      {"zip, stopped",
-       PackTypes::packZIP,
-       "set.zip",
-       "good.gba",
-       true,
-       false,
-       Status::Stopped,
-       ArchiveFailure::None,
-       {"ERROR: Unpack stopped, nothing written: @ [good.gba]"},
-       1},
-      {"zip, target taken",
-       PackTypes::packZIP,
-       "set.zip",
-       "good.gba",
-       false,
-       true,
-       Status::TargetTaken,
-       ArchiveFailure::None,
-       {},
-       0},
-      {"rar, damaged",
-       PackTypes::packRAR,
-       "set.rar",
-       "bad.gba",
-       false,
-       false,
-       Status::Failed,
-       ArchiveFailure::Damaged,
-       {"ERROR: Damaged entry in archive, not unpacked: @ [bad.gba]"},
-       1},
-      {"rar, encrypted",
-       PackTypes::packRAR,
-       "locked.rar",
-       "secret.nds",
-       false,
-       false,
-       Status::Failed,
-       ArchiveFailure::RarError,
-       {"Rar error: @: Encrypted file: secret.nds"},
-       0},
-      {"rar, no such entry",
-       PackTypes::packRAR,
-       "set.rar",
-       "gone.gba",
-       false,
-       false,
-       Status::Failed,
-       ArchiveFailure::RarNotUnpacked,
-       {"Rar Extraction Error: @ -> gone.gba"},
-       0},
-      {"rar, stopped",
-       PackTypes::packRAR,
-       "set.rar",
-       "good.gba",
-       true,
-       false,
-       Status::Stopped,
-       ArchiveFailure::None,
-       {"ERROR: Unpack stopped, nothing written: @ [good.gba]"},
-       1},
-      {"rar, target taken",
-       PackTypes::packRAR,
-       "set.rar",
-       "good.gba",
-       false,
-       true,
-       Status::TargetTaken,
-       ArchiveFailure::None,
-       {},
-       0},
-      {"7z, unpacked",
-       PackTypes::pack7Zip,
-       "set.7z",
-       "good.gba",
-       false,
-       false,
-       Status::Done,
-       ArchiveFailure::None,
-       {},
-       0},
-      {"7z, no such entry",
-       PackTypes::pack7Zip,
-       "set.7z",
-       "gone.gba",
-       false,
-       false,
-       Status::Failed,
-       ArchiveFailure::SevenZipNotUnpacked,
-       {"7zip Extraction Error: @ -> gone.gba"},
-       0},
-      {"7z, stopped",
-       PackTypes::pack7Zip,
-       "set.7z",
-       "good.gba",
-       true,
-       false,
-       Status::Stopped,
-       ArchiveFailure::None,
-       {"ERROR: Unpack stopped, nothing written: @ [good.gba]"},
-       1},
-      {"7z, target taken",
-       PackTypes::pack7Zip,
-       "set.7z",
-       "good.gba",
-       false,
-       true,
-       Status::TargetTaken,
-       ArchiveFailure::None,
-       {},
-       0},
+      {"7z, no such entry", "set.7z", "gone.gba", Before::Plain, Status::Failed,
+       ArchiveFailure::SevenZipNotUnpacked, "7zip Extraction Error: @ -> gone.gba", 0},
+      {"7z, stopped", "set.7z", "good.gba", Before::Stopped, Status::Stopped, ArchiveFailure::None,
+       "ERROR: Unpack stopped, nothing written: @ [good.gba]", 1},
+      {"7z, target taken", "set.7z", "good.gba", Before::TargetThere, Status::TargetTaken,
+       ArchiveFailure::None, "", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string out = dir / "out";
     std::filesystem::remove_all(out);
     std::filesystem::create_directories(out);
-    if (c.targetThere) test::WriteBytes(out + "/" + c.entry, Bytes(10, 7));
+    const bool targetThere = c.before == Before::TargetThere;
+    if (targetThere) test::WriteBytes(out + "/" + c.entry, Bytes(10, 7));
     test::FakeHost host;
     RomSession session(host);
-    if (c.stop) session.Stop();
+    if (c.before == Before::Stopped) session.Stop();
     host.log.clear();
     ArchiveManager manager;
     RomFile e;
-    e.PackType = c.kind;
     e.PackedFile = in + "/" + c.archive;
+    e.PackType = PackTypeForName(e.PackedFile);
     e.FileName = c.entry;
     e.RomSize = 5000;
 
-    const UnpackResult result = UnpackEntryInto(session, manager, e, out + "/", !c.targetThere);
+    const UnpackResult result = UnpackEntryInto(session, manager, e, out + "/", !targetThere);
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(result.failure, c.failure);
     EXPECT_EQ(LogUnpackFailure(session, e, result), c.errors != 0);
     std::vector<std::string> lines;
-    for (const std::string& line : c.lines) lines.push_back(WithArchive(line, e.PackedFile));
+    if (!c.line.empty()) lines.push_back(WithArchive(c.line, e.PackedFile));
     EXPECT_THAT(host.log, ElementsAreArray(lines));
     EXPECT_EQ(session.counters().ErrorsCount, c.errors);
     // Only a done unpack leaves the entry; a taken target stays as it was.
     if (result.done()) {
       EXPECT_EQ(std::filesystem::file_size(out + "/" + c.entry), 5000u);
-    } else if (c.targetThere) {
+    } else if (targetThere) {
       EXPECT_EQ(test::ReadBytes(out + "/" + c.entry), Bytes(10, 7));
     } else {
       EXPECT_TRUE(test::FolderNames(out).empty());
@@ -262,35 +144,28 @@ TEST_F(UnpackResultTest, EachResultKindGivesItsLine) {
 // A listing that fails says why in one line, before the entries it did list.
 TEST_F(UnpackResultTest, ListingFailuresGiveTheirLine) {
   const struct {
-    const char* what;
-    PackTypes kind;
     std::string archive;
     ArchiveFailure failure;
-    std::vector<std::string> lines;
+    std::string line;  // none when empty; '@' stands for the archive's path
     std::size_t entries;
   } cases[] = {
-      {"zip", PackTypes::packZIP, "set.zip", ArchiveFailure::None, {}, 3},
-      {"zip, missing",
-       PackTypes::packZIP,
-       "missing.zip",
-       ArchiveFailure::ZipError,
-       {"Zip error: @: File \"@\" not found!"},
-       0},
-      {"rar", PackTypes::packRAR, "set.rar", ArchiveFailure::None, {}, 2},
-      {"7z", PackTypes::pack7Zip, "set.7z", ArchiveFailure::None, {}, 1},
+      {"set.zip", ArchiveFailure::None, "", 3},
+      {"missing.zip", ArchiveFailure::ZipError, "Zip error: @: File \"@\" not found!", 0},
+      {"set.rar", ArchiveFailure::None, "", 2},
+      {"set.7z", ArchiveFailure::None, "", 1},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
+    SCOPED_TRACE(c.archive);
     test::FakeHost host;
     RomSession session(host);
     ArchiveManager manager;
     const std::string archive = in + "/" + c.archive;
-    const ArchiveListing listing = manager.ScanArchive(c.kind, archive);
+    const ArchiveListing listing = manager.ScanArchive(PackTypeForName(archive), archive);
     EXPECT_EQ(listing.failure, c.failure);
     EXPECT_EQ(listing.entries.size(), c.entries);
     AddArchiveListing(session, archive, listing);
     std::vector<std::string> lines;
-    for (const std::string& line : c.lines) lines.push_back(WithArchive(line, archive));
+    if (!c.line.empty()) lines.push_back(WithArchive(c.line, archive));
     EXPECT_THAT(host.log, ElementsAreArray(lines));
     EXPECT_EQ(session.RomList().size(), c.entries);
   }
