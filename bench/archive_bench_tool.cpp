@@ -14,9 +14,10 @@
 
 #include "archive/archive_manager.h"
 #include "archive/crc32.h"
-#include "core/platform/file_io.h"
-#include "core/run/rom_session.h"
 #include "core/base/text_util.h"
+#include "core/platform/file_io.h"
+#include "core/run/archive_steps.h"
+#include "core/run/rom_session.h"
 
 namespace {
 
@@ -67,6 +68,13 @@ int main(int argc, char** argv) {
   }
   const std::string entry = argv[3];
   const std::string folder = cw::IncludeTrailingPathDelimiter(argv[4]);
-  archives->ExtractRom(cw::PackTypeForName(archive), archive, entry, -1, folder, 0, true, session);
-  return cw::IsPresent(folder + entry) ? 0 : 1;
+  cw::UnpackRequest request;
+  request.kind = cw::PackTypeForName(archive);
+  request.archivePath = archive;
+  request.entryName = entry;
+  request.destFolder = folder;
+  cw::SessionUnpackObserver observer(session);
+  const cw::UnpackResult result = archives->ExtractRom(request, observer);
+  if (const auto line = cw::UnpackResultLine(result, archive, entry)) host.AddLog(line->text);
+  return result.done() && cw::IsPresent(folder + entry) ? 0 : 1;
 }

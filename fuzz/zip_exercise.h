@@ -14,7 +14,6 @@ namespace cw::fuzz {
 // Errors the reader reports are expected; anything else (a crash, a sanitizer report) is a fault.
 inline void ExerciseZipReader(const std::string& path, const std::string& outDir) {
   TKAZip zip;
-  zip.OverwriteAction = TOverwriteAction::oaOverwriteAll;
   try {
     zip.Open(path);
   } catch (const std::exception&) {

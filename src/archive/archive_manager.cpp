@@ -2,18 +2,17 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <exception>
+#include <string>
 #include <system_error>
+#include <utility>
 
 #include "archive/libarchive_reader.h"
 #include "archive/rar_access.h"
-#include "core/base/byte_order.h"
-#include "core/run/rom_session.h"
 #include "core/base/text_util.h"
 
 namespace cw {
@@ -21,55 +20,47 @@ namespace {
 
 constexpr std::int64_t kMiB = 1048576;
 
-struct InflateEnd {
-  void operator()(z_stream* s) const { inflateEnd(s); }
-};
-
-// The first bytes of a stored or deflated ZIP entry: what a header check needs, without
-// inflating the rest. False when the local header is not where the directory says.
-bool ReadEntryHead(const std::string& archivePath, const TCentralDirectoryFile& cd,
-                   std::array<std::uint8_t, 0x200>& head) {
-  const File f = File::OpenRead(archivePath);
-  std::uint8_t local[30];
-  const std::int64_t at = cd.RelativeOffsetOfLocalHeader;
-  if (f.ReadAt(at, local, sizeof local) != sizeof local || LoadLe32(local) != 0x04034B50) {
-    return false;
-  }
-  const std::int64_t data = at + 30 + LoadLe16(local + 26) + LoadLe16(local + 28);
-  const std::size_t want = std::min<std::size_t>(head.size(), cd.UncompressedSize);
-  if (cd.CompressionMethod == 0) return f.ReadAt(data, head.data(), want) == want;
-
-  z_stream z{};
-  if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return false;
-  const std::unique_ptr<z_stream, InflateEnd> guard(&z);
-  std::uint8_t in[4096];
-  std::int64_t inAt = data;
-  const std::int64_t inEnd = data + cd.CompressedSize;
-  z.next_out = head.data();
-  z.avail_out = static_cast<uInt>(want);
-  while (z.avail_out > 0) {
-    if (z.avail_in == 0) {
-      const auto n = static_cast<std::size_t>(std::min<std::int64_t>(sizeof in, inEnd - inAt));
-      if (n == 0 || f.ReadAt(inAt, in, n) != n) return false;
-      inAt += static_cast<std::int64_t>(n);
-      z.next_in = in;
-      z.avail_in = static_cast<uInt>(n);
-    }
-    const int rc = inflate(&z, Z_NO_FLUSH);
-    if (rc == Z_STREAM_END) break;
-    if (rc != Z_OK) return false;
-  }
-  return z.avail_out == 0;
-}
-
 // Thrown from inside an unpack when a stop request is seen: the unpack unwinds, and its temporary
 // file goes with it.
 struct UnpackStopped {};
 
-// The RAR access's texts for a failure to open name the archive themselves.
-std::string RarErrorLine(const std::string& archivePath, const std::string& message) {
-  if (message.find(archivePath) != std::string::npos) return "Rar error: " + message;
-  return "Rar error: " + archivePath + ": " + (message.empty() ? "Unknown error" : message);
+UnpackResult Finished(UnpackResult::Status status) {
+  UnpackResult r;
+  r.status = status;
+  return r;
+}
+
+UnpackResult Failed(ArchiveFailure failure, std::string reason = {}) {
+  UnpackResult r;
+  r.failure = failure;
+  r.reason = std::move(reason);
+  return r;
+}
+
+// A file error; without `replaceExisting` a name taken at the end is no error but the result.
+UnpackResult FileFailure(const std::system_error& e, bool replaceExisting, ArchiveFailure failure) {
+  if (e.code() == std::errc::file_exists && !replaceExisting) {
+    return Finished(UnpackResult::Status::TargetTaken);
+  }
+  return Failed(failure, e.what());
+}
+
+UnpackResult SevenZipResult(int result) {
+  switch (result) {
+    case 0:
+      return Finished(UnpackResult::Status::Done);
+    case TSevenZip::kTargetTaken:
+      return Finished(UnpackResult::Status::TargetTaken);
+    case TSevenZip::kStopped:
+      return Finished(UnpackResult::Status::Stopped);
+    case TSevenZip::kDamaged:
+      return Failed(ArchiveFailure::Damaged);
+    case TSevenZip::kCannotExtract:
+    case TSevenZip::kEncrypted:
+      return Failed(ArchiveFailure::SevenZipNotUnpacked);
+    default:
+      return Failed(ArchiveFailure::Unspecified);
+  }
 }
 
 }  // namespace
@@ -108,290 +99,272 @@ void RemoveCreatedFolders(const std::vector<std::string>& created) noexcept {
   for (auto it = created.rbegin(); it != created.rend(); ++it) ::rmdir(it->c_str());
 }
 
-ArchiveManager::ArchiveManager() {
-  ZipArchive.ReadOnly = true;
-  // The trim run cuts an unpacked image right after; a read-only attribute from the archive would
-  // make that fail.
-  ZipArchive.ApplyAttributes = false;
-  ZipArchive.OnOverwriteFile = [](std::string&, TOverwriteAction& action) {
-    action = TOverwriteAction::oaOverwrite;
-  };
-}
+class ArchiveManager::Progress {
+ public:
+  Progress(ArchiveObserver& observer, std::int64_t entrySize, std::chrono::milliseconds interval)
+      : observer_(observer), interval_(interval), lastPump_(std::chrono::steady_clock::now()) {
+    SetPosition(0);
+    SetMaximum(entrySize);
+  }
 
-void ArchiveManager::ScanArchive(PackTypes kind, const std::string& archivePath,
-                                 RomSession& session) {
+  void SetMaximum(std::int64_t maximum) {
+    maximum_ = maximum;
+    observer_.SetUnpackMaximum(maximum);
+  }
+  // The bar full.
+  void Finish() { SetPosition(maximum_); }
+  // Moves the bar to `position` (bytes unpacked so far) once per MiB.
+  void RuleA(std::int64_t position) {
+    if (position - mark_ < kMiB) return;
+    mark_ += kMiB;
+    SetPosition(position);
+  }
+  // Adds `bytes` (just unpacked) and moves the bar once a MiB has gathered.
+  void RuleB(std::int64_t bytes) {
+    mark_ += bytes;
+    if (mark_ < kMiB) return;
+    SetPosition(position_ + mark_);
+    mark_ = 0;
+  }
+  // Lets events run when the interval has passed; false when a stop was requested. For callers
+  // inside a library, which must not throw.
+  bool KeepGoing() {
+    // As the copy does: events by time, not per block, so a fast unpack is not slowed by them.
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastPump_ >= interval_) {
+      observer_.ProcessEvents();
+      lastPump_ = std::chrono::steady_clock::now();
+    }
+    return !observer_.StopRequested();
+  }
+  // The same, ending the unpack (by throwing) when a stop was requested.
+  void CheckStop() {
+    if (!KeepGoing()) throw UnpackStopped{};
+  }
+
+ private:
+  void SetPosition(std::int64_t position) {
+    position_ = position;
+    observer_.SetUnpackPosition(position);
+  }
+
+  ArchiveObserver& observer_;
+  std::chrono::milliseconds interval_;
+  std::chrono::steady_clock::time_point lastPump_;
+  std::int64_t position_ = 0;
+  std::int64_t maximum_ = 0;
+  std::int64_t mark_ = 0;
+};
+
+ArchiveListing ArchiveManager::ScanArchive(PackTypes kind, const std::string& archivePath) {
   switch (kind) {
     case PackTypes::packZIP:
-      ScanZipFile(archivePath, session);
-      break;
+      return ScanZipFile(archivePath);
     case PackTypes::packRAR:
-      ScanRarFile(archivePath, session);
-      break;
+      return ScanRarFile(archivePath);
     case PackTypes::pack7Zip:
-      Scan7zFile(archivePath, session);
-      break;
+      return Scan7zFile(archivePath);
     case PackTypes::packNone:
       break;
   }
+  return {};
 }
 
-void ArchiveManager::ExtractRom(PackTypes kind, const std::string& archivePath,
-                                const std::string& entryName, std::int64_t entryIndex,
-                                const std::string& destFolder, std::int64_t entrySize,
-                                bool replaceExisting, RomSession& session) {
-  replaceExisting_ = replaceExisting;
-  switch (kind) {
+UnpackResult ArchiveManager::ExtractRom(const UnpackRequest& request, ArchiveObserver& observer) {
+  if (request.kind == PackTypes::packNone) return Failed(ArchiveFailure::Unspecified);
+  Progress progress(observer, request.entrySize, pumpInterval_);
+  switch (request.kind) {
     case PackTypes::packZIP:
-      ExtractZipRom(archivePath, entryName, entryIndex, destFolder, entrySize, session);
-      break;
+      return ExtractZipRom(request, progress);
     case PackTypes::packRAR:
-      ExtractRarRom(archivePath, entryName, entryIndex, destFolder, entrySize, session);
-      break;
+      return ExtractRarRom(request, progress);
     case PackTypes::pack7Zip:
-      Extract7zRom(archivePath, entryName, entryIndex, destFolder, entrySize, session);
-      break;
+      return Extract7zRom(request, progress);
     case PackTypes::packNone:
       break;
   }
+  return Failed(ArchiveFailure::Unspecified);
 }
 
-void ArchiveManager::ScanZipFile(const std::string& archivePath, RomSession& session) {
+ArchiveListing ArchiveManager::ScanZipFile(const std::string& archivePath) {
+  ArchiveListing listing;
   try {
     ZipArchive.Open(archivePath);
-    session.ReserveEntries(ZipArchive.Entries().size());
     std::int64_t index = 0;
     for (const TKAZipEntriesEntry& entry : ZipArchive.Entries()) {
-      const std::string name = ZipArchive.GetUnicodeFilename(entry);
+      std::string name = ZipArchive.GetUnicodeFilename(entry);
       if (Utf8Length(name) >= 5) {
-        session.AddPackedRom(archivePath, name, static_cast<std::int64_t>(entry.SizeUncompressed()),
-                             PackTypes::packZIP, index);
+        listing.entries.push_back({std::move(name),
+                                   {},
+                                   static_cast<std::int64_t>(entry.SizeUncompressed()),
+                                   index,
+                                   PackTypes::packZIP});
       }
       ++index;
     }
   } catch (const std::exception& e) {
     // An archive that cannot be read adds nothing; the scan goes on.
-    session.AddLog("Zip error: " + archivePath + ": " + e.what());
+    listing.failure = ArchiveFailure::ZipError;
+    listing.reason = e.what();
   }
   ZipArchive.Close();
+  return listing;
 }
 
-void ArchiveManager::ScanRarFile(const std::string& archivePath, RomSession& session) {
+ArchiveListing ArchiveManager::ScanRarFile(const std::string& archivePath) {
+  ArchiveListing listing;
   // The entries of a volume set are listed from its first volume, which reads on through the
   // others; the folder scan finds those too.
-  if (ReadRarMainHeader(archivePath).laterVolume) return;
+  if (ReadRarMainHeader(archivePath).laterVolume) return listing;
   std::vector<std::string> paths;
   fSizesArray sizes;
   try {
     RarListFiles(archivePath, paths, sizes, false);
   } catch (const std::exception& e) {
-    session.AddLog(RarErrorLine(archivePath, e.what()));
+    listing.failure = ArchiveFailure::RarError;
+    listing.reason = e.what();
   }
   for (std::size_t i = 0; i < paths.size() && i < sizes.size(); ++i) {
-    session.AddPackedRom(archivePath, BaseName(paths[i]), sizes[i], PackTypes::packRAR,
-                         static_cast<std::int64_t>(i), paths[i]);
+    listing.entries.push_back(
+        {BaseName(paths[i]), paths[i], sizes[i], static_cast<std::int64_t>(i), PackTypes::packRAR});
   }
+  return listing;
 }
 
-void ArchiveManager::Scan7zFile(const std::string& archivePath, RomSession& session) {
+ArchiveListing ArchiveManager::Scan7zFile(const std::string& archivePath) {
+  ArchiveListing listing;
   SevenZipArchive.SZFileName = archivePath;
   SevenZipArchive.OnListfile = [&](const SevenZipItem& item) {
     if (item.IsFolder) return;
-    session.AddPackedRom(SevenZipArchive.SZFileName, BaseName(item.Filename), item.FileSizeU,
-                         PackTypes::pack7Zip, item.Fileindex, item.Filename);
+    listing.entries.push_back({BaseName(item.Filename), item.Filename, item.FileSizeU,
+                               item.Fileindex, PackTypes::pack7Zip});
   };
   try {
     // A file that is no 7z archive adds nothing, without a message; a 7z archive whose headers
     // cannot be read says why.
     if (SevenZipArchive.List() < 0 && !SevenZipArchive.ListError().empty()) {
-      session.AddLog("ERROR: Cannot read archive: " + archivePath + ": " +
-                     SevenZipArchive.ListError());
+      listing.failure = ArchiveFailure::SevenZipUnreadable;
+      listing.reason = SevenZipArchive.ListError();
     }
   } catch (const std::exception&) {
   }
   SevenZipArchive.OnListfile = nullptr;
+  return listing;
 }
 
-void ArchiveManager::StartExtraction(RomSession& session, std::int64_t entrySize) {
-  session.SetProgressPosition(ProgressBar::Single, 0);
-  session.SetProgressMaximum(ProgressBar::Single, entrySize);
-  ProgressMark = 0;
-  extracted_ = false;
-  failureCounted_ = false;
-  targetTaken_ = false;
-  lastPump_ = std::chrono::steady_clock::now();
-}
-
-void ArchiveManager::FinishExtraction(RomSession& session) {
-  session.SetProgressPosition(ProgressBar::Single, session.ProgressMaximum(ProgressBar::Single));
-}
-
-void ArchiveManager::ProgressRuleA(RomSession& session, std::int64_t position) {
-  if (position - ProgressMark < kMiB) return;
-  ProgressMark += kMiB;
-  session.SetProgressPosition(ProgressBar::Single, position);
-}
-
-void ArchiveManager::ProgressRuleB(RomSession& session, std::int64_t bytes) {
-  ProgressMark += bytes;
-  if (ProgressMark < kMiB) return;
-  session.SetProgressPosition(ProgressBar::Single,
-                              session.ProgressPosition(ProgressBar::Single) + ProgressMark);
-  ProgressMark = 0;
-}
-
-bool ArchiveManager::PumpAndKeepGoing(RomSession& session) {
-  // As the copy does: events by time, not per block, so a fast unpack is not slowed by them.
-  const auto now = std::chrono::steady_clock::now();
-  if (now - lastPump_ >= pumpInterval_) {
-    session.host().ProcessEvents();
-    lastPump_ = std::chrono::steady_clock::now();
+const TKAZipEntriesEntry* ArchiveManager::FindZipEntry(const std::string& entryName,
+                                                       std::int64_t entryIndex) {
+  const auto& entries = ZipArchive.Entries();
+  if (entryIndex >= 0) {
+    // The entry listed at that position, while it still has that name.
+    if (static_cast<std::uint64_t>(entryIndex) < entries.size() &&
+        ZipArchive.GetUnicodeFilename(entries[static_cast<std::size_t>(entryIndex)]) == entryName) {
+      return &entries[static_cast<std::size_t>(entryIndex)];
+    }
+    return nullptr;
   }
-  return !session.HaltRequested();
+  for (const TKAZipEntriesEntry& entry : entries) {
+    if (ZipArchive.GetUnicodeFilename(entry) == entryName) return &entry;
+  }
+  return nullptr;
 }
 
-void ArchiveManager::PumpAndCheckStop(RomSession& session) {
-  if (!PumpAndKeepGoing(session)) throw UnpackStopped{};
-}
-
-void ArchiveManager::LogDamaged(RomSession& session, const std::string& archivePath,
-                                const std::string& entryName) {
-  session.LogError("ERROR: Damaged entry in archive, not unpacked: " + archivePath + " [" +
-                   entryName + "]");
-  failureCounted_ = true;
-}
-
-void ArchiveManager::LogStopped(RomSession& session, const std::string& archivePath,
-                                const std::string& entryName) {
-  session.LogError("ERROR: Unpack stopped, nothing written: " + archivePath + " [" + entryName +
-                   "]");
-  failureCounted_ = true;
-}
-
-void ArchiveManager::ExtractZipRom(const std::string& archivePath, const std::string& entryName,
-                                   std::int64_t entryIndex, const std::string& destFolder,
-                                   std::int64_t entrySize, RomSession& session) {
-  const std::string folder = IncludeTrailingPathDelimiter(destFolder);
-  StartExtraction(session, entrySize);
+UnpackResult ArchiveManager::ExtractZipRom(const UnpackRequest& request, Progress& progress) {
+  const std::string folder = IncludeTrailingPathDelimiter(request.destFolder);
   // The trim run refuses such names before it gets here; nothing may land outside the folder.
-  if (!IsSafeEntryName(entryName)) return;
+  if (!IsSafeEntryName(request.entryName)) return Failed(ArchiveFailure::Unspecified);
 
   ZipArchive.OnDecompressFile = [&](std::int64_t current, std::int64_t) {
-    ProgressRuleA(session, current);
+    progress.RuleA(current);
   };
-  ZipArchive.OnBlockWritten = [&](std::int64_t) { PumpAndCheckStop(session); };
+  ZipArchive.OnBlockWritten = [&](std::int64_t) { progress.CheckStop(); };
   std::vector<std::string> created;
-  bool written = false;
+  UnpackResult result = Failed(ArchiveFailure::Unspecified);
   try {
-    ZipArchive.Open(archivePath);
-    const auto& entries = ZipArchive.Entries();
-    const TKAZipEntriesEntry* found = nullptr;
-    if (entryIndex >= 0) {
-      // The entry listed at that position, while it still has that name.
-      if (static_cast<std::uint64_t>(entryIndex) < entries.size() &&
-          ZipArchive.GetUnicodeFilename(entries[static_cast<std::size_t>(entryIndex)]) ==
-              entryName) {
-        found = &entries[static_cast<std::size_t>(entryIndex)];
-      }
-    } else {
-      for (const TKAZipEntriesEntry& entry : entries) {
-        if (ZipArchive.GetUnicodeFilename(entry) == entryName) {
-          found = &entry;
-          break;
-        }
-      }
-    }
-    if (found != nullptr) {
+    ZipArchive.Open(request.archivePath);
+    if (const TKAZipEntriesEntry* found = FindZipEntry(request.entryName, request.entryIndex)) {
       // An entry stored in folders goes into the same folders under the destination.
-      created = CreateSubfolders(folder, entryName);
-      ZipArchive.ReplaceExisting = replaceExisting_;
-      written = ZipArchive.SaveToFile(*found, folder + entryName);
+      created = CreateSubfolders(folder, request.entryName);
+      ZipArchive.ReplaceExisting = request.replaceExisting;
+      if (ZipArchive.SaveToFile(*found, folder + request.entryName)) {
+        result = Finished(UnpackResult::Status::Done);
+      }
       ZipArchive.Close();
-      FinishExtraction(session);
+      progress.Finish();
     }
   } catch (const ZipDamagedEntry&) {
-    LogDamaged(session, archivePath, entryName);
+    result = Failed(ArchiveFailure::Damaged);
   } catch (const UnpackStopped&) {
-    LogStopped(session, archivePath, entryName);
+    result = Finished(UnpackResult::Status::Stopped);
   } catch (const std::system_error& e) {
-    targetTaken_ = e.code() == std::errc::file_exists && !replaceExisting_;
-    if (!targetTaken_) session.AddLog("Zip error: " + archivePath + ": " + e.what());
+    result = FileFailure(e, request.replaceExisting, ArchiveFailure::ZipError);
   } catch (const std::exception& e) {
-    session.AddLog("Zip error: " + archivePath + ": " + e.what());
+    result = Failed(ArchiveFailure::ZipError, e.what());
   }
   ZipArchive.Close();
   ZipArchive.OnDecompressFile = nullptr;
   ZipArchive.OnBlockWritten = nullptr;
-  extracted_ = written;
-  if (!written) RemoveCreatedFolders(created);
+  if (!result.done()) RemoveCreatedFolders(created);
+  return result;
 }
 
-void ArchiveManager::ExtractRarRom(const std::string& archivePath, const std::string& entryName,
-                                   std::int64_t entryIndex, const std::string& destFolder,
-                                   std::int64_t entrySize, RomSession& session) {
-  StartExtraction(session, entrySize);
-  if (IsSafeEntryName(entryName)) {
+UnpackResult ArchiveManager::ExtractRarRom(const UnpackRequest& request, Progress& progress) {
+  UnpackResult result = Failed(ArchiveFailure::Unspecified);
+  if (IsSafeEntryName(request.entryName)) {
     try {
       const bool done = RarExtractFile(
-          archivePath, entryName, destFolder, std::string(),
+          request.archivePath, request.entryName, request.destFolder, std::string(),
           [&](std::int64_t bytes) {
-            ProgressRuleB(session, bytes);
-            PumpAndCheckStop(session);
+            progress.RuleB(bytes);
+            progress.CheckStop();
           },
-          entryIndex, replaceExisting_);
-      extracted_ = done;
-      if (!done) session.AddLog("Rar Extraction Error: " + archivePath + " -> " + entryName);
+          request.entryIndex, request.replaceExisting);
+      result = done ? Finished(UnpackResult::Status::Done) : Failed(ArchiveFailure::RarNotUnpacked);
     } catch (const RarDamagedEntry&) {
-      LogDamaged(session, archivePath, entryName);
+      result = Failed(ArchiveFailure::Damaged);
     } catch (const UnpackStopped&) {
-      LogStopped(session, archivePath, entryName);
+      result = Finished(UnpackResult::Status::Stopped);
     } catch (const std::system_error& e) {
-      targetTaken_ = e.code() == std::errc::file_exists && !replaceExisting_;
-      if (!targetTaken_) session.AddLog(RarErrorLine(archivePath, e.what()));
+      result = FileFailure(e, request.replaceExisting, ArchiveFailure::RarError);
     } catch (const std::exception& e) {
-      session.AddLog(RarErrorLine(archivePath, e.what()));
+      result = Failed(ArchiveFailure::RarError, e.what());
     }
   }
-  FinishExtraction(session);
+  progress.Finish();
+  return result;
 }
 
-void ArchiveManager::Extract7zRom(const std::string& archivePath, const std::string& entryName,
-                                  std::int64_t entryIndex, const std::string& destFolder,
-                                  std::int64_t entrySize, RomSession& session) {
-  StartExtraction(session, entrySize);
-  if (IsSafeEntryName(entryName)) {
-    SevenZipArchive.SZFileName = archivePath;
-    SevenZipArchive.OnPreProgress = [&](std::int64_t maximum) {
-      session.SetProgressMaximum(ProgressBar::Single, maximum);
-    };
+int ArchiveManager::FindSevenZipItem(const std::string& entryName, std::int64_t entryIndex) {
+  // Listed by the name without folders and its position. Without a position, the first file of
+  // that name.
+  if (entryIndex < 0) return SevenZipArchive.GetIndexByBaseName(entryName);
+  if (entryIndex <= INT32_MAX &&
+      SevenZipArchive.IsFileNamed(static_cast<int>(entryIndex), entryName)) {
+    return static_cast<int>(entryIndex);
+  }
+  return -1;
+}
+
+UnpackResult ArchiveManager::Extract7zRom(const UnpackRequest& request, Progress& progress) {
+  UnpackResult result = Failed(ArchiveFailure::Unspecified);
+  if (IsSafeEntryName(request.entryName)) {
+    SevenZipArchive.SZFileName = request.archivePath;
+    SevenZipArchive.OnPreProgress = [&](std::int64_t maximum) { progress.SetMaximum(maximum); };
     SevenZipArchive.OnProgress = [&](std::int64_t position) {
-      ProgressRuleA(session, position);
-      PumpAndCheckStop(session);
+      progress.RuleA(position);
+      progress.CheckStop();
     };
     // Passing over the items before this one can take long in a solid block; a stop meanwhile is
     // seen there too.
-    SevenZipArchive.KeepGoing = [&] { return PumpAndKeepGoing(session); };
+    SevenZipArchive.KeepGoing = [&] { return progress.KeepGoing(); };
     try {
-      // Listed by the name without folders and its position; unpacked straight into the
-      // destination folder. Without a position, the first file of that name.
-      int index = -1;
-      if (entryIndex >= 0 && entryIndex <= INT32_MAX) {
-        if (SevenZipArchive.IsFileNamed(static_cast<int>(entryIndex), entryName)) {
-          index = static_cast<int>(entryIndex);
-        }
-      } else if (entryIndex < 0) {
-        index = SevenZipArchive.GetIndexByBaseName(entryName);
-      }
-      const int result = SevenZipArchive.Extract(
-          index, IncludeTrailingPathDelimiter(destFolder) + entryName, replaceExisting_);
-      extracted_ = result == 0;
-      targetTaken_ = result == TSevenZip::kTargetTaken;
-      if (result == TSevenZip::kDamaged) LogDamaged(session, archivePath, entryName);
-      if (result == TSevenZip::kStopped) LogStopped(session, archivePath, entryName);
-      if (result == TSevenZip::kCannotExtract || result == TSevenZip::kEncrypted) {
-        session.AddLog("7zip Extraction Error: " + archivePath + " -> " + entryName);
-      }
+      // Unpacked straight into the destination folder.
+      const int index = FindSevenZipItem(request.entryName, request.entryIndex);
+      result = SevenZipResult(SevenZipArchive.Extract(
+          index, IncludeTrailingPathDelimiter(request.destFolder) + request.entryName,
+          request.replaceExisting));
     } catch (const UnpackStopped&) {
-      LogStopped(session, archivePath, entryName);
+      result = Finished(UnpackResult::Status::Stopped);
     } catch (const std::exception&) {
       // A failure while unpacking leaves no file; the trim run reports it.
     }
@@ -399,7 +372,8 @@ void ArchiveManager::Extract7zRom(const std::string& archivePath, const std::str
     SevenZipArchive.OnProgress = nullptr;
     SevenZipArchive.KeepGoing = nullptr;
   }
-  FinishExtraction(session);
+  progress.Finish();
+  return result;
 }
 
 const ArchiveManager::ZipDirectory& ArchiveManager::ZipDirectoryOf(const std::string& archivePath) {
@@ -420,7 +394,7 @@ const ArchiveManager::ZipDirectory& ArchiveManager::ZipDirectoryOf(const std::st
     read.path = archivePath;
     read.identity = st;
     // Entries found without a central directory may keep their CRC after their data.
-    read.hasCentralDirectory = ZipArchive.LocalHeaderNumFiles() == 0;
+    read.hasCentralDirectory = ZipArchive.HasCentralDirectory();
     read.entries = ZipArchive.Entries();
     read.names.reserve(read.entries.size());
     for (const TKAZipEntriesEntry& entry : read.entries) {
@@ -455,14 +429,11 @@ std::optional<ImageDigest> ArchiveManager::EntryDigest(PackTypes kind,
     }
     if (found == dir.entries.size()) return std::nullopt;
     const TKAZipEntriesEntry& entry = dir.entries[found];
-    const TCentralDirectoryFile& cd = entry.FCentralDirectoryFile;
-    if (entry.FIsEncrypted || (cd.CompressionMethod != 0 && cd.CompressionMethod != 8)) {
-      return std::nullopt;
-    }
+    if (!entry.IsSupported()) return std::nullopt;
     ImageDigest d;
     d.Size = entry.SizeUncompressed();
-    d.Crc = cd.Crc32;
-    if (ReadEntryHead(archivePath, cd, d.Head)) return d;
+    d.Crc = entry.Crc32();
+    if (TKAZip::ReadEntryHead(archivePath, entry, d.Head.data(), d.Head.size())) return d;
   } catch (const std::exception&) {
     // Unpacking the entry reports what is wrong with the archive.
   }

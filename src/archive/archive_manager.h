@@ -14,56 +14,33 @@
 
 namespace cw {
 
-// The archive layer the programs plug into their session: listing and unpacking of images inside
-// ZIP, RAR and 7z archives, with the progress of an unpack shown on the session's single-file bar.
+// The archive layer the programs plug into their run: listing and unpacking of images inside ZIP,
+// RAR and 7z archives, with the progress of an unpack reported to the run's observer.
 class ArchiveManager final : public ArchiveHandler {
  public:
-  ArchiveManager();
-
-  void ScanArchive(PackTypes kind, const std::string& archivePath, RomSession& session) override;
-  void ExtractRom(PackTypes kind, const std::string& archivePath, const std::string& entryName,
-                  std::int64_t entryIndex, const std::string& destFolder, std::int64_t entrySize,
-                  bool replaceExisting, RomSession& session) override;
-  bool LastExtractSucceeded() const override { return extracted_; }
+  ArchiveListing ScanArchive(PackTypes kind, const std::string& archivePath) override;
+  UnpackResult ExtractRom(const UnpackRequest& request, ArchiveObserver& observer) override;
   std::optional<ImageDigest> EntryDigest(PackTypes kind, const std::string& archivePath,
                                          const std::string& entryName,
                                          std::int64_t entryIndex) override;
-  bool LastFailureCounted() const override { return failureCounted_; }
-  bool LastTargetTaken() const override { return targetTaken_; }
-
-  void ScanZipFile(const std::string& archivePath, RomSession& session);
-  void ScanRarFile(const std::string& archivePath, RomSession& session);
-  void Scan7zFile(const std::string& archivePath, RomSession& session);
-  void ExtractZipRom(const std::string& archivePath, const std::string& entryName,
-                     std::int64_t entryIndex, const std::string& destFolder, std::int64_t entrySize,
-                     RomSession& session);
-  void ExtractRarRom(const std::string& archivePath, const std::string& entryName,
-                     std::int64_t entryIndex, const std::string& destFolder, std::int64_t entrySize,
-                     RomSession& session);
-  void Extract7zRom(const std::string& archivePath, const std::string& entryName,
-                    std::int64_t entryIndex, const std::string& destFolder, std::int64_t entrySize,
-                    RomSession& session);
 
   // How often an unpack lets pending events run (and so sees a stop request); tests shorten it.
   void SetPumpInterval(std::chrono::milliseconds interval) { pumpInterval_ = interval; }
 
  private:
-  void StartExtraction(RomSession& session, std::int64_t entrySize);
-  void FinishExtraction(RomSession& session);
-  // Called with every block an unpack writes: lets events run when the interval has passed and
-  // ends the unpack (by throwing) when a stop has been requested.
-  void PumpAndCheckStop(RomSession& session);
-  // The same without throwing, for callers inside a library: false when a stop was requested.
-  bool PumpAndKeepGoing(RomSession& session);
-  // The unpack of `entryName` ended with a failure logged and counted here.
-  void LogDamaged(RomSession& session, const std::string& archivePath,
-                  const std::string& entryName);
-  void LogStopped(RomSession& session, const std::string& archivePath,
-                  const std::string& entryName);
-  // Moves the bar to `position` (bytes unpacked so far) once per MiB.
-  void ProgressRuleA(RomSession& session, std::int64_t position);
-  // Adds `bytes` (just unpacked) and moves the bar once a MiB has gathered.
-  void ProgressRuleB(RomSession& session, std::int64_t bytes);
+  // One unpack's progress on the observer's bar, and its stop points.
+  class Progress;
+
+  ArchiveListing ScanZipFile(const std::string& archivePath);
+  ArchiveListing ScanRarFile(const std::string& archivePath);
+  ArchiveListing Scan7zFile(const std::string& archivePath);
+  UnpackResult ExtractZipRom(const UnpackRequest& request, Progress& progress);
+  UnpackResult ExtractRarRom(const UnpackRequest& request, Progress& progress);
+  UnpackResult Extract7zRom(const UnpackRequest& request, Progress& progress);
+  // The entry of the open ZIP archive that ExtractZipRom means; null when there is none.
+  const TKAZipEntriesEntry* FindZipEntry(const std::string& entryName, std::int64_t entryIndex);
+  // The item of the 7z archive that Extract7zRom means; -1 when there is none.
+  int FindSevenZipItem(const std::string& entryName, std::int64_t entryIndex);
 
   // The directory of the ZIP archive EntryDigest read last, kept while the file is unchanged: a
   // verify asks for its entries one after another.
@@ -80,13 +57,7 @@ class ArchiveManager final : public ArchiveHandler {
   TKAZip ZipArchive;
   ZipDirectory zipDirectory_;
   TSevenZip SevenZipArchive;
-  std::int64_t ProgressMark = 0;
-  bool extracted_ = false;
-  bool failureCounted_ = false;
-  bool targetTaken_ = false;
-  bool replaceExisting_ = true;  // of the unpack under way
   std::chrono::milliseconds pumpInterval_{100};
-  std::chrono::steady_clock::time_point lastPump_;
 };
 
 // Creates the folders of `relativeName` (its part before the last '/') under `base`, one at a time,

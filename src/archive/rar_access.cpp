@@ -16,8 +16,8 @@
 #include "archive/crc32.h"
 #include "archive/libarchive_reader.h"
 #include "core/base/byte_order.h"
-#include "core/platform/file_io.h"
 #include "core/base/text_util.h"
+#include "core/platform/file_io.h"
 
 namespace cw {
 namespace {
@@ -162,6 +162,103 @@ void EndAtHeaderFailure(const LibArchiveReader& r, const std::string& archivePat
   ThrowHeaderError(r, archivePath);
 }
 
+// The hashes the headers record for the entry at position `index` (none when they record none).
+RarEntryCheck RecordedCheck(const LibArchiveReader& reader, const std::string& archivePath,
+                            const std::vector<std::string>& volumes, std::int64_t index,
+                            std::int64_t listedSize) {
+  // libarchive checks the CRC of some data but not of all (stored RAR 4 and RAR5 data pass
+  // unchecked, and it never checks BLAKE2sp), so every entry is checked against its header here.
+  // In a volume set the header positions libarchive gives are not those of one file: the set's
+  // own headers are walked for the entry's last part, which records the whole entry's hashes.
+  RarEntryCheck check;
+  const bool recorded = volumes.size() == 1
+                            ? (reader.Format() == ARCHIVE_FORMAT_RAR_V5
+                                   ? Rar5EntryCheck(archivePath, reader.HeaderPosition(), check)
+                                   : Rar4EntryCheck(archivePath, reader.HeaderPosition(), check))
+                            : RarVolumeSetEntryCheck(volumes, index, listedSize, check);
+  if (!recorded) check = RarEntryCheck();
+  return check;
+}
+
+// Throws the error of a copy of entry data that libarchive ended with a failure.
+[[noreturn]] void ThrowCopyFailure(const LibArchiveReader& reader, const std::string& archivePath) {
+  const std::string msg = reader.ErrorString();
+  // Data that fails its check, or ends before its size (a cut-off archive, a volume set
+  // without its last volume; libarchive may say nothing then).
+  if (msg.empty() || Mentions(msg, "crc") || Mentions(msg, "checksum") ||
+      CodeFor(reader, Stage::Data) == ERAR_EREAD) {
+    throw RarDamagedEntry(RarProcessErrorText(ERAR_BAD_DATA));
+  }
+  if (std::string cause = KnownCause(reader, archivePath); !cause.empty()) {
+    throw RarException(cause);
+  }
+  throw RarException(RarProcessErrorText(CodeFor(reader, Stage::Data)));
+}
+
+// Unpacks the entry the reader stands at into `target`, checked against its recorded size and
+// hashes; see RarExtractFile.
+void WriteEntry(LibArchiveReader& reader, archive_entry* entry, const std::string& archivePath,
+                const std::vector<std::string>& volumes, std::int64_t index,
+                const std::string& entryName, const std::string& target,
+                const RarProgressHook& progress, bool replaceExisting) {
+  const bool oneFile = volumes.size() == 1;
+  const std::int64_t listedSize = EntrySize(entry);
+  if (archive_entry_is_data_encrypted(entry) != 0 ||
+      (oneFile && reader.Format() == ARCHIVE_FORMAT_RAR_V5 &&
+       Rar5EntryIsEncrypted(archivePath, reader.HeaderPosition()))) {
+    // No password is ever given; the data would come out undecoded.
+    throw RarException("Encrypted file: " + entryName);
+  }
+
+  std::unique_ptr<TempFile> out;
+  try {
+    out = std::make_unique<TempFile>(target);
+  } catch (const std::system_error&) {
+    throw RarException(RarProcessErrorText(ERAR_ECREATE));
+  }
+  const RarEntryCheck check = RecordedCheck(reader, archivePath, volumes, index, listedSize);
+  std::uint32_t crc = 0;
+  std::unique_ptr<blake2sp_state> blake2;
+  if (check.hasBlake2) {
+    blake2 = std::make_unique<blake2sp_state>();
+    blake2sp_init(blake2.get(), check.blake2.size());
+  }
+  std::int64_t written = 0;
+  int result = ARCHIVE_OK;
+  try {
+    result = reader.CopyData(out->file(), [&](const void* data, std::size_t n) {
+      if (check.hasCrc) crc = Crc32Update(crc, data, n);
+      if (blake2) blake2sp_update(blake2.get(), static_cast<const std::uint8_t*>(data), n);
+      written += static_cast<std::int64_t>(n);
+      if (progress) progress(static_cast<std::int64_t>(n));
+    });
+  } catch (const std::system_error&) {
+    throw RarException(RarProcessErrorText(ERAR_EWRITE));
+  }
+  if (result != ARCHIVE_OK) ThrowCopyFailure(reader, archivePath);
+  // Less (or more) data than the header lists is never the entry, whatever its hashes say.
+  if (written != listedSize) throw RarDamagedEntry(RarProcessErrorText(ERAR_BAD_DATA));
+  if (check.hasCrc && crc != check.crc) {
+    throw RarDamagedEntry(RarProcessErrorText(ERAR_BAD_DATA));
+  }
+  if (blake2) {
+    std::array<std::uint8_t, 32> hash{};
+    blake2sp_final(blake2.get(), hash.data(), hash.size());
+    if (hash != check.blake2) throw RarDamagedEntry(RarProcessErrorText(ERAR_BAD_DATA));
+  }
+  ApplyEntryMetadata(entry, out->file());
+  try {
+    if (replaceExisting) {
+      out->Commit();
+    } else {
+      out->CommitNoReplace();
+    }
+  } catch (const std::system_error& err) {
+    if (err.code() == std::errc::file_exists) throw;
+    throw RarException(RarProcessErrorText(ERAR_ECLOSE));
+  }
+}
+
 }  // namespace
 
 std::string RarOpenErrorText(int code, const std::string& archivePath) {
@@ -266,84 +363,8 @@ bool RarExtractFile(const std::string& archivePath, const std::string& entryName
       continue;
     }
 
-    const bool oneFile = volumes.size() == 1;
-    const std::int64_t listedSize = EntrySize(entry);
-    if (archive_entry_is_data_encrypted(entry) != 0 ||
-        (oneFile && reader.Format() == ARCHIVE_FORMAT_RAR_V5 &&
-         Rar5EntryIsEncrypted(archivePath, reader.HeaderPosition()))) {
-      // No password is ever given; the data would come out undecoded.
-      throw RarException("Encrypted file: " + entryName);
-    }
-
-    std::unique_ptr<TempFile> out;
-    try {
-      out = std::make_unique<TempFile>(target);
-    } catch (const std::system_error&) {
-      throw RarException(RarProcessErrorText(ERAR_ECREATE));
-    }
-    // libarchive checks the CRC of some data but not of all (stored RAR 4 and RAR5 data pass
-    // unchecked, and it never checks BLAKE2sp), so every entry is checked against its header here.
-    // In a volume set the header positions libarchive gives are not those of one file: the set's
-    // own headers are walked for the entry's last part, which records the whole entry's hashes.
-    RarEntryCheck check;
-    const bool recorded = oneFile
-                              ? (reader.Format() == ARCHIVE_FORMAT_RAR_V5
-                                     ? Rar5EntryCheck(archivePath, reader.HeaderPosition(), check)
-                                     : Rar4EntryCheck(archivePath, reader.HeaderPosition(), check))
-                              : RarVolumeSetEntryCheck(volumes, index, listedSize, check);
-    if (!recorded) check = RarEntryCheck();
-    std::uint32_t crc = 0;
-    std::unique_ptr<blake2sp_state> blake2;
-    if (check.hasBlake2) {
-      blake2 = std::make_unique<blake2sp_state>();
-      blake2sp_init(blake2.get(), check.blake2.size());
-    }
-    std::int64_t written = 0;
-    int result = ARCHIVE_OK;
-    try {
-      result = reader.CopyData(out->file(), [&](const void* data, std::size_t n) {
-        if (check.hasCrc) crc = Crc32Update(crc, data, n);
-        if (blake2) blake2sp_update(blake2.get(), static_cast<const std::uint8_t*>(data), n);
-        written += static_cast<std::int64_t>(n);
-        if (progress) progress(static_cast<std::int64_t>(n));
-      });
-    } catch (const std::system_error&) {
-      throw RarException(RarProcessErrorText(ERAR_EWRITE));
-    }
-    if (result != ARCHIVE_OK) {
-      const std::string msg = reader.ErrorString();
-      // Data that fails its check, or ends before its size (a cut-off archive, a volume set
-      // without its last volume; libarchive may say nothing then).
-      if (msg.empty() || Mentions(msg, "crc") || Mentions(msg, "checksum") ||
-          CodeFor(reader, Stage::Data) == ERAR_EREAD) {
-        throw RarDamagedEntry(RarProcessErrorText(ERAR_BAD_DATA));
-      }
-      if (std::string cause = KnownCause(reader, archivePath); !cause.empty()) {
-        throw RarException(cause);
-      }
-      throw RarException(RarProcessErrorText(CodeFor(reader, Stage::Data)));
-    }
-    // Less (or more) data than the header lists is never the entry, whatever its hashes say.
-    if (written != listedSize) throw RarDamagedEntry(RarProcessErrorText(ERAR_BAD_DATA));
-    if (check.hasCrc && crc != check.crc) {
-      throw RarDamagedEntry(RarProcessErrorText(ERAR_BAD_DATA));
-    }
-    if (blake2) {
-      std::array<std::uint8_t, 32> hash{};
-      blake2sp_final(blake2.get(), hash.data(), hash.size());
-      if (hash != check.blake2) throw RarDamagedEntry(RarProcessErrorText(ERAR_BAD_DATA));
-    }
-    ApplyEntryMetadata(entry, out->file());
-    try {
-      if (replaceExisting) {
-        out->Commit();
-      } else {
-        out->CommitNoReplace();
-      }
-    } catch (const std::system_error& err) {
-      if (err.code() == std::errc::file_exists) throw;
-      throw RarException(RarProcessErrorText(ERAR_ECLOSE));
-    }
+    WriteEntry(reader, entry, archivePath, volumes, index, entryName, target, progress,
+               replaceExisting);
     return true;
   }
 }

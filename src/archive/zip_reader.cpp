@@ -1,7 +1,6 @@
 #include "archive/zip_reader.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -14,9 +13,41 @@
 #include "archive/crc32.h"
 #include "core/base/byte_order.h"
 #include "core/base/text_util.h"
+#include "core/platform/file_io.h"
 
 namespace cw {
+
+using zip_detail::TCentralDirectoryFile;
+
 namespace {
+
+// The end of central directory record, field for field.
+struct TEndOfCentralDir {
+  std::uint32_t EndOfCentralDirSignature = 0;
+  std::uint16_t NumberOfThisDisk = 0;
+  std::uint16_t NumberOfTheDiskWithTheStartOfTheCentralDirectory = 0;
+  std::uint16_t TotalNumberOfEntriesOnThisDisk = 0;
+  std::uint16_t TotalNumberOfEntries = 0;
+  std::uint32_t SizeOfTheCentralDirectory = 0;
+  std::uint32_t OffsetOfStartOfCentralDirectory = 0;
+  std::uint16_t ZipfileCommentLength = 0;
+};
+
+// A local file header, field for field.
+struct TLocalFile {
+  std::uint32_t LocalFileHeaderSignature = 0;
+  std::uint16_t VersionNeededToExtract = 0;
+  std::uint16_t GeneralPurposeBitFlag = 0;
+  std::uint16_t CompressionMethod = 0;
+  std::uint32_t LastModFileTimeDate = 0;
+  std::uint32_t Crc32 = 0;
+  std::uint64_t CompressedSize = 0;
+  std::uint64_t UncompressedSize = 0;
+  std::uint16_t FilenameLength = 0;
+  std::uint16_t ExtraFieldLength = 0;
+  std::string FileName;
+  std::string ExtraField;
+};
 
 constexpr std::uint32_t kLocalSignature = 0x04034B50;
 constexpr std::uint32_t kEndSignature = 0x06054B50;
@@ -207,7 +238,42 @@ bool ReadDescriptor(const File& file, std::int64_t& pos, TLocalFile& local) {
   return matches(0, false) || matches(0, true);
 }
 
+std::string EntryName(const TKAZipEntriesEntry& entry) {
+  return SanitizeUtf8(entry.FCentralDirectoryFile.FileName);
+}
+
 }  // namespace
+
+class TKAZip::Reader {
+ public:
+  explicit Reader(File file) : FZipStream(std::move(file)) {}
+
+  bool Parse();
+  bool OverlapsAnother(const TKAZipEntriesEntry& entry, std::uint64_t dataEnd) const;
+  std::uint32_t CopyStored(const TKAZip& zip, const TKAZipEntriesEntry& entry, std::int64_t dataPos,
+                           const File& out);
+  bool Inflate(const TKAZip& zip, const TKAZipEntriesEntry& entry, std::int64_t dataPos,
+               const File& out, std::uint32_t& crc);
+
+  File FZipStream;
+  std::vector<TKAZipEntriesEntry> FEntries;
+  std::uint32_t FLocalHeaderNumFiles = 0;
+
+ private:
+  bool FindEndOfCentralDir(std::int64_t fileSize);
+  void ReadZip64EndOfCentralDir();
+  bool ReadCentralDirectory();
+  void ScanLocalHeaders(std::int64_t fileSize);
+  void AddEntry(const TCentralDirectoryFile& record);
+
+  std::int64_t FEndOfCentralDirPos = -1;
+  TEndOfCentralDir FEndOfCentralDir;
+  std::uint64_t FCentralDirOffset = 0;
+  std::uint64_t FCentralDirCount = 0;
+};
+
+TKAZip::TKAZip() = default;
+TKAZip::~TKAZip() = default;
 
 void TKAZip::Open(const std::string& fileName) {
   Close();
@@ -221,32 +287,28 @@ void TKAZip::Open(const std::string& fileName) {
   // A pipe or device named .zip is no archive (and opening a pipe would wait for a writer).
   if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return;
   // The archive is only ever read.
-  FZipStream = File::OpenRead(fileName);
-  ReadOnly = ::access(fileName.c_str(), W_OK) != 0;
-  FIsZipFile = Parse();
-  if (!FIsZipFile) {
-    Close();
-    return;
-  }
-  FFileName = fileName;
+  auto reader = std::make_unique<Reader>(File::OpenRead(fileName));
+  if (reader->Parse()) reader_ = std::move(reader);
 }
 
 void TKAZip::Close() {
-  FEntries.clear();
-  FZipStream.Close();
-  FIsZipFile = false;
-  ReadOnly = false;
-  FFileName.clear();
-  FEndOfCentralDirPos = -1;
-  FZipCommentPos = -1;
-  FLocalHeaderNumFiles = 0;
+  reader_.reset();
+}
+
+const std::vector<TKAZipEntriesEntry>& TKAZip::Entries() const {
+  static const std::vector<TKAZipEntriesEntry> kNone;
+  return reader_ != nullptr ? reader_->FEntries : kNone;
 }
 
 std::string TKAZip::GetUnicodeFilename(const TKAZipEntriesEntry& entry) const {
-  return SanitizeUtf8(entry.FCentralDirectoryFile.FileName);
+  return EntryName(entry);
 }
 
-bool TKAZip::Parse() {
+bool TKAZip::HasCentralDirectory() const {
+  return reader_ == nullptr || reader_->FLocalHeaderNumFiles == 0;
+}
+
+bool TKAZip::Reader::Parse() {
   FEntries.clear();
   const std::int64_t size = FZipStream.Size();
   if (FindEndOfCentralDir(size)) {
@@ -258,7 +320,7 @@ bool TKAZip::Parse() {
   return !FEntries.empty();
 }
 
-bool TKAZip::FindEndOfCentralDir(std::int64_t size) {
+bool TKAZip::Reader::FindEndOfCentralDir(std::int64_t size) {
   if (size < static_cast<std::int64_t>(kEndRecordSize)) return false;
   // The end record is searched backwards in up to three windows: the last 256 positions, then
   // (files of 1 KiB and more) the next 1,024, then (files of 64 KiB and more) a window reaching
@@ -297,7 +359,6 @@ bool TKAZip::FindEndOfCentralDir(std::int64_t size) {
         FEndOfCentralDir.SizeOfTheCentralDirectory = LoadLe32(p + 12);
         FEndOfCentralDir.OffsetOfStartOfCentralDirectory = LoadLe32(p + 16);
         FEndOfCentralDir.ZipfileCommentLength = LoadLe16(p + 20);
-        FZipCommentPos = pos + static_cast<std::int64_t>(kEndRecordSize);
         FCentralDirOffset = FEndOfCentralDir.OffsetOfStartOfCentralDirectory;
         FCentralDirCount = FEndOfCentralDir.TotalNumberOfEntriesOnThisDisk;
         ReadZip64EndOfCentralDir();
@@ -310,7 +371,7 @@ bool TKAZip::FindEndOfCentralDir(std::int64_t size) {
   return false;
 }
 
-void TKAZip::ReadZip64EndOfCentralDir() {
+void TKAZip::Reader::ReadZip64EndOfCentralDir() {
   // Archives too large for the classic end record (sizes, offsets or counts that overflow it)
   // carry a ZIP64 end record, found through the locator just before the classic one.
   if (FEndOfCentralDirPos < static_cast<std::int64_t>(kZip64LocatorSize)) return;
@@ -329,7 +390,7 @@ void TKAZip::ReadZip64EndOfCentralDir() {
   FCentralDirOffset = LoadLe64(rec + 48);
 }
 
-bool TKAZip::ReadCentralDirectory() {
+bool TKAZip::Reader::ReadCentralDirectory() {
   if (FCentralDirOffset > static_cast<std::uint64_t>(FZipStream.Size())) return false;
   BufferedReader in(FZipStream, static_cast<std::int64_t>(FCentralDirOffset));
   const std::uint64_t count = FCentralDirCount;
@@ -368,7 +429,7 @@ bool TKAZip::ReadCentralDirectory() {
   return true;
 }
 
-void TKAZip::ScanLocalHeaders(std::int64_t fileSize) {
+void TKAZip::Reader::ScanLocalHeaders(std::int64_t fileSize) {
   std::int64_t pos = 0;
   while (pos < fileSize) {
     TLocalFile local;
@@ -436,88 +497,59 @@ void TKAZip::ScanLocalHeaders(std::int64_t fileSize) {
   }
 }
 
-void TKAZip::AddEntry(const TCentralDirectoryFile& record) {
+void TKAZip::Reader::AddEntry(const TCentralDirectoryFile& record) {
   TKAZipEntriesEntry e;
   e.FCentralDirectoryFile = record;
   e.FIsEncrypted = (record.GeneralPurposeBitFlag & 0x01) != 0;
   e.FIsFolder = (record.ExternalFileAttributes & 0x10) != 0;
-  if (record.CompressionMethod == 8 || record.CompressionMethod == 9) {
-    static constexpr TZipCompressionType kByFlags[4] = {
-        TZipCompressionType::ctNormal, TZipCompressionType::ctMaximum, TZipCompressionType::ctFast,
-        TZipCompressionType::ctSuperFast};
-    e.FCompressionType = kByFlags[(record.GeneralPurposeBitFlag >> 1) & 3];
-  } else {
-    e.FCompressionType = TZipCompressionType::ctUnknown;
-  }
   FEntries.push_back(std::move(e));
 }
 
 bool TKAZip::SaveToFile(const TKAZipEntriesEntry& entry, const std::string& fileName) {
-  std::string target = fileName;
-  TOverwriteAction action = OverwriteAction;
-  if (action != TOverwriteAction::oaSkipAll && action != TOverwriteAction::oaOverwriteAll &&
-      OnOverwriteFile) {
-    struct stat st {};
-    if (::lstat(target.c_str(), &st) == 0) {
-      OnOverwriteFile(target, action);
-    } else {
-      action = TOverwriteAction::oaOverwrite;
-    }
-  }
-  if (action != TOverwriteAction::oaOverwrite && action != TOverwriteAction::oaOverwriteAll) {
-    return false;
-  }
-
+  if (reader_ == nullptr) return false;
   if (entry.FIsFolder) {
     std::error_code ec;
-    std::filesystem::create_directories(target, ec);
+    std::filesystem::create_directories(fileName, ec);
     if (ec) throw std::system_error(ec);
     return true;
   }
 
   const TCentralDirectoryFile& cd = entry.FCentralDirectoryFile;
-  if (entry.FIsEncrypted || (cd.CompressionMethod != 0 && cd.CompressionMethod != 8)) {
-    throw ZipError("Cannot process this file: " + GetUnicodeFilename(entry) + " ");
+  if (!entry.IsSupported()) {
+    throw ZipError("Cannot process this file: " + EntryName(entry) + " ");
   }
   if (entry.FDamaged) {
-    throw ZipDamagedEntry("Damaged entry, its sizes are lost: " + GetUnicodeFilename(entry));
+    throw ZipDamagedEntry("Damaged entry, its sizes are lost: " + EntryName(entry));
   }
 
+  const File& archive = reader_->FZipStream;
   TLocalFile local;
-  if (!ReadLocalHeader(FZipStream, static_cast<std::int64_t>(cd.RelativeOffsetOfLocalHeader),
-                       local)) {
+  if (!ReadLocalHeader(archive, static_cast<std::int64_t>(cd.RelativeOffsetOfLocalHeader), local)) {
     return false;
   }
   const std::uint64_t dataPos = cd.RelativeOffsetOfLocalHeader + kLocalFixedSize +
                                 local.FilenameLength + local.ExtraFieldLength;
-  FCurrentDFS = static_cast<std::int64_t>(cd.UncompressedSize);
   // The entry's data is taken as a whole; an archive that ends inside it cannot give the entry.
-  const auto size = static_cast<std::uint64_t>(FZipStream.Size());
+  const auto size = static_cast<std::uint64_t>(archive.Size());
   if (dataPos > size || cd.CompressedSize > size - dataPos) {
-    throw ZipDamagedEntry("Read error: the archive ends inside " + GetUnicodeFilename(entry));
+    throw ZipDamagedEntry("Read error: the archive ends inside " + EntryName(entry));
   }
   // Entries that share their data make a small archive unpack to any size (a "zip bomb").
-  if (OverlapsAnother(entry, dataPos + cd.CompressedSize)) {
-    throw ZipError("Entry overlaps another entry's data: " + GetUnicodeFilename(entry));
+  if (reader_->OverlapsAnother(entry, dataPos + cd.CompressedSize)) {
+    throw ZipError("Entry overlaps another entry's data: " + EntryName(entry));
   }
 
-  TempFile out(target);
+  TempFile out(fileName);
   std::uint32_t crc = 0;
   if (cd.CompressionMethod == 0) {
-    crc = CopyStored(entry, static_cast<std::int64_t>(dataPos), out.file());
-  } else if (!Inflate(entry, static_cast<std::int64_t>(dataPos), out.file(), crc)) {
+    crc = reader_->CopyStored(*this, entry, static_cast<std::int64_t>(dataPos), out.file());
+  } else if (!reader_->Inflate(*this, entry, static_cast<std::int64_t>(dataPos), out.file(), crc)) {
     // Data that is not as long as recorded is never the entry, whatever its CRC says; the
     // temporary file goes with `out`.
-    throw ZipDamagedEntry("Damaged entry, not as long as recorded: " + GetUnicodeFilename(entry));
+    throw ZipDamagedEntry("Damaged entry, not as long as recorded: " + EntryName(entry));
   }
   if (crc != cd.Crc32) {
-    throw ZipDamagedEntry("CRC error: " + GetUnicodeFilename(entry));
-  }
-  if (ApplyAttributes && (cd.ExternalFileAttributes & 0x01) != 0) {
-    // Of the MS-DOS attributes only read-only has a counterpart here (hidden, system and archive
-    // have none).
-    struct stat st {};
-    if (::fstat(out.file().fd(), &st) == 0) ::fchmod(out.file().fd(), st.st_mode & 0555);
+    throw ZipDamagedEntry("CRC error: " + EntryName(entry));
   }
   if (ReplaceExisting) {
     out.Commit();
@@ -527,7 +559,43 @@ bool TKAZip::SaveToFile(const TKAZipEntriesEntry& entry, const std::string& file
   return true;
 }
 
-bool TKAZip::OverlapsAnother(const TKAZipEntriesEntry& entry, std::uint64_t dataEnd) const {
+bool TKAZip::ReadEntryHead(const std::string& archivePath, const TKAZipEntriesEntry& entry,
+                           std::uint8_t* head, std::size_t size) {
+  const TCentralDirectoryFile& cd = entry.FCentralDirectoryFile;
+  if (!entry.IsSupported()) return false;
+  const File f = File::OpenRead(archivePath);
+  TLocalFile local;
+  const auto at = static_cast<std::int64_t>(cd.RelativeOffsetOfLocalHeader);
+  if (!ReadLocalHeader(f, at, local)) return false;
+  const std::int64_t data = at + static_cast<std::int64_t>(kLocalFixedSize) + local.FilenameLength +
+                            local.ExtraFieldLength;
+  const std::size_t want =
+      static_cast<std::size_t>(std::min<std::uint64_t>(size, cd.UncompressedSize));
+  if (cd.CompressionMethod == 0) return f.ReadAt(data, head, want) == want;
+
+  // Only as much is inflated as the head needs.
+  InflateStream s;
+  std::vector<unsigned char> in(4096);
+  std::int64_t inAt = data;
+  const std::int64_t inEnd = data + static_cast<std::int64_t>(cd.CompressedSize);
+  s.zs.next_out = head;
+  s.zs.avail_out = static_cast<uInt>(want);
+  while (s.zs.avail_out > 0) {
+    if (s.zs.avail_in == 0) {
+      const auto n = static_cast<std::size_t>(std::min<std::int64_t>(4096, inEnd - inAt));
+      if (n == 0 || f.ReadAt(inAt, in.data(), n) != n) return false;
+      inAt += static_cast<std::int64_t>(n);
+      s.zs.next_in = in.data();
+      s.zs.avail_in = static_cast<uInt>(n);
+    }
+    const int rc = inflate(&s.zs, Z_NO_FLUSH);
+    if (rc == Z_STREAM_END) break;
+    if (rc != Z_OK) return false;
+  }
+  return s.zs.avail_out == 0;
+}
+
+bool TKAZip::Reader::OverlapsAnother(const TKAZipEntriesEntry& entry, std::uint64_t dataEnd) const {
   const std::uint64_t start = entry.FCentralDirectoryFile.RelativeOffsetOfLocalHeader;
   for (const TKAZipEntriesEntry& other : FEntries) {
     if (&other == &entry || other.FIsFolder) continue;
@@ -545,8 +613,8 @@ bool TKAZip::OverlapsAnother(const TKAZipEntriesEntry& entry, std::uint64_t data
   return false;
 }
 
-std::uint32_t TKAZip::CopyStored(const TKAZipEntriesEntry& entry, std::int64_t dataPos,
-                                 const File& out) {
+std::uint32_t TKAZip::Reader::CopyStored(const TKAZip& zip, const TKAZipEntriesEntry& entry,
+                                         std::int64_t dataPos, const File& out) {
   const TCentralDirectoryFile& cd = entry.FCentralDirectoryFile;
   const auto size = static_cast<std::int64_t>(cd.UncompressedSize);
   // The entry's data is its recorded compressed size; a shorter one cannot give the whole entry.
@@ -565,16 +633,16 @@ std::uint32_t TKAZip::CopyStored(const TKAZipEntriesEntry& entry, std::int64_t d
     out.WriteAll(buf.data(), got);
     done += static_cast<std::int64_t>(got);
     if (got < want) break;
-    if (OnBlockWritten) OnBlockWritten(done);
+    if (zip.OnBlockWritten) zip.OnBlockWritten(done);
   }
   if (done < size) {
-    throw ZipDamagedEntry("Read error: the archive ends inside " + GetUnicodeFilename(entry));
+    throw ZipDamagedEntry("Read error: the archive ends inside " + EntryName(entry));
   }
   return crc;
 }
 
-bool TKAZip::Inflate(const TKAZipEntriesEntry& entry, std::int64_t dataPos, const File& out,
-                     std::uint32_t& crc) {
+bool TKAZip::Reader::Inflate(const TKAZip& zip, const TKAZipEntriesEntry& entry,
+                             std::int64_t dataPos, const File& out, std::uint32_t& crc) {
   const TCentralDirectoryFile& cd = entry.FCentralDirectoryFile;
   const auto expected = static_cast<std::int64_t>(cd.UncompressedSize);
   InflateStream s;
@@ -603,7 +671,7 @@ bool TKAZip::Inflate(const TKAZipEntriesEntry& entry, std::int64_t dataPos, cons
       s.zs.next_in = in.data();
       s.zs.avail_in = static_cast<uInt>(got);
       // Once the recorded size is out the entry is complete: the rest is only checked.
-      if (OnDecompressFile && produced < expected) OnDecompressFile(produced, expected);
+      if (zip.OnDecompressFile && produced < expected) zip.OnDecompressFile(produced, expected);
     }
     s.zs.next_out = buf.data();
     s.zs.avail_out = static_cast<uInt>(buf.size());
@@ -618,7 +686,7 @@ bool TKAZip::Inflate(const TKAZipEntriesEntry& entry, std::int64_t dataPos, cons
     crc = Crc32Update(crc, buf.data(), have);
     out.WriteAll(buf.data(), have);
     produced += static_cast<std::int64_t>(have);
-    if (OnBlockWritten && have > 0) OnBlockWritten(produced);
+    if (zip.OnBlockWritten && have > 0) zip.OnBlockWritten(produced);
     if (ret == Z_STREAM_END) break;
     if (ret == Z_BUF_ERROR && s.zs.avail_in != 0) break;  // no progress possible
   }

@@ -8,6 +8,7 @@
 #include "archive/archive_manager.h"
 #include "archive/rar_access.h"
 #include "archive_builders.h"
+#include "core/run/archive_steps.h"
 #include "core/run/rom_session.h"
 #include "fake_host.h"
 #include "temp_dir.h"
@@ -162,13 +163,18 @@ TEST_F(ArchiveRefusalTest, ArchivesCutShortGiveADamagedEntry) {
     for (const auto& [name, fixture] : c.links) {
       std::filesystem::create_symlink(Fixture(fixture), in + "/" + name);
     }
-    host.log.clear();
     const std::string archive = in + "/" + c.links[0].first;
-    manager.ExtractRom(c.kind, archive, c.entry, c.index, out + "/", c.size, true, session);
-    EXPECT_FALSE(manager.LastExtractSucceeded());
-    EXPECT_TRUE(manager.LastFailureCounted());
-    EXPECT_THAT(host.log, ElementsAre("ERROR: Damaged entry in archive, not unpacked: " + archive +
-                                      " [" + c.entry + "]"));
+    UnpackRequest request;
+    request.kind = c.kind;
+    request.archivePath = archive;
+    request.entryName = c.entry;
+    request.entryIndex = c.index;
+    request.destFolder = out + "/";
+    request.entrySize = c.size;
+    SessionUnpackObserver observer(session);
+    const UnpackResult result = manager.ExtractRom(request, observer);
+    EXPECT_EQ(result.status, UnpackResult::Status::Failed);
+    EXPECT_EQ(result.failure, ArchiveFailure::Damaged);
     EXPECT_THAT(test::FolderNames(out), IsEmpty());
   }
 }
@@ -235,9 +241,12 @@ TEST_F(ArchiveRefusalTest, RarVolumeSetsAreReadThroughAllTheirVolumes) {
     EXPECT_EQ(std::filesystem::file_size(out + "/smallfile.txt"), 2050u);
 
     // Scanning every volume: the later ones say nothing and add nothing.
-    host.log.clear();
-    for (const std::string& name : c.names) manager.ScanRarFile(in + "/" + name, session);
-    EXPECT_THAT(host.log, IsEmpty());
+    for (std::size_t part = 0; part < c.names.size(); ++part) {
+      const ArchiveListing listing =
+          manager.ScanArchive(PackTypes::packRAR, in + "/" + c.names[part]);
+      EXPECT_EQ(listing.failure, ArchiveFailure::None);
+      EXPECT_THAT(listing.entries, SizeIs(part == 0 ? 2 : 0));
+    }
 
     // The entry's data is stored: one damaged byte in the middle volume is found by the whole
     // entry's CRC, which its last part records, and nothing is written. The entry in the last

@@ -39,12 +39,13 @@ std::vector<std::string> Names(const std::vector<RomFile>& list) {
 class RecordingArchives : public ArchiveHandler {
  public:
   std::vector<std::string> scanned;
-  void ScanArchive(PackTypes kind, const std::string& path, RomSession& session) override {
+  ArchiveListing ScanArchive(PackTypes kind, const std::string& path) override {
     scanned.push_back(path);
-    session.AddPackedRom(path, "inner.nds", 777, kind);
+    ArchiveListing listing;
+    listing.entries.push_back({"inner.nds", {}, 777, -1, kind});
+    return listing;
   }
-  void ExtractRom(PackTypes, const std::string&, const std::string&, std::int64_t,
-                  const std::string&, std::int64_t, bool, RomSession&) override {}
+  UnpackResult ExtractRom(const UnpackRequest&, ArchiveObserver&) override { return {}; }
 };
 
 class ScanTest : public ::testing::Test {

@@ -42,15 +42,17 @@ class WritingArchives : public ArchiveHandler {
  public:
   std::function<void(const std::string&)> write;
   int extracts = 0;
-  void ScanArchive(PackTypes, const std::string&, RomSession&) override {}
-  void ExtractRom(PackTypes, const std::string&, const std::string& entry, std::int64_t,
-                  const std::string& destFolder, std::int64_t, bool, RomSession&) override {
+  ArchiveListing ScanArchive(PackTypes, const std::string&) override { return {}; }
+  UnpackResult ExtractRom(const UnpackRequest& r, ArchiveObserver&) override {
     ++extracts;
     if (write) {
-      write(destFolder + entry);
+      write(r.destFolder + r.entryName);
     } else {
-      WriteGba(destFolder + entry, 4096, 100);
+      WriteGba(r.destFolder + r.entryName, 4096, 100);
     }
+    UnpackResult done;
+    done.status = UnpackResult::Status::Done;
+    return done;
   }
 };
 

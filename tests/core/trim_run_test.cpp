@@ -494,14 +494,16 @@ TEST_F(TrimRunTest, RenameNeverReplacesAFile) {
 // with "full", an image of 1000 bytes with data to its end.
 class GbaArchives : public ArchiveHandler {
  public:
-  void ScanArchive(PackTypes, const std::string&, RomSession&) override {}
-  void ExtractRom(PackTypes, const std::string&, const std::string& entry, std::int64_t,
-                  const std::string& destFolder, std::int64_t, bool, RomSession&) override {
-    if (entry.starts_with("full")) {
-      WriteGba(destFolder + entry, 1000, 1000);
+  ArchiveListing ScanArchive(PackTypes, const std::string&) override { return {}; }
+  UnpackResult ExtractRom(const UnpackRequest& r, ArchiveObserver&) override {
+    if (r.entryName.starts_with("full")) {
+      WriteGba(r.destFolder + r.entryName, 1000, 1000);
     } else {
-      WriteGba(destFolder + entry, 4096, 100);
+      WriteGba(r.destFolder + r.entryName, 4096, 100);
     }
+    UnpackResult done;
+    done.status = UnpackResult::Status::Done;
+    return done;
   }
 };
 

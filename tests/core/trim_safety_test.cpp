@@ -137,10 +137,12 @@ TEST(TrimSafetyTest, OutputFolderModeWithoutAFolderWritesNothing) {
 // Unpacks by writing a fixed GBA image.
 class WritingArchives : public ArchiveHandler {
  public:
-  void ScanArchive(PackTypes, const std::string&, RomSession&) override {}
-  void ExtractRom(PackTypes, const std::string&, const std::string& entry, std::int64_t,
-                  const std::string& destFolder, std::int64_t, bool, RomSession&) override {
-    WriteGba(destFolder + entry, 4096, 100);
+  ArchiveListing ScanArchive(PackTypes, const std::string&) override { return {}; }
+  UnpackResult ExtractRom(const UnpackRequest& r, ArchiveObserver&) override {
+    WriteGba(r.destFolder + r.entryName, 4096, 100);
+    UnpackResult done;
+    done.status = UnpackResult::Status::Done;
+    return done;
   }
 };
 

@@ -1,8 +1,13 @@
 #pragma once
 
+// The archive layer as the run sees it: listing an archive and unpacking one of its entries each
+// return a value; progress, stop requests and event pumping go through ArchiveObserver. The layer
+// logs and counts nothing itself: the run turns a result into its log line (ArchiveFailureLine).
+
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/image/image_digest.h"
 
@@ -10,51 +15,115 @@
 
 namespace cw {
 
-class RomSession;
+// Why an archive could not be listed or an entry could not be unpacked. Each kind has its own
+// log line (ArchiveFailureLine).
+enum class ArchiveFailure : std::uint8_t {
+  None,
+  Unspecified,          // nothing said (the run says "Unpack failed")
+  ZipError,             // the ZIP reader's or the file layer's text
+  RarError,             // the RAR access's text
+  RarNotUnpacked,       // the RAR archive holds no such entry (any more)
+  SevenZipUnreadable,   // the 7z archive's headers cannot be read (listing)
+  SevenZipNotUnpacked,  // no such entry, or it cannot be unpacked
+  Damaged,              // the entry's data is not what was stored
+};
 
-// What the session needs of the archive layer: list the images inside an archive, and unpack one
-// of them for trimming. Implementations log their own failures through the session.
+// One image entry an archive lists.
+struct ArchiveEntry {
+  std::string name;         // as the list shows it (RomFile::FileName)
+  std::string entryPath;    // its path inside the archive when `name` is its name alone, else ""
+  std::int64_t size = 0;    // unpacked
+  std::int64_t index = -1;  // its position in the archive's listing (RomFile::EntryIndex)
+  PackTypes kind = PackTypes::packNone;
+};
+
+// What listing an archive gave: its image entries, and why (part of) it could not be read. Entries
+// listed before a failure stay.
+struct ArchiveListing {
+  std::vector<ArchiveEntry> entries;
+  ArchiveFailure failure = ArchiveFailure::None;
+  std::string reason;  // the library's text for the failure
+};
+
+// Which entry to unpack, where to.
+struct UnpackRequest {
+  PackTypes kind = PackTypes::packNone;
+  std::string archivePath;
+  std::string entryName;  // RomFile::FileName
+  // RomFile::EntryIndex: which entry of that name is meant; with -1 the first of that name.
+  std::int64_t entryIndex = -1;
+  std::string destFolder;      // ends with '/'; destFolder + entryName holds the entry afterwards
+  std::int64_t entrySize = 0;  // as listed, for the progress bar
+  // Without it a file (or link) that stands at the target's name when the unpack is done is left
+  // as it is, and the result is TargetTaken.
+  bool replaceExisting = true;
+};
+
+// What an unpack did. Only Done leaves a file; a failure leaves a file that was already there under
+// the target's name as it was, so that file's presence proves nothing.
+struct UnpackResult {
+  enum class Status : std::uint8_t { Done, Failed, TargetTaken, Stopped };
+  Status status = Status::Failed;
+  ArchiveFailure failure = ArchiveFailure::None;  // why, when Failed
+  std::string reason;                             // the library's text for the failure
+
+  bool done() const { return status == Status::Done; }
+};
+
+// The run's side of an unpack: it shows the single-file bar, lets events run and says whether the
+// user has asked to stop.
+class ArchiveObserver {
+ public:
+  virtual ~ArchiveObserver() = default;
+  virtual void SetUnpackMaximum(std::int64_t bytes) = 0;
+  virtual void SetUnpackPosition(std::int64_t bytes) = 0;
+  virtual void ProcessEvents() = 0;
+  virtual bool StopRequested() const = 0;
+};
+
+// What the run needs of the archive layer: list the images inside an archive, and unpack one of
+// them for trimming or verifying.
 class ArchiveHandler {
  public:
   virtual ~ArchiveHandler() = default;
 
-  // Adds each image entry of the archive with RomSession::AddPackedRom.
-  virtual void ScanArchive(PackTypes kind, const std::string& archivePath, RomSession& session) = 0;
+  // The image entries of the archive.
+  virtual ArchiveListing ScanArchive(PackTypes kind, const std::string& archivePath) = 0;
 
-  // Unpacks the entry `entryName` of the archive so that destFolder + entryName holds it
-  // afterwards. `entryIndex` (RomFile::EntryIndex) says which entry of that name is meant; with -1
-  // the first of that name is taken. `destFolder` ends with '/'. Success is judged by the caller
-  // from that file and LastExtractSucceeded. Without `replaceExisting` a file (or link) that
-  // stands at the target's name when the unpack is done is left as it is, and the unpack fails
-  // quietly with LastTargetTaken.
-  virtual void ExtractRom(PackTypes kind, const std::string& archivePath,
-                          const std::string& entryName, std::int64_t entryIndex,
-                          const std::string& destFolder, std::int64_t entrySize,
-                          bool replaceExisting, RomSession& session) = 0;
+  virtual UnpackResult ExtractRom(const UnpackRequest& request, ArchiveObserver& observer) = 0;
 
-  // Whether the last ExtractRom unpacked the entry. A failed unpack leaves a file that was
-  // already there under the target's name as it was, so that file's presence proves nothing.
-  virtual bool LastExtractSucceeded() const { return true; }
-
-  // The size, CRC-32 and first bytes of the entry (named and placed as for ExtractRom) as the
-  // archive's own directory records them, without unpacking it; nothing when the archive keeps no
-  // such record (then unpack to check).
+  // The size, CRC-32 and first bytes of the entry (named as for ExtractRom) as the archive's own
+  // directory records them, without unpacking it; nothing when the archive keeps no such record
+  // (then unpack to check).
   virtual std::optional<ImageDigest> EntryDigest(PackTypes /*kind*/,
                                                  const std::string& /*archivePath*/,
                                                  const std::string& /*entryName*/,
                                                  std::int64_t /*entryIndex*/) {
     return std::nullopt;
   }
-  // Whether the last failed ExtractRom has already logged and counted its failure as an error (a
-  // damaged or stopped unpack), so the caller adds no line of its own.
-  virtual bool LastFailureCounted() const { return false; }
-  // Whether the last ExtractRom failed only because its target's name was taken meanwhile (see
-  // `replaceExisting`); it has said nothing about it.
-  virtual bool LastTargetTaken() const { return false; }
 };
+
+// The log line a failed listing or unpack of `entryName` in `archivePath` gets, and whether it
+// counts as an error.
+struct ArchiveLogLine {
+  std::string text;
+  bool countsAsError = false;
+};
+// For a listing (pass no entry name) or an unpack result; nothing for a failure that says nothing
+// (Unspecified), a success or a taken target.
+std::optional<ArchiveLogLine> ArchiveFailureLine(ArchiveFailure failure, const std::string& reason,
+                                                 const std::string& archivePath,
+                                                 const std::string& entryName);
+std::optional<ArchiveLogLine> UnpackResultLine(const UnpackResult& result,
+                                               const std::string& archivePath,
+                                               const std::string& entryName);
 
 // The archive kind for a file's extension (.zip, .rar, .7z, ASCII letters folded); packNone for
 // any other.
 PackTypes PackTypeForName(const std::string& name);
+
+// A name taken from an archive that stays inside the folder it is unpacked to: relative, no ".."
+// part, no backslash, drive letter or NUL ("." parts and doubled slashes lead nowhere else).
+bool IsSafeEntryName(const std::string& name);
 
 }  // namespace cw

@@ -9,6 +9,7 @@
 #include "core/image/trimmers.h"
 #include "core/platform/file_io.h"
 #include "core/platform/find_files.h"
+#include "core/run/archive_steps.h"
 
 namespace cw {
 namespace {
@@ -30,29 +31,6 @@ std::string NotFileOrFolderLine(const std::string& path) {
 }
 
 }  // namespace
-
-PackTypes PackTypeForName(const std::string& name) {
-  const std::string ext = AsciiLower(ExtractFileExt(name));
-  if (ext == ".zip") return PackTypes::packZIP;
-  if (ext == ".rar") return PackTypes::packRAR;
-  if (ext == ".7z") return PackTypes::pack7Zip;
-  return PackTypes::packNone;
-}
-
-bool IsSafeEntryName(const std::string& name) {
-  if (name.empty() || name.front() == '/') return false;
-  if (name.find('\\') != std::string::npos || name.find('\0') != std::string::npos) return false;
-  if (name.size() >= 2 && name[1] == ':') return false;
-  std::size_t start = 0;
-  while (start <= name.size()) {
-    std::size_t end = name.find('/', start);
-    if (end == std::string::npos) end = name.size();
-    const std::string_view part(name.data() + start, end - start);
-    if (part == "..") return false;
-    start = end + 1;
-  }
-  return name.back() != '/';
-}
 
 RomSession::RomSession(RunHost& host) : host_(host) {}
 
@@ -115,7 +93,9 @@ void RomSession::ReserveEntries(std::size_t more) {
 void RomSession::ScanPackedFile(const std::string& fil) {
   if (!settings_.ScanInsideZips) return;
   const PackTypes kind = PackTypeForName(fil);
-  if (kind != PackTypes::packNone && archives_ != nullptr) archives_->ScanArchive(kind, fil, *this);
+  if (kind != PackTypes::packNone && archives_ != nullptr) {
+    AddArchiveListing(*this, fil, archives_->ScanArchive(kind, fil));
+  }
   host_.ProcessEvents();
 }
 

@@ -342,10 +342,6 @@ class ScopedRowScope {
   RomSession& session_;
 };
 
-// A name taken from an archive that stays inside the folder it is unpacked to: relative, no ".."
-// part, no backslash, drive letter or NUL ("." parts and doubled slashes lead nowhere else).
-bool IsSafeEntryName(const std::string& name);
-
 // The list's Type column for an entry ("NDS", or "(NDS) " for an image inside an archive).
 std::string TypeColumnText(const RomFile& e);
 

@@ -20,6 +20,7 @@
 #include "core/image/trimmers.h"
 #include "core/platform/entry_scratch.h"
 #include "core/platform/file_io.h"
+#include "core/run/archive_steps.h"
 #include "core/run/output_mode.h"
 #include "core/run/restore_journal.h"
 #include "core/run/rom_session.h"
@@ -202,15 +203,14 @@ bool RomSession::UnpackEntry(RomFile& e, EntryScratch& scratch) {
     // The check above may be overtaken (another run unpacking the same entry): beside the archive
     // the name is taken only if it is still free when the unpack is done.
     const bool replace = dryRun_ || !besideArchive;
-    archives_->ExtractRom(e.PackType, e.PackedFile, e.FileName, e.EntryIndex, unpackFolder,
-                          e.RomSize, replace, *this);
-    unpacked = archives_->LastExtractSucceeded();
-    if (!unpacked && archives_->LastTargetTaken()) {
+    const UnpackResult result = UnpackEntryInto(*this, *archives_, e, unpackFolder, replace);
+    unpacked = result.done();
+    if (result.status == UnpackResult::Status::TargetTaken) {
       LogSkip("SKIP: File exists, not unpacked: " + target);
       return false;
     }
-    // A damaged or stopped unpack has logged and counted itself.
-    if (!unpacked && archives_->LastFailureCounted()) return false;
+    // A damaged or stopped unpack counts as the entry's error; other failures say why first.
+    if (LogUnpackFailure(*this, e, result)) return false;
   }
   if (haltRequested_) {
     // Stopped while unpacking: what was unpacked goes again, and nothing more is said.

@@ -15,6 +15,7 @@
 #include "core/image/image_digest.h"
 #include "core/platform/entry_scratch.h"
 #include "core/platform/file_io.h"
+#include "core/run/archive_steps.h"
 #include "core/run/rom_session.h"
 #include "core/run/run_step.h"
 
@@ -72,9 +73,9 @@ bool RomSession::WithUnpacked(const RomFile& e,
   if (archives_ == nullptr || !IsSafeEntryName(e.FileName) || !scratch.Make()) return false;
   const std::string image = scratch.folder() + e.FileName;
   host_.SetStatusText("Unpacking rom.. " + e.FileName + "    ");
-  archives_->ExtractRom(e.PackType, e.PackedFile, e.FileName, e.EntryIndex, scratch.folder(),
-                        e.RomSize, true, *this);
-  if (!archives_->LastExtractSucceeded() || !IsPresent(image)) return false;
+  const UnpackResult result = UnpackEntryInto(*this, *archives_, e, scratch.folder(), true);
+  LogUnpackFailure(*this, e, result);
+  if (!result.done() || !IsPresent(image)) return false;
   use(image);
   return true;
 }

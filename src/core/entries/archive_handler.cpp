@@ -1,0 +1,82 @@
+#include "core/entries/archive_handler.h"
+
+#include <string_view>
+
+#include "core/base/text_util.h"
+
+namespace cw {
+namespace {
+
+// The RAR access's texts for a failure to open name the archive themselves.
+std::string RarErrorText(const std::string& archivePath, const std::string& reason) {
+  if (reason.find(archivePath) != std::string::npos) return "Rar error: " + reason;
+  return "Rar error: " + archivePath + ": " + (reason.empty() ? "Unknown error" : reason);
+}
+
+}  // namespace
+
+std::optional<ArchiveLogLine> ArchiveFailureLine(ArchiveFailure failure, const std::string& reason,
+                                                 const std::string& archivePath,
+                                                 const std::string& entryName) {
+  switch (failure) {
+    case ArchiveFailure::None:
+    case ArchiveFailure::Unspecified:
+      return std::nullopt;
+    case ArchiveFailure::ZipError:
+      return ArchiveLogLine{"Zip error: " + archivePath + ": " + reason, false};
+    case ArchiveFailure::RarError:
+      return ArchiveLogLine{RarErrorText(archivePath, reason), false};
+    case ArchiveFailure::RarNotUnpacked:
+      return ArchiveLogLine{"Rar Extraction Error: " + archivePath + " -> " + entryName, false};
+    case ArchiveFailure::SevenZipUnreadable:
+      return ArchiveLogLine{"ERROR: Cannot read archive: " + archivePath + ": " + reason, false};
+    case ArchiveFailure::SevenZipNotUnpacked:
+      return ArchiveLogLine{"7zip Extraction Error: " + archivePath + " -> " + entryName, false};
+    case ArchiveFailure::Damaged:
+      return ArchiveLogLine{
+          "ERROR: Damaged entry in archive, not unpacked: " + archivePath + " [" + entryName + "]",
+          true};
+  }
+  return std::nullopt;
+}
+
+std::optional<ArchiveLogLine> UnpackResultLine(const UnpackResult& result,
+                                               const std::string& archivePath,
+                                               const std::string& entryName) {
+  switch (result.status) {
+    case UnpackResult::Status::Done:
+    case UnpackResult::Status::TargetTaken:
+      return std::nullopt;
+    case UnpackResult::Status::Stopped:
+      return ArchiveLogLine{
+          "ERROR: Unpack stopped, nothing written: " + archivePath + " [" + entryName + "]", true};
+    case UnpackResult::Status::Failed:
+      break;
+  }
+  return ArchiveFailureLine(result.failure, result.reason, archivePath, entryName);
+}
+
+PackTypes PackTypeForName(const std::string& name) {
+  const std::string ext = AsciiLower(ExtractFileExt(name));
+  if (ext == ".zip") return PackTypes::packZIP;
+  if (ext == ".rar") return PackTypes::packRAR;
+  if (ext == ".7z") return PackTypes::pack7Zip;
+  return PackTypes::packNone;
+}
+
+bool IsSafeEntryName(const std::string& name) {
+  if (name.empty() || name.front() == '/') return false;
+  if (name.find('\\') != std::string::npos || name.find('\0') != std::string::npos) return false;
+  if (name.size() >= 2 && name[1] == ':') return false;
+  std::size_t start = 0;
+  while (start <= name.size()) {
+    std::size_t end = name.find('/', start);
+    if (end == std::string::npos) end = name.size();
+    const std::string_view part(name.data() + start, end - start);
+    if (part == "..") return false;
+    start = end + 1;
+  }
+  return name.back() != '/';
+}
+
+}  // namespace cw

@@ -1,0 +1,45 @@
+#include "core/run/archive_steps.h"
+
+#include <optional>
+
+namespace cw {
+
+void AddArchiveListing(RomSession& session, const std::string& archivePath,
+                       const ArchiveListing& listing) {
+  // An archive that cannot be read adds what it listed before the failure; the scan goes on.
+  if (const auto line = ArchiveFailureLine(listing.failure, listing.reason, archivePath, {})) {
+    session.AddLog(line->text);
+  }
+  session.ReserveEntries(listing.entries.size());
+  for (const ArchiveEntry& entry : listing.entries) {
+    session.AddPackedRom(archivePath, entry.name, entry.size, entry.kind, entry.index,
+                         entry.entryPath);
+  }
+}
+
+UnpackResult UnpackEntryInto(RomSession& session, ArchiveHandler& archives, const RomFile& e,
+                             const std::string& folder, bool replaceExisting) {
+  UnpackRequest request;
+  request.kind = e.PackType;
+  request.archivePath = e.PackedFile;
+  request.entryName = e.FileName;
+  request.entryIndex = e.EntryIndex;
+  request.destFolder = folder;
+  request.entrySize = e.RomSize;
+  request.replaceExisting = replaceExisting;
+  SessionUnpackObserver observer(session);
+  return archives.ExtractRom(request, observer);
+}
+
+bool LogUnpackFailure(RomSession& session, const RomFile& e, const UnpackResult& result) {
+  const std::optional<ArchiveLogLine> line = UnpackResultLine(result, e.PackedFile, e.FileName);
+  if (!line) return false;
+  if (line->countsAsError) {
+    session.LogError(line->text);
+  } else {
+    session.AddLog(line->text);
+  }
+  return line->countsAsError;
+}
+
+}  // namespace cw
