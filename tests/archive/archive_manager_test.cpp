@@ -346,7 +346,7 @@ TEST_P(ArchiveManagerTest, VerifyTellsEntriesOfOneNameApartByTheirFolders) {
   std::vector<std::string> lines;
   std::set<std::uint32_t> crcs;
   session.VerifyRun(RomCatalogue(), [&](const VerifyResult& r) {
-    lines.push_back(r.Entry->Outcome.LogLine);
+    lines.push_back(OutcomeLogLine(r.Entry->Outcome));
     crcs.insert(r.Outcome.Crc);
   });
   EXPECT_THAT(lines, UnorderedElementsAreArray({"Unknown: " + archive + " [a/x.gba]",

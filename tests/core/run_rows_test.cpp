@@ -155,25 +155,26 @@ TEST_F(RunRowsTest, VerifyKeepsStatusTitleAndLineOnBothLists) {
   session.VerifyRun(catalogue, [](const VerifyResult&) {});
 
   struct Expected {
-    const char* status;
+    OutcomeKind kind;
     const char* title;
     std::string line;
   };
   const std::string a = dir / "a.nds", b = dir / "b.nds", c = dir / "c.nds",
                     gone = dir / "gone.nds";
   const Expected expected[] = {
-      {"Verified (trimmed)", "0042 - Known", "Verified (trimmed): " + a + " = 0042 - Known"},
-      {"Mismatch", "", "Mismatch: " + b + ": not a known dump of 0042 - Known"},
-      {"Unknown", "", "Unknown: " + c},
-      {"Error: Cannot read", "", "ERROR: Cannot read: " + gone + ": No such file or directory"},
+      {OutcomeKind::VerifiedTrimmed, "0042 - Known",
+       "Verified (trimmed): " + a + " = 0042 - Known"},
+      {OutcomeKind::Mismatch, "", "Mismatch: " + b + ": not a known dump of 0042 - Known"},
+      {OutcomeKind::Unknown, "", "Unknown: " + c},
+      {OutcomeKind::Error, "", "ERROR: Cannot read: " + gone + ": No such file or directory"},
   };
   ASSERT_EQ(session.RomList().size(), 4u);
   for (std::size_t i = 0; i < 4; ++i) {
     for (const RomFile& e : {session.RomList()[i], session.RomListBackUp()[i]}) {
       SCOPED_TRACE(e.FileName);
-      EXPECT_EQ(e.Outcome.Status, expected[i].status);
+      EXPECT_EQ(e.Outcome.Kind, expected[i].kind);
       EXPECT_EQ(e.Title, expected[i].title);
-      EXPECT_EQ(e.Outcome.LogLine, expected[i].line);
+      EXPECT_EQ(OutcomeLogLine(e.Outcome), expected[i].line);
       EXPECT_EQ(e.Outcome.NewSize, -1);
     }
   }
@@ -186,8 +187,8 @@ TEST_F(RunRowsTest, AStoppedVerifyLeavesTheRowsItDidNotReach) {
     if (pump == 2) session.Stop();
   };
   EXPECT_EQ(Verified().size(), 1u);
-  EXPECT_EQ(session.RomList()[0].Outcome.Status, "Verified (trimmed)");
-  EXPECT_EQ(session.RomList()[1].Outcome.Status, "");
+  EXPECT_EQ(session.RomList()[0].Outcome.Kind, OutcomeKind::VerifiedTrimmed);
+  EXPECT_EQ(session.RomList()[1].Outcome.Kind, OutcomeKind::None);
   EXPECT_NE(host.statusTexts.back(), "Finished.    ");
   EXPECT_FALSE(host.busy);
 }
@@ -201,7 +202,7 @@ TEST_F(RunRowsTest, AFilterTypedDuringAVerifyAppliesWhenItEnds) {
   EXPECT_THAT(Verified(), ElementsAreArray({"a.nds", "b.nds", "c.nds"}));
   ASSERT_EQ(session.RomList().size(), 1u);
   EXPECT_EQ(session.RomList()[0].FileName, "b.nds");
-  EXPECT_EQ(session.RomList()[0].Outcome.Status, "Verified (trimmed)");
+  EXPECT_EQ(session.RomList()[0].Outcome.Kind, OutcomeKind::VerifiedTrimmed);
 }
 
 // The window stays usable while a run goes on: a selection made or an option set meanwhile

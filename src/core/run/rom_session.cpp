@@ -6,7 +6,6 @@
 #include "core/base/format_size.h"
 #include "core/base/text_util.h"
 #include "core/entries/archive_handler.h"
-#include "core/image/trimmers.h"
 #include "core/platform/file_io.h"
 #include "core/platform/find_files.h"
 
@@ -317,7 +316,6 @@ std::vector<std::string> RomSession::CopySummaryLines() const {
 void RomSession::AddLog(const std::string& line) {
   const std::string shown = EscapeControlChars(line);
   host_.AddLog(shown);
-  KeepOutcome(shown);
 }
 
 void RomSession::UpdateLabels() {
@@ -333,6 +331,14 @@ void RomSession::LogError(const std::string& line) {
 void RomSession::LogSkip(const std::string& line) {
   AddLog(line);
   ++counters_.SkippedCount;
+  UpdateLabels();
+}
+
+void RomSession::LogOutcome(const RomOutcome& outcome) {
+  for (const std::string& line : OutcomeLogLines(outcome)) AddLog(line);
+  KeepOutcome(outcome);
+  if (CountsAsError(outcome.Kind)) ++counters_.ErrorsCount;
+  if (CountsAsSkip(outcome.Kind)) ++counters_.SkippedCount;
   UpdateLabels();
 }
 
