@@ -138,27 +138,24 @@ void RomSession::ScanFolder(const std::string& fold) {
   FindFiles(found, fold, options, sizes, stopFindFiles_, [this] { host_.ProcessEvents(); });
 
   const std::string total = std::to_string(found.size());
-  host_.SetStatusText("Scanning " + total + " files..    ");
+  host_.ShowStatus(MakeMessage(CoreMessage::Id::ScanningCount, {total}));
   SetProgressMaximum(ProgressBar::Total, static_cast<std::int64_t>(found.size()));
   ReserveEntries(found.size());
-  std::string status;
+  // One message, its parts replaced per file.
+  CoreMessage status = MakeMessage(CoreMessage::Id::ScanningFile, {{}, total, {}});
   for (std::size_t i = 1; i <= found.size(); ++i) {
     if (haltRequested_) break;
-    status.assign("Scanning files.. ")
-        .append(std::to_string(i))
-        .append("/")
-        .append(total)
-        .append(": ")
-        .append(found[i - 1])
-        .append("    ");
+    status.args[0] = std::to_string(i);
+    status.args[2].assign(found[i - 1]);
     // The walk's path becomes the entry's: it is not copied, and not kept after the last file.
     AddRom(std::move(found[i - 1]), sizes[i - 1]);
     SetProgressPosition(ProgressBar::Total, static_cast<std::int64_t>(i));
-    host_.SetStatusText(status);
+    host_.ShowStatus(status);
     // The window shows the rows found so far, and a Stop given meanwhile is seen.
     host_.ProcessEvents();
   }
-  host_.SetStatusText(std::to_string(romListBackUp_.size()) + " roms in the list.    ");
+  host_.ShowStatus(
+      MakeMessage(CoreMessage::Id::RomsInList, {std::to_string(romListBackUp_.size())}));
   ListShown(false);
 }
 

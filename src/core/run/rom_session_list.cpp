@@ -102,7 +102,7 @@ bool RomSession::SelectionAllowsRun() {
   std::optional<std::vector<bool>> rows = RowsTaken(runOptions_);
   if (!rows) {
     // A run over no row would report every entry processed and do nothing.
-    host_.ShowMessage("No roms selected.");
+    host_.ShowNote(MakeMessage(CoreMessage::Id::NoRomsSelected));
     return false;
   }
   runRows_ = std::move(*rows);

@@ -244,7 +244,7 @@ bool RomSession::UnpackEntry(RomFile& e, EntryScratch& scratch) {
     PrepareFolder(ExtractFilePath(target));
   }
   e.FileFullPath = unpackFolder + e.FileName;
-  host_.SetStatusText("Unpacking rom.. " + e.FileName + "    ");
+  host_.ShowStatus(MakeMessage(CoreMessage::Id::Unpacking, {e.FileName}));
   bool unpacked = canUnpack;
   if (archives_ != nullptr && canUnpack) {
     // The check above may be overtaken (another run unpacking the same entry): beside the archive
@@ -316,7 +316,9 @@ bool RomSession::DecideTrim(RomFile& e) {
     return true;
   }
   // The box names what the image holds where the magic should be.
-  if (decision.Reason == TrimReason::UnsupportedFormat) host_.ShowMessage(decision.Detail);
+  if (decision.Reason == TrimReason::UnsupportedFormat) {
+    host_.ShowNote(MakeMessage(CoreMessage::Id::Verbatim, {decision.Detail}));
+  }
   if (decision.Kind == TrimKind::Stopped) {
     KeepOutcome(MakeOutcome(OutcomeKind::Stopped, OutcomeReason::None, {}));
   } else {
@@ -344,8 +346,7 @@ void RomSession::TellTrimNotes(const RomFile& e, const std::vector<TrimNote>& no
       case TrimNote::PossibleBricker: {
         const std::string name = ExtractFileName(path);
         AddLog("WARNING: POSSIBLE BRICKER: " + name);
-        host_.ShowMessage("WARNING: POSSIBLE BRICKER DETECTED!!! CHECK LOG! (" +
-                          EscapeControlChars(name) + ")");
+        host_.ShowNote(MakeMessage(CoreMessage::Id::PossibleBricker, {EscapeControlChars(name)}));
         break;
       }
       case TrimNote::DsiRom:

@@ -53,7 +53,7 @@ void RomSession::TrimRun() {
     const std::size_t i = runOrder_[step];
     SetProgressPosition(ProgressBar::Total, static_cast<std::int64_t>(step));
     counters_.ProcessedCount = static_cast<std::uint32_t>(step);
-    host_.SetStatusText("Processing " + romList_[i].FileName + "    ");
+    host_.ShowStatus(MakeMessage(CoreMessage::Id::Processing, {romList_[i].FileName}));
     host_.ProcessEvents();
     if (haltRequested_) {
       stopped = true;
@@ -78,7 +78,7 @@ void RomSession::TrimRun() {
     EnableStuff();
   } else {
     const std::int64_t ms = MillisecondsSince(start);
-    host_.SetStatusText("Finished.    ");
+    host_.ShowStatus(MakeMessage(CoreMessage::Id::Finished));
     SetProgressPosition(ProgressBar::Total, lastIndex);
     counters_.ProcessedCount = static_cast<std::uint32_t>(count);
     UpdateLabels();

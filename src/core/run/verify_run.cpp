@@ -70,7 +70,7 @@ bool RomSession::WithUnpacked(const RomFile& e,
   EntryScratch scratch;
   if (archives_ == nullptr || !IsSafeEntryName(e.FileName) || !scratch.Make()) return false;
   const std::string image = scratch.folder() + e.FileName;
-  host_.SetStatusText("Unpacking rom.. " + e.FileName + "    ");
+  host_.ShowStatus(MakeMessage(CoreMessage::Id::Unpacking, {e.FileName}));
   archives_->ExtractRom(e.PackType, e.PackedFile, e.FileName, e.EntryIndex, scratch.folder(),
                         e.RomSize, true, *this);
   if (!archives_->LastExtractSucceeded() || !IsPresent(image)) return false;
@@ -182,7 +182,7 @@ void RomSession::VerifyRun(const RomCatalogue& catalogue, const VerifyResultSink
     const std::size_t i = runOrder_[step];
     SetProgressPosition(ProgressBar::Total, static_cast<std::int64_t>(step));
     const RomFile& e = romList_[i];
-    host_.SetStatusText("Verifying " + e.FileName + "    ");
+    host_.ShowStatus(MakeMessage(CoreMessage::Id::Verifying, {e.FileName}));
     host_.ProcessEvents();
     if (haltRequested_) break;
     if (!RowInRun(i)) continue;
@@ -220,7 +220,7 @@ void RomSession::VerifyRun(const RomCatalogue& catalogue, const VerifyResultSink
   }
   workingRow_.reset();
   if (!haltRequested_) {
-    host_.SetStatusText("Finished.    ");
+    host_.ShowStatus(MakeMessage(CoreMessage::Id::Finished));
     SetProgressPosition(ProgressBar::Total, lastIndex);
   }
   verifyRunning_ = false;
