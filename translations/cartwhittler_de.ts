@@ -841,6 +841,10 @@
             <translation>Entpacken fehlgeschlagen</translation>
         </message>
         <message>
+            <source>Damaged entry in archive, not unpacked</source>
+            <translation>Beschädigter Eintrag im Archiv, nicht entpackt</translation>
+        </message>
+        <message>
             <source>Incorrect File</source>
             <translation>Ungültige Datei</translation>
         </message>

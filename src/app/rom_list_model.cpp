@@ -135,6 +135,8 @@ QString RomListModel::ReasonText(OutcomeReason reason) {
       return tr("Unsafe name in archive, not unpacked");
     case OutcomeReason::UnpackFailed:
       return tr("Unpack failed");
+    case OutcomeReason::DamagedEntry:
+      return tr("Damaged entry in archive, not unpacked");
     case OutcomeReason::IncorrectFile:
       return tr("Incorrect File");
     case OutcomeReason::SizeMismatch:

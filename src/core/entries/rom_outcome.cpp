@@ -50,6 +50,8 @@ std::string ErrorLine(const RomOutcome& o) {
       return "ERROR: Unsafe name in archive, not unpacked: " + s;
     case OutcomeReason::UnpackFailed:
       return "Unpack failed: " + s;
+    case OutcomeReason::DamagedEntry:
+      return "ERROR: Damaged entry in archive, not unpacked: " + s;
     case OutcomeReason::IncorrectFile:
       return "ERROR: Incorrect File: " + ExtractFileName(s);
     case OutcomeReason::SizeMismatch:

@@ -53,6 +53,7 @@ enum class OutcomeReason : std::uint8_t {
   FolderMissing,
   UnsafeName,
   UnpackFailed,
+  DamagedEntry,  // the archive's entry is damaged
   IncorrectFile,
   SizeMismatch,
   DamagedHeader,

@@ -261,7 +261,7 @@ bool RomSession::UnpackEntry(RomFile& e, EntryScratch& scratch) {
     if (!unpacked && archives_->LastFailureCounted()) {
       KeepOutcome(
           MakeOutcome(haltRequested_ ? OutcomeKind::Stopped : OutcomeKind::Error,
-                      haltRequested_ ? OutcomeReason::UnpackStopped : OutcomeReason::UnpackFailed,
+                      haltRequested_ ? OutcomeReason::UnpackStopped : OutcomeReason::DamagedEntry,
                       ImageText(e)));
       return false;
     }
