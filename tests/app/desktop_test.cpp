@@ -21,6 +21,7 @@
 #include <QTranslator>
 #include <QWindow>
 
+#include "app/core_texts.h"
 #include "app/elided_label.h"
 #include "app/log_window.h"
 #include "app/main_window.h"
@@ -478,6 +479,14 @@ void DesktopTest::germanStatusColumnTellsSkipAndStop() {
     }
     cells.sort();
     QCOMPARE(cells, QStringList({"Angehalten", "Übersprungen: Von einem anderen Lauf belegt"}));
+    // The core's status texts and boxes are chosen by their id; a "%2" in a name stays a name.
+    using cw::CoreMessage;
+    QCOMPARE(cw::app::CoreText(cw::MakeMessage(CoreMessage::Id::Processing, {"50%2 a.gba"})),
+             QStringLiteral("Bearbeite 50%2 a.gba    "));
+    QCOMPARE(cw::app::CoreText(cw::MakeMessage(CoreMessage::Id::PossibleBricker, {"x.nds"})),
+             QStringLiteral("WARNUNG: MÖGLICHER BRICKER ERKANNT!!! PROTOKOLL PRÜFEN! (x.nds)"));
+    QCOMPARE(cw::app::CoreText(cw::MakeMessage(CoreMessage::Id::Verbatim, {"ncsd %1"})),
+             QStringLiteral("ncsd %1"));
   }
   QCoreApplication::removeTranslator(&german);
 }
