@@ -5,9 +5,8 @@
 #include <fstream>
 #include <string>
 
-#include "core/platform/file_io.h"
-#include "core/run/rom_session.h"
 #include "core/image/trimmers.h"
+#include "core/platform/file_io.h"
 
 namespace {
 
@@ -28,11 +27,6 @@ std::string Grouped(long long n) {
   return digits;
 }
 
-class QuietHost : public cw::NullHost {
- public:
-  void AddLog(const std::string& line) override { std::printf("log: %s\n", line.c_str()); }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -40,18 +34,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s IMAGE.gba\n", argv[0]);
     return 2;
   }
-  QuietHost host;
-  cw::RomSession session(host);
-  cw::RomFile rom;
-  rom.FileFullPath = argv[1];
   const long long size = cw::FileSizeOrZero(argv[1]);
   // Reading /proc/self/io counts too: one reading's own bytes are taken off the total.
   const long long probe = BytesRead();
   const long long before = BytesRead();
   const long long ownRead = before - probe;
-  cw::TrimGBARom(rom, session);
+  const cw::File image = cw::File::OpenRead(argv[1]);
+  const cw::TrimDecision decision = cw::DecideGbaTrim(cw::FileBytes(image));
   const long long read = BytesRead() - before - ownRead;
-  const long long trim = static_cast<long long>(rom.TrimSize);
+  const long long trim = decision.Kind == cw::TrimKind::Cut ? decision.NewSize : 0;
   const long long filler = size - trim;
   const long long tail = 3;
   const long long block = read - filler - tail;

@@ -1,8 +1,5 @@
 #include "trim_point_case.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -10,8 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "core/run/rom_session.h"
-#include "core/run/run_host.h"
 #include "core/image/trimmers.h"
 
 namespace cw::fuzz {
@@ -27,7 +22,7 @@ enum class System { DS, CTR, GBA };
 //   the Card1/2 word at 0x200 and the filled-size word at 0x300.
 // - GBA: the header says nothing about the used size; the trim point follows the filler, and the
 //   calculator's own floor is 2 bytes (a result of 0 or 1 is refused as a broken earlier trim).
-//   The stronger GBA check is that every byte cut off is filler (see CheckDecision).
+//   The stronger GBA check is that every byte cut off is filler (see RunTrimPointCase).
 std::int64_t HeaderRegion(System system, const std::vector<std::uint8_t>& head) {
   auto word = [&](std::size_t off) -> std::uint32_t {
     std::uint32_t v = 0;
@@ -106,41 +101,22 @@ void RunTrimPointCase(const std::uint8_t* data, std::size_t size) {
   const std::vector<std::uint8_t> image(data + 6, data + size);
   const auto fileSize = static_cast<std::int64_t>(image.size() + extra);
 
-  const int fd = ::memfd_create("image", MFD_CLOEXEC);
-  if (fd < 0) return;
-  if (::write(fd, image.data(), image.size()) != static_cast<ssize_t>(image.size()) ||
-      ::ftruncate(fd, fileSize) != 0) {
-    ::close(fd);
-    return;
-  }
+  // The appended zeros are not stored: the byte source reads them as zeros past the buffer.
+  const MemoryBytes bytes(image, fileSize);
+  TrimOptions trimOptions;
+  trimOptions.SkipDSi = (options & 1) != 0;
+  trimOptions.Skip3DSCard12 = (options & 2) != 0;
+  const RomTypes type = system == System::DS    ? RomTypes::romNDS
+                        : system == System::CTR ? RomTypes::rom3DS
+                                                : RomTypes::romGBA;
+  const TrimDecision d = DecideTrimPoint(type, bytes, trimOptions);
 
-  NullHost host;
-  RomSession session(host);
-  session.AppSettings().SkipDSi = (options & 1) != 0;
-  session.AppSettings().Skip3DSCard12 = (options & 2) != 0;
-  RomFile rom;
-  rom.FileFullPath = "/proc/self/fd/" + std::to_string(fd);
-  switch (system) {
-    case System::DS:
-      rom.RomType = RomTypes::romNDS;
-      TrimNDSRom(rom, session);
-      break;
-    case System::CTR:
-      rom.RomType = RomTypes::rom3DS;
-      Trim3DSRom(rom, session);
-      break;
-    case System::GBA:
-      rom.RomType = RomTypes::romGBA;
-      TrimGBARom(rom, session);
-      break;
+  const auto trim = static_cast<std::uint64_t>(d.NewSize);
+  if (d.Kind != TrimKind::Cut) {
+    if (trim != 0) Fail("a decision that cuts nothing names a length", trim, fileSize);
+    return;  // nothing is written: always safe
   }
-  ::close(fd);
-
-  const auto trim = static_cast<std::uint64_t>(rom.TrimSize);
-  const RunCounters& c = session.counters();
-  if (trim == 0) return;  // nothing is written: always safe
-  if (c.ErrorsCount != 0 || c.SkippedCount != 0)
-    Fail("an error or skip still cuts", trim, fileSize);
+  if (trim == 0) Fail("a cut to nothing", trim, fileSize);
   if (trim > static_cast<std::uint64_t>(fileSize)) Fail("beyond the image's end", trim, fileSize);
   if (trim < static_cast<std::uint64_t>(HeaderRegion(system, image))) {
     Fail("inside the header", trim, fileSize);

@@ -11,9 +11,9 @@ namespace cw::fuzz {
 //   bytes 2..5  a little-endian count of zero bytes appended to the image (sparse, so large
 //               images cost nothing; capped per system, see the .cpp)
 //   the rest    the start of the image
-// The image is written to an anonymous in-memory file and decided through a RomSession. Aborts when
-// the decision breaks an invariant (see CheckDecision); the sanitizers catch the rest. Also run
-// over the kept inputs by the ordinary tests.
+// The image is decided from a memory buffer and the options alone. Aborts when the decision breaks
+// an invariant (a cut into the header, past the end, of data); the sanitizers catch the rest. Also
+// run over the kept inputs by the ordinary tests.
 void RunTrimPointCase(const std::uint8_t* data, std::size_t size);
 
 }  // namespace cw::fuzz

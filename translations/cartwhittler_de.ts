@@ -641,7 +641,7 @@
             <translation>Jede Antwort „Nicht mehr fragen“ vergessen</translation>
         </message>
         <message>
-            <source>&amp;Quick verify: trust archives&apos; records</source>
+            <source>&amp;Quick verify: trust archives' records</source>
             <translation>S&amp;chnell prüfen: Angaben der Archive vertrauen</translation>
         </message>
         <message>
@@ -787,6 +787,138 @@
         <message>
             <source>Error: %1</source>
             <translation>Fehler: %1</translation>
+        </message>
+        <message>
+            <source>Stopped</source>
+            <translation>Angehalten</translation>
+        </message>
+        <message>
+            <source>Would restore</source>
+            <translation>Würde wiederherstellen</translation>
+        </message>
+        <message>
+            <source>DSi rom, skipping trimming</source>
+            <translation>DSi-ROM, wird nicht gekürzt</translation>
+        </message>
+        <message>
+            <source>Card1/2, skipping trimming</source>
+            <translation>Card1/2, wird nicht gekürzt</translation>
+        </message>
+        <message>
+            <source>Result exists in the output folder</source>
+            <translation>Ergebnis besteht im Ausgabeordner</translation>
+        </message>
+        <message>
+            <source>Result would replace a source image, not written</source>
+            <translation>Ergebnis würde ein Quellabbild ersetzen, nicht geschrieben</translation>
+        </message>
+        <message>
+            <source>Link, not trimmed in place</source>
+            <translation>Verknüpfung, nicht an Ort und Stelle gekürzt</translation>
+        </message>
+        <message>
+            <source>Link, not restored in place</source>
+            <translation>Verknüpfung, nicht an Ort und Stelle wiederhergestellt</translation>
+        </message>
+        <message>
+            <source>File exists, not unpacked</source>
+            <translation>Datei besteht, nicht entpackt</translation>
+        </message>
+        <message>
+            <source>In use by another run</source>
+            <translation>Von einem anderen Lauf belegt</translation>
+        </message>
+        <message>
+            <source>Same result name as another image, not written</source>
+            <translation>Gleicher Ergebnisname wie ein anderes Abbild, nicht geschrieben</translation>
+        </message>
+        <message>
+            <source>Not a known dump, not restored</source>
+            <translation>Kein bekannter Dump, nicht wiederhergestellt</translation>
+        </message>
+        <message>
+            <source>Already full size</source>
+            <translation>Bereits volle Größe</translation>
+        </message>
+        <message>
+            <source>File doesn't exist</source>
+            <translation>Datei existiert nicht</translation>
+        </message>
+        <message>
+            <source>Folder doesn't exist</source>
+            <translation>Ordner existiert nicht</translation>
+        </message>
+        <message>
+            <source>Unsafe name in archive, not unpacked</source>
+            <translation>Unsicherer Name im Archiv, nicht entpackt</translation>
+        </message>
+        <message>
+            <source>Unpack failed</source>
+            <translation>Entpacken fehlgeschlagen</translation>
+        </message>
+        <message>
+            <source>Damaged entry in archive, not unpacked</source>
+            <translation>Beschädigter Eintrag im Archiv, nicht entpackt</translation>
+        </message>
+        <message>
+            <source>Incorrect File</source>
+            <translation>Ungültige Datei</translation>
+        </message>
+        <message>
+            <source>File size mismatch or previously overtrimmed</source>
+            <translation>Dateigröße passt nicht oder zuvor zu stark gekürzt</translation>
+        </message>
+        <message>
+            <source>Damaged header</source>
+            <translation>Beschädigter Header</translation>
+        </message>
+        <message>
+            <source>Previous trimming was wrong. Untrimmed source rom needed</source>
+            <translation>Frühere Kürzung war falsch. Ungekürzte Quell-ROM nötig</translation>
+        </message>
+        <message>
+            <source>Rom format unsupported or corrupted</source>
+            <translation>ROM-Format nicht unterstützt oder beschädigt</translation>
+        </message>
+        <message>
+            <source>File too large for a GBA rom</source>
+            <translation>Datei zu groß für eine GBA-ROM</translation>
+        </message>
+        <message>
+            <source>Cannot access file</source>
+            <translation>Kein Zugriff auf die Datei</translation>
+        </message>
+        <message>
+            <source>Cannot trim file</source>
+            <translation>Datei kann nicht gekürzt werden</translation>
+        </message>
+        <message>
+            <source>Copy failed</source>
+            <translation>Kopieren fehlgeschlagen</translation>
+        </message>
+        <message>
+            <source>Backup failed</source>
+            <translation>Sicherung fehlgeschlagen</translation>
+        </message>
+        <message>
+            <source>Not only padding after the trim point, not trimmed</source>
+            <translation>Nach dem Kürzungspunkt nicht nur Füllbytes, nicht gekürzt</translation>
+        </message>
+        <message>
+            <source>Cannot tell the full size</source>
+            <translation>Volle Größe nicht bestimmbar</translation>
+        </message>
+        <message>
+            <source>Cannot restore file</source>
+            <translation>Datei kann nicht wiederhergestellt werden</translation>
+        </message>
+        <message>
+            <source>CRC mismatch after restoring, nothing changed</source>
+            <translation>CRC-Abweichung nach dem Wiederherstellen, nichts geändert</translation>
+        </message>
+        <message>
+            <source>Cannot read</source>
+            <translation>Nicht lesbar</translation>
         </message>
         <message>
             <source>Title</source>

@@ -387,7 +387,7 @@ void MainWindow::RomInfo1Click() {
   if (model_->rowCount() == 0) return;
   const RomInfoRequest request = RomInfoFor(session_.RomList(), ItemIndex());
   if (request.action == RomInfoRequest::Action::kRefuse) {
-    dialogs_->ShowMessage(this, CoreText(kOnlyUncompressedNdsRoms));
+    dialogs_->ShowMessage(this, CoreText(MakeMessage(CoreMessage::Id::OnlyUncompressedNds)));
     return;
   }
   if (request.action != RomInfoRequest::Action::kShow) return;

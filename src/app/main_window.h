@@ -119,6 +119,8 @@ class MainWindow : public QMainWindow, public RunHost {
   void SetProgress(ProgressBar bar, std::int64_t position, std::int64_t maximum) override;
   void ProcessEvents() override;
   void ShowMessage(const std::string& text) override;
+  void ShowStatus(const CoreMessage& status) override;
+  void ShowNote(const CoreMessage& message) override;
   bool IsRowSelected(std::size_t row) override;
   std::vector<std::size_t> RowOrder() override;
   void SetBusy(bool busy, bool trimEnabled) override;
@@ -193,7 +195,7 @@ class MainWindow : public QMainWindow, public RunHost {
   // times a second: drawing every line and counter costs far more than the work itself.
   QStringList pendingLog_;
   std::optional<std::array<std::string, 5>> pendingCounters_;
-  std::optional<std::string> pendingStatus_;
+  std::optional<CoreMessage> pendingStatus_;
   std::array<std::optional<std::pair<std::int64_t, std::int64_t>>, 2> pendingBars_;
   int showEveryMs_ = 50;
   int pumpEveryMs_ = 20;

@@ -106,7 +106,11 @@ void MainWindow::ShowCounters(const std::array<std::string, 5>& captions) {
 }
 
 void MainWindow::SetStatusText(const std::string& text) {
-  pendingStatus_ = text;
+  ShowStatus(MakeMessage(CoreMessage::Id::Verbatim, {text}));
+}
+
+void MainWindow::ShowStatus(const CoreMessage& status) {
+  pendingStatus_ = status;
   if (!session_.Busy() || showEveryMs_ == 0) RefreshShown();
 }
 
@@ -196,8 +200,12 @@ void MainWindow::ProcessEvents() {
 }
 
 void MainWindow::ShowMessage(const std::string& text) {
+  ShowNote(MakeMessage(CoreMessage::Id::Verbatim, {text}));
+}
+
+void MainWindow::ShowNote(const CoreMessage& message) {
   RefreshShown();
-  dialogs_->ShowMessage(this, CoreText(text));
+  dialogs_->ShowMessage(this, CoreText(message));
 }
 
 bool MainWindow::IsRowSelected(std::size_t row) {

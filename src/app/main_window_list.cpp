@@ -157,7 +157,7 @@ void MainWindow::ShowRunEnd(RunKind kind, const QString& summary) {
   ui_.StatusBytes->setText({});
   fileMaximum_ = -1;
   if (session_.HaltRequested()) {
-    SetStatusText("Stopped.");
+    ShowStatus(MakeMessage(CoreMessage::Id::Stopped));
     ui_.SingleProgress->setRange(0, 1);
     ui_.SingleProgress->setValue(0);
     ui_.StatusLink->hide();

@@ -53,7 +53,7 @@ void MainWindow::VerifyClick() {
         catalogue,
         [&](const VerifyResult& r) {
           // The entry keeps the line its result tells.
-          session_.AddLog(r.Entry->Outcome.LogLine);
+          session_.AddLog(OutcomeLogLine(r.Entry->Outcome));
           tally.Add(r);
           ShowVerifyCounters(tally);
         },

@@ -3,10 +3,9 @@
 #include <QFont>
 #include <array>
 #include <climits>
-#include <string_view>
-#include <utility>
 
 #include "app/text_convert.h"
+#include "core/base/text_util.h"
 #include "core/entries/rom_outcome.h"
 #include "core/run/rom_session.h"
 
@@ -73,7 +72,10 @@ QVariant RomListModel::data(const QModelIndex& index, int role) const {
       return Text(row, column);
     case Qt::ToolTipRole:
       // The status cell tells the whole log line it came from.
-      if (column == StatusColumn && !e.Outcome.LogLine.empty()) return ToQt(e.Outcome.LogLine);
+      if (column == StatusColumn) {
+        const std::string line = OutcomeLogLine(e.Outcome);
+        if (!line.empty()) return ToQt(EscapeControlChars(line));
+      }
       return PathToQt(e.IsPacked ? e.PackedFile : e.FileFullPath);
     case Qt::TextAlignmentRole:
       if (column == SizeColumn || column == NewSizeColumn || column == SavingColumn) {
@@ -95,40 +97,112 @@ QVariant RomListModel::data(const QModelIndex& index, int role) const {
 
 QString RomListModel::Text(std::size_t row, int column) const {
   if (column < TitleColumn) return ToQt(session_.RowTexts(row)[std::size_t(column)]);
-  const std::array<std::string, 4> outcome = OutcomeTexts(session_.RomList()[row]);
-  if (column == StatusColumn) return StatusText(outcome[3]);
-  return ToQt(outcome[std::size_t(column - TitleColumn)]);
+  const RomFile& e = session_.RomList()[row];
+  if (column == StatusColumn) return StatusText(e.Outcome);
+  return ToQt(OutcomeTexts(e)[std::size_t(column - TitleColumn)]);
 }
 
-QString RomListModel::StatusText(const std::string& status) {
-  // The statuses in the user's language; reasons stay as the core wrote them.
-  static const std::array<std::pair<const char*, const char*>, 14> kStatuses = {{
-      {"Would trim", QT_TR_NOOP("Would trim")},
-      {"Trimmed", QT_TR_NOOP("Trimmed")},
-      {"Already trimmed", QT_TR_NOOP("Already trimmed")},
-      {"Verified", QT_TR_NOOP("Verified")},
-      {"Verified (trimmed)", QT_TR_NOOP("Verified (trimmed)")},
-      {"Verified (listed)", QT_TR_NOOP("Verified (listed)")},
-      {"Verified (trimmed, listed)", QT_TR_NOOP("Verified (trimmed, listed)")},
-      {"Mismatch", QT_TR_NOOP("Mismatch")},
-      {"Mismatch (listed)", QT_TR_NOOP("Mismatch (listed)")},
-      {"Unknown", QT_TR_NOOP("Unknown")},
-      {"Unknown (listed)", QT_TR_NOOP("Unknown (listed)")},
-      {"Restored", QT_TR_NOOP("Restored")},
-      {"Skipped: ", QT_TR_NOOP("Skipped: %1")},
-      {"Error: ", QT_TR_NOOP("Error: %1")},
-  }};
-  for (const auto& [english, source] : kStatuses) {
-    const std::string_view prefix = english;
-    if (prefix.back() == ' ') {
-      if (status.compare(0, prefix.size(), prefix) == 0) {
-        return tr(source).arg(ToQt(status.substr(prefix.size())));
-      }
-    } else if (status == prefix) {
-      return tr(source);
-    }
+QString RomListModel::ReasonText(OutcomeReason reason) {
+  switch (reason) {
+    case OutcomeReason::DsiRom:
+      return tr("DSi rom, skipping trimming");
+    case OutcomeReason::Card12:
+      return tr("Card1/2, skipping trimming");
+    case OutcomeReason::OutputExists:
+      return tr("Result exists in the output folder");
+    case OutcomeReason::ResultReplacesSource:
+      return tr("Result would replace a source image, not written");
+    case OutcomeReason::LinkNotTrimmed:
+      return tr("Link, not trimmed in place");
+    case OutcomeReason::LinkNotRestored:
+      return tr("Link, not restored in place");
+    case OutcomeReason::UnpackTargetExists:
+      return tr("File exists, not unpacked");
+    case OutcomeReason::InUse:
+      return tr("In use by another run");
+    case OutcomeReason::SameResultName:
+      return tr("Same result name as another image, not written");
+    case OutcomeReason::NotKnownDump:
+      return tr("Not a known dump, not restored");
+    case OutcomeReason::AlreadyFullSize:
+      return tr("Already full size");
+    case OutcomeReason::ArchiveMissing:
+    case OutcomeReason::FileMissing:
+      return tr("File doesn't exist");
+    case OutcomeReason::FolderMissing:
+      return tr("Folder doesn't exist");
+    case OutcomeReason::UnsafeName:
+      return tr("Unsafe name in archive, not unpacked");
+    case OutcomeReason::UnpackFailed:
+      return tr("Unpack failed");
+    case OutcomeReason::DamagedEntry:
+      return tr("Damaged entry in archive, not unpacked");
+    case OutcomeReason::IncorrectFile:
+      return tr("Incorrect File");
+    case OutcomeReason::SizeMismatch:
+      return tr("File size mismatch or previously overtrimmed");
+    case OutcomeReason::DamagedHeader:
+      return tr("Damaged header");
+    case OutcomeReason::PreviousTrimWrong:
+      return tr("Previous trimming was wrong. Untrimmed source rom needed");
+    case OutcomeReason::UnsupportedFormat:
+      return tr("Rom format unsupported or corrupted");
+    case OutcomeReason::TooLargeForGba:
+      return tr("File too large for a GBA rom");
+    case OutcomeReason::CannotAccess:
+      return tr("Cannot access file");
+    case OutcomeReason::CannotTrim:
+      return tr("Cannot trim file");
+    case OutcomeReason::CopyFailed:
+      return tr("Copy failed");
+    case OutcomeReason::BackupFailed:
+      return tr("Backup failed");
+    case OutcomeReason::NotOnlyPadding:
+      return tr("Not only padding after the trim point, not trimmed");
+    case OutcomeReason::CannotTellFullSize:
+      return tr("Cannot tell the full size");
+    case OutcomeReason::CannotRestore:
+      return tr("Cannot restore file");
+    case OutcomeReason::CrcMismatchAfterRestore:
+      return tr("CRC mismatch after restoring, nothing changed");
+    case OutcomeReason::CannotRead:
+      return tr("Cannot read");
+    default:
+      return {};
   }
-  return ToQt(status);
+}
+
+QString RomListModel::StatusText(const RomOutcome& outcome) {
+  const bool listed = outcome.Listed;
+  switch (outcome.Kind) {
+    case OutcomeKind::None:
+      return {};
+    case OutcomeKind::WouldTrim:
+      return tr("Would trim");
+    case OutcomeKind::Trimmed:
+      return tr("Trimmed");
+    case OutcomeKind::AlreadyTrimmed:
+      return tr("Already trimmed");
+    case OutcomeKind::Skipped:
+      return tr("Skipped: %1").arg(ReasonText(outcome.Reason));
+    case OutcomeKind::Error:
+      return tr("Error: %1").arg(ReasonText(outcome.Reason));
+    case OutcomeKind::Stopped:
+      return tr("Stopped");
+    case OutcomeKind::Verified:
+      return listed ? tr("Verified (listed)") : tr("Verified");
+    case OutcomeKind::VerifiedTrimmed:
+      return listed ? tr("Verified (trimmed, listed)") : tr("Verified (trimmed)");
+    case OutcomeKind::Mismatch:
+      return listed ? tr("Mismatch (listed)") : tr("Mismatch");
+    case OutcomeKind::Unknown:
+      return listed ? tr("Unknown (listed)") : tr("Unknown");
+    case OutcomeKind::WouldRestore:
+      return tr("Would restore");
+    case OutcomeKind::Restored:
+      return tr("Restored");
+  }
+  return {};
 }
 
 QVariant RomListModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <string>
 
+#include "core/entries/rom_outcome.h"
+
 namespace cw {
 class RomSession;
 }
@@ -40,6 +42,10 @@ class RomListModel : public QAbstractTableModel {
   // The shown rows' texts may have changed (a run filled in its outcomes).
   void RefreshRows();
   void SetRomColumnCaption(const QString& caption);
+  // The Status column: the outcome's kind, and its reason where it has one, in the user's
+  // language.
+  static QString StatusText(const RomOutcome& outcome);
+  static QString ReasonText(OutcomeReason reason);
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -48,7 +54,6 @@ class RomListModel : public QAbstractTableModel {
 
  private:
   QString Text(std::size_t row, int column) const;
-  static QString StatusText(const std::string& status);
 
   const RomSession& session_;
   int rows_ = 0;

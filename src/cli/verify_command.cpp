@@ -51,11 +51,11 @@ bool LoadCatalogue(const CliOptions& options, RomCatalogue& catalogue) {
 
 // One line of four tab-separated fields; tabs and line breaks inside a name or title are written
 // as the log writes them.
-std::string VerifyLine(const RomFile& entry, const VerifyOutcome& outcome,
-                       bool fromArchiveRecords) {
-  return std::string(VerifyStateText(outcome.State)) + (fromArchiveRecords ? "-listed" : "") +
-         "\t" + EscapeControlChars(VerifyPathText(entry)) + "\t" +
-         EscapeControlChars(outcome.Title) + "\t" + CrcText(outcome.Crc);
+std::string VerifyLine(const RomFile& entry, std::uint32_t crc) {
+  const RomOutcome& o = entry.Outcome;
+  return std::string(VerifyKindText(o.Kind)) + (o.Listed ? "-listed" : "") + "\t" +
+         EscapeControlChars(VerifyPathText(entry)) + "\t" + EscapeControlChars(o.Title) + "\t" +
+         CrcText(crc);
 }
 
 int RunVerify(const CliOptions& options) {
@@ -73,21 +73,21 @@ int RunVerify(const CliOptions& options) {
           tally.Add(r);
           if (!r.Error.empty()) {
             // The entry keeps the line its result tells: "ERROR: Cannot read: ...".
-            command.host().AddLog(r.Entry->Outcome.LogLine);
+            session.AddLog(OutcomeLogLine(r.Entry->Outcome));
             return;
           }
+          const RomOutcome& told = r.Entry->Outcome;
           if (options.json) {
             const auto row = static_cast<std::size_t>(r.Entry - session.RomList().data());
             JsonObject o = EntryJson(*r.Entry, session.RowTexts(row)[0]);
-            o["state"] = VerifyStateText(r.Outcome.State);
-            o["title"] =
-                r.Outcome.Title.empty() ? JsonObject(nullptr) : JsonObject(r.Outcome.Title);
+            o["state"] = VerifyKindText(told.Kind);
+            o["title"] = told.Title.empty() ? JsonObject(nullptr) : JsonObject(told.Title);
             o["crc"] = CrcText(r.Outcome.Crc);
-            o["from_archive_records"] = r.FromArchiveRecords;
+            o["from_archive_records"] = told.Listed;
             array.push_back(std::move(o));
           } else {
             // Written as each image is done: a long verify shows its progress in a pipe.
-            command.out().WriteLine(VerifyLine(*r.Entry, r.Outcome, r.FromArchiveRecords));
+            command.out().WriteLine(VerifyLine(*r.Entry, r.Outcome.Crc));
           }
         },
         options.quick);

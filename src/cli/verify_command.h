@@ -21,9 +21,9 @@ int RunVerify(const CliOptions& options);
 // its counters.
 int RunRestore(const CliOptions& options);
 
-// verify's line for one image: STATE, PATH, TITLE, CRC separated by tabs. STATE ends in
-// "-listed" when the result comes from the archive's records (verify --quick).
-std::string VerifyLine(const RomFile& entry, const VerifyOutcome& outcome,
-                       bool fromArchiveRecords = false);
+// verify's line for one verified image, read from the outcome it keeps: STATE, PATH, TITLE, CRC
+// separated by tabs. STATE ends in "-listed" when the result comes from the archive's records
+// (verify --quick).
+std::string VerifyLine(const RomFile& entry, std::uint32_t crc);
 
 }  // namespace cw::cli

@@ -21,6 +21,7 @@
 #include <QTranslator>
 #include <QWindow>
 
+#include "app/core_texts.h"
 #include "app/elided_label.h"
 #include "app/log_window.h"
 #include "app/main_window.h"
@@ -28,9 +29,11 @@
 #include "app/options_menu.h"
 #include "app/rom_db_window.h"
 #include "app/rom_info_window.h"
+#include "app/rom_list_model.h"
 #include "app/translation.h"
 #include "app/window_state.h"
 #include "app_test_support.h"
+#include "core/platform/file_io.h"
 #include "core/platform/user_store.h"
 #include "shown_main_window.h"
 
@@ -70,6 +73,7 @@ class DesktopTest : public QObject {
   void followsThePlatformPalette();
   void buildWithoutUpdateHostOffersNoCheck();
   void germanTranslationLeavesTheLogInEnglish();
+  void germanStatusColumnTellsSkipAndStop();
   void windowCarriesTheProgramIcon();
   void manPageNamesEveryShortcut();
 };
@@ -434,6 +438,57 @@ void DesktopTest::manPageNamesEveryShortcut() {
         QRegularExpression::MultilineOption);
     QVERIFY2(section.contains(named), qPrintable(name + " is not in the man page"));
   }
+}
+
+// The Status column shows the kind and reason of each outcome in the user's language, and a stop
+// as a stop: no English reason, no error.
+void DesktopTest::germanStatusColumnTellsSkipAndStop() {
+  QTranslator german;
+  QVERIFY(cw::app::LoadTranslation(german, QLocale(QLocale::German, QLocale::Germany)));
+  QCoreApplication::installTranslator(&german);
+  {
+    TempDir dir;
+    MakeGbaImage(dir / "a.gba", 4000, 1000);
+    MakeGbaImage(dir / "b.gba", 4000, 1000);
+    // Another run holds a.gba: it is skipped.
+    cw::FileLock other;
+    QVERIFY(other.TryLock(dir / "a.gba") == cw::FileLock::Result::Locked);
+    Window win({dir.path().string()});
+    const auto& list = win.w.session().RomList();
+    QCOMPARE(list.size(), std::size_t(2));
+    const std::size_t a = list[0].FileName == "a.gba" ? 0 : 1;
+    const std::size_t b = 1 - a;
+    // A dry run (nothing is asked), a.gba first; stop while b.gba's trim point is worked out.
+    win.ui.ListView1->sortByColumn(1, Qt::AscendingOrder);
+    PumpHook hook([&] {
+      if (!win.w.session().TrimRunning() || win.w.session().WorkingRow() != b) return false;
+      win.ui.ButtonStop->click();
+      return true;
+    });
+    win.ui.ButtonAnalyse->click();
+    QCOMPARE(list[a].Outcome.Kind, cw::OutcomeKind::Skipped);
+    QCOMPARE(list[b].Outcome.Kind, cw::OutcomeKind::Stopped);
+    const auto status = [&](std::size_t row) { return win.w.session().RomList()[row].Outcome; };
+    QCOMPARE(cw::app::RomListModel::StatusText(status(a)),
+             QStringLiteral("Übersprungen: Von einem anderen Lauf belegt"));
+    QCOMPARE(cw::app::RomListModel::StatusText(status(b)), QStringLiteral("Angehalten"));
+    QCOMPARE(win.w.session().counters().ErrorsCount, 0u);
+    QStringList cells;
+    for (int row = 0; row < win.Rows(); ++row) {
+      cells << win.Cell(row, cw::app::RomListModel::StatusColumn);
+    }
+    cells.sort();
+    QCOMPARE(cells, QStringList({"Angehalten", "Übersprungen: Von einem anderen Lauf belegt"}));
+    // The core's status texts and boxes are chosen by their id; a "%2" in a name stays a name.
+    using cw::CoreMessage;
+    QCOMPARE(cw::app::CoreText(cw::MakeMessage(CoreMessage::Id::Processing, {"50%2 a.gba"})),
+             QStringLiteral("Bearbeite 50%2 a.gba    "));
+    QCOMPARE(cw::app::CoreText(cw::MakeMessage(CoreMessage::Id::PossibleBricker, {"x.nds"})),
+             QStringLiteral("WARNUNG: MÖGLICHER BRICKER ERKANNT!!! PROTOKOLL PRÜFEN! (x.nds)"));
+    QCOMPARE(cw::app::CoreText(cw::MakeMessage(CoreMessage::Id::Verbatim, {"ncsd %1"})),
+             QStringLiteral("ncsd %1"));
+  }
+  QCoreApplication::removeTranslator(&german);
 }
 
 QTEST_MAIN(DesktopTest)

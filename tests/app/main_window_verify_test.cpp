@@ -220,7 +220,7 @@ void MainWindowVerifyTest::stopEndsAVerifyAsItEndsATrim() {
   cw::test::PumpHook hook([&] {
     const auto& list = win.w.session().RomList();
     if (!win.w.session().Busy() || std::none_of(list.begin(), list.end(), [](const cw::RomFile& e) {
-          return !e.Outcome.Status.empty();
+          return e.Outcome.Kind != cw::OutcomeKind::None;
         })) {
       return false;
     }

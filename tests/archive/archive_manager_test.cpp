@@ -11,9 +11,9 @@
 #include <set>
 
 #include "archive_builders.h"
+#include "core/base/text_util.h"
 #include "core/catalogue/rom_catalogue.h"
 #include "core/run/rom_session.h"
-#include "core/base/text_util.h"
 #include "fake_host.h"
 #include "temp_dir.h"
 
@@ -279,7 +279,9 @@ TEST_P(ArchiveManagerTest, StopWhileUnpackingWritesNothing) {
       host.RunBody(),
       ElementsAre("Halt Requested. Stopping Operations...", "Operations Halted",
                   "ERROR: Unpack stopped, nothing written: " + archive + " [" + first + "]"));
-  EXPECT_EQ(session.counters().ErrorsCount, 1u);
+  // A stop, not an error.
+  EXPECT_EQ(session.counters().ErrorsCount, 0u);
+  EXPECT_EQ(session.RomList()[0].Outcome.Kind, OutcomeKind::Stopped);
   EXPECT_THAT(FilesWritten(), IsEmpty());
 }
 
@@ -346,7 +348,7 @@ TEST_P(ArchiveManagerTest, VerifyTellsEntriesOfOneNameApartByTheirFolders) {
   std::vector<std::string> lines;
   std::set<std::uint32_t> crcs;
   session.VerifyRun(RomCatalogue(), [&](const VerifyResult& r) {
-    lines.push_back(r.Entry->Outcome.LogLine);
+    lines.push_back(OutcomeLogLine(r.Entry->Outcome));
     crcs.insert(r.Outcome.Crc);
   });
   EXPECT_THAT(lines, UnorderedElementsAreArray({"Unknown: " + archive + " [a/x.gba]",

@@ -71,7 +71,7 @@ TEST_F(UnpackResultTest, EachResultKindGivesItsLine) {
     Status status;
     ArchiveFailure failure;
     std::string line;  // none when empty; '@' stands for the archive's path
-    unsigned errors;
+    unsigned told;     // 1 when the line told the entry's outcome (an error, or a stop)
   } cases[] = {
       {"zip, unpacked", "set.zip", "good.gba", Before::Plain, Status::Done, ArchiveFailure::None,
        "", 0},
@@ -125,11 +125,12 @@ TEST_F(UnpackResultTest, EachResultKindGivesItsLine) {
     const UnpackResult result = UnpackEntryInto(session, manager, e, out + "/", !targetThere);
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(result.failure, c.failure);
-    EXPECT_EQ(LogUnpackFailure(session, e, result), c.errors != 0);
+    EXPECT_EQ(LogUnpackFailure(session, e, result), c.told != 0);
     std::vector<std::string> lines;
     if (!c.line.empty()) lines.push_back(WithArchive(c.line, e.PackedFile));
     EXPECT_THAT(host.log, ElementsAreArray(lines));
-    EXPECT_EQ(session.counters().ErrorsCount, c.errors);
+    // A stop is no error.
+    EXPECT_EQ(session.counters().ErrorsCount, c.status == Status::Stopped ? 0u : c.told);
     // Only a done unpack leaves the entry; a taken target stays as it was.
     if (result.done()) {
       EXPECT_EQ(std::filesystem::file_size(out + "/" + c.entry), 5000u);

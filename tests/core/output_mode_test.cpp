@@ -18,8 +18,8 @@ TEST(OutputMode, CancelledPickerFallsBackToInPlaceAndKeepsTheFolder) {
   s.WriteFolder = "/somewhere/";
   const OutputFolderChoice c = UseOutputFolder(s, std::nullopt);
   EXPECT_FALSE(c.outputFolderMode);
-  EXPECT_EQ(c.message, "");
-  EXPECT_EQ(c.statusText, "Output folder: [Use Original rom folder]");
+  EXPECT_EQ(c.message.English(), "");
+  EXPECT_EQ(c.statusText.English(), "Output folder: [Use Original rom folder]");
   EXPECT_EQ(s.FolderMode, 1);
   EXPECT_EQ(s.WriteFolder, "/somewhere/");
 }
@@ -31,8 +31,8 @@ TEST(OutputMode, MissingOrEmptyFolderIsRefusedWithAMessage) {
     s.FolderMode = 2;
     const OutputFolderChoice c = UseOutputFolder(s, picked);
     EXPECT_FALSE(c.outputFolderMode) << picked;
-    EXPECT_EQ(c.message, "Folder doesn't exist");
-    EXPECT_EQ(c.statusText, "Output folder: [Use Original rom folder]");
+    EXPECT_EQ(c.message.English(), "Folder doesn't exist");
+    EXPECT_EQ(c.statusText.English(), "Output folder: [Use Original rom folder]");
     EXPECT_EQ(s.FolderMode, 1);
     EXPECT_EQ(s.WriteFolder, picked) << "the picked text is kept";
   }
@@ -48,10 +48,10 @@ TEST(OutputMode, ChosenFolderGetsOneTrailingDelimiter) {
     CartwhittlerSettings s;
     const OutputFolderChoice choice = UseOutputFolder(s, c.picked);
     EXPECT_TRUE(choice.outputFolderMode) << c.picked;
-    EXPECT_EQ(choice.message, "");
+    EXPECT_EQ(choice.message.English(), "");
     EXPECT_EQ(s.FolderMode, 2);
     EXPECT_EQ(s.WriteFolder, c.stored);
-    EXPECT_EQ(choice.statusText, "Output folder: " + c.stored);
+    EXPECT_EQ(choice.statusText.English(), "Output folder: " + c.stored);
   }
 }
 
@@ -59,7 +59,7 @@ TEST(OutputMode, InPlaceModeKeepsTheOutputFolderForTheNextPicker) {
   CartwhittlerSettings s;
   s.FolderMode = 2;
   s.WriteFolder = "/out/";
-  EXPECT_EQ(UseOriginalRomFolder(s), "Output folder: [Use Original rom folder]");
+  EXPECT_EQ(UseOriginalRomFolder(s).English(), "Output folder: [Use Original rom folder]");
   EXPECT_EQ(s.FolderMode, 1);
   EXPECT_EQ(s.WriteFolder, "/out/");
 }
@@ -69,12 +69,12 @@ TEST(OutputMode, StatusTextAtStartFollowsTheStoredMode) {
   test::FakeHost host;
   RomSession session(host);
   CartwhittlerSettings& s = session.AppSettings();
-  EXPECT_EQ(OutputFolderStatusText(s), "Output folder: [Use Original rom folder]");
+  EXPECT_EQ(OutputFolderStatusText(s).English(), "Output folder: [Use Original rom folder]");
   s.FolderMode = 2;
   s.WriteFolder = dir.str();
-  EXPECT_EQ(OutputFolderStatusText(s), "Output folder: " + dir.str());
+  EXPECT_EQ(OutputFolderStatusText(s).English(), "Output folder: " + dir.str());
   s.WriteFolder = dir / "deleted/";
-  EXPECT_EQ(OutputFolderStatusText(s), "Output folder: [Not Set]");
+  EXPECT_EQ(OutputFolderStatusText(s).English(), "Output folder: [Not Set]");
   EXPECT_EQ(s.FolderMode, 2);
 }
 

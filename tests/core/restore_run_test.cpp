@@ -97,7 +97,8 @@ TEST_F(RestoreRunTest, ImagesNoListKnowsArePaddedOnlyWhenAsked) {
   EXPECT_EQ(session.counters().ErrorsCount, 0u);
   EXPECT_EQ(test::ReadBytes(unknown), cutGba);
   EXPECT_EQ(test::ReadBytes(mismatch), altered);
-  EXPECT_EQ(session.RomList()[0].Outcome.Status, "Skipped: Not a known dump, not restored");
+  EXPECT_EQ(session.RomList()[0].Outcome.Kind, OutcomeKind::Skipped);
+  EXPECT_EQ(session.RomList()[0].Outcome.Reason, OutcomeReason::NotKnownDump);
 
   session.RestoreRun(catalogue, true);
   EXPECT_THAT(host.RunBody(), ElementsAre("Restored 28.00 KB: " + unknown + " (unverified)",

@@ -1,5 +1,6 @@
 #include "core/entries/rom_outcome.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,48 +15,24 @@
 namespace cw {
 namespace {
 
-TEST(RomOutcome, LogLinesTellTheOutcome) {
-  const struct {
-    const char* line;
-    const char* status;  // nullptr: the line tells no outcome
-    std::int64_t newSize;
-  } cases[] = {
-      {"Trimmed 1.50 KB: a.nds", "Trimmed", 1000},
-      {"Would trim 1.50 KB: a.nds", "Would trim", 1000},
-      {"SKIP: File already trimmed: /r/a.gba", "Already trimmed", -1},
-      {"SKIP: File already trimmed (WIFI data found): /r/a.nds", "Already trimmed", -1},
-      {"SKIP: DSi rom, skipping trimming: /r/a.nds", "Skipped: DSi rom, skipping trimming", -1},
-      {"SKIP: skipping file: /out/a.nds", "Skipped: skipping file", -1},
-      {"ERROR(2): File doesn't exist: /r/a.nds", "Error: File doesn't exist", -1},
-      {"ERROR: Cannot trim file: /r/a.nds: Permission denied", "Error: Cannot trim file", -1},
-      {"ERROR: File size mismatch or previously overtrimmed: /r/a.nds",
-       "Error: File size mismatch or previously overtrimmed", -1},
-      {"Unpack failed: /r/set.zip [a.nds]", "Error: Unpack failed", -1},
-      {"WARNING: DSi rom: /r/a.nds", nullptr, -1},
-      {"INFO: Wifi game: /r/a.nds", nullptr, -1},
-      {"Stream Size: 123", nullptr, -1},
-      {"Rename succesful: 0001 - a.nds -> a.nds", nullptr, -1},
-      {"Restored 64.00 MB: /r/a.nds", "Restored", -1},
-      {"SKIP: Already full size: /r/a.nds", "Skipped: Already full size", -1},
-  };
-  for (const auto& c : cases) {
-    const std::optional<RomOutcome> o = OutcomeOfLogLine(c.line, 2500, 1000);
-    ASSERT_EQ(o.has_value(), c.status != nullptr) << c.line;
-    if (!o) continue;
-    EXPECT_EQ(o->Status, c.status) << c.line;
-    EXPECT_EQ(o->LogLine, c.line);
-    EXPECT_EQ(o->NewSize, c.newSize) << c.line;
-    EXPECT_EQ(o->Saving, c.newSize < 0 ? 0 : 1500) << c.line;
-  }
-}
+using ::testing::Contains;
 
 TEST(RomOutcome, ColumnTexts) {
   RomFile e;
-  EXPECT_EQ(OutcomeTexts(e), (std::array<std::string, 4>{"", "", "", ""}));
+  EXPECT_EQ(OutcomeTexts(e), (std::array<std::string, 3>{"", "", ""}));
   e.Title = "Moonlit Garden";
-  e.Outcome = *OutcomeOfLogLine("Trimmed x: a.nds", 4096, 1024);
-  EXPECT_EQ(OutcomeTexts(e), (std::array<std::string, 4>{"Moonlit Garden", FormatSize(1024),
-                                                         FormatSize(3072), "Trimmed"}));
+  e.Outcome.Kind = OutcomeKind::Trimmed;
+  e.Outcome.NewSize = 1024;
+  e.Outcome.Saving = 3072;
+  EXPECT_EQ(OutcomeTexts(e),
+            (std::array<std::string, 3>{"Moonlit Garden", FormatSize(1024), FormatSize(3072)}));
+}
+
+// Every outcome the run tells is kept on its entry as a type, and the line in the log is the
+// line made from that type.
+void ExpectToldAsKept(const test::FakeHost& host, const RomFile& e) {
+  ASSERT_NE(e.Outcome.Kind, OutcomeKind::None) << e.FileName;
+  EXPECT_THAT(host.log, Contains(OutcomeLogLine(e.Outcome))) << e.FileName;
 }
 
 // The session keeps each entry's outcome in both lists, so that a filter keeps showing it; a run
@@ -75,29 +52,60 @@ TEST(RomOutcome, RunsKeepTheOutcomeOnEachEntry) {
   session.SetDryRun(true);
   session.TrimRun();
   const RomOutcome would = session.RomList()[0].Outcome;
-  EXPECT_EQ(would.Status, "Would trim");
+  EXPECT_EQ(would.Kind, OutcomeKind::WouldTrim);
   EXPECT_GE(would.NewSize, 1000);  // the data stays
   EXPECT_LT(would.NewSize, 8192);
   EXPECT_EQ(would.Saving, 8192 - would.NewSize);
-  EXPECT_EQ(session.RomList()[1].Outcome.Status, "Already trimmed");
-  EXPECT_EQ(session.RomList()[2].Outcome.Status, "Error: File doesn't exist");
-  EXPECT_EQ(session.RomList()[2].Outcome.LogLine,
-            "ERROR(2): File doesn't exist: " + (dir / "gone.gba"));
+  EXPECT_EQ(session.RomList()[1].Outcome.Kind, OutcomeKind::AlreadyTrimmed);
+  const RomOutcome& gone = session.RomList()[2].Outcome;
+  EXPECT_EQ(gone.Kind, OutcomeKind::Error);
+  EXPECT_EQ(gone.Reason, OutcomeReason::FileMissing);
+  EXPECT_EQ(OutcomeLogLine(gone), "ERROR(2): File doesn't exist: " + (dir / "gone.gba"));
+  for (const RomFile& e : session.RomList()) ExpectToldAsKept(host, e);
   EXPECT_EQ(session.RomList()[0].RomSize, 8192);  // nothing changed on disk
 
   session.SetDryRun(false);
   session.SetFilterText("cut");
   session.TrimRun();
   ASSERT_EQ(session.RomList().size(), 1u);
-  EXPECT_EQ(session.RomList()[0].Outcome.Status, "Trimmed");
+  EXPECT_EQ(session.RomList()[0].Outcome.Kind, OutcomeKind::Trimmed);
   EXPECT_EQ(session.RomList()[0].Outcome.Saving, 8192 - would.NewSize);
+  ExpectToldAsKept(host, session.RomList()[0]);
   // The size on disk after the cut.
   EXPECT_EQ(session.RomList()[0].RomSize, would.NewSize);
   EXPECT_EQ(std::filesystem::file_size(dir / "cut.gba"), std::uintmax_t(would.NewSize));
   session.SetFilterText("");
-  EXPECT_EQ(session.RomList()[0].Outcome.Status, "Trimmed");
+  EXPECT_EQ(session.RomList()[0].Outcome.Kind, OutcomeKind::Trimmed);
   EXPECT_EQ(session.RomList()[0].RomSize, would.NewSize);
-  EXPECT_EQ(session.RomList()[1].Outcome.Status, "Already trimmed");  // untouched by the run
+  EXPECT_EQ(session.RomList()[1].Outcome.Kind, OutcomeKind::AlreadyTrimmed);  // untouched
+}
+
+// A skip carries its reason; the lines after an error explain it and do not replace it.
+TEST(RomOutcome, SkipsAndErrorsCarryTheirReason) {
+  test::TempDir dir;
+  // A DSi-enhanced image (unit code bit 1), and a DS image whose used size lies past its end.
+  test::WriteNds(dir / "dsi.nds", 0x400000, 0x100000, {}, {{0x012, {0x02}}});
+  test::WriteNds(dir / "bad.nds", 0x100000, 0x200000);
+  test::FakeHost host;
+  RomSession session(host);
+  session.AddRom(dir / "dsi.nds", 0x400000);
+  session.AddRom(dir / "bad.nds", 0x100000);
+  session.AppSettings().SkipDSi = true;
+  session.TrimRun();
+
+  const RomOutcome& dsi = session.RomList()[0].Outcome;
+  EXPECT_EQ(dsi.Kind, OutcomeKind::Skipped);
+  EXPECT_EQ(dsi.Reason, OutcomeReason::DsiRom);
+  const RomOutcome& bad = session.RomList()[1].Outcome;
+  EXPECT_EQ(bad.Kind, OutcomeKind::Error);
+  EXPECT_EQ(bad.Reason, OutcomeReason::SizeMismatch);
+  EXPECT_EQ(host.RunBody(),
+            (std::vector<std::string>{
+                "SKIP: DSi rom, skipping trimming: " + (dir / "dsi.nds"),
+                "ERROR: File size mismatch or previously overtrimmed: " + (dir / "bad.nds"),
+                "Stream Size: 1048576", "TrimOffset: 2097152"}));
+  EXPECT_EQ(session.counters().SkippedCount, 1u);
+  EXPECT_EQ(session.counters().ErrorsCount, 1u);
 }
 
 }  // namespace

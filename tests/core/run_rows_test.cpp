@@ -156,25 +156,26 @@ TEST_F(RunRowsTest, VerifyKeepsStatusTitleAndLineOnBothLists) {
   session.VerifyRun(catalogue, [](const VerifyResult&) {});
 
   struct Expected {
-    const char* status;
+    OutcomeKind kind;
     const char* title;
     std::string line;
   };
   const std::string a = dir / "a.nds", b = dir / "b.nds", c = dir / "c.nds",
                     gone = dir / "gone.nds";
   const Expected expected[] = {
-      {"Verified (trimmed)", "0042 - Known", "Verified (trimmed): " + a + " = 0042 - Known"},
-      {"Mismatch", "", "Mismatch: " + b + ": not a known dump of 0042 - Known"},
-      {"Unknown", "", "Unknown: " + c},
-      {"Error: Cannot read", "", "ERROR: Cannot read: " + gone + ": No such file or directory"},
+      {OutcomeKind::VerifiedTrimmed, "0042 - Known",
+       "Verified (trimmed): " + a + " = 0042 - Known"},
+      {OutcomeKind::Mismatch, "", "Mismatch: " + b + ": not a known dump of 0042 - Known"},
+      {OutcomeKind::Unknown, "", "Unknown: " + c},
+      {OutcomeKind::Error, "", "ERROR: Cannot read: " + gone + ": No such file or directory"},
   };
   ASSERT_EQ(session.RomList().size(), 4u);
   for (std::size_t i = 0; i < 4; ++i) {
     for (const RomFile& e : {session.RomList()[i], session.RomListBackUp()[i]}) {
       SCOPED_TRACE(e.FileName);
-      EXPECT_EQ(e.Outcome.Status, expected[i].status);
+      EXPECT_EQ(e.Outcome.Kind, expected[i].kind);
       EXPECT_EQ(e.Title, expected[i].title);
-      EXPECT_EQ(e.Outcome.LogLine, expected[i].line);
+      EXPECT_EQ(OutcomeLogLine(e.Outcome), expected[i].line);
       EXPECT_EQ(e.Outcome.NewSize, -1);
     }
   }
@@ -213,7 +214,7 @@ TEST_F(RunRowsTest, AStopEndsEveryKindOfRunAlike) {
     // The rows the run did not reach keep what an earlier run said of them.
     const RomOutcome second = session.RomList()[1].Outcome, third = session.RomList()[2].Outcome;
     kind.run(session, catalogue);
-    EXPECT_NE(session.RomList()[0].Outcome.Status, "");
+    EXPECT_NE(session.RomList()[0].Outcome.Kind, OutcomeKind::None);
     EXPECT_EQ(session.RomList()[1].Outcome, second);
     EXPECT_EQ(session.RomList()[2].Outcome, third);
     EXPECT_EQ(std::filesystem::file_size(dir / "b.nds"), 300 * kKiB);
@@ -231,7 +232,7 @@ TEST_F(RunRowsTest, AStopEndsEveryKindOfRunAlike) {
     host.onPump = nullptr;
     kind.run(session, catalogue);
     EXPECT_EQ(host.statusTexts.back(), "Finished.    ");
-    EXPECT_NE(session.RomList()[2].Outcome.Status, "");
+    EXPECT_NE(session.RomList()[2].Outcome.Kind, OutcomeKind::None);
   }
 }
 
@@ -271,7 +272,7 @@ TEST_F(RunRowsTest, AFilterTypedDuringAVerifyAppliesWhenItEnds) {
   EXPECT_THAT(Verified(), ElementsAreArray({"a.nds", "b.nds", "c.nds"}));
   ASSERT_EQ(session.RomList().size(), 1u);
   EXPECT_EQ(session.RomList()[0].FileName, "b.nds");
-  EXPECT_EQ(session.RomList()[0].Outcome.Status, "Verified (trimmed)");
+  EXPECT_EQ(session.RomList()[0].Outcome.Kind, OutcomeKind::VerifiedTrimmed);
 }
 
 // The window stays usable while a run goes on: a selection made or an option set meanwhile

@@ -337,7 +337,9 @@ TEST(TrimRunStopTest, StopDuringACopyRemovesThePartialFile) {
       ElementsAre("Log", "", "", "Halt Requested. Stopping Operations...", "Operations Halted",
                   "ERROR: Copy stopped, incomplete file removed: " + (dir / "out/a.gba")));
   EXPECT_THAT(FilesIn(dir / "out"), IsEmpty());
-  EXPECT_EQ(session.counters().ErrorsCount, 1u);
+  // A stop is told as a stop: the entry keeps it, and it is no error.
+  EXPECT_EQ(session.RomList()[0].Outcome.Kind, OutcomeKind::Stopped);
+  EXPECT_EQ(session.counters().ErrorsCount, 0u);
   EXPECT_EQ(session.counters().TotalSavings, 0);
   EXPECT_EQ(session.counters().ProcessedCount, 1u);
 }

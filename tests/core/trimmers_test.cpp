@@ -62,6 +62,12 @@ class TrimPointTest : public ::testing::Test {
     EXPECT_EQ(session.counters().WifiGamesCount, want.wifi);
   }
 
+  // The run's decide step on one entry, as a trim run takes it.
+  void Decide(RomFile& e) {
+    e.RomType = RomTypeForName(e.FileFullPath);
+    session.DecideTrim(e);
+  }
+
   void Reset() {
     host.log.clear();
     host.messages.clear();
@@ -239,7 +245,7 @@ TEST_F(TrimPointTest, NdsOutcomes) {
     session.AppSettings().SkipDSi = c.skipDsi;
     RomFile e = Entry("game.nds");
     test::WriteNds(e.FileFullPath, c.size, c.used, c.wifi, c.more);
-    TrimNDSRom(e, session);
+    Decide(e);
     Expect(e, c.want, c.label);
     EXPECT_EQ(e.HasWifi, c.hasWifi) << c.label;
     EXPECT_THAT(host.messages, IsEmpty()) << c.label;
@@ -249,7 +255,7 @@ TEST_F(TrimPointTest, NdsOutcomes) {
 TEST_F(TrimPointTest, NdsBrickerSizeWarnsAndCarriesOn) {
   RomFile e = Entry("x.nds");
   test::WriteNds(e.FileFullPath, 151361, 100000, Filled(136, 0));
-  TrimNDSRom(e, session);
+  Decide(e);
   Expect(e, {100000, {"WARNING: POSSIBLE BRICKER: N", kHomebrewWarning}}, "bricker");
   EXPECT_THAT(host.messages,
               ElementsAre("WARNING: POSSIBLE BRICKER DETECTED!!! CHECK LOG! (x.nds)"));
@@ -261,13 +267,13 @@ TEST_F(TrimPointTest, NdsDsiWithoutDigestsKeepsItsDsiArea) {
   const std::string fixture = std::string(CW_FIXTURES_DIR) + "/nds/GodMode9i.nds";
   RomFile e = Entry("GodMode9i.nds");
   std::filesystem::copy_file(fixture, e.FileFullPath);
-  TrimNDSRom(e, session);
+  Decide(e);
   Expect(e, {0, {kDsiWarning, "SKIP: File already trimmed (wifi status unknown): P"}, 0, 1},
          "as published");
 
   Reset();
   std::filesystem::resize_file(e.FileFullPath, 1048576);
-  TrimNDSRom(e, session);
+  Decide(e);
   Expect(e, {0x36600, {kDsiWarning}}, "padded to 1 MiB");
 }
 
@@ -275,7 +281,7 @@ TEST_F(TrimPointTest, NdsWordAt0x80BeyondTheFileIsAMismatch) {
   const std::string fixture = std::string(CW_FIXTURES_DIR) + "/nds/rockwrestler.nds";
   RomFile e = Entry("rockwrestler.nds");
   std::filesystem::copy_file(fixture, e.FileFullPath);
-  TrimNDSRom(e, session);
+  Decide(e);
   Expect(e,
          {0,
           {"ERROR: File size mismatch or previously overtrimmed: P", "Stream Size: 39433",
@@ -289,10 +295,7 @@ TEST_F(TrimPointTest, UnreadableImagesAreOneErrorEach) {
     Reset();
     RomFile e = Entry(name);
     e.TrimSize = 77;
-    const std::string ext = std::filesystem::path(name).extension();
-    if (ext == ".nds") TrimNDSRom(e, session);
-    if (ext == ".3ds") Trim3DSRom(e, session);
-    if (ext == ".gba") TrimGBARom(e, session);
+    Decide(e);
     Expect(e, {0, {std::string("ERROR: Cannot access file: No such file or directory:") + name}, 1},
            name);
   }
@@ -382,7 +385,7 @@ TEST_F(TrimPointTest, CtrOutcomes) {
       session.AppSettings().Skip3DSCard12 = c.skipCard12;
       RomFile e = Entry(name);
       test::WriteImage(e.FileFullPath, c.size, c.patches);
-      Trim3DSRom(e, session);
+      Decide(e);
       Expect(e, c.want, std::string(name) + ": " + c.label);
       EXPECT_EQ(host.messages, c.messages) << c.label;
     }
@@ -392,7 +395,7 @@ TEST_F(TrimPointTest, CtrOutcomes) {
 TEST_F(TrimPointTest, CtrPublishedHomebrewIsAlreadyTrimmed) {
   RomFile e = Entry("homebrew.3ds");
   std::filesystem::copy_file(std::string(CW_FIXTURES_DIR) + "/3ds/homebrew.3ds", e.FileFullPath);
-  Trim3DSRom(e, session);
+  Decide(e);
   Expect(e, {0, {"SKIP: File already trimmed: P"}, 0, 1}, "homebrew.3ds");
 }
 
@@ -438,7 +441,7 @@ TEST_F(TrimPointTest, GbaOutcomes) {
     RomFile e = Entry("game.gba");
     test::WriteImage(e.FileFullPath, c.size, c.patches);
     const int pumpsBefore = host.pumps;
-    TrimGBARom(e, session);
+    Decide(e);
     Expect(e, c.want, c.label);
     EXPECT_EQ(host.pumps - pumpsBefore, c.size < 512 ? 0 : 1) << c.label;
   }
@@ -447,14 +450,14 @@ TEST_F(TrimPointTest, GbaOutcomes) {
 TEST_F(TrimPointTest, GbaFixturesLoseTheirZeroTail) {
   RomFile e = Entry("arm.gba");
   std::filesystem::copy_file(std::string(CW_FIXTURES_DIR) + "/gba/arm.gba", e.FileFullPath);
-  TrimGBARom(e, session);
+  Decide(e);
   Expect(e, {8811, {}}, "arm.gba");
 }
 
 TEST_F(TrimPointTest, GbaOf4GiBOrMoreIsRefused) {
   RomFile e = Entry("huge.gba");
   test::WriteImage(e.FileFullPath, 0x100000000ULL, {{0, {0x01, 0x02}}});
-  TrimGBARom(e, session);
+  Decide(e);
   Expect(e, {0, {"ERROR: File too large for a GBA rom: P"}, 1}, "4 GiB");
 }
 
@@ -507,7 +510,7 @@ TEST_F(TrimPointTest, NdsDsiUsedSizeIsTheFurthestEndIn64Bits) {
     Reset();
     RomFile e = Entry("dsi.nds");
     test::WriteImage(e.FileFullPath, 0x2000000, c.header);
-    TrimNDSRom(e, session);
+    Decide(e);
     Expect(e, c.want, c.label);
   }
 }
@@ -591,7 +594,7 @@ TEST_F(TrimPointTest, NdsUsedSizeMustCoverWhatTheHeaderPlaces) {
     std::vector<Patch> patches = layout;
     patches.insert(patches.end(), c.patches.begin(), c.patches.end());
     test::WriteNds(e.FileFullPath, kSize, kDsUsed, c.wifi, patches);
-    TrimNDSRom(e, session);
+    Decide(e);
     Expect(e, c.want, c.label);
   }
 
@@ -627,7 +630,7 @@ TEST_F(TrimPointTest, NdsUsedSizeMustCoverWhatTheHeaderPlaces) {
     patches.insert(patches.end(), dsi.begin(), dsi.end());
     patches.insert(patches.end(), c.patches.begin(), c.patches.end());
     test::WriteNds(e.FileFullPath, kSize, kDsUsed, c.wifi, patches);
-    TrimNDSRom(e, session);
+    Decide(e);
     Expect(e, c.want, c.label);
   }
 }
@@ -685,7 +688,7 @@ TEST_F(TrimPointTest, CtrFilledSizeMustCoverThePartitionTable) {
       header.push_back({0x124 + 8 * i, Le32(c.partitions[i].second)});
     }
     test::WriteImage(e.FileFullPath, 0x1000000, header);
-    Trim3DSRom(e, session);
+    Decide(e);
     Expect(e, c.want, c.label);
   }
 }

@@ -23,19 +23,17 @@ std::optional<ArchiveLogLine> ArchiveFailureLine(ArchiveFailure failure, const s
     case ArchiveFailure::Unspecified:
       return std::nullopt;
     case ArchiveFailure::ZipError:
-      return ArchiveLogLine{"Zip error: " + archivePath + ": " + reason, false};
+      return ArchiveLogLine{"Zip error: " + archivePath + ": " + reason};
     case ArchiveFailure::RarError:
-      return ArchiveLogLine{RarErrorText(archivePath, reason), false};
+      return ArchiveLogLine{RarErrorText(archivePath, reason)};
     case ArchiveFailure::RarNotUnpacked:
-      return ArchiveLogLine{"Rar Extraction Error: " + archivePath + " -> " + entryName, false};
+      return ArchiveLogLine{"Rar Extraction Error: " + archivePath + " -> " + entryName};
     case ArchiveFailure::SevenZipUnreadable:
-      return ArchiveLogLine{"ERROR: Cannot read archive: " + archivePath + ": " + reason, false};
+      return ArchiveLogLine{"ERROR: Cannot read archive: " + archivePath + ": " + reason};
     case ArchiveFailure::SevenZipNotUnpacked:
-      return ArchiveLogLine{"7zip Extraction Error: " + archivePath + " -> " + entryName, false};
+      return ArchiveLogLine{"7zip Extraction Error: " + archivePath + " -> " + entryName};
     case ArchiveFailure::Damaged:
-      return ArchiveLogLine{
-          "ERROR: Damaged entry in archive, not unpacked: " + archivePath + " [" + entryName + "]",
-          true};
+      break;  // the entry's outcome (OutcomeReason::DamagedEntry) tells it
   }
   return std::nullopt;
 }
@@ -46,10 +44,8 @@ std::optional<ArchiveLogLine> UnpackResultLine(const UnpackResult& result,
   switch (result.status) {
     case UnpackResult::Status::Done:
     case UnpackResult::Status::TargetTaken:
+    case UnpackResult::Status::Stopped:  // the entry's outcome (OutcomeReason::UnpackStopped)
       return std::nullopt;
-    case UnpackResult::Status::Stopped:
-      return ArchiveLogLine{
-          "ERROR: Unpack stopped, nothing written: " + archivePath + " [" + entryName + "]", true};
     case UnpackResult::Status::Failed:
       break;
   }

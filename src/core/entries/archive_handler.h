@@ -103,14 +103,14 @@ class ArchiveHandler {
   }
 };
 
-// The log line a failed listing or unpack of `entryName` in `archivePath` gets, and whether it
-// counts as an error.
+// The line of the log that tells what the archive answered to a failed listing or unpack of
+// `entryName` in `archivePath`.
 struct ArchiveLogLine {
   std::string text;
-  bool countsAsError = false;
 };
 // For a listing (pass no entry name) or an unpack result; nothing for a failure that says nothing
-// (Unspecified), a success or a taken target.
+// (Unspecified), a success or a taken target, and nothing where the entry's own outcome tells it
+// (a damaged entry, a stopped unpack: see OutcomeReason).
 std::optional<ArchiveLogLine> ArchiveFailureLine(ArchiveFailure failure, const std::string& reason,
                                                  const std::string& archivePath,
                                                  const std::string& entryName);

@@ -1,7 +1,6 @@
 #include "core/image/trimmers.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <system_error>
 #include <vector>
@@ -9,7 +8,6 @@
 #include "core/base/byte_order.h"
 #include "core/base/text_util.h"
 #include "core/platform/file_io.h"
-#include "core/run/rom_session.h"
 
 namespace cw {
 namespace {
@@ -27,20 +25,21 @@ std::uint32_t Word(const std::uint8_t* b, std::size_t off) {
   return LoadLe32(b + off);
 }
 
-void LogSizeMismatch(RomSession& s, const RomFile& rom, std::int64_t size, std::uint64_t offset) {
-  s.AddLog("ERROR: File size mismatch or previously overtrimmed: " + rom.FileFullPath);
-  s.AddLog("Stream Size: " + std::to_string(size));
-  s.LogError("TrimOffset: " + std::to_string(offset));
+TrimDecision Decided(TrimDecision d, TrimKind kind, TrimReason reason = TrimReason::None) {
+  d.Kind = kind;
+  d.Reason = reason;
+  return d;
 }
 
-void LogIncorrectFile(RomSession& s, const RomFile& rom) {
-  s.LogError("ERROR: Incorrect File: " + ExtractFileName(rom.FileFullPath));
+TrimDecision SizeMismatch(TrimDecision d, std::int64_t size, std::uint64_t offset) {
+  d.ImageSize = size;
+  d.Offset = offset;
+  return Decided(std::move(d), TrimKind::Error, TrimReason::SizeMismatch);
 }
 
-void LogHomebrewWarning(RomSession& s, const RomFile& rom) {
-  s.AddLog(
-      "WARNING: File was previously trimmed incorrectly (or rom is homebrew). Proceeding to fix: " +
-      rom.FileFullPath);
+TrimDecision CutTo(TrimDecision d, std::uint32_t length) {
+  d.NewSize = length;
+  return Decided(std::move(d), TrimKind::Cut);
 }
 
 // The banner's length by its version word: 1 has the six titles, 2 adds Chinese, 3 Korean, 0x103
@@ -60,7 +59,8 @@ std::uint64_t BannerLength(std::uint16_t version) {
 
 // The name of the first part the header places (by offset and length) beyond `used`, or null.
 // Parts of length 0 are absent. Ends are summed in 64 bits: the words may be anything.
-const char* PartBeyond(const std::uint8_t* header, bool dsi, const File& f, std::uint64_t used) {
+const char* PartBeyond(const std::uint8_t* header, bool dsi, const ByteSource& f,
+                       std::uint64_t used) {
   struct Place {
     const char* name;
     std::size_t offsetWord, lengthWord;
@@ -88,92 +88,89 @@ const char* PartBeyond(const std::uint8_t* header, bool dsi, const File& f, std:
   return nullptr;
 }
 
-void NdsTrimPoint(RomFile& rom, RomSession& s, const File& f) {
-  const std::int64_t size = f.Size();
-  const std::string name = ExtractFileName(rom.FileFullPath);
-  if (size == 151361 || size == 548673) {
-    s.AddLog("WARNING: POSSIBLE BRICKER: " + name);
-    s.host().ShowMessage("WARNING: POSSIBLE BRICKER DETECTED!!! CHECK LOG! (" +
-                         EscapeControlChars(name) + ")");
-  }
-  if (size < kMinImageSize) {
-    LogIncorrectFile(s, rom);
-    return;
-  }
-
-  std::uint8_t header[0x214];
-  f.ReadZeroFilled(0, header, sizeof header);
-  // A DSi-enhanced image is marked by its TWL digest offset or by bit 1 of the unit code (homebrew
-  // is often built without digests). Its used size is the furthest of the two digest regions and
-  // the header's total used size including the DSi area.
+// The DS calculator's used size: the header's, or for a DSi-enhanced image the furthest of the
+// two digest regions and the header's total used size including the DSi area.
+std::uint64_t NdsUsedSize(const std::uint8_t* header, bool dsi) {
   // The ends are summed in 64 bits: a damaged header must never wrap to a short length.
-  const bool dsi = Word(header, 0x1E8) != 0 || (header[0x012] & 0x02) != 0;
   std::uint64_t used = Word(header, 0x080);
   if (dsi) {
     const std::uint64_t ntrEnd = std::uint64_t{Word(header, 0x1E0)} + Word(header, 0x1E4);
     const std::uint64_t twlEnd = std::uint64_t{Word(header, 0x1E8)} + Word(header, 0x1EC);
     used = std::max({ntrEnd, twlEnd, std::uint64_t{Word(header, 0x210)}, used});
   }
+  return used;
+}
 
+void NdsTrimPoint(const ByteSource& f, const TrimOptions& options, TrimDecision& d) {
+  const std::int64_t size = f.Size();
+  if (size == 151361 || size == 548673) d.Notes.push_back(TrimNote::PossibleBricker);
+  if (size < kMinImageSize) {
+    d = Decided(std::move(d), TrimKind::Error, TrimReason::IncorrectFile);
+    return;
+  }
+
+  std::uint8_t header[0x214];
+  f.ReadZeroFilled(0, header, sizeof header);
+  // A DSi-enhanced image is marked by its TWL digest offset or by bit 1 of the unit code (homebrew
+  // is often built without digests).
+  const bool dsi = Word(header, 0x1E8) != 0 || (header[0x012] & 0x02) != 0;
+  const std::uint64_t used = NdsUsedSize(header, dsi);
   if (dsi) {
-    if (s.RunOptions().SkipDSi) {
-      s.LogSkip("SKIP: DSi rom, skipping trimming: " + rom.FileFullPath);
+    if (options.SkipDSi) {
+      d = Decided(std::move(d), TrimKind::Skip, TrimReason::DsiRom);
       return;
     }
-    s.AddLog("WARNING: DSi rom: " + rom.FileFullPath);
+    d.Notes.push_back(TrimNote::DsiRom);
   }
 
   const auto u = static_cast<std::int64_t>(used);
   if (used < (dsi ? kDsiHeaderEnd : kNdsHeaderEnd) || u > size) {
-    LogSizeMismatch(s, rom, size, used);
+    d = SizeMismatch(std::move(d), size, used);
     return;
   }
   // The used size must cover everything the header itself places in the image; a cut before the
   // end of one of them would take code, file tables or the banner with the padding.
   if (const char* part = PartBeyond(header, dsi, f, used)) {
-    s.LogError("ERROR: Damaged header, used size ends before its " + std::string(part) + ": " +
-               rom.FileFullPath);
+    d.Detail = part;
+    d = Decided(std::move(d), TrimKind::Error, TrimReason::DamagedHeader);
     return;
   }
   if (u < size && size < u + kWifiBlock) {
-    s.LogError("ERROR: Previous trimming was wrong. Untrimmed source rom needed: " +
-               rom.FileFullPath);
+    d = Decided(std::move(d), TrimKind::Error, TrimReason::PreviousTrimWrong);
     return;
   }
   if (size == u) {
-    s.LogSkip("SKIP: File already trimmed (wifi status unknown): " + rom.FileFullPath);
+    d = Decided(std::move(d), TrimKind::AlreadyTrimmed, TrimReason::WifiStatusUnknown);
     return;
   }
-  if (size % kMiB != 0 && (dsi || size > u + kWifiBlock)) LogHomebrewWarning(s, rom);
+  if (size % kMiB != 0 && (dsi || size > u + kWifiBlock)) {
+    d.Notes.push_back(TrimNote::HomebrewOrRetrimmed);
+  }
 
   std::uint8_t wifi[kWifiBlock];
   f.ReadZeroFilled(u, wifi, sizeof wifi);
   std::uint16_t sum = 0;
   for (std::uint8_t b : wifi) sum = static_cast<std::uint16_t>(sum + b);
-  rom.HasWifi = !(sum == 34680 || sum == 0);
+  d.HasWifi = !(sum == 34680 || sum == 0);
 
   if (!dsi && size == u + kWifiBlock) {
-    if (rom.HasWifi) {
-      s.LogSkip("SKIP: File already trimmed (WIFI data found): " + rom.FileFullPath);
+    if (d.HasWifi) {
+      d = Decided(std::move(d), TrimKind::AlreadyTrimmed, TrimReason::WifiDataFound);
       return;
     }
-    s.AddLog(
-        "WARNING: File was previously trimmed incorrectly (empty wifi block). Proceeding to fix: " +
-        rom.FileFullPath);
+    d.Notes.push_back(TrimNote::EmptyWifiBlock);
   }
   std::int64_t result = u;
-  if (rom.HasWifi) {
-    s.AddLog("INFO: Wifi game: " + rom.FileFullPath);
-    ++s.counters().WifiGamesCount;
-    s.UpdateLabels();
+  if (d.HasWifi) {
+    d.Notes.push_back(TrimNote::WifiGame);
     result += kWifiBlock;
   }
   if (result > 0xFFFFFFFF) {
     // Lengths are 32-bit; a header pointing past 4 GiB would otherwise wrap to a tiny length.
-    LogSizeMismatch(s, rom, size, static_cast<std::uint64_t>(result));
+    d = SizeMismatch(std::move(d), size, static_cast<std::uint64_t>(result));
     return;
   }
-  rom.TrimSize = static_cast<std::uint32_t>(result);
+  d = CutTo(std::move(d), static_cast<std::uint32_t>(result));
 }
 
 // The end of the last partition in the NCSD partition table at 0x120 (eight offset and length
@@ -193,57 +190,51 @@ std::uint64_t PartitionTableEnd(const std::uint8_t* block) {
   return end;
 }
 
-void CtrTrimPoint(RomFile& rom, RomSession& s, const File& f) {
+void CtrTrimPoint(const ByteSource& f, const TrimOptions& options, TrimDecision& d) {
   const std::int64_t size = f.Size();
   if (size < kMinImageSize) {
-    LogIncorrectFile(s, rom);
+    d = Decided(std::move(d), TrimKind::Error, TrimReason::IncorrectFile);
     return;
   }
   std::uint8_t block[0x304];
   f.ReadZeroFilled(0, block, sizeof block);
   if (std::memcmp(block + 0x100, "NCSD", 4) != 0) {
-    s.host().ShowMessage(AnsiToUtf8(std::string_view(reinterpret_cast<char*>(block + 0x100), 4)));
-    s.LogError("ERROR: Rom format unsupported or corrupted: " + rom.FileFullPath);
+    d.Detail = AnsiToUtf8(std::string_view(reinterpret_cast<char*>(block + 0x100), 4));
+    d = Decided(std::move(d), TrimKind::Error, TrimReason::UnsupportedFormat);
     return;
   }
   if (Word(block, 0x200) != 0xFFFFFFFF) {
-    if (s.RunOptions().Skip3DSCard12) {
-      s.LogSkip("SKIP: Card1/2, skipping trimming: " + rom.FileFullPath);
+    if (options.Skip3DSCard12) {
+      d = Decided(std::move(d), TrimKind::Skip, TrimReason::Card12);
       return;
     }
-    s.AddLog("WARNING: Card1/2 rom detected: " + rom.FileFullPath);
-    s.UpdateLabels();
+    d.Notes.push_back(TrimNote::Card12);
   }
   const std::uint32_t used = Word(block, 0x300);
   if (used < kCtrHeaderEnd || used > size || used < PartitionTableEnd(block)) {
-    LogSizeMismatch(s, rom, size, used);
+    d = SizeMismatch(std::move(d), size, used);
     return;
   }
   if (size == used) {
-    s.LogSkip("SKIP: File already trimmed: " + rom.FileFullPath);
+    d = Decided(std::move(d), TrimKind::AlreadyTrimmed);
     return;
   }
-  if (size % kMiB != 0) LogHomebrewWarning(s, rom);
-  rom.TrimSize = used;
+  if (size % kMiB != 0) d.Notes.push_back(TrimNote::HomebrewOrRetrimmed);
+  d = CutTo(std::move(d), used);
 }
 
-// Thrown out of a calculator when a stop request is seen: the entry is left as it was.
+// Thrown out of the scan when the check says stop.
 struct CalculatorStopped {};
 
 // Length of the image up to and including its last byte that differs from `filler`, read
-// backwards in blocks so that only the filler run is read. A long scan lets events run every
-// 100 ms, like a copy, and ends when a stop request is seen there.
-std::uint32_t DataEnd(RomSession& s, const File& f, std::uint32_t length, std::uint8_t filler) {
+// backwards in blocks so that only the filler run is read. The check is asked before each block.
+std::uint32_t DataEnd(const ByteSource& f, std::uint32_t length, std::uint8_t filler,
+                      const ScanCheck& check) {
   constexpr std::uint32_t kBlock = 65536;
   std::vector<std::uint8_t> buf(kBlock);
   std::uint32_t end = length;
-  auto last = std::chrono::steady_clock::now();
   while (end > 0) {
-    if (std::chrono::steady_clock::now() - last >= std::chrono::milliseconds(100)) {
-      s.host().ProcessEvents();
-      if (s.HaltRequested()) throw CalculatorStopped();
-      last = std::chrono::steady_clock::now();
-    }
+    if (check && !check(false)) throw CalculatorStopped();
     const std::uint32_t n = std::min(kBlock, end);
     const std::uint32_t start = end - n;
     if (f.ReadAt(start, buf.data(), n) != n) ThrowErrno(EIO);  // the file shrank meanwhile
@@ -255,14 +246,14 @@ std::uint32_t DataEnd(RomSession& s, const File& f, std::uint32_t length, std::u
   return 0;
 }
 
-void GbaTrimPoint(RomFile& rom, RomSession& s, const File& f) {
+void GbaTrimPoint(const ByteSource& f, const ScanCheck& check, TrimDecision& d) {
   const std::int64_t size = f.Size();
   if (size < kMinImageSize) {
-    LogIncorrectFile(s, rom);
+    d = Decided(std::move(d), TrimKind::Error, TrimReason::IncorrectFile);
     return;
   }
   if (size > 0xFFFFFFFF) {
-    s.LogError("ERROR: File too large for a GBA rom: " + rom.FileFullPath);
+    d = Decided(std::move(d), TrimKind::Error, TrimReason::TooLargeForGba);
     return;
   }
   const auto length = static_cast<std::uint32_t>(size);
@@ -272,53 +263,68 @@ void GbaTrimPoint(RomFile& rom, RomSession& s, const File& f) {
   if (tail[0] == 0x00 && tail[1] == 0x00 && tail[2] == 0x00) filler = 0x00;
   if (tail[0] == 0xFF && tail[1] == 0xFF && tail[2] == 0xFF) filler = 0xFF;
   std::uint32_t dataEnd = 0;
-  if (filler >= 0) dataEnd = DataEnd(s, f, length, static_cast<std::uint8_t>(filler));
-
-  s.host().ProcessEvents();
-  // A stop given now ends this entry too: nothing of it is written.
-  if (s.HaltRequested()) return;
+  if (filler >= 0) dataEnd = DataEnd(f, length, static_cast<std::uint8_t>(filler), check);
+  // A stop given once the scan is over ends this image too: nothing of it is written.
+  if (check && !check(true)) throw CalculatorStopped();
 
   if (filler < 0) {
-    s.LogSkip("SKIP: File already trimmed: " + rom.FileFullPath);
+    d = Decided(std::move(d), TrimKind::AlreadyTrimmed);
     return;
   }
   if (dataEnd <= 1) {
-    s.LogError("ERROR: Previous trimming was wrong. Untrimmed source rom needed: " +
-               rom.FileFullPath);
+    d = Decided(std::move(d), TrimKind::Error, TrimReason::PreviousTrimWrong);
     return;
   }
-  rom.TrimSize = dataEnd;
+  d = CutTo(std::move(d), dataEnd);
 }
 
-// Opens the image and runs one calculator; a file that cannot be opened or read is one error.
+// Runs one calculator; a read that fails is an error, a stop a stop, each with the notes found
+// before it.
 template <typename Calc>
-void WithImage(RomFile& rom, RomSession& s, Calc calc) {
-  rom.TrimSize = 0;
+TrimDecision Guarded(Calc calc) {
+  TrimDecision d;
   try {
-    const File f = File::OpenRead(rom.FileFullPath);
-    calc(rom, s, f);
+    calc(d);
   } catch (const CalculatorStopped&) {
-    rom.TrimSize = 0;
+    d.NewSize = 0;
+    d = Decided(std::move(d), TrimKind::Stopped);
   } catch (const std::system_error& e) {
-    rom.TrimSize = 0;
-    s.LogError(CannotAccessLine(rom.FileFullPath, e));
+    d.NewSize = 0;
+    d.Detail = e.code().message();
+    d = Decided(std::move(d), TrimKind::Error, TrimReason::CannotRead);
   }
+  return d;
 }
 
 }  // namespace
 
-std::string CannotAccessLine(const std::string& path, const std::system_error& error) {
-  return "ERROR: Cannot access file: " + error.code().message() + ":" + ExtractFileName(path);
+TrimDecision DecideNdsTrim(const ByteSource& image, const TrimOptions& options) {
+  return Guarded([&](TrimDecision& d) { NdsTrimPoint(image, options, d); });
 }
 
-void TrimNDSRom(RomFile& rom, RomSession& session) {
-  WithImage(rom, session, NdsTrimPoint);
+TrimDecision Decide3dsTrim(const ByteSource& image, const TrimOptions& options) {
+  return Guarded([&](TrimDecision& d) { CtrTrimPoint(image, options, d); });
 }
-void Trim3DSRom(RomFile& rom, RomSession& session) {
-  WithImage(rom, session, CtrTrimPoint);
+
+TrimDecision DecideGbaTrim(const ByteSource& image, const ScanCheck& check) {
+  return Guarded([&](TrimDecision& d) { GbaTrimPoint(image, check, d); });
 }
-void TrimGBARom(RomFile& rom, RomSession& session) {
-  WithImage(rom, session, GbaTrimPoint);
+
+TrimDecision DecideTrimPoint(RomTypes type, const ByteSource& image, const TrimOptions& options,
+                             const ScanCheck& check) {
+  switch (type) {
+    case RomTypes::romNDS:
+      return DecideNdsTrim(image, options);
+    case RomTypes::rom3DS:
+      return Decide3dsTrim(image, options);
+    case RomTypes::romGBA:
+      return DecideGbaTrim(image, check);
+    case RomTypes::romNone:
+      break;
+  }
+  TrimDecision d;
+  d.Reason = TrimReason::IncorrectFile;
+  return d;
 }
 
 }  // namespace cw

@@ -32,14 +32,21 @@ UnpackResult UnpackEntryInto(RomSession& session, ArchiveHandler& archives, cons
 }
 
 bool LogUnpackFailure(RomSession& session, const RomFile& e, const UnpackResult& result) {
-  const std::optional<ArchiveLogLine> line = UnpackResultLine(result, e.PackedFile, e.FileName);
-  if (!line) return false;
-  if (line->countsAsError) {
-    session.LogError(line->text);
-  } else {
+  const std::string subject = e.PackedFile + " [" + e.FileName + "]";
+  // The entry's own outcomes: a stopped unpack (a stop, not an error) and a damaged entry.
+  if (result.status == UnpackResult::Status::Stopped) {
+    session.LogOutcome(MakeOutcome(OutcomeKind::Stopped, OutcomeReason::UnpackStopped, subject));
+    return true;
+  }
+  if (result.status == UnpackResult::Status::Failed && result.failure == ArchiveFailure::Damaged) {
+    session.LogOutcome(MakeOutcome(OutcomeKind::Error, OutcomeReason::DamagedEntry, subject));
+    return true;
+  }
+  // Any other failure says what the archive answered; the caller tells the entry's outcome.
+  if (const auto line = UnpackResultLine(result, e.PackedFile, e.FileName)) {
     session.AddLog(line->text);
   }
-  return line->countsAsError;
+  return false;
 }
 
 }  // namespace cw

@@ -38,8 +38,9 @@ void AddArchiveListing(RomSession& session, const std::string& archivePath,
 UnpackResult UnpackEntryInto(RomSession& session, ArchiveHandler& archives, const RomFile& e,
                              const std::string& folder, bool replaceExisting);
 
-// Logs the line a failed unpack of `e` gets; true when that line counted as the entry's error (a
-// damaged or stopped unpack), so that the caller adds none of its own.
+// Tells a failed unpack of `e`: true when that told the entry's outcome (a damaged entry, an error;
+// a stopped unpack, a stop), so that the caller adds none of its own; otherwise the archive's
+// answer is logged and the caller tells the outcome.
 bool LogUnpackFailure(RomSession& session, const RomFile& e, const UnpackResult& result);
 
 }  // namespace cw

@@ -4,22 +4,18 @@
 #include "core/platform/file_io.h"
 
 namespace cw {
-namespace {
 
-constexpr char kInPlaceText[] = "Output folder: [Use Original rom folder]";
-constexpr char kFolderPrefix[] = "Output folder: ";
-
-}  // namespace
-
-std::string OutputFolderStatusText(const CartwhittlerSettings& settings) {
-  if (settings.FolderMode != 2) return kInPlaceText;
-  if (DirectoryExistsQuiet(settings.WriteFolder)) return kFolderPrefix + settings.WriteFolder;
-  return std::string(kFolderPrefix) + "[Not Set]";
+CoreMessage OutputFolderStatusText(const CartwhittlerSettings& settings) {
+  if (settings.FolderMode != 2) return MakeMessage(CoreMessage::Id::OutputFolderInPlace);
+  if (DirectoryExistsQuiet(settings.WriteFolder)) {
+    return MakeMessage(CoreMessage::Id::OutputFolder, {settings.WriteFolder});
+  }
+  return MakeMessage(CoreMessage::Id::OutputFolderNotSet);
 }
 
-std::string UseOriginalRomFolder(CartwhittlerSettings& settings) {
+CoreMessage UseOriginalRomFolder(CartwhittlerSettings& settings) {
   settings.FolderMode = 1;
-  return kInPlaceText;
+  return MakeMessage(CoreMessage::Id::OutputFolderInPlace);
 }
 
 OutputFolderChoice UseOutputFolder(CartwhittlerSettings& settings,
@@ -31,14 +27,14 @@ OutputFolderChoice UseOutputFolder(CartwhittlerSettings& settings,
   }
   settings.WriteFolder = *picked;
   if (settings.WriteFolder.empty() || !DirectoryExistsQuiet(settings.WriteFolder)) {
-    choice.message = "Folder doesn't exist";
+    choice.message = MakeMessage(CoreMessage::Id::FolderMissing);
     choice.statusText = UseOriginalRomFolder(settings);
     return choice;
   }
   settings.FolderMode = 2;
   settings.WriteFolder = IncludeTrailingPathDelimiter(settings.WriteFolder);
   choice.outputFolderMode = true;
-  choice.statusText = kFolderPrefix + settings.WriteFolder;
+  choice.statusText = MakeMessage(CoreMessage::Id::OutputFolder, {settings.WriteFolder});
   return choice;
 }
 

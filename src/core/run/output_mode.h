@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "core/base/core_message.h"
 #include "core/entries/rom_file.h"
 #include "core/settings/settings.h"
 
@@ -13,16 +14,16 @@ namespace cw {
 
 // The panel's text at start-up, for the stored mode: the folder, or "[Not Set]" when the stored
 // output folder is gone (the mode itself stays).
-std::string OutputFolderStatusText(const CartwhittlerSettings& settings);
+CoreMessage OutputFolderStatusText(const CartwhittlerSettings& settings);
 
 // In-place mode. Keeps WriteFolder, so the picker starts there the next time. Returns the text of
 // the output-folder panel.
-std::string UseOriginalRomFolder(CartwhittlerSettings& settings);
+CoreMessage UseOriginalRomFolder(CartwhittlerSettings& settings);
 
 struct OutputFolderChoice {
   bool outputFolderMode = false;  // false: the mode fell back to in place
-  std::string message;            // a message box to show before the fall-back, or empty
-  std::string statusText;         // the new text of the output-folder panel
+  CoreMessage message;            // a message box to show before the fall-back, or empty
+  CoreMessage statusText;         // the new text of the output-folder panel
 };
 
 // Output-folder mode once the picker has answered: `picked` is the chosen folder, or nothing when

@@ -6,7 +6,6 @@
 #include "core/base/text_util.h"
 #include "core/catalogue/dump_match.h"
 #include "core/image/image_digest.h"
-#include "core/image/trimmers.h"
 #include "core/platform/entry_scratch.h"
 #include "core/platform/file_io.h"
 #include "core/run/restore.h"
@@ -18,9 +17,17 @@ namespace {
 
 constexpr char kFileChanged[] = "File changed since it was read";
 
-std::string RestoredText(const RestorePlan& plan, const std::string& path) {
-  return FormatSize(plan.Added()) + ": " + path +
-         (plan.kind == RestorePlan::Kind::Verified ? " = " + plan.title : " (unverified)");
+RomOutcome RestoredOutcome(const RestorePlan& plan, const std::string& path, bool dry) {
+  RomOutcome o;
+  o.Kind = dry ? OutcomeKind::WouldRestore : OutcomeKind::Restored;
+  o.Subject = path;
+  o.Added = plan.Added();
+  if (plan.kind == RestorePlan::Kind::Verified) {
+    o.Title = plan.title;
+  } else {
+    o.Reason = OutcomeReason::Unverified;
+  }
+  return o;
 }
 
 }  // namespace
@@ -59,13 +66,13 @@ bool RomSession::VerifyBeforeCut(const RomFile& e) {
   try {
     digest = DigestOfImage(e.FileFullPath, checkFill ? e.TrimSize : -1);
   } catch (const std::system_error& err) {
-    LogError(CannotAccessLine(e.FileFullPath, err));
+    LogOutcome(CannotAccessOutcome(e.FileFullPath, err));
     return false;
   }
   if (!digest) return false;  // stopped
   if (checkFill &&
       (!digest->TailFill || (*digest->TailFill != 0x00 && *digest->TailFill != 0xFF))) {
-    LogError("ERROR: Not only padding after the trim point, not trimmed: " + e.FileFullPath);
+    LogOutcome(MakeOutcome(OutcomeKind::Error, OutcomeReason::NotOnlyPadding, e.FileFullPath));
     return false;
   }
   const VerifyOutcome known = DecideImage(*trimVerify_, e.RomType, *digest);
@@ -81,23 +88,19 @@ void RomSession::RestoreEntry(RomFile& e, const RestoreOptions& options) {
   EntryScratch scratch;
   FileLock lock;
   WritePlan write;
-  if (!StartWrite(e, scratch, lock, write, "restored")) return;
+  if (!StartWrite(e, scratch, lock, write, OutcomeReason::LinkNotRestored)) return;
   RestorePlan plan;
   if (!DecideRestore(e, options, plan)) return;
   if (plan.kind == RestorePlan::Kind::Verified) KeepTitle(plan.title);
   if (dryRun_) {
     if (!write.inPlace) NoteResult(e, write.dest);
-    AddLog("Would restore " + RestoredText(plan, e.FileFullPath));
-    ++counters_.RestoredCount;
-    UpdateLabels();
+    LogOutcome(RestoredOutcome(plan, e.FileFullPath, true));
     return;
   }
   PrepareFolder(ExtractFilePath(write.dest));
   if (!BackUp(e, write) || !ApplyRestore(e, write, plan)) return;
   FinishWrite(e, write);
-  AddLog("Restored " + RestoredText(plan, e.FileFullPath));
-  ++counters_.RestoredCount;
-  UpdateLabels();
+  LogOutcome(RestoredOutcome(plan, e.FileFullPath, false));
 }
 
 bool RomSession::DecideRestore(const RomFile& e, const RestoreOptions& options, RestorePlan& plan) {
@@ -105,7 +108,7 @@ bool RomSession::DecideRestore(const RomFile& e, const RestoreOptions& options, 
   try {
     digest = DigestOfImage(e.FileFullPath, -1);
   } catch (const std::system_error& err) {
-    LogError(CannotAccessLine(e.FileFullPath, err));
+    LogOutcome(CannotAccessOutcome(e.FileFullPath, err));
     return false;
   }
   if (!digest) return false;  // stopped
@@ -117,7 +120,7 @@ bool RomSession::DecideRestore(const RomFile& e, const RestoreOptions& options, 
     try {
       differs = HashDiffersShown(File::OpenRead(e.FileFullPath), plan.fromSize, plan.dump);
     } catch (const std::system_error& err) {
-      LogError(CannotAccessLine(e.FileFullPath, err));
+      LogOutcome(CannotAccessOutcome(e.FileFullPath, err));
       return false;
     }
     if (!differs) return false;  // stopped
@@ -129,14 +132,14 @@ bool RomSession::DecideRestore(const RomFile& e, const RestoreOptions& options, 
   }
   switch (plan.kind) {
     case RestorePlan::Kind::NotKnown:
-      LogSkip("SKIP: Not a known dump, not restored: " + e.FileFullPath);
+      LogOutcome(MakeOutcome(OutcomeKind::Skipped, OutcomeReason::NotKnownDump, e.FileFullPath));
       return false;
     case RestorePlan::Kind::AlreadyFull:
-      ++counters_.AlreadyFullCount;
-      LogSkip("SKIP: Already full size: " + e.FileFullPath);
+      LogOutcome(MakeOutcome(OutcomeKind::Skipped, OutcomeReason::AlreadyFullSize, e.FileFullPath));
       return false;
     case RestorePlan::Kind::NoSize:
-      LogError("ERROR: Cannot tell the full size: " + e.FileFullPath);
+      LogOutcome(
+          MakeOutcome(OutcomeKind::Error, OutcomeReason::CannotTellFullSize, e.FileFullPath));
       return false;
     case RestorePlan::Kind::Verified:
     case RestorePlan::Kind::Unverified:
@@ -155,7 +158,8 @@ bool RomSession::ApplyRestore(const RomFile& e, const WritePlan& write, const Re
     result = write.inPlace ? PadInPlace(e.FileFullPath, plan, progress)
                            : PadIntoCopy(e.FileFullPath, write.dest, plan, progress);
   } catch (const std::system_error& err) {
-    LogError("ERROR: Cannot restore file: " + target + ": " + err.code().message());
+    LogOutcome(MakeOutcome(OutcomeKind::Error, OutcomeReason::CannotRestore, target,
+                           err.code().message()));
     return false;
   }
   SetProgressPosition(ProgressBar::Single, plan.fullSize);
@@ -163,13 +167,14 @@ bool RomSession::ApplyRestore(const RomFile& e, const WritePlan& write, const Re
     case PadResult::Done:
       return true;
     case PadResult::Stopped:
-      LogError("ERROR: Restore stopped, nothing changed: " + target);
+      LogOutcome(MakeOutcome(OutcomeKind::Stopped, OutcomeReason::RestoreStopped, target));
       break;
     case PadResult::CrcMismatch:
-      LogError("ERROR: CRC mismatch after restoring, nothing changed: " + target);
+      LogOutcome(MakeOutcome(OutcomeKind::Error, OutcomeReason::CrcMismatchAfterRestore, target));
       break;
     case PadResult::Changed:
-      LogError("ERROR: Cannot restore file: " + e.FileFullPath + ": " + kFileChanged);
+      LogOutcome(MakeOutcome(OutcomeKind::Error, OutcomeReason::CannotRestore, e.FileFullPath,
+                             kFileChanged));
       break;
   }
   return false;

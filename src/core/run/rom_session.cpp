@@ -6,7 +6,6 @@
 #include "core/base/format_size.h"
 #include "core/base/text_util.h"
 #include "core/entries/archive_handler.h"
-#include "core/image/trimmers.h"
 #include "core/platform/file_io.h"
 #include "core/platform/find_files.h"
 #include "core/run/archive_steps.h"
@@ -119,27 +118,24 @@ void RomSession::ScanFolder(const std::string& fold) {
   FindFiles(found, fold, options, sizes, stopFindFiles_, [this] { host_.ProcessEvents(); });
 
   const std::string total = std::to_string(found.size());
-  host_.SetStatusText("Scanning " + total + " files..    ");
+  host_.ShowStatus(MakeMessage(CoreMessage::Id::ScanningCount, {total}));
   SetProgressMaximum(ProgressBar::Total, static_cast<std::int64_t>(found.size()));
   ReserveEntries(found.size());
-  std::string status;
+  // One message, its parts replaced per file.
+  CoreMessage status = MakeMessage(CoreMessage::Id::ScanningFile, {{}, total, {}});
   for (std::size_t i = 1; i <= found.size(); ++i) {
     if (haltRequested_) break;
-    status.assign("Scanning files.. ")
-        .append(std::to_string(i))
-        .append("/")
-        .append(total)
-        .append(": ")
-        .append(found[i - 1])
-        .append("    ");
+    status.args[0] = std::to_string(i);
+    status.args[2].assign(found[i - 1]);
     // The walk's path becomes the entry's: it is not copied, and not kept after the last file.
     AddRom(std::move(found[i - 1]), sizes[i - 1]);
     SetProgressPosition(ProgressBar::Total, static_cast<std::int64_t>(i));
-    host_.SetStatusText(status);
+    host_.ShowStatus(status);
     // The window shows the rows found so far, and a Stop given meanwhile is seen.
     host_.ProcessEvents();
   }
-  host_.SetStatusText(std::to_string(romListBackUp_.size()) + " roms in the list.    ");
+  host_.ShowStatus(
+      MakeMessage(CoreMessage::Id::RomsInList, {std::to_string(romListBackUp_.size())}));
   ListShown(false);
 }
 
@@ -309,22 +305,22 @@ std::vector<std::string> RomSession::CopySummaryLines() const {
 void RomSession::AddLog(const std::string& line) {
   const std::string shown = EscapeControlChars(line);
   host_.AddLog(shown);
-  KeepOutcome(shown);
 }
 
 void RomSession::UpdateLabels() {
   host_.ShowCounters(CounterCaptions());
 }
 
-void RomSession::LogError(const std::string& line) {
-  AddLog(line);
-  ++counters_.ErrorsCount;
-  UpdateLabels();
-}
-
-void RomSession::LogSkip(const std::string& line) {
-  AddLog(line);
-  ++counters_.SkippedCount;
+void RomSession::LogOutcome(const RomOutcome& outcome) {
+  for (const std::string& line : OutcomeLogLines(outcome)) AddLog(line);
+  KeepOutcome(outcome);
+  if (CountsAsError(outcome.Kind)) ++counters_.ErrorsCount;
+  if (CountsAsSkip(outcome.Kind)) ++counters_.SkippedCount;
+  // A restore's own counts, beside the skips and errors every run counts.
+  if (outcome.Kind == OutcomeKind::Restored || outcome.Kind == OutcomeKind::WouldRestore) {
+    ++counters_.RestoredCount;
+  }
+  if (outcome.Reason == OutcomeReason::AlreadyFullSize) ++counters_.AlreadyFullCount;
   UpdateLabels();
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/entries/rom_file.h"
+#include "core/image/trimmers.h"
 #include "core/run/run_host.h"
 #include "core/run/verify_run.h"
 #include "core/settings/settings.h"
@@ -129,6 +130,10 @@ class RomSession {
 
   // Trimming.
   void TrimRun();
+  // The decide step of a trim: runs the image's calculator with the run's options, tells its notes
+  // and, when it cuts nothing, its outcome; the bricker and unsupported-format boxes are shown
+  // from here. True with e.TrimSize set when the image is to be cut.
+  bool DecideTrim(RomFile& e);
   // Returns the file's new path when it was renamed, else nothing.
   std::string DoRenameFile(const std::string& fil);
 
@@ -162,12 +167,10 @@ class RomSession {
 
   // Log, counters, state.
   // Every log line passes here: control characters in names are shown escaped, so that no name
-  // breaks or forges a line in the window, the terminal or a saved log. A line that tells the
-  // outcome of the entry being worked on is also kept on that entry (RomFile::Outcome), in both
-  // lists.
+  // breaks or forges a line in the window, the terminal or a saved log.
   void AddLog(const std::string& line);
-  // The entry of the shown list the run works on now, whose outcome the log lines tell; its
-  // former outcome is forgotten. EndEntryOutcome: no entry.
+  // The entry of the shown list the run works on now, whose outcome LogOutcome keeps; its former
+  // outcome is forgotten. EndEntryOutcome: no entry.
   void BeginEntryOutcome(std::size_t shownRow);
   void EndEntryOutcome();
   void UpdateLabels();
@@ -186,9 +189,12 @@ class RomSession {
   std::int64_t ProgressPosition(ProgressBar bar) const;
   std::int64_t ProgressMaximum(ProgressBar bar) const;
 
-  // An outcome line that counts as an error or as a skip, followed by the redrawn counters.
-  void LogError(const std::string& line);
-  void LogSkip(const std::string& line);
+  // Tells an entry's outcome: its log lines (OutcomeLogLines), the count it makes (an error, a
+  // skip; a stop counts as neither) and the redrawn counters. The first outcome told for the entry
+  // being worked on (BeginEntryOutcome) is kept on it, in both lists; later ones only explain it.
+  void LogOutcome(const RomOutcome& outcome);
+  // Keeps an outcome on the entry being worked on without a line: one the archive layer has told.
+  void KeepOutcome(const RomOutcome& outcome);
 
  private:
   // The run loop and the steps plugged into it (run_step.h, run_rows.cpp; each step beside its
@@ -210,14 +216,18 @@ class RomSession {
   // A step that returns false has logged the entry's outcome; the entry ends there.
   void TrimEntry(RomFile& e);
   // The steps every write of an entry starts with: check, output, unpack, plan, the refusal of a
-  // link to write through in place (`what` names the write in that line), lock.
+  // link to write through in place (skipped for `linkReason`), lock.
   bool StartWrite(RomFile& e, EntryScratch& scratch, FileLock& lock, WritePlan& plan,
-                  const char* what);
+                  OutcomeReason linkReason);
   bool CheckEntry(const RomFile& e);
   bool ChooseOutput(RomFile& e);
   bool UnpackEntry(RomFile& e, EntryScratch& scratch);
   bool LockImage(const RomFile& e, FileLock& lock);
-  bool DecideTrim(RomFile& e);
+  // The check the GBA calculator asks while it scans: lets events run, and says stop once a stop
+  // is requested.
+  ScanCheck ScanEventsCheck();
+  // The lines of a calculator's notes, in order, with the counts and boxes they bring.
+  void TellTrimNotes(const RomFile& e, const std::vector<TrimNote>& notes);
   WritePlan PlanWrite(const RomFile& e) const;
   bool BackUp(const RomFile& e, const WritePlan& plan);
   bool ApplyTrim(const RomFile& e, const WritePlan& plan);
@@ -279,8 +289,6 @@ class RomSession {
   std::optional<std::vector<bool>> RowsTaken(const CartwhittlerSettings& options);
   // Keeps a verify result on the entry of shown row `row` (verify_run.cpp).
   void KeepVerifyResult(std::size_t row, const VerifyResult& result);
-  // Keeps the outcome a log line tells on the entry being worked on (see BeginEntryOutcome).
-  void KeepOutcome(const std::string& line);
   // Keeps the title of the dump the entry being worked on was identified as.
   void KeepTitle(const std::string& title);
   void ListShown(bool resetRows);

@@ -102,7 +102,7 @@ bool RomSession::SelectionAllowsRun() {
   std::optional<std::vector<bool>> rows = RowsTaken(runOptions_);
   if (!rows) {
     // A run over no row would report every entry processed and do nothing.
-    host_.ShowMessage("No roms selected.");
+    host_.ShowNote(MakeMessage(CoreMessage::Id::NoRomsSelected));
     return false;
   }
   runRows_ = std::move(*rows);
@@ -129,21 +129,18 @@ bool RomSession::CutsOwnImageInPlace(std::size_t row) const {
   return row < romList_.size() && CutsImageInPlace(settings_, romList_[row]);
 }
 
-void RomSession::KeepOutcome(const std::string& line) {
-  // The first line that tells an outcome is the entry's outcome: the lines after an error
-  // (sizes, offsets) explain it and do not replace it.
+void RomSession::KeepOutcome(const RomOutcome& outcome) {
+  // The first outcome told is the entry's: what follows (a backup removed again, an archive's
+  // second word on it) does not replace it.
   if (!outcomeEntry_ || outcomeTold_ || *outcomeEntry_ >= romList_.size()) return;
-  RomFile& shown = romList_[*outcomeEntry_];
-  std::optional<RomOutcome> outcome = OutcomeOfLogLine(line, shown.RomSize, shown.TrimSize);
-  if (!outcome) return;
   outcomeTold_ = true;
+  RomFile& shown = romList_[*outcomeEntry_];
   RomFile& kept = romListBackUp_[shownFrom_[*outcomeEntry_]];
-  kept.Outcome = *outcome;
-  shown.Outcome = std::move(*outcome);
+  kept.Outcome = outcome;
+  shown.Outcome = outcome;
   // The list shows the size on disk: a plain image cut or padded in place has a new size.
-  const std::string& status = shown.Outcome.Status;
-  if ((status == "Trimmed" || status == "Restored") && !shown.IsPacked &&
-      IsPresent(shown.FileFullPath)) {
+  if ((outcome.Kind == OutcomeKind::Trimmed || outcome.Kind == OutcomeKind::Restored) &&
+      !shown.IsPacked && IsPresent(shown.FileFullPath)) {
     shown.RomSize = kept.RomSize = FileSizeOrZero(shown.FileFullPath);
   }
 }

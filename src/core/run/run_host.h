@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/base/core_message.h"
+
 namespace cw {
 
 enum class ProgressBar { Single, Total };
@@ -31,6 +33,10 @@ class RunHost {
   virtual void ProcessEvents() = 0;
   // A modal message box with the given text.
   virtual void ShowMessage(const std::string& text) = 0;
+  // The core's status texts and message boxes come as values: a host that shows English shows
+  // their English text, a translated window translates them by their id.
+  virtual void ShowStatus(const CoreMessage& status) { SetStatusText(status.English()); }
+  virtual void ShowNote(const CoreMessage& message) { ShowMessage(message.English()); }
   // Whether row `row` of the shown list is selected.
   virtual bool IsRowSelected(std::size_t row) = 0;
   // The shown list's rows (indexes into RomList) in the order the host shows them, which a run
@@ -54,6 +60,8 @@ class NullHost : public RunHost {
   void SetProgress(ProgressBar, std::int64_t, std::int64_t) override {}
   void ProcessEvents() override {}
   void ShowMessage(const std::string&) override {}
+  void ShowStatus(const CoreMessage&) override {}
+  void ShowNote(const CoreMessage&) override {}
   bool IsRowSelected(std::size_t) override { return true; }
   void SetBusy(bool, bool) override {}
   void SetRomColumnCaption(const std::string&) override {}

@@ -33,7 +33,7 @@ void RomSession::RunRows(RunStep& step) {
     ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
                                                                start)
              .count();
-    host_.SetStatusText("Finished.    ");
+    host_.ShowStatus(MakeMessage(CoreMessage::Id::Finished));
     SetProgressPosition(ProgressBar::Total, lastIndex);
     step.Finish();
   }
@@ -51,7 +51,7 @@ bool RomSession::WalkRows(RunStep& step) {
     const std::size_t row = runOrder_[place];
     SetProgressPosition(ProgressBar::Total, static_cast<std::int64_t>(place));
     step.Reached(place);
-    host_.SetStatusText(step.WorkingText(romList_[row]));
+    host_.ShowStatus(step.WorkingText(romList_[row]));
     host_.ProcessEvents();
     if (haltRequested_) return false;
     if (!RowInRun(row)) continue;
@@ -69,8 +69,8 @@ bool RomSession::TrimRunning() const {
   return runStep_ != nullptr && runStep_->Writes();
 }
 
-std::string RomSession::WriteStep::WorkingText(const RomFile& e) const {
-  return "Processing " + e.FileName + "    ";
+CoreMessage RomSession::WriteStep::WorkingText(const RomFile& e) const {
+  return MakeMessage(CoreMessage::Id::Processing, {e.FileName});
 }
 
 void RomSession::WriteStep::Start() {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/base/core_message.h"
 #include "core/run/rom_session.h"
 
 namespace cw {
@@ -22,7 +23,7 @@ class RomSession::RunStep {
   // Whether the run writes images (trim, restore): it then counts in RunCounters.
   virtual bool Writes() const = 0;
   // The status text while `e` is worked on.
-  virtual std::string WorkingText(const RomFile& e) const = 0;
+  virtual CoreMessage WorkingText(const RomFile& e) const = 0;
   // Once the rows are taken and the window is busy, before the first entry.
   virtual void Start() {}
   // At each place of the walk (counting from 0), whether or not its row is in the run.
@@ -42,7 +43,7 @@ class RomSession::WriteStep : public RomSession::RunStep {
   // `restore`: the counters are a restore's (RunCounters::Restore).
   WriteStep(RomSession& session, bool restore) : session_(session), restore_(restore) {}
   bool Writes() const override { return true; }
-  std::string WorkingText(const RomFile& e) const override;
+  CoreMessage WorkingText(const RomFile& e) const override;
   void Start() override;
   void Reached(std::size_t place) override;
   void Finish() override;

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <system_error>
 
@@ -53,13 +54,57 @@ BackupName BackupAt(const std::string& backup, const std::string& image) {
                                                                 : BackupName::Taken;
 }
 
+OutcomeReason ReasonOf(TrimReason reason) {
+  switch (reason) {
+    case TrimReason::None:
+      break;
+    case TrimReason::WifiStatusUnknown:
+      return OutcomeReason::WifiStatusUnknown;
+    case TrimReason::WifiDataFound:
+      return OutcomeReason::WifiDataFound;
+    case TrimReason::DsiRom:
+      return OutcomeReason::DsiRom;
+    case TrimReason::Card12:
+      return OutcomeReason::Card12;
+    case TrimReason::IncorrectFile:
+      return OutcomeReason::IncorrectFile;
+    case TrimReason::SizeMismatch:
+      return OutcomeReason::SizeMismatch;
+    case TrimReason::DamagedHeader:
+      return OutcomeReason::DamagedHeader;
+    case TrimReason::PreviousTrimWrong:
+      return OutcomeReason::PreviousTrimWrong;
+    case TrimReason::UnsupportedFormat:
+      return OutcomeReason::UnsupportedFormat;
+    case TrimReason::TooLargeForGba:
+      return OutcomeReason::TooLargeForGba;
+    case TrimReason::CannotRead:
+      return OutcomeReason::CannotAccess;
+  }
+  return OutcomeReason::None;
+}
+
+// The outcome of a calculator's decision not to cut.
+RomOutcome TrimDecisionOutcome(const RomFile& e, const TrimDecision& d) {
+  const OutcomeKind kind = d.Kind == TrimKind::AlreadyTrimmed ? OutcomeKind::AlreadyTrimmed
+                           : d.Kind == TrimKind::Skip         ? OutcomeKind::Skipped
+                                                              : OutcomeKind::Error;
+  RomOutcome o = MakeOutcome(kind, ReasonOf(d.Reason), e.FileFullPath);
+  if (d.Reason == TrimReason::DamagedHeader || d.Reason == TrimReason::CannotRead) {
+    o.Detail = d.Detail;
+  }
+  o.StreamSize = d.ImageSize;
+  o.TrimOffset = d.Offset;
+  return o;
+}
+
 }  // namespace
 
 void RomSession::TrimEntry(RomFile& e) {
   EntryScratch scratch;
   FileLock lock;
   WritePlan plan;
-  if (!StartWrite(e, scratch, lock, plan, "trimmed")) return;
+  if (!StartWrite(e, scratch, lock, plan, OutcomeReason::LinkNotTrimmed)) return;
   const bool decided = DecideTrim(e);
   if (haltRequested_) {
     // Stopped while the calculator ran: the entry writes nothing and leaves nothing.
@@ -71,12 +116,15 @@ void RomSession::TrimEntry(RomFile& e) {
     return;
   }
 
-  const std::int64_t saving = e.RomSize - static_cast<std::int64_t>(e.TrimSize);
+  RomOutcome cut;
+  cut.Subject = e.FileName;
+  cut.NewSize = e.TrimSize;
+  cut.Saving = e.RomSize - cut.NewSize;
   if (dryRun_) {
     if (!plan.inPlace) NoteResult(e, plan.dest);
     CountResult(e, plan, true);
-    AddLog("Would trim " + FormatSize(saving) + ": " + e.FileName);
-    UpdateLabels();
+    cut.Kind = OutcomeKind::WouldTrim;
+    LogOutcome(cut);
     return;
   }
 
@@ -87,8 +135,8 @@ void RomSession::TrimEntry(RomFile& e) {
   }
   FinishWrite(e, plan);
   CountResult(e, plan, true);
-  AddLog("Trimmed " + FormatSize(saving) + ": " + e.FileName);
-  UpdateLabels();
+  cut.Kind = OutcomeKind::Trimmed;
+  LogOutcome(cut);
 }
 
 void RomSession::CountResult(const RomFile& e, const WritePlan& plan, bool cut) {
@@ -118,7 +166,7 @@ void RomSession::CountResult(const RomFile& e, const WritePlan& plan, bool cut) 
 }
 
 bool RomSession::StartWrite(RomFile& e, EntryScratch& scratch, FileLock& lock, WritePlan& plan,
-                            const char* what) {
+                            OutcomeReason linkReason) {
   if (!CheckEntry(e)) return false;
   if (!e.IsPacked) UndoInterruptedRestoreOf(e.FileFullPath);
   if (!ChooseOutput(e)) return false;
@@ -126,12 +174,12 @@ bool RomSession::StartWrite(RomFile& e, EntryScratch& scratch, FileLock& lock, W
   plan = PlanWrite(e);
   if (!plan.inPlace && IsListedSource(plan.dest)) {
     // An image of the user's is never an earlier result to replace.
-    LogSkip("SKIP: Result would replace a source image, not written: " + plan.dest);
+    LogOutcome(MakeOutcome(OutcomeKind::Skipped, OutcomeReason::ResultReplacesSource, plan.dest));
     return false;
   }
   if (plan.inPlace && IsLink(e.FileFullPath)) {
     // The link's target may lie anywhere; folder links are not followed either.
-    LogSkip(std::string("SKIP: Link, not ") + what + " in place: " + e.FileFullPath);
+    LogOutcome(MakeOutcome(OutcomeKind::Skipped, linkReason, e.FileFullPath));
     return false;
   }
   return LockImage(e, lock);
@@ -140,11 +188,11 @@ bool RomSession::StartWrite(RomFile& e, EntryScratch& scratch, FileLock& lock, W
 bool RomSession::CheckEntry(const RomFile& e) {
   if (e.IsPacked) {
     if (!IsPresent(e.PackedFile)) {
-      LogError("ERROR: File doesn't exist: " + e.PackedFile);
+      LogOutcome(MakeOutcome(OutcomeKind::Error, OutcomeReason::ArchiveMissing, e.PackedFile));
       return false;
     }
   } else if (!IsPresent(e.FileFullPath)) {
-    LogError("ERROR(2): File doesn't exist: " + e.FileFullPath);
+    LogOutcome(MakeOutcome(OutcomeKind::Error, OutcomeReason::FileMissing, e.FileFullPath));
     return false;
   }
   return true;
@@ -156,12 +204,13 @@ bool RomSession::ChooseOutput(RomFile& e) {
   if (!ResultNameFree(e)) return false;
   if (options.FolderMode == 2 && options.SkipExistingRomss &&
       IsPresent(e.OutputFolder + e.FileName)) {
-    LogSkip("SKIP: skipping file: " + e.OutputFolder + e.FileName);
+    LogOutcome(MakeOutcome(OutcomeKind::Skipped, OutcomeReason::OutputExists,
+                           e.OutputFolder + e.FileName));
     return false;
   }
 
   if (!DirectoryExistsQuiet(e.OutputFolder)) {
-    LogError("ERROR(3): Folder doesn't exist: " + e.OutputFolder);
+    LogOutcome(MakeOutcome(OutcomeKind::Error, OutcomeReason::FolderMissing, e.OutputFolder));
     return false;
   }
   return true;
@@ -170,8 +219,7 @@ bool RomSession::ChooseOutput(RomFile& e) {
 bool RomSession::UnpackEntry(RomFile& e, EntryScratch& scratch) {
   if (!IsSafeEntryName(e.FileName)) {
     // Unpacking it would write outside the output folder.
-    LogError("ERROR: Unsafe name in archive, not unpacked: " + e.PackedFile + " [" + e.FileName +
-             "]");
+    LogOutcome(MakeOutcome(OutcomeKind::Error, OutcomeReason::UnsafeName, ImageText(e)));
     return false;
   }
   // Beside the archive the user's own files live: an unpack never replaces one of them, also when
@@ -183,7 +231,7 @@ bool RomSession::UnpackEntry(RomFile& e, EntryScratch& scratch) {
       RunOptions().FolderMode != 2 || WritesInPlace(e.OutputFolder, e.PackedFile);
   if (besideArchive) UndoInterruptedRestoreOf(target);
   if ((besideArchive && NameTaken(target)) || IsListedSource(target)) {
-    LogSkip("SKIP: File exists, not unpacked: " + target);
+    LogOutcome(MakeOutcome(OutcomeKind::Skipped, OutcomeReason::UnpackTargetExists, target));
     return false;
   }
   std::string unpackFolder = e.OutputFolder;
@@ -197,7 +245,7 @@ bool RomSession::UnpackEntry(RomFile& e, EntryScratch& scratch) {
     PrepareFolder(ExtractFilePath(target));
   }
   e.FileFullPath = unpackFolder + e.FileName;
-  host_.SetStatusText("Unpacking rom.. " + e.FileName + "    ");
+  host_.ShowStatus(MakeMessage(CoreMessage::Id::Unpacking, {e.FileName}));
   bool unpacked = canUnpack;
   if (archives_ != nullptr && canUnpack) {
     // The check above may be overtaken (another run unpacking the same entry): beside the archive
@@ -206,19 +254,20 @@ bool RomSession::UnpackEntry(RomFile& e, EntryScratch& scratch) {
     const UnpackResult result = UnpackEntryInto(*this, *archives_, e, unpackFolder, replace);
     unpacked = result.done();
     if (result.status == UnpackResult::Status::TargetTaken) {
-      LogSkip("SKIP: File exists, not unpacked: " + target);
+      LogOutcome(MakeOutcome(OutcomeKind::Skipped, OutcomeReason::UnpackTargetExists, target));
       return false;
     }
-    // A damaged or stopped unpack counts as the entry's error; other failures say why first.
+    // A damaged or stopped unpack is the entry's outcome; other failures say why first.
     if (LogUnpackFailure(*this, e, result)) return false;
   }
   if (haltRequested_) {
     // Stopped while unpacking: what was unpacked goes again, and nothing more is said.
     if (unpacked && !dryRun_) ::unlink(e.FileFullPath.c_str());
+    KeepOutcome(MakeOutcome(OutcomeKind::Stopped, OutcomeReason::None, {}));
     return false;
   }
   if (!unpacked || !IsPresent(e.FileFullPath)) {
-    LogError("Unpack failed: " + e.PackedFile + " [" + e.FileName + "]");
+    LogOutcome(MakeOutcome(OutcomeKind::Error, OutcomeReason::UnpackFailed, ImageText(e)));
     return false;
   }
   // The unpacked image stays whatever its calculator decides.
@@ -237,26 +286,89 @@ bool RomSession::LockImage(const RomFile& e, FileLock& lock) {
       // The calculator reports why it cannot be read.
       return true;
   }
-  LogSkip("SKIP: In use by another run: " + e.FileFullPath);
+  LogOutcome(MakeOutcome(OutcomeKind::Skipped, OutcomeReason::InUse, e.FileFullPath));
   return false;
 }
 
 bool RomSession::DecideTrim(RomFile& e) {
   e.TrimSize = 0;
-  switch (e.RomType) {
-    case RomTypes::rom3DS:
-      Trim3DSRom(e, *this);
-      break;
-    case RomTypes::romNDS:
-      TrimNDSRom(e, *this);
-      break;
-    case RomTypes::romGBA:
-      TrimGBARom(e, *this);
-      break;
-    case RomTypes::romNone:
-      break;
+  if (e.RomType == RomTypes::romNone) return false;
+  const CartwhittlerSettings& settings = RunOptions();
+  const TrimOptions options{settings.SkipDSi, settings.Skip3DSCard12};
+  TrimDecision decision;
+  try {
+    const File f = File::OpenRead(e.FileFullPath);
+    decision = DecideTrimPoint(e.RomType, FileBytes(f), options, ScanEventsCheck());
+  } catch (const std::system_error& err) {
+    LogOutcome(CannotAccessOutcome(e.FileFullPath, err));
+    return false;
   }
-  return e.TrimSize != 0;
+  e.HasWifi = decision.HasWifi;
+  TellTrimNotes(e, decision.Notes);
+  if (decision.Kind == TrimKind::Cut) {
+    e.TrimSize = decision.NewSize;
+    return true;
+  }
+  // The box names what the image holds where the magic should be.
+  if (decision.Reason == TrimReason::UnsupportedFormat) {
+    host_.ShowNote(MakeMessage(CoreMessage::Id::Verbatim, {decision.Detail}));
+  }
+  if (decision.Kind == TrimKind::Stopped) {
+    KeepOutcome(MakeOutcome(OutcomeKind::Stopped, OutcomeReason::None, {}));
+  } else {
+    LogOutcome(TrimDecisionOutcome(e, decision));
+  }
+  return false;
+}
+
+ScanCheck RomSession::ScanEventsCheck() {
+  // Events run every 100 ms of a long scan, like a copy, and once when it is over.
+  return [this, last = std::chrono::steady_clock::now()](bool done) mutable {
+    if (!done && std::chrono::steady_clock::now() - last < std::chrono::milliseconds(100)) {
+      return true;
+    }
+    host_.ProcessEvents();
+    last = std::chrono::steady_clock::now();
+    return !haltRequested_;
+  };
+}
+
+void RomSession::TellTrimNotes(const RomFile& e, const std::vector<TrimNote>& notes) {
+  const std::string& path = e.FileFullPath;
+  for (const TrimNote note : notes) {
+    switch (note) {
+      case TrimNote::PossibleBricker: {
+        const std::string name = ExtractFileName(path);
+        AddLog("WARNING: POSSIBLE BRICKER: " + name);
+        host_.ShowNote(MakeMessage(CoreMessage::Id::PossibleBricker, {EscapeControlChars(name)}));
+        break;
+      }
+      case TrimNote::DsiRom:
+        AddLog("WARNING: DSi rom: " + path);
+        break;
+      case TrimNote::Card12:
+        AddLog("WARNING: Card1/2 rom detected: " + path);
+        UpdateLabels();
+        break;
+      case TrimNote::HomebrewOrRetrimmed:
+        AddLog(
+            "WARNING: File was previously trimmed incorrectly (or rom is homebrew). Proceeding to "
+            "fix: " +
+            path);
+        break;
+      case TrimNote::EmptyWifiBlock:
+        AddLog(
+            "WARNING: File was previously trimmed incorrectly (empty wifi block). Proceeding to "
+            "fix: " +
+            path);
+        break;
+      case TrimNote::WifiGame:
+        AddLog("INFO: Wifi game: " + path);
+        ++counters_.WifiGamesCount;
+        UpdateLabels();
+        break;
+    }
+  }
 }
 
 WritePlan RomSession::PlanWrite(const RomFile& e) const {
@@ -301,7 +413,8 @@ bool RomSession::BackUp(const RomFile& e, const WritePlan& plan) {
       }
       break;
   }
-  LogError("ERROR(4): Backup failed: " + backup + ": " + failure.message());
+  LogOutcome(
+      MakeOutcome(OutcomeKind::Error, OutcomeReason::BackupFailed, backup, failure.message()));
   return false;
 }
 
@@ -333,7 +446,8 @@ bool RomSession::ResultNameFree(const RomFile& e) {
   if (runResults_.empty()) return true;
   const auto first = runResults_.find(PlaceKey(e.OutputFolder + e.FileName));
   if (first == runResults_.end()) return true;
-  LogSkip("SKIP: Same result name as " + first->second + ", not written: " + ImageText(e));
+  LogOutcome(MakeOutcome(OutcomeKind::Skipped, OutcomeReason::SameResultName, ImageText(e),
+                         first->second));
   return false;
 }
 

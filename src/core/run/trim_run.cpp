@@ -6,7 +6,6 @@
 
 #include "core/base/format_size.h"
 #include "core/base/text_util.h"
-#include "core/image/trimmers.h"
 #include "core/platform/file_io.h"
 #include "core/run/rom_session.h"
 #include "core/run/run_step.h"
@@ -55,7 +54,7 @@ bool RomSession::CutInPlace(const RomFile& e) {
   } catch (const std::system_error& err) {
     reason = err.code().message();
   }
-  LogError("ERROR: Cannot trim file: " + e.FileFullPath + ": " + reason);
+  LogOutcome(MakeOutcome(OutcomeKind::Error, OutcomeReason::CannotTrim, e.FileFullPath, reason));
   return false;
 }
 
@@ -64,7 +63,7 @@ bool RomSession::BlockCopy(const RomFile& e, const std::string& dest) {
   try {
     source = File::OpenRead(e.FileFullPath);
   } catch (const std::system_error& err) {
-    LogError(CannotAccessLine(e.FileFullPath, err));
+    LogOutcome(CannotAccessOutcome(e.FileFullPath, err));
     return false;
   }
 
@@ -106,14 +105,15 @@ bool RomSession::BlockCopy(const RomFile& e, const std::string& dest) {
       out.Commit();
     }
   } catch (const std::system_error& err) {
-    LogError("ERROR: Copy failed: " + dest + ": " + err.code().message());
+    LogOutcome(
+        MakeOutcome(OutcomeKind::Error, OutcomeReason::CopyFailed, dest, err.code().message()));
     return false;
   } catch (const SourceChanged&) {
-    LogError("ERROR: Copy failed: " + dest + ": " + kFileChanged);
+    LogOutcome(MakeOutcome(OutcomeKind::Error, OutcomeReason::CopyFailed, dest, kFileChanged));
     return false;
   }
   if (stopped) {
-    LogError("ERROR: Copy stopped, incomplete file removed: " + dest);
+    LogOutcome(MakeOutcome(OutcomeKind::Stopped, OutcomeReason::CopyStopped, dest));
     return false;
   }
   return true;

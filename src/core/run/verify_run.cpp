@@ -72,7 +72,7 @@ bool RomSession::WithUnpacked(const RomFile& e,
   EntryScratch scratch;
   if (archives_ == nullptr || !IsSafeEntryName(e.FileName) || !scratch.Make()) return false;
   const std::string image = scratch.folder() + e.FileName;
-  host_.SetStatusText("Unpacking rom.. " + e.FileName + "    ");
+  host_.ShowStatus(MakeMessage(CoreMessage::Id::Unpacking, {e.FileName}));
   const UnpackResult result = UnpackEntryInto(*this, *archives_, e, scratch.folder(), true);
   LogUnpackFailure(*this, e, result);
   if (!result.done() || !IsPresent(image)) return false;
@@ -112,49 +112,38 @@ std::optional<std::string> RomSession::HashDiffersShown(const File& f, std::int6
   return DumpHashDiffers(f, imageSize, dump, SingleFileProgress());
 }
 
-namespace {
-
-std::string VerifyLineText(const RomFile& entry, const VerifyOutcome& o) {
-  const std::string path = VerifyPathText(entry);
-  switch (o.State) {
-    case VerifyState::Verified:
-      return "Verified: " + path + " = " + o.Title;
-    case VerifyState::VerifiedTrimmed:
-      return "Verified (trimmed): " + path + " = " + o.Title;
-    case VerifyState::Mismatch:
-      if (!o.HashDiffers.empty()) {
-        return "Mismatch: " + path + ": the CRC-32 of " + o.Title + ", but not its " +
-               o.HashDiffers;
-      }
-      return "Mismatch: " + path + ": not a known dump of " + o.Title;
-    case VerifyState::Unknown:
-      break;
+RomOutcome VerifyOutcomeOf(const RomFile& entry, const VerifyResult& result) {
+  RomOutcome o;
+  o.Subject = VerifyPathText(entry);
+  if (!result.Error.empty()) {
+    o.Kind = OutcomeKind::Error;
+    o.Reason = OutcomeReason::CannotRead;
+    o.Detail = result.ErrorDetail;
+    return o;
   }
-  return "Unknown: " + path;
-}
-
-}  // namespace
-
-std::string VerifyLogLine(const RomFile& entry, const VerifyResult& result) {
-  if (!result.Error.empty()) return "ERROR: " + result.Error;
-  const std::string line = VerifyLineText(entry, result.Outcome);
-  return result.FromArchiveRecords ? line + " (from archive records)" : line;
-}
-
-std::string VerifyStatusText(const VerifyResult& result) {
-  if (!result.Error.empty()) return "Error: Cannot read";
-  const bool listed = result.FromArchiveRecords;
+  o.Listed = result.FromArchiveRecords;
+  o.Title = result.Outcome.Title;
   switch (result.Outcome.State) {
     case VerifyState::Verified:
-      return listed ? "Verified (listed)" : "Verified";
+      o.Kind = OutcomeKind::Verified;
+      break;
     case VerifyState::VerifiedTrimmed:
-      return listed ? "Verified (trimmed, listed)" : "Verified (trimmed)";
+      o.Kind = OutcomeKind::VerifiedTrimmed;
+      break;
     case VerifyState::Mismatch:
-      return listed ? "Mismatch (listed)" : "Mismatch";
+      o.Kind = OutcomeKind::Mismatch;
+      o.Detail = result.Outcome.HashDiffers;
+      break;
     case VerifyState::Unknown:
+      o.Kind = OutcomeKind::Unknown;
+      o.Title.clear();
       break;
   }
-  return listed ? "Unknown (listed)" : "Unknown";
+  return o;
+}
+
+std::string VerifyLogLine(const RomFile& entry, const VerifyResult& result) {
+  return OutcomeLogLine(VerifyOutcomeOf(entry, result));
 }
 
 std::string BuildCatalogue(RomCatalogue& catalogue, const std::vector<std::string>& dats,
@@ -169,9 +158,7 @@ std::string BuildCatalogue(RomCatalogue& catalogue, const std::vector<std::strin
 void RomSession::KeepVerifyResult(std::size_t row, const VerifyResult& result) {
   RomFile& shown = romList_[row];
   RomFile& kept = romListBackUp_[shownFrom_[row]];
-  RomOutcome outcome;
-  outcome.LogLine = EscapeControlChars(VerifyLogLine(shown, result));
-  outcome.Status = VerifyStatusText(result);
+  RomOutcome outcome = VerifyOutcomeOf(shown, result);
   std::string title;
   if (result.Error.empty() && (result.Outcome.State == VerifyState::Verified ||
                                result.Outcome.State == VerifyState::VerifiedTrimmed)) {
@@ -193,8 +180,8 @@ class RomSession::VerifyStep final : public RomSession::RunStep {
              bool quick)
       : session_(session), catalogue_(catalogue), onResult_(onResult), quick_(quick) {}
   bool Writes() const override { return false; }
-  std::string WorkingText(const RomFile& e) const override {
-    return "Verifying " + e.FileName + "    ";
+  CoreMessage WorkingText(const RomFile& e) const override {
+    return MakeMessage(CoreMessage::Id::Verifying, {e.FileName});
   }
   void Entry(std::size_t row) override;
 
@@ -220,7 +207,8 @@ void RomSession::VerifyStep::Entry(std::size_t row) {
     if (session_.haltRequested_) return;
     if (!outcome) result.Error = "Cannot read: " + VerifyPathText(e);
   } catch (const std::system_error& err) {
-    result.Error = "Cannot read: " + VerifyPathText(e) + ": " + err.code().message();
+    result.ErrorDetail = err.code().message();
+    result.Error = "Cannot read: " + VerifyPathText(e) + ": " + result.ErrorDetail;
   }
   if (outcome) result.Outcome = std::move(*outcome);
   session_.KeepVerifyResult(row, result);

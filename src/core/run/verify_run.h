@@ -13,7 +13,8 @@ namespace cw {
 struct VerifyResult {
   const RomFile* Entry = nullptr;
   VerifyOutcome Outcome;
-  std::string Error;  // set when the image could not be read; Outcome is then meaningless
+  std::string Error;        // set when the image could not be read; Outcome is then meaningless
+  std::string ErrorDetail;  // the system's reason it could not be read, when there is one
   // A quick verify judged this archive entry from the size and CRC-32 its archive records,
   // without reading its bytes.
   bool FromArchiveRecords = false;
@@ -32,14 +33,14 @@ struct VerifyTally {
 // entry's name in brackets, as the trim run's lines do.
 std::string VerifyPathText(const RomFile& entry);
 
-// The line that tells a verify result: "Verified: <path> = <title>", "Verified (trimmed): ...",
-// "Mismatch: <path>: not a known dump of <title>", "Mismatch: <path>: the CRC-32 of <title>, but
-// not its SHA-1" (or MD5), "Unknown: <path>", or "ERROR: <error>". A result taken from the
+// The outcome a verify result leaves on its entry: Verified, VerifiedTrimmed, Mismatch (its
+// Detail the hash that differed, if any) or Unknown, Listed when taken from the archive's records;
+// an Error (CannotRead) when the image could not be read.
+RomOutcome VerifyOutcomeOf(const RomFile& entry, const VerifyResult& result);
+// Its log line: "Verified: <path> = <title>", "Verified (trimmed): ...", "Mismatch: <path>: not a
+// known dump of <title>", "Mismatch: <path>: the CRC-32 of <title>, but not its SHA-1" (or MD5),
+// "Unknown: <path>", or "ERROR: Cannot read: <path>[: <reason>]"; a result taken from the
 // archive's records ends in " (from archive records)".
-// The status a verify result leaves on its entry: "Verified", "Verified (trimmed)", "Mismatch",
-// "Unknown" or "Error: Cannot read"; from the archive's records "Verified (listed)",
-// "Verified (trimmed, listed)", "Mismatch (listed)", "Unknown (listed)".
-std::string VerifyStatusText(const VerifyResult& result);
 std::string VerifyLogLine(const RomFile& entry, const VerifyResult& result);
 
 // The catalogue Verify and Restore match images against: the user's DAT files and folders first
