@@ -13,9 +13,9 @@
 #include "app/main_window.h"
 #include "app/options_menu.h"
 #include "app/text_convert.h"
+#include "core/catalogue/rom_catalogue.h"
 #include "core/platform/data_folders.h"
 #include "core/platform/file_io.h"
-#include "core/catalogue/rom_catalogue.h"
 #include "core/run/verify_run.h"
 
 namespace cw::app {
@@ -86,8 +86,8 @@ bool MainWindow::ConfirmRestore(bool& padUnknown) {
   std::size_t inPlace = 0;
   for (const std::size_t row : rows) {
     const RomFile& e = session_.RomList()[row];
-    if (!e.IsPacked &&
-        (settings.FolderMode != 2 || SameFileIdentity(settings.WriteFolder, e.FilePath))) {
+    if (!e.IsPacked && (settings.FolderMode != FolderMode::OutputFolder ||
+                        SameFileIdentity(settings.WriteFolder, e.FilePath))) {
       ++inPlace;
     }
   }

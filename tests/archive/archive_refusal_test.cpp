@@ -10,6 +10,7 @@
 #include "archive_builders.h"
 #include "core/run/rom_session.h"
 #include "fake_host.h"
+#include "fixtures.h"
 #include "temp_dir.h"
 
 namespace cw {
@@ -33,7 +34,7 @@ class ArchiveRefusalTest : public ::testing::Test {
     std::filesystem::create_directories(out);
     session.SetArchiveHandler(&manager);
     session.AppSettings().ScanInsideZips = true;
-    session.AppSettings().FolderMode = 2;
+    session.AppSettings().FolderMode = FolderMode::OutputFolder;
     session.AppSettings().WriteFolder = out + "/";
   }
 
@@ -123,6 +124,7 @@ TEST_F(ArchiveRefusalTest, EntriesShorterThanListedAreDamagedAndNeverTrimmed) {
 // Real archives whose data comes up short: a RAR volume set without its last volume (or with only
 // its first), and 7z data that cannot be decoded. (The fixtures are read in place, through links.)
 TEST_F(ArchiveRefusalTest, ArchivesCutShortGiveADamagedEntry) {
+  CW_SKIP_WITHOUT_FIXTURES();
   const struct {
     const char* what;
     PackTypes kind;
@@ -176,6 +178,7 @@ TEST_F(ArchiveRefusalTest, ArchivesCutShortGiveADamagedEntry) {
 // A 7z archive whose headers cannot be read (encrypted, cut off) says so in one line naming it;
 // a file that is no 7z archive at all stays silent.
 TEST_F(ArchiveRefusalTest, SevenZipArchivesWithUnreadableHeadersSayWhy) {
+  CW_SKIP_WITHOUT_FIXTURES();
   const std::string staging = dir / "staging";
   test::WriteBytes(staging + "/a.nds", test::NoiseBytes(100000, 12));
   const std::string whole = dir / "whole.7z";
@@ -204,6 +207,7 @@ TEST_F(ArchiveRefusalTest, SevenZipArchivesWithUnreadableHeadersSayWhy) {
 // A volume set is one archive: listed from its first volume (the later ones add nothing, named
 // either way), unpacked through all of them.
 TEST_F(ArchiveRefusalTest, RarVolumeSetsAreReadThroughAllTheirVolumes) {
+  CW_SKIP_WITHOUT_FIXTURES();
   const struct {
     const char* fixture;
     std::vector<std::string> names;  // the copies' names, first volume first

@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <set>
 
+#include "core/base/text_util.h"
 #include "core/catalogue/rom_catalogue.h"
 #include "core/run/rom_session.h"
-#include "core/base/text_util.h"
 #include "dump_builder.h"
 #include "fake_host.h"
 #include "image_builder.h"
@@ -29,7 +29,7 @@ class RunRowsTest : public ::testing::Test {
  protected:
   RunRowsTest() : ds(test::DsDump("ABCE", 3, 300 * kKiB, 0xFF)) {
     catalogue.AddBuiltInList({test::ListedRelease(42, "Known", ds, "NTR-ABCE-USA")});
-    session.AppSettings().FolderMode = 1;
+    session.AppSettings().FolderMode = FolderMode::InPlace;
     // Three trimmed copies of one known dump.
     for (const char* name : {"a.nds", "b.nds", "c.nds"}) {
       test::WriteBytes(dir / name, test::Sliced(ds, 300 * kKiB));
@@ -230,7 +230,7 @@ TEST(RunStartTest, ATrimKeepsTheRowsAndOptionsItStartedWith) {
   host.onPump = [&](int pump) {
     if (pump != 1) return;
     host.selectedRows = {1};
-    s.FolderMode = 2;
+    s.FolderMode = FolderMode::OutputFolder;
     s.WriteFolder = dir / "out";
     s.BackupRoms = true;
   };

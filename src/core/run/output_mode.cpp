@@ -12,13 +12,13 @@ constexpr char kFolderPrefix[] = "Output folder: ";
 }  // namespace
 
 std::string OutputFolderStatusText(const CartwhittlerSettings& settings) {
-  if (settings.FolderMode != 2) return kInPlaceText;
+  if (settings.FolderMode != FolderMode::OutputFolder) return kInPlaceText;
   if (DirectoryExistsQuiet(settings.WriteFolder)) return kFolderPrefix + settings.WriteFolder;
   return std::string(kFolderPrefix) + "[Not Set]";
 }
 
 std::string UseOriginalRomFolder(CartwhittlerSettings& settings) {
-  settings.FolderMode = 1;
+  settings.FolderMode = FolderMode::InPlace;
   return kInPlaceText;
 }
 
@@ -35,7 +35,7 @@ OutputFolderChoice UseOutputFolder(CartwhittlerSettings& settings,
     choice.statusText = UseOriginalRomFolder(settings);
     return choice;
   }
-  settings.FolderMode = 2;
+  settings.FolderMode = FolderMode::OutputFolder;
   settings.WriteFolder = IncludeTrailingPathDelimiter(settings.WriteFolder);
   choice.outputFolderMode = true;
   choice.statusText = kFolderPrefix + settings.WriteFolder;
@@ -43,7 +43,8 @@ OutputFolderChoice UseOutputFolder(CartwhittlerSettings& settings,
 }
 
 std::string OutputFolderFor(const CartwhittlerSettings& settings, const RomFile& e) {
-  if (settings.FolderMode != 2) return IncludeTrailingPathDelimiter(e.FilePath);
+  if (settings.FolderMode != FolderMode::OutputFolder)
+    return IncludeTrailingPathDelimiter(e.FilePath);
   // A folder that was never set stays empty (and so missing) rather than becoming the root.
   return settings.WriteFolder.empty() ? std::string()
                                       : IncludeTrailingPathDelimiter(settings.WriteFolder);
@@ -55,7 +56,7 @@ bool WritesInPlace(const std::string& outputFolder, const std::string& imagePath
 
 bool CutsImageInPlace(const CartwhittlerSettings& settings, const RomFile& e) {
   if (e.IsPacked) return false;
-  if (settings.FolderMode == 2 && settings.SkipExistingRomss) return false;
+  if (settings.FolderMode == FolderMode::OutputFolder && settings.SkipExistingRomss) return false;
   return WritesInPlace(OutputFolderFor(settings, e), e.FileFullPath);
 }
 
