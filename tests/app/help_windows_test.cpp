@@ -20,8 +20,8 @@
 #include "app/main_window_ui.h"
 #include "app/rom_info_window.h"
 #include "app_test_support.h"
-#include "fixtures.h"
 #include "core/platform/user_store.h"
+#include "fixtures.h"
 
 using cw::app::MainWindow;
 using cw::app::RomInfoWindow;
