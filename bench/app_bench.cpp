@@ -33,8 +33,8 @@
 #include "app/main_window_ui.h"
 #include "app/rom_db_window.h"
 #include "core/catalogue/rom_db.h"
-#include "core/run/rom_session.h"
 #include "core/platform/user_store.h"
+#include "core/run/rom_session.h"
 #include "zlib_compress.h"
 
 namespace {
@@ -116,7 +116,7 @@ int Filter(int argc, char** argv) {
   QApplication::processEvents();
 
   // Scroll to the middle, so that rows far from the start are drawn too.
-  QTableView* list = window.ui().ListView1;
+  QTableView* list = window.ui().RomListView;
   auto t0 = Clock::now();
   list->scrollTo(list->model()->index(int(names.size() / 2), 0));
   list->viewport()->repaint();
@@ -126,7 +126,7 @@ int Filter(int argc, char** argv) {
   for (int round = 0; round < 3; ++round) {
     for (const std::string& text : kKeystrokes) {
       t0 = Clock::now();
-      window.ui().Edit1->setText(QString::fromStdString(text));
+      window.ui().FilterEdit->setText(QString::fromStdString(text));
       list->viewport()->repaint();
       QApplication::processEvents();
       typed.push_back(Ms(Clock::now() - t0));
@@ -197,14 +197,14 @@ void RomDbWindowRuns(const char* label, const std::string& z, const std::string&
   cw::app::RomDbWindow window(folder, z, dialogs);
   window.show();
   if (!QTest::qWaitForWindowExposed(&window)) return;
-  const int rows = window.ListView1->model()->rowCount();
-  QTableView* list = window.ListView1;
+  const int rows = window.RomDbView->model()->rowCount();
+  QTableView* list = window.RomDbView;
   std::vector<double> typed;
   const std::vector<std::string> keys = {"m", "ma", "mar", "mari", "mario", "", "zzzq", ""};
   for (int round = 0; round < 3; ++round) {
     for (const std::string& text : keys) {
       const auto t0 = Clock::now();
-      window.Edit1->setText(QString::fromStdString(text));
+      window.FilterEdit->setText(QString::fromStdString(text));
       list->viewport()->repaint();
       QApplication::processEvents();
       typed.push_back(Ms(Clock::now() - t0));
@@ -289,7 +289,7 @@ int Scan(int argc, char** argv) {
     const auto now = Clock::now();
     gaps.push_back(Ms(now - last));
     last = now;
-    const int rows = window.ui().ListView1->model()->rowCount();
+    const int rows = window.ui().RomListView->model()->rowCount();
     if (firstRowsAt < 0 && rows > 0) {
       firstRowsAt = Ms(now - t0);
       firstRows = rows;

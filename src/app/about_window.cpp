@@ -15,8 +15,8 @@
 #include "app/build_settings.h"
 #include "app/dialogs.h"
 #include "app/text_convert.h"
-#include "core/platform/data_folders.h"
 #include "core/base/text_util.h"
+#include "core/platform/data_folders.h"
 
 namespace cw::app {
 namespace {
@@ -86,40 +86,40 @@ AboutWindow::AboutWindow(Dialogs& dialogs, QWidget* parent)
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(tr("About Cartwhittler v3"));
 
-  RichEditURL1 = new QTextBrowser(this);
-  RichEditURL1->setObjectName(QStringLiteral("RichEditURL1"));
-  RichEditURL1->setOpenLinks(false);
-  RichEditURL1->setOpenExternalLinks(false);
+  AboutText = new QTextBrowser(this);
+  AboutText->setObjectName(QStringLiteral("AboutText"));
+  AboutText->setOpenLinks(false);
+  AboutText->setOpenExternalLinks(false);
   const std::string programFolder =
       IncludeTrailingPathDelimiter(PathFromQt(QCoreApplication::applicationDirPath()));
   QStringList folders;
   for (const std::string& folder : DataSearchFolders(programFolder)) folders << PathToQt(folder);
-  RichEditURL1->setHtml(WithLinks(Lines(HomePageAddress(), folders, PathToQt(programFolder))));
+  AboutText->setHtml(WithLinks(Lines(HomePageAddress(), folders, PathToQt(programFolder))));
   // Links act on the button press, as the text box reports them, not on the release.
-  RichEditURL1->viewport()->installEventFilter(this);
+  AboutText->viewport()->installEventFilter(this);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(RichEditURL1);
+  layout->addWidget(AboutText);
   // The designed 485 by 234 pixels, taller where the text needs it (the folders, the licence),
   // so that all of it shows without scrolling.
   constexpr int kWidth = 485;
-  const int frame = 2 * RichEditURL1->frameWidth();
+  const int frame = 2 * AboutText->frameWidth();
   // Measured on a copy: the box lays out its own text for the width it has at the time.
-  const std::unique_ptr<QTextDocument> text(RichEditURL1->document()->clone());
+  const std::unique_ptr<QTextDocument> text(AboutText->document()->clone());
   text->setTextWidth(kWidth - frame);
   const int textHeight = int(std::ceil(text->size().height())) + frame;
   setFixedSize(kWidth, std::clamp(textHeight, 234, 640));
 }
 
 bool AboutWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == RichEditURL1->viewport() && event->type() == QEvent::MouseButtonPress) {
+  if (watched == AboutText->viewport() && event->type() == QEvent::MouseButtonPress) {
     const auto* mouse = static_cast<QMouseEvent*>(event);
     const QPoint at = mouse->position().toPoint();
-    const QString href = RichEditURL1->anchorAt(at);
+    const QString href = AboutText->anchorAt(at);
     if (mouse->button() == Qt::LeftButton && !href.isEmpty()) {
       SelectLinkAt(at);
-      const QString shown = RichEditURL1->textCursor().selectedText();
-      RichEditURL1URLClick(shown.isEmpty() ? href : shown);
+      const QString shown = AboutText->textCursor().selectedText();
+      LinkClick(shown.isEmpty() ? href : shown);
       return true;
     }
   }
@@ -128,9 +128,9 @@ bool AboutWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void AboutWindow::SelectLinkAt(const QPoint& at) {
   // The link is the run of characters around the pressed one that carry the same address.
-  QTextCursor cursor = RichEditURL1->cursorForPosition(at);
+  QTextCursor cursor = AboutText->cursorForPosition(at);
   const QTextBlock block = cursor.block();
-  const QString href = RichEditURL1->anchorAt(at);
+  const QString href = AboutText->anchorAt(at);
   for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
     const QTextFragment fragment = it.fragment();
     if (!fragment.isValid() || fragment.charFormat().anchorHref() != href) continue;
@@ -139,12 +139,12 @@ void AboutWindow::SelectLinkAt(const QPoint& at) {
     if (cursor.position() < start || cursor.position() > end) continue;
     cursor.setPosition(start);
     cursor.setPosition(end, QTextCursor::KeepAnchor);
-    RichEditURL1->setTextCursor(cursor);
+    AboutText->setTextCursor(cursor);
     return;
   }
 }
 
-void AboutWindow::RichEditURL1URLClick(const QString& url) {
+void AboutWindow::LinkClick(const QString& url) {
   dialogs_.ShellOpen(url);
 }
 

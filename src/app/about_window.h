@@ -11,8 +11,8 @@ namespace cw::app {
 class Dialogs;
 
 // The program's version, licence and web address, where the ROM list comes from and how to
-// replace it, and the libraries the program is built with. Web addresses in the text are links that open in the
-// browser.
+// replace it, and the libraries the program is built with. Web addresses in the text are links that
+// open in the browser.
 class AboutWindow : public QDialog {
   Q_OBJECT
 
@@ -26,9 +26,9 @@ class AboutWindow : public QDialog {
                            const QString& programFolder);
 
   // A press on a link: the link's text, exactly as shown.
-  void RichEditURL1URLClick(const QString& url);
+  void LinkClick(const QString& url);
 
-  QTextBrowser* RichEditURL1 = nullptr;
+  QTextBrowser* AboutText = nullptr;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

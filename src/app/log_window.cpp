@@ -39,36 +39,36 @@ LogWindow::LogWindow(const QStringList& lines, Dialogs& dialogs, QWidget* parent
   setAttribute(Qt::WA_DeleteOnClose);
   resize(693, 459);
 
-  Memo1 = new QPlainTextEdit(this);
-  Memo1->setObjectName(QStringLiteral("Memo1"));
-  Memo1->setReadOnly(true);
-  Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-  Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  Memo1->setFrameShape(QFrame::NoFrame);
-  Memo1->setPlainText(lines_.join(QLatin1Char('\n')));
+  LogView = new QPlainTextEdit(this);
+  LogView->setObjectName(QStringLiteral("LogView"));
+  LogView->setReadOnly(true);
+  LogView->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  LogView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  LogView->setFrameShape(QFrame::NoFrame);
+  LogView->setPlainText(lines_.join(QLatin1Char('\n')));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(Memo1);
+  layout->addWidget(LogView);
 
   // A small button over the top right corner of the text, clear of its scroll bar.
-  ShowLogButton = new QToolButton(this);
-  ShowLogButton->setObjectName(QStringLiteral("ShowLogButton"));
-  ShowLogButton->setIcon(GlyphIcon("document-save"));
-  ShowLogButton->setIconSize(QSize(18, 18));
-  ShowLogButton->setAutoRaise(true);
-  ShowLogButton->setCursor(Qt::PointingHandCursor);
-  ShowLogButton->setToolTip(WithKeys(tr("Save Log"), QKeySequence::Save));
-  ShowLogButton->setAccessibleName(tr("Save Log"));
-  ShowLogButton->setShortcut(QKeySequence::Save);
-  ShowLogButton->setFixedSize(26, 26);
-  connect(ShowLogButton, &QToolButton::clicked, this, &LogWindow::ShowLogButtonClick);
+  SaveLogButton = new QToolButton(this);
+  SaveLogButton->setObjectName(QStringLiteral("SaveLogButton"));
+  SaveLogButton->setIcon(GlyphIcon("document-save"));
+  SaveLogButton->setIconSize(QSize(18, 18));
+  SaveLogButton->setAutoRaise(true);
+  SaveLogButton->setCursor(Qt::PointingHandCursor);
+  SaveLogButton->setToolTip(WithKeys(tr("Save Log"), QKeySequence::Save));
+  SaveLogButton->setAccessibleName(tr("Save Log"));
+  SaveLogButton->setShortcut(QKeySequence::Save);
+  SaveLogButton->setFixedSize(26, 26);
+  connect(SaveLogButton, &QToolButton::clicked, this, &LogWindow::SaveLogButtonClick);
 }
 
 void LogWindow::resizeEvent(QResizeEvent* event) {
   QDialog::resizeEvent(event);
-  const int scrollWidth = Memo1->verticalScrollBar()->sizeHint().width();
-  ShowLogButton->move(width() - scrollWidth - ShowLogButton->width() - 8, 8);
-  ShowLogButton->raise();
+  const int scrollWidth = LogView->verticalScrollBar()->sizeHint().width();
+  SaveLogButton->move(width() - scrollWidth - SaveLogButton->width() - 8, 8);
+  SaveLogButton->raise();
 }
 
 QString LogWindow::HeaderLine(const QDateTime& taken) {
@@ -81,7 +81,7 @@ QString LogWindow::SuggestedFileName(const QDateTime& taken) {
       .arg(taken.toString(QStringLiteral("yyyy-MM-dd")));
 }
 
-void LogWindow::ShowLogButtonClick() {
+void LogWindow::SaveLogButtonClick() {
   const std::optional<QString> chosen =
       dialogs_.SaveFileName(this, tr("Save Log"), tr("Text Files (*.txt)"), QStringLiteral("txt"),
                             SuggestedFileName(taken_));

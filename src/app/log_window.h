@@ -23,7 +23,7 @@ class LogWindow : public QDialog {
   const QStringList& lines() const { return lines_; }
   // Asks for a file name (offering SuggestedFileName) and writes the log there: the header line,
   // then the log's lines as they are.
-  void ShowLogButtonClick();
+  void SaveLogButtonClick();
 
   // The first line of a saved log: program, version and when the copy was taken
   // ("Cartwhittler 3.11 log, 2026-12-15 18:30"). English, like the log's own lines.
@@ -38,8 +38,8 @@ class LogWindow : public QDialog {
   QStringList lines_;
   QDateTime taken_;
   Dialogs& dialogs_;
-  QPlainTextEdit* Memo1;
-  QToolButton* ShowLogButton;
+  QPlainTextEdit* LogView;
+  QToolButton* SaveLogButton;
 };
 
 }  // namespace cw::app

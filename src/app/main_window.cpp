@@ -38,13 +38,13 @@
 #include "app/window_dragger.h"
 #include "app/window_state.h"
 #include "archive/archive_manager.h"
-#include "core/platform/file_io.h"
-#include "core/image/nds_header.h"
-#include "core/run/output_mode.h"
 #include "core/entries/rom_info.h"
+#include "core/image/nds_header.h"
+#include "core/platform/file_io.h"
+#include "core/run/output_mode.h"
+#include "core/run/verify_run.h"
 #include "core/settings/settings_store.h"
 #include "core/settings/update_check.h"
-#include "core/run/verify_run.h"
 
 namespace cw::app {
 namespace {
@@ -70,7 +70,7 @@ MainWindow::MainWindow(QWidget* parent)
       session_(*this),
       dialogs_(&Dialogs::Default()) {
   session_.SetArchiveHandler(archives_.get());
-  setObjectName(QStringLiteral("RTrim"));
+  setObjectName(QStringLiteral("MainWindow"));
   setWindowTitle(ProgramTitle());
   setWindowIcon(ProgramIcon());
   ui_.Setup(this);
@@ -78,10 +78,10 @@ MainWindow::MainWindow(QWidget* parent)
   model_ = new RomListModel(session_, this);
   proxy_ = new RomListProxy(this);
   proxy_->setSourceModel(model_);
-  ui_.ListView1->setModel(proxy_);
+  ui_.RomListView->setModel(proxy_);
   // No sort until the user asks for one: the list starts in the order found.
-  ui_.ListView1->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
-  QHeaderView* header = ui_.ListView1->horizontalHeader();
+  ui_.RomListView->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+  QHeaderView* header = ui_.RomListView->horizontalHeader();
   header->setSectionResizeMode(QHeaderView::Interactive);
   header->setStretchLastSection(true);
   const int digits = header->fontMetrics().horizontalAdvance(QStringLiteral("1023.99 MB")) + 24;
@@ -102,18 +102,18 @@ MainWindow::MainWindow(QWidget* parent)
   options_ = new OptionsMenu(session_.AppSettings(), this);
   ui_.ButtonSettings->setMenu(options_->menu());
   // The Help menu opens aligned to its button's right edge.
-  ui_.PopupMenu3->installEventFilter(this);
+  ui_.HelpMenu->installEventFilter(this);
   // A build without an update host offers no check that can only fail.
   if (UpdateCheckHost().isEmpty()) {
-    ui_.Checkforupdates1->setVisible(false);
+    ui_.CheckForUpdatesAction->setVisible(false);
     options_->CheckforNewVersion->setVisible(false);
   }
 
   // The window follows the mouse from its bars and panels; the list keeps the mouse for
   // selecting rows.
   dragger_ = new WindowDragger(this);
-  dragger_->Watch(ui_.vpnlTop);
-  dragger_->Watch(ui_.XiPanel1);
+  dragger_->Watch(ui_.TopBar);
+  dragger_->Watch(ui_.ActivityPanel);
   dragger_->Watch(centralWidget());
   for (QLabel* label : ui_.CounterLabels()) dragger_->Watch(label);
 
@@ -131,45 +131,45 @@ void MainWindow::ConnectCommands() {
   connect(ui_.ButtonStop, &QToolButton::clicked, this, &MainWindow::ButtonStopClick);
   connect(ui_.ButtonClear, &QToolButton::clicked, this, &MainWindow::ButtonClearClick);
   connect(ui_.ButtonLogs, &QToolButton::clicked, this, &MainWindow::ButtonLogsClick);
-  connect(ui_.Edit1, &QLineEdit::textChanged, this, &MainWindow::Edit1Change);
-  connect(ui_.Edit1ClearButton, &QAction::triggered, this, &MainWindow::Edit1RightButtonClick);
+  connect(ui_.FilterEdit, &QLineEdit::textChanged, this, &MainWindow::FilterChange);
+  connect(ui_.FilterClearButton, &QAction::triggered, this, &MainWindow::FilterClearClick);
   connect(options_, &OptionsMenu::processOnlySelectedClicked, this,
           &MainWindow::ProcessOnlySelectedRomsClick);
   connect(options_, &OptionsMenu::useOriginalFolderClicked, this,
           &MainWindow::ModeWriteUseOriginalFolderClick);
   connect(options_, &OptionsMenu::useOutputFolderClicked, this,
           &MainWindow::ModeWriteUseFolderClick);
-  connect(ui_.ListView1, &QTableView::customContextMenuRequested, this,
+  connect(ui_.RomListView, &QTableView::customContextMenuRequested, this,
           &MainWindow::ShowContextMenu);
-  connect(ui_.OpenFolder1, &QAction::triggered, this, &MainWindow::OpenFolderClick);
-  connect(ui_.CopyPath1, &QAction::triggered, this, &MainWindow::CopyPathClick);
-  connect(ui_.RemoveFromList1, &QAction::triggered, this, &MainWindow::RemoveFromListClick);
-  connect(ui_.Verify1, &QAction::triggered, this, &MainWindow::VerifyClick);
-  connect(ui_.Restore1, &QAction::triggered, this, &MainWindow::RestoreClick);
+  connect(ui_.OpenFolderAction, &QAction::triggered, this, &MainWindow::OpenFolderClick);
+  connect(ui_.CopyPathAction, &QAction::triggered, this, &MainWindow::CopyPathClick);
+  connect(ui_.RemoveFromListAction, &QAction::triggered, this, &MainWindow::RemoveFromListClick);
+  connect(ui_.VerifyAction, &QAction::triggered, this, &MainWindow::VerifyClick);
+  connect(ui_.RestoreAction, &QAction::triggered, this, &MainWindow::RestoreClick);
   connect(options_, &OptionsMenu::datFilesClicked, this, &MainWindow::DatFilesClick);
   connect(ui_.FindAction, &QAction::triggered, this, [this] {
-    ui_.Edit1->setFocus(Qt::ShortcutFocusReason);
-    ui_.Edit1->selectAll();
+    ui_.FilterEdit->setFocus(Qt::ShortcutFocusReason);
+    ui_.FilterEdit->selectAll();
   });
   connect(ui_.QuitAction, &QAction::triggered, this, &QWidget::close);
   connect(ui_.StopShortcut, &QShortcut::activated, this, [this] {
     if (ui_.ButtonStop->isEnabled()) ButtonStopClick();
   });
-  connect(ui_.PopupMenu3, &QMenu::aboutToShow, this, &MainWindow::UpdateRomInfoCommands);
+  connect(ui_.HelpMenu, &QMenu::aboutToShow, this, &MainWindow::UpdateRomInfoCommands);
   connect(ui_.StatusLink, &QLabel::linkActivated, this,
           [this](const QString& link) { dialogs_->ShellOpen(link); });
   connect(ui_.ButtonRomsList, &QToolButton::clicked, this, &MainWindow::ButtonRomsListClick);
-  connect(ui_.Checkforupdates1, &QAction::triggered, this, &MainWindow::Checkforupdates1Click);
-  connect(ui_.RomInfoNds, &QAction::triggered, this, &MainWindow::RomInfo1Click);
-  connect(ui_.RomInfo1, &QAction::triggered, this, &MainWindow::RomInfo1Click);
-  connect(ui_.About1, &QAction::triggered, this, &MainWindow::About1Click);
+  connect(ui_.CheckForUpdatesAction, &QAction::triggered, this, &MainWindow::CheckForUpdatesClick);
+  connect(ui_.RomInfoNds, &QAction::triggered, this, &MainWindow::RomInfoClick);
+  connect(ui_.RomInfoAction, &QAction::triggered, this, &MainWindow::RomInfoClick);
+  connect(ui_.AboutAction, &QAction::triggered, this, &MainWindow::AboutClick);
   connect(ui_.HelpManual, &QAction::triggered, this, &MainWindow::HelpManualClick);
   connect(ui_.TrimAction, &QAction::triggered, this, &MainWindow::ButtonTrimClick);
   connect(ui_.AnalyseAction, &QAction::triggered, this, &MainWindow::ButtonAnalyseClick);
   connect(options_, &OptionsMenu::resetQuestionsClicked, this, &MainWindow::ResetQuestionsClick);
   connect(options_->menu(), &QMenu::aboutToShow, this,
           [this] { options_->ResetQuestions->setEnabled(HasDontAskAnswers()); });
-  connect(ui_.ListView1->horizontalHeader(), &QHeaderView::sectionResized, this,
+  connect(ui_.RomListView->horizontalHeader(), &QHeaderView::sectionResized, this,
           [this](int column) {
             if (column == RomListModel::TitleColumn && !fittingTitle_) titleSizedByUser_ = true;
           });
@@ -177,23 +177,25 @@ void MainWindow::ConnectCommands() {
 
 void MainWindow::SetUpLinks() {
   if (!HomePageAddress().isEmpty()) {
-    ui_.Label6->setText(HomePageAddress());
+    ui_.HomePageLink->setText(HomePageAddress());
     if (!HomePageHintAddress().isEmpty()) {
-      ui_.Label6->setToolTip(tr("Visit %1").arg(HomePageHintAddress()));
+      ui_.HomePageLink->setToolTip(tr("Visit %1").arg(HomePageHintAddress()));
     }
-    ui_.Label6->installEventFilter(this);
-    ui_.Label6->show();
+    ui_.HomePageLink->installEventFilter(this);
+    ui_.HomePageLink->show();
   }
   if (!DonationPageAddress().isEmpty()) {
-    ui_.Image1->setPixmap(QIcon(QStringLiteral(":/icons/donate.svg")).pixmap(QSize(62, 31)));
-    ui_.Image1->setToolTip(tr("Please donate to help support this application"));
-    ui_.Image1->installEventFilter(this);
-    ui_.Image1->show();
+    ui_.DonationPicture->setPixmap(
+        QIcon(QStringLiteral(":/icons/donate.svg")).pixmap(QSize(62, 31)));
+    ui_.DonationPicture->setToolTip(tr("Please donate to help support this application"));
+    ui_.DonationPicture->installEventFilter(this);
+    ui_.DonationPicture->show();
   }
   if (!PartnerPageAddress().isEmpty()) {
-    ui_.Image2->setPixmap(QIcon(QStringLiteral(":/icons/partner.svg")).pixmap(QSize(87, 70)));
-    ui_.Image2->installEventFilter(this);
-    ui_.Image2->show();
+    ui_.PartnerPicture->setPixmap(
+        QIcon(QStringLiteral(":/icons/partner.svg")).pixmap(QSize(87, 70)));
+    ui_.PartnerPicture->installEventFilter(this);
+    ui_.PartnerPicture->show();
   }
 }
 
@@ -201,8 +203,8 @@ void MainWindow::FormCreate(const std::vector<std::string>& args) {
   LoadSettings();
   const CartwhittlerSettings& settings = session_.AppSettings();
   ApplySelectionMode(settings.ProcessOnlySelected);
-  ui_.StatusPanel0->setText(CoreText(OutputFolderStatusText(settings)));
-  options_->CheckFolderMode(settings.FolderMode == 2);
+  ui_.StatusOutputFolder->setText(CoreText(OutputFolderStatusText(settings)));
+  options_->CheckFolderMode(settings.FolderMode == FolderMode::OutputFolder);
   setAcceptDrops(true);
   // Restored widths are no dragging by the user: Title goes on following its titles.
   fittingTitle_ = true;
@@ -318,13 +320,13 @@ void MainWindow::ButtonLogsClick() {
   window->exec();
 }
 
-void MainWindow::Edit1Change(const QString& text) {
-  ui_.Edit1ClearButton->setVisible(!text.isEmpty());
+void MainWindow::FilterChange(const QString& text) {
+  ui_.FilterClearButton->setVisible(!text.isEmpty());
   session_.SetFilterText(FromQt(text));
 }
 
-void MainWindow::Edit1RightButtonClick() {
-  ui_.Edit1->clear();
+void MainWindow::FilterClearClick() {
+  ui_.FilterEdit->clear();
 }
 
 void MainWindow::ProcessOnlySelectedRomsClick(bool checked) {
@@ -332,7 +334,7 @@ void MainWindow::ProcessOnlySelectedRomsClick(bool checked) {
 }
 
 void MainWindow::ApplySelectionMode(bool multiple) {
-  QTableView* list = ui_.ListView1;
+  QTableView* list = ui_.RomListView;
   list->setSelectionMode(multiple ? QAbstractItemView::ExtendedSelection
                                   : QAbstractItemView::SingleSelection);
   if (!multiple && list->selectionModel()->selectedRows().size() > 1) {
@@ -348,7 +350,7 @@ void MainWindow::ApplySelectionMode(bool multiple) {
 }
 
 void MainWindow::ModeWriteUseOriginalFolderClick() {
-  ui_.StatusPanel0->setText(CoreText(UseOriginalRomFolder(session_.AppSettings())));
+  ui_.StatusOutputFolder->setText(CoreText(UseOriginalRomFolder(session_.AppSettings())));
 }
 
 void MainWindow::ModeWriteUseFolderClick() {
@@ -359,7 +361,7 @@ void MainWindow::ModeWriteUseFolderClick() {
       UseOutputFolder(settings, picked ? std::optional(PathFromQt(*picked)) : std::nullopt);
   if (!choice.message.empty()) dialogs_->ShowMessage(this, CoreText(choice.message));
   options_->CheckFolderMode(choice.outputFolderMode);
-  ui_.StatusPanel0->setText(CoreText(choice.statusText));
+  ui_.StatusOutputFolder->setText(CoreText(choice.statusText));
 }
 
 // ---- the other windows and the update check --------------------------------------------------
@@ -373,8 +375,8 @@ void MainWindow::ButtonRomsListClick() {
 
 std::optional<std::size_t> MainWindow::ItemIndex() const {
   // The row the user acted on last, when it is selected; else the first selected entry.
-  const QModelIndex current = ui_.ListView1->currentIndex();
-  const QItemSelectionModel* selection = ui_.ListView1->selectionModel();
+  const QModelIndex current = ui_.RomListView->currentIndex();
+  const QItemSelectionModel* selection = ui_.RomListView->selectionModel();
   if (current.isValid() && selection != nullptr && selection->isRowSelected(current.row(), {})) {
     return EntryAt(current.row());
   }
@@ -383,7 +385,7 @@ std::optional<std::size_t> MainWindow::ItemIndex() const {
   return selected.front();
 }
 
-void MainWindow::RomInfo1Click() {
+void MainWindow::RomInfoClick() {
   if (model_->rowCount() == 0) return;
   const RomInfoRequest request = RomInfoFor(session_.RomList(), ItemIndex());
   if (request.action == RomInfoRequest::Action::kRefuse) {
@@ -403,14 +405,14 @@ void MainWindow::RomInfo1Click() {
   window->show();
 }
 
-void MainWindow::About1Click() {
+void MainWindow::AboutClick() {
   auto* window = new AboutWindow(*dialogs_, this);
   window->exec();
 }
 
 bool MainWindow::OutputFolderReady() {
   const CartwhittlerSettings& settings = session_.AppSettings();
-  if (settings.FolderMode != 2 || session_.RomList().empty()) return true;
+  if (settings.FolderMode != FolderMode::OutputFolder || session_.RomList().empty()) return true;
   if (!settings.WriteFolder.empty() && DirectoryExistsQuiet(settings.WriteFolder)) return true;
   dialogs_->ShowMessage(
       this, tr("The output folder %1 doesn't exist. Create it, or choose another one in Settings.")
@@ -426,7 +428,7 @@ void MainWindow::HelpManualClick() {
   dialogs_->ShellOpen(QStringLiteral("man:cartwhittler"));
 }
 
-void MainWindow::Checkforupdates1Click() {
+void MainWindow::CheckForUpdatesClick() {
   AddLog(kCheckingForNewVersion);
   const std::string url = UpdateCheckUrl(FromQt(UpdateCheckHost()));
   if (url.empty()) {
@@ -453,7 +455,7 @@ void MainWindow::Checkforupdates1Click() {
 
 void MainWindow::CheckVersionOnStartUp() {
   if (!session_.AppSettings().CheckVersionOnStart || UpdateCheckHost().isEmpty()) return;
-  Checkforupdates1Click();
+  CheckForUpdatesClick();
 }
 
 // ---- dropped files ---------------------------------------------------------------------------
@@ -486,19 +488,19 @@ void MainWindow::dropEvent(QDropEvent* event) {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == ui_.PopupMenu3 && event->type() == QEvent::Show) {
+  if (watched == ui_.HelpMenu && event->type() == QEvent::Show) {
     QPoint corner = ui_.ButtonAbout->mapToGlobal(
-        QPoint(ui_.ButtonAbout->width() - ui_.PopupMenu3->width(), ui_.ButtonAbout->height()));
+        QPoint(ui_.ButtonAbout->width() - ui_.HelpMenu->width(), ui_.ButtonAbout->height()));
     if (const QScreen* screen = ui_.ButtonAbout->screen()) {
       const QRect area = screen->availableGeometry();
-      corner.setX(std::clamp(corner.x(), area.left(), area.right() + 1 - ui_.PopupMenu3->width()));
+      corner.setX(std::clamp(corner.x(), area.left(), area.right() + 1 - ui_.HelpMenu->width()));
     }
-    ui_.PopupMenu3->move(corner);
+    ui_.HelpMenu->move(corner);
   } else if (event->type() == QEvent::MouseButtonRelease) {
-    const QString address = watched == ui_.Label6   ? HomePageAddress()
-                            : watched == ui_.Image1 ? DonationPageAddress()
-                            : watched == ui_.Image2 ? PartnerPageAddress()
-                                                    : QString();
+    const QString address = watched == ui_.HomePageLink      ? HomePageAddress()
+                            : watched == ui_.DonationPicture ? DonationPageAddress()
+                            : watched == ui_.PartnerPicture  ? PartnerPageAddress()
+                                                             : QString();
     if (!address.isEmpty()) dialogs_->ShellOpen(address);
   }
   return QMainWindow::eventFilter(watched, event);

@@ -82,15 +82,15 @@ class MainWindow : public QMainWindow, public RunHost {
   void ButtonStopClick();
   void ButtonClearClick();
   void ButtonLogsClick();
-  void Edit1Change(const QString& text);
-  void Edit1RightButtonClick();
+  void FilterChange(const QString& text);
+  void FilterClearClick();
   void ProcessOnlySelectedRomsClick(bool checked);
   void ModeWriteUseOriginalFolderClick();
   void ModeWriteUseFolderClick();
   void ButtonRomsListClick();
-  void Checkforupdates1Click();
-  void RomInfo1Click();
-  void About1Click();
+  void CheckForUpdatesClick();
+  void RomInfoClick();
+  void AboutClick();
   // F1: the manual page, through the desktop.
   void HelpManualClick();
   // Forgets every "Don't ask again" answer, so that each question is asked again.

@@ -84,13 +84,13 @@ void MainWindow::AddLog(const std::string& line) {
 
 void MainWindow::ClearLog() {
   pendingLog_.clear();
-  ui_.Memo1->clear();
+  ui_.ActivityLog->clear();
   logHasLines_ = false;
 }
 
 QStringList MainWindow::LogLines() const {
   QStringList lines;
-  const QTextDocument* doc = ui_.Memo1->document();
+  const QTextDocument* doc = ui_.ActivityLog->document();
   if (logHasLines_ || !doc->isEmpty()) {
     for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
       lines.append(block.text());
@@ -126,16 +126,17 @@ void MainWindow::SetProgress(ProgressBar bar, std::int64_t position, std::int64_
 void MainWindow::RefreshShown() {
   shown_.start();
   if (!pendingLog_.isEmpty()) {
-    QTextCursor cursor(ui_.Memo1->document());
+    QTextCursor cursor(ui_.ActivityLog->document());
     cursor.movePosition(QTextCursor::End);
     // An empty document has one empty block already: the first line goes there, unless an empty
     // line has been logged into it before. The lines go in as one text, one block each.
     QString text = pendingLog_.join(QChar::ParagraphSeparator);
-    if (logHasLines_ || !ui_.Memo1->document()->isEmpty()) text.prepend(QChar::ParagraphSeparator);
+    if (logHasLines_ || !ui_.ActivityLog->document()->isEmpty())
+      text.prepend(QChar::ParagraphSeparator);
     cursor.insertText(text);
     logHasLines_ = true;
     pendingLog_.clear();
-    QScrollBar* scroll = ui_.Memo1->verticalScrollBar();
+    QScrollBar* scroll = ui_.ActivityLog->verticalScrollBar();
     scroll->setValue(scroll->maximum());
   }
   if (pendingCounters_) {
@@ -156,7 +157,7 @@ void MainWindow::RefreshShown() {
     pendingCounters_.reset();
   }
   if (pendingStatus_) {
-    ui_.StatusPanel1->setText(CoreText(*pendingStatus_));
+    ui_.StatusActivity->setText(CoreText(*pendingStatus_));
     pendingStatus_.reset();
   }
   if (const auto& single = pendingBars_[0]) {
@@ -170,7 +171,7 @@ void MainWindow::RefreshShown() {
   model_->ShowNewRows();
   // The list follows the run, as often as the rest is brought up to date.
   FollowWorkingRow();
-  if (session_.Busy()) ui_.ListView1->viewport()->update();
+  if (session_.Busy()) ui_.RomListView->viewport()->update();
 }
 
 void MainWindow::ShowByteProgress(std::int64_t position, std::int64_t maximum) {
@@ -210,7 +211,7 @@ void MainWindow::ShowNote(const CoreMessage& message) {
 
 bool MainWindow::IsRowSelected(std::size_t row) {
   if (row >= std::size_t(model_->rowCount())) return false;
-  return ui_.ListView1->selectionModel()->isRowSelected(ViewRow(row), QModelIndex());
+  return ui_.RomListView->selectionModel()->isRowSelected(ViewRow(row), QModelIndex());
 }
 
 std::vector<std::size_t> MainWindow::RowOrder() {
@@ -227,8 +228,8 @@ void MainWindow::SetBusy(bool busy, bool trimEnabled) {
   ui_.ButtonAnalyse->setEnabled(!busy && trimEnabled);
   ui_.TrimAction->setEnabled(!busy && trimEnabled);
   ui_.AnalyseAction->setEnabled(!busy && trimEnabled);
-  ui_.Verify1->setEnabled(!busy && trimEnabled);
-  ui_.Restore1->setEnabled(!busy && trimEnabled);
+  ui_.VerifyAction->setEnabled(!busy && trimEnabled);
+  ui_.RestoreAction->setEnabled(!busy && trimEnabled);
   ui_.ButtonStop->setEnabled(busy);
   ui_.ButtonClear->setEnabled(!busy);
   ui_.ButtonSettings->setEnabled(!busy);
@@ -289,16 +290,16 @@ void MainWindow::ShowVerifyCounters(const VerifyTally& tally) {
 
 void MainWindow::FitTitleColumn() {
   if (titleSizedByUser_ || model_->rowCount() == 0) return;
-  QHeaderView* header = ui_.ListView1->horizontalHeader();
+  QHeaderView* header = ui_.RomListView->horizontalHeader();
   const int caption =
       header->fontMetrics().horizontalAdvance(
           model_->headerData(RomListModel::TitleColumn, Qt::Horizontal, Qt::DisplayRole)
               .toString()) +
       32;
   // Long titles are cut rather than pushing Status out of view.
-  const QAbstractItemView* view = ui_.ListView1;
+  const QAbstractItemView* view = ui_.RomListView;
   const int wanted = std::clamp(view->sizeHintForColumn(RomListModel::TitleColumn), caption,
-                                std::max(caption, ui_.ListView1->width() / 4));
+                                std::max(caption, ui_.RomListView->width() / 4));
   fittingTitle_ = true;
   header->resizeSection(RomListModel::TitleColumn, wanted);
   fittingTitle_ = false;

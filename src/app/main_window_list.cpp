@@ -37,7 +37,7 @@ QString ShownPath(const RomFile& e) {
 
 std::vector<std::size_t> MainWindow::SelectedEntries() const {
   std::vector<std::size_t> entries;
-  const QItemSelectionModel* selection = ui_.ListView1->selectionModel();
+  const QItemSelectionModel* selection = ui_.RomListView->selectionModel();
   if (selection == nullptr) return entries;
   for (const QModelIndex& row : selection->selectedRows()) entries.push_back(EntryAt(row.row()));
   std::sort(entries.begin(), entries.end());
@@ -57,7 +57,7 @@ void MainWindow::UpdateRomInfoCommands() {
   const std::optional<std::size_t> row = ItemIndex();
   const bool applies =
       row && RomInfoFor(session_.RomList(), row).action != RomInfoRequest::Action::kRefuse;
-  ui_.RomInfo1->setVisible(applies);
+  ui_.RomInfoAction->setVisible(applies);
   ui_.RomInfoNds->setEnabled(applies);
 }
 
@@ -65,7 +65,7 @@ void MainWindow::ShowContextMenu(QPoint pos) {
   // The commands act on the selected rows; without one there is nothing to offer.
   if (SelectedEntries().empty()) return;
   UpdateRomInfoCommands();
-  ui_.PopupMenu1->popup(ui_.ListView1->viewport()->mapToGlobal(pos));
+  ui_.ListMenu->popup(ui_.RomListView->viewport()->mapToGlobal(pos));
 }
 
 void MainWindow::OpenFolderClick() {
@@ -147,8 +147,8 @@ void MainWindow::FollowWorkingRow() {
   if (viewRow < 0) return;
   // The current row moves without touching the selection, which may be the next run's.
   const QModelIndex index = proxy_->index(viewRow, 0);
-  ui_.ListView1->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
-  ui_.ListView1->scrollTo(index);
+  ui_.RomListView->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+  ui_.RomListView->scrollTo(index);
 }
 
 void MainWindow::ShowRunEnd(RunKind kind, const QString& summary) {
@@ -176,7 +176,7 @@ void MainWindow::ShowRunEnd(RunKind kind, const QString& summary) {
                                          : summary.toHtmlEscaped();
   if (kind == RunKind::DryRun || kind == RunKind::Trim) text += CopiesSummary();
   const bool wrote = kind == RunKind::Trim || kind == RunKind::Restore;
-  if (wrote && settings.FolderMode == 2 && !settings.WriteFolder.empty()) {
+  if (wrote && settings.FolderMode == FolderMode::OutputFolder && !settings.WriteFolder.empty()) {
     const QString url = QUrl::fromLocalFile(PathToQt(settings.WriteFolder)).toString();
     text += QStringLiteral(" <a href=\"%1\">%2</a>")
                 .arg(url.toHtmlEscaped(), tr("Open output folder").toHtmlEscaped());
@@ -210,7 +210,7 @@ void MainWindow::RestoreWindowState() {
   const QByteArray geometry = state->value(QStringLiteral("Geometry")).toByteArray();
   geometryRestored_ = !geometry.isEmpty() && restoreGeometry(geometry);
   const QByteArray columns = state->value(QStringLiteral("ListColumns")).toByteArray();
-  QHeaderView* header = ui_.ListView1->horizontalHeader();
+  QHeaderView* header = ui_.RomListView->horizontalHeader();
   if (!columns.isEmpty() && header->restoreState(columns)) {
     // The sort kept with the columns applies to the rows to come.
     proxy_->sort(header->sortIndicatorSection(), header->sortIndicatorOrder());
@@ -220,7 +220,7 @@ void MainWindow::RestoreWindowState() {
 void MainWindow::SaveWindowState() {
   const auto state = WindowStateSettings();
   state->setValue(QStringLiteral("Geometry"), saveGeometry());
-  state->setValue(QStringLiteral("ListColumns"), ui_.ListView1->horizontalHeader()->saveState());
+  state->setValue(QStringLiteral("ListColumns"), ui_.RomListView->horizontalHeader()->saveState());
 }
 
 }  // namespace cw::app

@@ -195,28 +195,73 @@ void MainWindowUi::Setup(QMainWindow* window) {
   auto* column = new QVBoxLayout(central);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
+  // Creation order is the tab order: top bar, list, activity panel, bars.
+  column->addWidget(BuildTopBar(window, central));
+  BuildHelpMenu(window);
+  // The list above the activity panel; the split between them can be dragged.
+  ListSplitter = new QSplitter(Qt::Vertical, central);
+  ListSplitter->setChildrenCollapsible(false);
+  BuildList();
+  BuildListMenus(window);
+  BuildWindowKeys(window);
+  BuildActivityPanel();
+  ListSplitter->addWidget(RomListView);
+  ListSplitter->addWidget(ActivityPanel);
+  ListSplitter->setStretchFactor(0, 1);
+  ListSplitter->setStretchFactor(1, 0);
+  ListSplitter->setSizes({400, 120});
+  column->addWidget(ListSplitter, 1);
+  column->addLayout(BuildProgressBars(central));
+  window->setCentralWidget(central);
+  BuildStatusBar(window);
+}
 
-  // Top bar: the commands packed to the left; filter, Settings and Help at the right.
-  vpnlTop = new QFrame(central);
-  vpnlTop->setObjectName(QStringLiteral("vpnlTop"));
-  auto* bar = new QHBoxLayout(vpnlTop);
+QFrame* MainWindowUi::BuildTopBar(QMainWindow* window, QWidget* central) {
+  // The commands packed to the left; filter, Settings and Help at the right.
+  TopBar = new QFrame(central);
+  TopBar->setObjectName(QStringLiteral("TopBar"));
+  auto* bar = new QHBoxLayout(TopBar);
   bar->setContentsMargins(4, 3, 4, 3);
   bar->setSpacing(1);
-  ButtonScan = TopButton(vpnlTop, "ButtonScan", tr("&Scan Folders"), "folder-search-result",
+  ButtonScan = TopButton(TopBar, "ButtonScan", tr("&Scan Folders"), "folder-search-result",
                          tr("Pick a folder and list the images in it"), QKeySequence::Open);
-  ButtonTrim = TopButton(vpnlTop, "ButtonTrim", tr("&Trim"), "document-resize-actual",
+  ButtonTrim = TopButton(TopBar, "ButtonTrim", tr("&Trim"), "document-resize-actual",
                          tr("Cut the filler off the listed images"), QKeySequence(tr("Ctrl+T")));
-  ButtonAnalyse = TopButton(vpnlTop, "ButtonAnalyse", tr("&Analyse"), "analyse",
+  ButtonAnalyse = TopButton(TopBar, "ButtonAnalyse", tr("&Analyse"), "analyse",
                             tr("Show what Trim would save, without changing any file"));
-  ButtonStop = TopButton(vpnlTop, "ButtonStop", tr("St&op"), "cross-button",
+  ButtonStop = TopButton(TopBar, "ButtonStop", tr("St&op"), "cross-button",
                          tr("Stop the running operation"), QKeySequence(Qt::Key_Escape));
-  ButtonClear =
-      TopButton(vpnlTop, "ButtonClear", tr("&Clear"), "ui-list-box", tr("Empty the list"));
+  ButtonClear = TopButton(TopBar, "ButtonClear", tr("&Clear"), "ui-list-box", tr("Empty the list"));
   ButtonLogs =
-      TopButton(vpnlTop, "ButtonLogs", tr("&Logs"), "address-book-open",
+      TopButton(TopBar, "ButtonLogs", tr("&Logs"), "address-book-open",
                 tr("Open a copy of the log, which can be saved"), QKeySequence(tr("Ctrl+L")));
-  ButtonRomsList = TopButton(vpnlTop, "ButtonRomsList", tr("&Roms List"), "database-network",
+  ButtonRomsList = TopButton(TopBar, "ButtonRomsList", tr("&Roms List"), "database-network",
                              tr("Browse the list of known DS releases"));
+  BuildCommandKeys(window);
+  ButtonTrim->setEnabled(false);
+  ButtonAnalyse->setEnabled(false);
+  ButtonStop->setEnabled(false);
+  for (QToolButton* b : {ButtonScan, ButtonTrim, ButtonAnalyse, ButtonStop, ButtonClear, ButtonLogs,
+                         ButtonRomsList}) {
+    bar->addWidget(b);
+  }
+  bar->addStretch(1);
+  BuildFilter();
+  bar->addWidget(FilterEdit, 10);  // takes its full width before the stretch gets any
+  bar->addSpacing(4);
+
+  ButtonSettings = TopButton(TopBar, "ButtonSettings", tr("S&ettings"), "gear",
+                             tr("Scan and trim options, output folder"));
+  ButtonSettings->setPopupMode(QToolButton::InstantPopup);
+  ButtonAbout = TopButton(TopBar, "ButtonAbout", tr("&Help"), "information-button",
+                          tr("Manual, update check, header info, about"));
+  ButtonAbout->setPopupMode(QToolButton::InstantPopup);
+  bar->addWidget(ButtonSettings);
+  bar->addWidget(ButtonAbout);
+  return TopBar;
+}
+
+void MainWindowUi::BuildCommandKeys(QMainWindow* window) {
   // The keys press the buttons they name (and do nothing while the button is disabled); Esc
   // stops at once, without the pressed look's delay.
   ButtonScan->setShortcut(QKeySequence::Open);
@@ -231,118 +276,111 @@ void MainWindowUi::Setup(QMainWindow* window) {
   }
   StopShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), window);
   StopShortcut->setObjectName(QStringLiteral("StopShortcut"));
-  ButtonTrim->setEnabled(false);
-  ButtonAnalyse->setEnabled(false);
-  ButtonStop->setEnabled(false);
-  for (QToolButton* b : {ButtonScan, ButtonTrim, ButtonAnalyse, ButtonStop, ButtonClear, ButtonLogs,
-                         ButtonRomsList}) {
-    bar->addWidget(b);
-  }
-  bar->addStretch(1);
+}
 
-  Edit1 = new QLineEdit(vpnlTop);
-  Edit1->setObjectName(QStringLiteral("Edit1"));
-  Edit1->setPlaceholderText(tr("Filter (select)"));
-  Edit1->setToolTip(
+void MainWindowUi::BuildFilter() {
+  FilterEdit = new QLineEdit(TopBar);
+  FilterEdit->setObjectName(QStringLiteral("FilterEdit"));
+  FilterEdit->setPlaceholderText(tr("Filter (select)"));
+  FilterEdit->setToolTip(
       WithShortcut(tr("Only filtered roms will be processed"), QKeySequence(QKeySequence::Find)));
-  Edit1->setAccessibleName(tr("Filter"));
-  Edit1->setAccessibleDescription(tr("Only filtered roms will be processed"));
-  Edit1->setClearButtonEnabled(false);
+  FilterEdit->setAccessibleName(tr("Filter"));
+  FilterEdit->setAccessibleDescription(tr("Only filtered roms will be processed"));
+  FilterEdit->setClearButtonEnabled(false);
   // Files dropped on the filter field go to the window like anywhere else.
-  Edit1->setAcceptDrops(false);
-  Edit1->installEventFilter(new FilterEscape(Edit1));
+  FilterEdit->setAcceptDrops(false);
+  FilterEdit->installEventFilter(new FilterEscape(FilterEdit));
   // Wide enough for a name, narrow enough to let the window shrink on small screens.
-  Edit1->setMinimumWidth(90);
-  Edit1->setMaximumWidth(220);
-  Edit1->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  Edit1ClearButton = Edit1->addAction(GlyphIcon("edit-clear"), QLineEdit::TrailingPosition);
-  Edit1ClearButton->setObjectName(QStringLiteral("Edit1ClearButton"));
-  Edit1ClearButton->setToolTip(tr("Clear the filter"));
-  Edit1ClearButton->setVisible(false);
-  bar->addWidget(Edit1, 10);  // takes its full width before the stretch gets any
-  bar->addSpacing(4);
+  FilterEdit->setMinimumWidth(90);
+  FilterEdit->setMaximumWidth(220);
+  FilterEdit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  FilterClearButton = FilterEdit->addAction(GlyphIcon("edit-clear"), QLineEdit::TrailingPosition);
+  FilterClearButton->setObjectName(QStringLiteral("FilterClearButton"));
+  FilterClearButton->setToolTip(tr("Clear the filter"));
+  FilterClearButton->setVisible(false);
+}
 
-  ButtonSettings = TopButton(vpnlTop, "ButtonSettings", tr("S&ettings"), "gear",
-                             tr("Scan and trim options, output folder"));
-  ButtonSettings->setPopupMode(QToolButton::InstantPopup);
-  ButtonAbout = TopButton(vpnlTop, "ButtonAbout", tr("&Help"), "information-button",
-                          tr("Manual, update check, header info, about"));
-  ButtonAbout->setPopupMode(QToolButton::InstantPopup);
-  bar->addWidget(ButtonSettings);
-  bar->addWidget(ButtonAbout);
-  column->addWidget(vpnlTop);
-
-  PopupMenu3 = new QMenu(window);
-  PopupMenu3->setObjectName(QStringLiteral("PopupMenu3"));
-  HelpManual = MenuAction(PopupMenu3, "HelpManual", tr("&Manual"));
+void MainWindowUi::BuildHelpMenu(QMainWindow* window) {
+  HelpMenu = new QMenu(window);
+  HelpMenu->setObjectName(QStringLiteral("HelpMenu"));
+  HelpManual = MenuAction(HelpMenu, "HelpManual", tr("&Manual"));
   HelpManual->setShortcut(QKeySequence::HelpContents);
   window->addAction(HelpManual);
-  PopupMenu3->addSeparator();
-  Checkforupdates1 = MenuAction(PopupMenu3, "Checkforupdates1", tr("Check for &updates"));
-  RomInfoNds = MenuAction(PopupMenu3, "RomInfoNds", tr("Rom &Info (NDS)"));
-  PopupMenu3->addSeparator();
-  About1 = MenuAction(PopupMenu3, "About1", tr("&About"));
-  ButtonAbout->setMenu(PopupMenu3);
+  HelpMenu->addSeparator();
+  CheckForUpdatesAction = MenuAction(HelpMenu, "CheckForUpdatesAction", tr("Check for &updates"));
+  RomInfoNds = MenuAction(HelpMenu, "RomInfoNds", tr("Rom &Info (NDS)"));
+  HelpMenu->addSeparator();
+  AboutAction = MenuAction(HelpMenu, "AboutAction", tr("&About"));
+  ButtonAbout->setMenu(HelpMenu);
+}
 
-  // The list above the counters panel; the split between them can be dragged.
-  splitter = new QSplitter(Qt::Vertical, central);
-  splitter->setChildrenCollapsible(false);
-  ListView1 = new HintedTableView(splitter);
-  ListView1->setObjectName(QStringLiteral("ListView1"));
-  ListView1->setAccessibleName(tr("Rom list"));
-  ListView1->setAccessibleDescription(
+void MainWindowUi::BuildList() {
+  RomListView = new HintedTableView(ListSplitter);
+  RomListView->setObjectName(QStringLiteral("RomListView"));
+  RomListView->setAccessibleName(tr("Rom list"));
+  RomListView->setAccessibleDescription(
       tr("The images found; the context menu and the Delete key act on the selected rows"));
-  ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
-  ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
-  ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  ListView1->setShowGrid(false);
-  ListView1->setAlternatingRowColors(true);
-  ListView1->setWordWrap(false);
-  ListView1->setTextElideMode(Qt::ElideMiddle);
-  ListView1->setCornerButtonEnabled(false);
-  ListView1->setSortingEnabled(true);
+  RomListView->setSelectionBehavior(QAbstractItemView::SelectRows);
+  RomListView->setSelectionMode(QAbstractItemView::SingleSelection);
+  RomListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  RomListView->setShowGrid(false);
+  RomListView->setAlternatingRowColors(true);
+  RomListView->setWordWrap(false);
+  RomListView->setTextElideMode(Qt::ElideMiddle);
+  RomListView->setCornerButtonEnabled(false);
+  RomListView->setSortingEnabled(true);
   // Tab leaves the list for the next control; the arrow keys move between rows.
-  ListView1->setTabKeyNavigation(false);
-  ListView1->verticalHeader()->hide();
-  ListView1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  ListView1->verticalHeader()->setDefaultSectionSize(ListView1->fontMetrics().height() + 8);
-  ListView1->horizontalHeader()->setHighlightSections(false);
-  ListView1->horizontalHeader()->setSortIndicatorShown(true);
-  ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
+  RomListView->setTabKeyNavigation(false);
+  RomListView->verticalHeader()->hide();
+  RomListView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  RomListView->verticalHeader()->setDefaultSectionSize(RomListView->fontMetrics().height() + 8);
+  RomListView->horizontalHeader()->setHighlightSections(false);
+  RomListView->horizontalHeader()->setSortIndicatorShown(true);
+  RomListView->setContextMenuPolicy(Qt::CustomContextMenu);
+}
 
-  PopupMenu1 = new QMenu(window);
-  PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-  RomInfo1 = MenuAction(PopupMenu1, "RomInfo1", tr("Rom &Info"));
-  PopupMenu1->addSeparator();
-  OpenFolder1 = MenuAction(PopupMenu1, "OpenFolder1", tr("Open containing &folder"));
-  CopyPath1 = MenuAction(PopupMenu1, "CopyPath1", tr("&Copy path"));
-  CopyPath1->setShortcut(QKeySequence::Copy);
-  PopupMenu1->addSeparator();
+void MainWindowUi::BuildListMenus(QMainWindow* window) {
+  ListMenu = new QMenu(window);
+  ListMenu->setObjectName(QStringLiteral("ListMenu"));
+  RomInfoAction = MenuAction(ListMenu, "RomInfoAction", tr("Rom &Info"));
+  ListMenu->addSeparator();
+  OpenFolderAction = MenuAction(ListMenu, "OpenFolderAction", tr("Open containing &folder"));
+  CopyPathAction = MenuAction(ListMenu, "CopyPathAction", tr("&Copy path"));
+  CopyPathAction->setShortcut(QKeySequence::Copy);
+  ListMenu->addSeparator();
+  BuildRunMenu(window);
+  ListMenu->addActions(RunMenu->actions());
+  ListMenu->addSeparator();
+  RemoveFromListAction = MenuAction(ListMenu, "RemoveFromListAction", tr("Remove from &list"));
+  RemoveFromListAction->setShortcut(QKeySequence::Delete);
+  // The list's own keys: they act while the list has the focus.
+  for (QAction* action : {CopyPathAction, RemoveFromListAction}) {
+    action->setShortcutContext(Qt::WidgetShortcut);
+    RomListView->addAction(action);
+  }
+}
+
+void MainWindowUi::BuildRunMenu(QMainWindow* window) {
   RunMenu = new QMenu(window);
   RunMenu->setObjectName(QStringLiteral("RunMenu"));
   TrimAction = MenuAction(RunMenu, "TrimAction", tr("&Trim"));
   TrimAction->setToolTip(ButtonTrim->accessibleDescription());
   AnalyseAction = MenuAction(RunMenu, "AnalyseAction", tr("&Analyse"));
   AnalyseAction->setToolTip(ButtonAnalyse->accessibleDescription());
-  Verify1 = MenuAction(RunMenu, "Verify1", tr("&Verify"));
-  Verify1->setToolTip(tr("Match the images against the known dumps, without changing any file"));
-  Restore1 = MenuAction(RunMenu, "Restore1", tr("&Restore"));
-  Restore1->setToolTip(tr("Put the cut filler back, so that the images are whole dumps again"));
+  VerifyAction = MenuAction(RunMenu, "VerifyAction", tr("&Verify"));
+  VerifyAction->setToolTip(
+      tr("Match the images against the known dumps, without changing any file"));
+  RestoreAction = MenuAction(RunMenu, "RestoreAction", tr("&Restore"));
+  RestoreAction->setToolTip(
+      tr("Put the cut filler back, so that the images are whole dumps again"));
   for (QAction* action : RunMenu->actions()) action->setEnabled(false);
   RunMenu->setToolTipsVisible(true);
-  PopupMenu1->addActions(RunMenu->actions());
   ButtonTrim->setMenu(RunMenu);
   ButtonTrim->setPopupMode(QToolButton::MenuButtonPopup);
   static_cast<BarButton*>(ButtonTrim)->Measure();
-  PopupMenu1->addSeparator();
-  RemoveFromList1 = MenuAction(PopupMenu1, "RemoveFromList1", tr("Remove from &list"));
-  RemoveFromList1->setShortcut(QKeySequence::Delete);
-  // The list's own keys: they act while the list has the focus.
-  for (QAction* action : {CopyPath1, RemoveFromList1}) {
-    action->setShortcutContext(Qt::WidgetShortcut);
-    ListView1->addAction(action);
-  }
+}
 
+void MainWindowUi::BuildWindowKeys(QMainWindow* window) {
   FindAction = new QAction(tr("Filter"), window);
   FindAction->setObjectName(QStringLiteral("FindAction"));
   FindAction->setShortcut(QKeySequence::Find);
@@ -354,24 +392,44 @@ void MainWindowUi::Setup(QMainWindow* window) {
   QuitAction->setShortcuts(quitKeys);
   window->addAction(FindAction);
   window->addAction(QuitAction);
+}
 
-  XiPanel1 = new QFrame(splitter);
-  XiPanel1->setObjectName(QStringLiteral("XiPanel1"));
-  XiPanel1->setMinimumHeight(96);
-  auto* panel = new QHBoxLayout(XiPanel1);
+void MainWindowUi::BuildActivityPanel() {
+  // The run counters, the program's links and the activity log, under the list.
+  ActivityPanel = new QFrame(ListSplitter);
+  ActivityPanel->setObjectName(QStringLiteral("ActivityPanel"));
+  ActivityPanel->setMinimumHeight(96);
+  auto* panel = new QHBoxLayout(ActivityPanel);
   panel->setContentsMargins(8, 4, 4, 4);
   panel->setSpacing(10);
+  panel->addWidget(BuildCounters());
+  BuildLinks(panel);
+
+  ActivityLog = new QPlainTextEdit(ActivityPanel);
+  ActivityLog->setObjectName(QStringLiteral("ActivityLog"));
+  ActivityLog->setAccessibleName(tr("Activity log"));
+  ActivityLog->setLineWrapMode(QPlainTextEdit::NoWrap);
+  ActivityLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  ActivityLog->setAcceptDrops(false);
+  ActivityLog->setMinimumWidth(185);
+  // Tab moves on to the next control instead of typing into the log.
+  ActivityLog->setTabChangesFocus(true);
+  ActivityLog->viewport()->setCursor(Qt::IBeamCursor);
+  panel->addWidget(ActivityLog, 1);
+}
+
+QWidget* MainWindowUi::BuildCounters() {
   auto* counters = new QVBoxLayout();
   counters->setSpacing(1);
-  LabelWifi = CounterLabel(XiPanel1, "LabelWifi", tr("Wifi games:"));
-  LabelErrors = CounterLabel(XiPanel1, "LabelErrors", tr("Errors:"));
-  LabelSkipped = CounterLabel(XiPanel1, "LabelSkipped", tr("Files skipped:"));
-  LabelComplete = CounterLabel(XiPanel1, "LabelComplete", tr("Files Processed:"));
-  LabelSavings = CounterLabel(XiPanel1, "LabelSavings", tr("Total Savings:"));
-  LabelCopies = CounterLabel(XiPanel1, "LabelCopies", QString());
-  LabelCopies->setToolTip(
-      tr("Trimmed copies in the output folder and images unpacked from archives: new files, "
-         "which take disk space. Images unpacked from archives are never counted in Total Savings."));
+  LabelWifi = CounterLabel(ActivityPanel, "LabelWifi", tr("Wifi games:"));
+  LabelErrors = CounterLabel(ActivityPanel, "LabelErrors", tr("Errors:"));
+  LabelSkipped = CounterLabel(ActivityPanel, "LabelSkipped", tr("Files skipped:"));
+  LabelComplete = CounterLabel(ActivityPanel, "LabelComplete", tr("Files Processed:"));
+  LabelSavings = CounterLabel(ActivityPanel, "LabelSavings", tr("Total Savings:"));
+  LabelCopies = CounterLabel(ActivityPanel, "LabelCopies", QString());
+  LabelCopies->setToolTip(tr(
+      "Trimmed copies in the output folder and images unpacked from archives: new files, "
+      "which take disk space. Images unpacked from archives are never counted in Total Savings."));
   LabelCopies->hide();
   for (QLabel* label : CounterLabels()) {
     label->setAccessibleDescription(tr("Run counter"));
@@ -380,7 +438,7 @@ void MainWindowUi::Setup(QMainWindow* window) {
   LabelCopies->setAccessibleDescription(tr("Run counter"));
   counters->addWidget(LabelCopies);
   counters->addStretch(1);
-  auto* countersBox = new QWidget(XiPanel1);
+  auto* countersBox = new QWidget(ActivityPanel);
   countersBox->setObjectName(QStringLiteral("Counters"));
   countersBox->setAccessibleName(tr("Run counters"));
   countersBox->setLayout(counters);
@@ -399,41 +457,26 @@ void MainWindowUi::Setup(QMainWindow* window) {
     label->setFixedSize(countersBox->width() - 2, label->sizeHint().height());
   }
   LabelCopies->setFixedSize(LabelSavings->size());
-  panel->addWidget(countersBox);
+  return countersBox;
+}
 
+void MainWindowUi::BuildLinks(QHBoxLayout* panel) {
   // The home page link and the two pictures, present when the build names their addresses.
-  Image2 = LinkPicture(XiPanel1, "Image2", QSize(87, 70));
-  panel->addWidget(Image2);
+  PartnerPicture = LinkPicture(ActivityPanel, "PartnerPicture", QSize(87, 70));
+  panel->addWidget(PartnerPicture);
   auto* links = new QVBoxLayout();
-  Label6 = new QLabel(XiPanel1);
-  Label6->setObjectName(QStringLiteral("Label6"));
-  Label6->setCursor(Qt::PointingHandCursor);
-  Label6->hide();
-  Image1 = LinkPicture(XiPanel1, "Image1", QSize(62, 31));
-  links->addWidget(Label6);
-  links->addWidget(Image1);
+  HomePageLink = new QLabel(ActivityPanel);
+  HomePageLink->setObjectName(QStringLiteral("HomePageLink"));
+  HomePageLink->setCursor(Qt::PointingHandCursor);
+  HomePageLink->hide();
+  DonationPicture = LinkPicture(ActivityPanel, "DonationPicture", QSize(62, 31));
+  links->addWidget(HomePageLink);
+  links->addWidget(DonationPicture);
   links->addStretch(1);
   panel->addLayout(links);
+}
 
-  Memo1 = new QPlainTextEdit(XiPanel1);
-  Memo1->setObjectName(QStringLiteral("Memo1"));
-  Memo1->setAccessibleName(tr("Activity log"));
-  Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
-  Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  Memo1->setAcceptDrops(false);
-  Memo1->setMinimumWidth(185);
-  // Tab moves on to the next control instead of typing into the log.
-  Memo1->setTabChangesFocus(true);
-  Memo1->viewport()->setCursor(Qt::IBeamCursor);
-  panel->addWidget(Memo1, 1);
-
-  splitter->addWidget(ListView1);
-  splitter->addWidget(XiPanel1);
-  splitter->setStretchFactor(0, 1);
-  splitter->setStretchFactor(1, 0);
-  splitter->setSizes({400, 120});
-  column->addWidget(splitter, 1);
-
+QGridLayout* MainWindowUi::BuildProgressBars(QWidget* central) {
   auto* bars = new QGridLayout();
   bars->setContentsMargins(4, 3, 4, 3);
   bars->setHorizontalSpacing(6);
@@ -454,15 +497,16 @@ void MainWindowUi::Setup(QMainWindow* window) {
   bars->addWidget(TotalProgressLabel, 1, 0);
   bars->addWidget(TotalProgress, 1, 1);
   bars->setColumnStretch(1, 1);
-  column->addLayout(bars);
-  window->setCentralWidget(central);
+  return bars;
+}
 
+void MainWindowUi::BuildStatusBar(QMainWindow* window) {
   auto* status = new QStatusBar(window);
-  status->setObjectName(QStringLiteral("StatusBar1"));
+  status->setObjectName(QStringLiteral("StatusBar"));
   status->setSizeGripEnabled(true);
-  StatusPanel0 = new ElidedLabel(Qt::AlignLeft, status);
-  StatusPanel0->setObjectName(QStringLiteral("StatusPanel0"));
-  StatusPanel0->setText(tr("[Set Folder]"));
+  StatusOutputFolder = new ElidedLabel(Qt::AlignLeft, status);
+  StatusOutputFolder->setObjectName(QStringLiteral("StatusOutputFolder"));
+  StatusOutputFolder->setText(tr("[Set Folder]"));
   StatusBytes = new ElidedLabel(Qt::AlignRight, status);
   StatusBytes->setObjectName(QStringLiteral("StatusBytes"));
   StatusLink = new QLabel(status);
@@ -470,17 +514,17 @@ void MainWindowUi::Setup(QMainWindow* window) {
   StatusLink->setTextFormat(Qt::RichText);
   StatusLink->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
   StatusLink->hide();
-  StatusPanel1 = new ElidedLabel(Qt::AlignRight, status);
-  StatusPanel1->setObjectName(QStringLiteral("StatusPanel1"));
-  StatusPanel1->setText(tr("Idle....."));
+  StatusActivity = new ElidedLabel(Qt::AlignRight, status);
+  StatusActivity->setObjectName(QStringLiteral("StatusActivity"));
+  StatusActivity->setText(tr("Idle....."));
   StatusShown = new QLabel(status);
   StatusShown->setObjectName(QStringLiteral("StatusShown"));
   StatusShown->hide();
-  status->addWidget(StatusPanel0, 2);
+  status->addWidget(StatusOutputFolder, 2);
   status->addWidget(StatusBytes, 1);
   status->addWidget(StatusLink);
   status->addWidget(StatusShown);
-  status->addWidget(StatusPanel1, 2);
+  status->addWidget(StatusActivity, 2);
   window->setStatusBar(status);
 }
 

@@ -5,6 +5,8 @@
 
 class QAction;
 class QFrame;
+class QGridLayout;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QMainWindow;
@@ -22,13 +24,13 @@ namespace cw::app {
 class ElidedLabel;
 
 // The widgets of the main window, built in one place. Every widget carries its role as its
-// object name (ButtonTrim, Edit1, LabelWifi, ...).
+// object name (ButtonTrim, FilterEdit, LabelWifi, ...).
 struct MainWindowUi {
   Q_DECLARE_TR_FUNCTIONS(cw::app::MainWindow)
 
  public:
   // Top bar.
-  QFrame* vpnlTop = nullptr;
+  QFrame* TopBar = nullptr;
   QToolButton* ButtonScan = nullptr;
   QToolButton* ButtonTrim = nullptr;
   QToolButton* ButtonAnalyse = nullptr;
@@ -36,23 +38,23 @@ struct MainWindowUi {
   QToolButton* ButtonClear = nullptr;
   QToolButton* ButtonLogs = nullptr;
   QToolButton* ButtonRomsList = nullptr;
-  QLineEdit* Edit1 = nullptr;
-  QAction* Edit1ClearButton = nullptr;
+  QLineEdit* FilterEdit = nullptr;
+  QAction* FilterClearButton = nullptr;
   QToolButton* ButtonSettings = nullptr;
   QToolButton* ButtonAbout = nullptr;
 
   // The list and its context menu.
-  QSplitter* splitter = nullptr;
-  QTableView* ListView1 = nullptr;
-  QMenu* PopupMenu1 = nullptr;
-  QAction* RomInfo1 = nullptr;
-  QAction* OpenFolder1 = nullptr;
-  QAction* CopyPath1 = nullptr;
-  QAction* RemoveFromList1 = nullptr;
+  QSplitter* ListSplitter = nullptr;
+  QTableView* RomListView = nullptr;
+  QMenu* ListMenu = nullptr;
+  QAction* RomInfoAction = nullptr;
+  QAction* OpenFolderAction = nullptr;
+  QAction* CopyPathAction = nullptr;
+  QAction* RemoveFromListAction = nullptr;
   // On the selected rows, or on every shown row when none is selected; in the context menu and
   // the Help button's menu.
-  QAction* Verify1 = nullptr;
-  QAction* Restore1 = nullptr;
+  QAction* VerifyAction = nullptr;
+  QAction* RestoreAction = nullptr;
   // Trim and Analyse as menu items; with Verify and Restore they make the Run menu, which opens
   // from the Trim button's arrow, and the list's context menu.
   QAction* TrimAction = nullptr;
@@ -64,8 +66,8 @@ struct MainWindowUi {
   QAction* FindAction = nullptr;
   QAction* QuitAction = nullptr;
 
-  // Counters panel.
-  QFrame* XiPanel1 = nullptr;
+  // Activity panel: the run counters, the program's links and the activity log.
+  QFrame* ActivityPanel = nullptr;
   QLabel* LabelWifi = nullptr;
   QLabel* LabelErrors = nullptr;
   QLabel* LabelSkipped = nullptr;
@@ -73,10 +75,10 @@ struct MainWindowUi {
   QLabel* LabelSavings = nullptr;
   // New files the last run wrote (trimmed copies, unpacked images); shown only when there are any.
   QLabel* LabelCopies = nullptr;
-  QPlainTextEdit* Memo1 = nullptr;
-  QLabel* Label6 = nullptr;
-  QLabel* Image1 = nullptr;
-  QLabel* Image2 = nullptr;
+  QPlainTextEdit* ActivityLog = nullptr;
+  QLabel* HomePageLink = nullptr;
+  QLabel* DonationPicture = nullptr;
+  QLabel* PartnerPicture = nullptr;
 
   QProgressBar* SingleProgress = nullptr;
   QProgressBar* TotalProgress = nullptr;
@@ -85,18 +87,18 @@ struct MainWindowUi {
 
   // Status bar: panel 0 the output folder, panel 1 the activity; between them the byte progress
   // of a long file and, after a run into an output folder, a link that opens it.
-  ElidedLabel* StatusPanel0 = nullptr;
+  ElidedLabel* StatusOutputFolder = nullptr;
   ElidedLabel* StatusBytes = nullptr;
   QLabel* StatusLink = nullptr;
-  ElidedLabel* StatusPanel1 = nullptr;
+  ElidedLabel* StatusActivity = nullptr;
   // "N of M shown" while a filter hides rows.
   QLabel* StatusShown = nullptr;
 
   // Help menu.
-  QMenu* PopupMenu3 = nullptr;
-  QAction* Checkforupdates1 = nullptr;
+  QMenu* HelpMenu = nullptr;
+  QAction* CheckForUpdatesAction = nullptr;
   QAction* RomInfoNds = nullptr;
-  QAction* About1 = nullptr;
+  QAction* AboutAction = nullptr;
   // F1: the manual page.
   QAction* HelpManual = nullptr;
 
@@ -108,6 +110,22 @@ struct MainWindowUi {
   void Setup(QMainWindow* window);
   // The text the empty list shows in its middle.
   static QString EmptyListHint();
+
+ private:
+  // Setup by area, in the order the widgets are made (which is their tab order).
+  QFrame* BuildTopBar(QMainWindow* window, QWidget* central);
+  void BuildCommandKeys(QMainWindow* window);
+  void BuildFilter();
+  void BuildHelpMenu(QMainWindow* window);
+  void BuildList();
+  void BuildListMenus(QMainWindow* window);
+  void BuildRunMenu(QMainWindow* window);
+  void BuildWindowKeys(QMainWindow* window);
+  void BuildActivityPanel();
+  QWidget* BuildCounters();
+  void BuildLinks(QHBoxLayout* panel);
+  QGridLayout* BuildProgressBars(QWidget* central);
+  void BuildStatusBar(QMainWindow* window);
 };
 
 // Places a window, before it is shown, in the middle of its screen's free area; a window larger

@@ -86,8 +86,8 @@ bool MainWindow::ConfirmRestore(bool& padUnknown) {
   std::size_t inPlace = 0;
   for (const std::size_t row : rows) {
     const RomFile& e = session_.RomList()[row];
-    if (!e.IsPacked &&
-        (settings.FolderMode != 2 || SameFileIdentity(settings.WriteFolder, e.FilePath))) {
+    if (!e.IsPacked && (settings.FolderMode != FolderMode::OutputFolder ||
+                        SameFileIdentity(settings.WriteFolder, e.FilePath))) {
       ++inPlace;
     }
   }

@@ -11,7 +11,7 @@ namespace cw::app {
 
 OptionsMenu::OptionsMenu(CartwhittlerSettings& settings, QWidget* parent)
     : QObject(parent), settings_(settings), menu_(new QMenu(parent)) {
-  menu_->setObjectName(QStringLiteral("PopupMenu2"));
+  menu_->setObjectName(QStringLiteral("OptionsMenu"));
   ScanInsideZipRar7z =
       AddOption("ScanInsideZipRar7z", tr("Scan inside &Zip/Rar/7zip"), settings_.ScanInsideZips);
   ScanRecursive =
@@ -51,9 +51,9 @@ OptionsMenu::OptionsMenu(CartwhittlerSettings& settings, QWidget* parent)
                                      settings_.RemoveSceneNumbers);
   menu_->addSeparator();
   SkipDSiRoms = AddOption("SkipDSiRoms", tr("Skip &DSi roms"), settings_.SkipDSi);
-  Skip3DSCard12roms1 =
-      AddOption("Skip3DSCard12roms1", tr("Skip &3DS Card1/2 roms"), settings_.Skip3DSCard12);
-  PatchGBASRAm1 = AddFixed("PatchGBASRAm1", tr("Patch GBA SRam"), false);
+  Skip3DSCard12Roms =
+      AddOption("Skip3DSCard12Roms", tr("Skip &3DS Card1/2 roms"), settings_.Skip3DSCard12);
+  PatchGbaSram = AddFixed("PatchGbaSram", tr("Patch GBA SRam"), false);
   menu_->addSeparator();
   CheckforNewVersion = AddOption("CheckforNewVersion", tr("Check for new &version on startup"),
                                  settings_.CheckVersionOnStart);
@@ -107,9 +107,9 @@ void OptionsMenu::ShowSettings() {
   SkipExistingRoms->setChecked(settings_.SkipExistingRomss);
   RemoveFileSceneNumbers->setChecked(settings_.RemoveSceneNumbers);
   SkipDSiRoms->setChecked(settings_.SkipDSi);
-  Skip3DSCard12roms1->setChecked(settings_.Skip3DSCard12);
+  Skip3DSCard12Roms->setChecked(settings_.Skip3DSCard12);
   CheckforNewVersion->setChecked(settings_.CheckVersionOnStart);
-  CheckFolderMode(settings_.FolderMode == 2);
+  CheckFolderMode(settings_.FolderMode == FolderMode::OutputFolder);
 }
 
 void OptionsMenu::CheckFolderMode(bool outputFolder) {

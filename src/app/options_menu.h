@@ -38,8 +38,8 @@ class OptionsMenu : public QObject {
   QAction* SkipExistingRoms;
   QAction* RemoveFileSceneNumbers;
   QAction* SkipDSiRoms;
-  QAction* Skip3DSCard12roms1;
-  QAction* PatchGBASRAm1;
+  QAction* Skip3DSCard12Roms;
+  QAction* PatchGbaSram;
   QAction* CheckforNewVersion;
   // Opens the list of DAT files that Verify and Restore use (kept apart from the options record).
   QAction* DatFiles;

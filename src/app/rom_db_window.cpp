@@ -88,7 +88,7 @@ RomDbWindow::RomDbWindow(const std::string& programFolder, Dialogs& dialogs, QWi
 RomDbWindow::RomDbWindow(const std::string& programFolder, std::string_view embeddedZ,
                          Dialogs& dialogs, QWidget* parent)
     : QWidget(parent, Qt::Window) {
-  setObjectName(QStringLiteral("RomsDB"));
+  setObjectName(QStringLiteral("RomDbWindow"));
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QString::fromLatin1(kRomsDbDesignCaption));
   AddCloseShortcuts(this);
@@ -97,27 +97,7 @@ RomDbWindow::RomDbWindow(const std::string& programFolder, std::string_view embe
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  auto* top = new QFrame(this);
-  top->setObjectName(QStringLiteral("vpnlTop"));
-  auto* bar = new QHBoxLayout(top);
-  bar->setContentsMargins(4, 3, 4, 3);
-  bar->setSpacing(8);
-  Edit1 = new QLineEdit(top);
-  Edit1->setObjectName(QStringLiteral("Edit1"));
-  Edit1->setPlaceholderText(tr("Filter by title/publisher/genre"));
-  Edit1->setAccessibleName(tr("Filter"));
-  Edit1ClearButton = Edit1->addAction(GlyphIcon("cross-button"), QLineEdit::TrailingPosition);
-  // Wide enough for the hint beside the cross button in the font in use.
-  Edit1->setFixedWidth(
-      std::max(169, Edit1->fontMetrics().horizontalAdvance(Edit1->placeholderText()) +
-                        Edit1->style()->pixelMetric(QStyle::PM_SmallIconSize) + 24));
-  Edit1ClearButton->setObjectName(QStringLiteral("Edit1ClearButton"));
-  Label1 = new QLabel(QString::fromLatin1(kRomListLabelDesignCaption), top);
-  Label1->setObjectName(QStringLiteral("Label1"));
-  bar->addWidget(Edit1);
-  bar->addWidget(Label1, 1);
-  column->addWidget(top);
-
+  column->addWidget(BuildTopBar());
   ListMissing = new QLabel(this);
   ListMissing->setObjectName(QStringLiteral("ListMissing"));
   ListMissing->setWordWrap(true);
@@ -125,23 +105,7 @@ RomDbWindow::RomDbWindow(const std::string& programFolder, std::string_view embe
   ListMissing->setContentsMargins(8, 8, 8, 8);
   ListMissing->hide();
   column->addWidget(ListMissing);
-
-  ListView1 = new QTableView(this);
-  ListView1->setObjectName(QStringLiteral("ListView1"));
-  ListView1->setShowGrid(true);
-  ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
-  ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
-  ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  ListView1->setFrameShape(QFrame::NoFrame);
-  ListView1->setWordWrap(false);
-  ListView1->setCornerButtonEnabled(false);
-  ListView1->verticalHeader()->hide();
-  // Fixed row heights let the view place any row without measuring the ones above it.
-  ListView1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  ListView1->verticalHeader()->setDefaultSectionSize(ListView1->fontMetrics().height() + 6);
-  ListView1->horizontalHeader()->setHighlightSections(false);
-  ListView1->setAccessibleName(tr("Rom list"));
-  column->addWidget(ListView1, 1);
+  column->addWidget(BuildView(), 1);
 
   // A list the user saved in their data folder serves too: the program's folder may be /usr/bin.
   const std::vector<std::string> folders = DataSearchFolders(programFolder);
@@ -153,11 +117,68 @@ RomDbWindow::RomDbWindow(const std::string& programFolder, std::string_view embe
   sorted->setSortRole(RomDbModel::SortRole);
   sorted->setSortCaseSensitivity(Qt::CaseInsensitive);
   sorted->setSortLocaleAware(true);
-  ListView1->setModel(sorted);
+  RomDbView->setModel(sorted);
   // List order until a header is clicked.
-  ListView1->setSortingEnabled(true);
-  ListView1->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
-  QHeaderView* header = ListView1->horizontalHeader();
+  RomDbView->setSortingEnabled(true);
+  RomDbView->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+  FitColumns();
+  caption_ = ToQt(db.caption);
+  setWindowTitle(caption_);
+  ListCaption->setText(ToQt(db.label));
+  if (db.noListAvailable) {
+    ListMissing->setText(ToQt(RomListMissingText(folders)));
+    ListMissing->show();
+  }
+
+  connect(FilterEdit, &QLineEdit::textChanged, this, &RomDbWindow::FilterChange);
+  connect(FilterClearButton, &QAction::triggered, this, &RomDbWindow::FilterClearClick);
+  if (!db.error.empty()) dialogs.ShowMessage(parent, ToQt(db.error));
+}
+
+QFrame* RomDbWindow::BuildTopBar() {
+  auto* top = new QFrame(this);
+  top->setObjectName(QStringLiteral("TopBar"));
+  auto* bar = new QHBoxLayout(top);
+  bar->setContentsMargins(4, 3, 4, 3);
+  bar->setSpacing(8);
+  FilterEdit = new QLineEdit(top);
+  FilterEdit->setObjectName(QStringLiteral("FilterEdit"));
+  FilterEdit->setPlaceholderText(tr("Filter by title/publisher/genre"));
+  FilterEdit->setAccessibleName(tr("Filter"));
+  FilterClearButton = FilterEdit->addAction(GlyphIcon("cross-button"), QLineEdit::TrailingPosition);
+  // Wide enough for the hint beside the cross button in the font in use.
+  FilterEdit->setFixedWidth(
+      std::max(169, FilterEdit->fontMetrics().horizontalAdvance(FilterEdit->placeholderText()) +
+                        FilterEdit->style()->pixelMetric(QStyle::PM_SmallIconSize) + 24));
+  FilterClearButton->setObjectName(QStringLiteral("FilterClearButton"));
+  ListCaption = new QLabel(QString::fromLatin1(kRomListLabelDesignCaption), top);
+  ListCaption->setObjectName(QStringLiteral("ListCaption"));
+  bar->addWidget(FilterEdit);
+  bar->addWidget(ListCaption, 1);
+  return top;
+}
+
+QTableView* RomDbWindow::BuildView() {
+  RomDbView = new QTableView(this);
+  RomDbView->setObjectName(QStringLiteral("RomDbView"));
+  RomDbView->setShowGrid(true);
+  RomDbView->setSelectionBehavior(QAbstractItemView::SelectRows);
+  RomDbView->setSelectionMode(QAbstractItemView::SingleSelection);
+  RomDbView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  RomDbView->setFrameShape(QFrame::NoFrame);
+  RomDbView->setWordWrap(false);
+  RomDbView->setCornerButtonEnabled(false);
+  RomDbView->verticalHeader()->hide();
+  // Fixed row heights let the view place any row without measuring the ones above it.
+  RomDbView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  RomDbView->verticalHeader()->setDefaultSectionSize(RomDbView->fontMetrics().height() + 6);
+  RomDbView->horizontalHeader()->setHighlightSections(false);
+  RomDbView->setAccessibleName(tr("Rom list"));
+  return RomDbView;
+}
+
+void RomDbWindow::FitColumns() {
+  QHeaderView* header = RomDbView->horizontalHeader();
   int columns = 0;
   for (std::size_t i = 0; i < kRomDbColumns.size(); ++i) {
     // Never narrower than the column's own caption in the font in use.
@@ -171,20 +192,9 @@ RomDbWindow::RomDbWindow(const std::string& programFolder, std::string_view embe
     wanted = std::min(wanted, screen->availableGeometry().width() * 9 / 10);
   }
   resize(std::max(width(), wanted), height());
-  caption_ = ToQt(db.caption);
-  setWindowTitle(caption_);
-  Label1->setText(ToQt(db.label));
-  if (db.noListAvailable) {
-    ListMissing->setText(ToQt(RomListMissingText(folders)));
-    ListMissing->show();
-  }
-
-  connect(Edit1, &QLineEdit::textChanged, this, &RomDbWindow::Edit1Change);
-  connect(Edit1ClearButton, &QAction::triggered, this, &RomDbWindow::Edit1RightButtonClick);
-  if (!db.error.empty()) dialogs.ShowMessage(parent, ToQt(db.error));
 }
 
-void RomDbWindow::Edit1Change(const QString& text) {
+void RomDbWindow::FilterChange(const QString& text) {
   model_->SetFilter(text);
   // The caption counts what the filter leaves.
   setWindowTitle(text.isEmpty()
@@ -192,8 +202,8 @@ void RomDbWindow::Edit1Change(const QString& text) {
                      : tr("RomsDB: %1 of %2 roms.").arg(list_.RowCount()).arg(list_.All().size()));
 }
 
-void RomDbWindow::Edit1RightButtonClick() {
-  Edit1->clear();
+void RomDbWindow::FilterClearClick() {
+  FilterEdit->clear();
 }
 
 }  // namespace cw::app

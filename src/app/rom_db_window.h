@@ -11,6 +11,7 @@
 class QLabel;
 class QLineEdit;
 class QAction;
+class QFrame;
 class QTableView;
 
 namespace cw::app {
@@ -52,16 +53,21 @@ class RomDbWindow : public QWidget {
   RomDbWindow(const std::string& programFolder, std::string_view embeddedZ, Dialogs& dialogs,
               QWidget* parent = nullptr);
 
-  void Edit1Change(const QString& text);
-  void Edit1RightButtonClick();
+  void FilterChange(const QString& text);
+  void FilterClearClick();
 
-  QLineEdit* Edit1 = nullptr;
-  QAction* Edit1ClearButton = nullptr;
-  QLabel* Label1 = nullptr;
+  QLineEdit* FilterEdit = nullptr;
+  QAction* FilterClearButton = nullptr;
+  QLabel* ListCaption = nullptr;
   QLabel* ListMissing = nullptr;  // where to put a list, for a build that carries none
-  QTableView* ListView1 = nullptr;
+  QTableView* RomDbView = nullptr;
 
  private:
+  QFrame* BuildTopBar();
+  QTableView* BuildView();
+  // Widens the columns to their captions and the window to its columns, within the screen.
+  void FitColumns();
+
   RomDbList list_;
   RomDbModel* model_ = nullptr;
   QString caption_;  // the loaded list's caption, shown without a filter

@@ -11,8 +11,8 @@
 
 #include "app/main_window_ui.h"
 #include "app/text_convert.h"
-#include "core/image/nds_header.h"
 #include "core/base/text_util.h"
+#include "core/image/nds_header.h"
 
 namespace cw::app {
 
@@ -28,7 +28,7 @@ RomInfoWindow::RomInfoWindow(const std::string& fil, const std::vector<std::stri
                           Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
                           Qt::WindowCloseButtonHint),
       fil_(fil) {
-  setObjectName(QStringLiteral("RomInfo"));
+  setObjectName(QStringLiteral("RomInfoWindow"));
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(tr("Rom Header Info") + QStringLiteral(": ") + PathToQt(ExtractFileName(fil)));
   AddCloseShortcuts(this);
@@ -43,29 +43,29 @@ RomInfoWindow::RomInfoWindow(const std::string& fil, const std::vector<std::stri
   }
   Icon->setVisible(!icon.isNull());
 
-  Memo1 = new QPlainTextEdit(this);
-  Memo1->setObjectName(QStringLiteral("Memo1"));
-  Memo1->setReadOnly(true);
+  InfoText = new QPlainTextEdit(this);
+  InfoText->setObjectName(QStringLiteral("InfoText"));
+  InfoText->setReadOnly(true);
   // Fixed pitch keeps the numbers and a title's further lines in their columns.
-  Memo1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-  Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
-  Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  InfoText->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  InfoText->setLineWrapMode(QPlainTextEdit::NoWrap);
+  InfoText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(4);
   layout->addWidget(Icon, 0, Qt::AlignHCenter);
-  layout->addWidget(Memo1, 1);
+  layout->addWidget(InfoText, 1);
 
   QStringList shown;
   shown.reserve(qsizetype(lines.size()));
   for (const std::string& line : lines) shown.append(ToQt(ShownInfoLine(line)));
-  Memo1->setPlainText(shown.join(QLatin1Char('\n')));
+  InfoText->setPlainText(shown.join(QLatin1Char('\n')));
 
   // Wide enough for the longest line, as high as the text (both within the screen).
-  const QFontMetrics metrics(Memo1->font());
+  const QFontMetrics metrics(InfoText->font());
   int widest = 0;
   for (const QString& line : shown) widest = std::max(widest, metrics.horizontalAdvance(line));
-  const int frame = 2 * Memo1->frameWidth() + 2 * int(Memo1->document()->documentMargin());
+  const int frame = 2 * InfoText->frameWidth() + 2 * int(InfoText->document()->documentMargin());
   const int width = widest + frame + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 8;
   int height = int(shown.size() + 1) * metrics.lineSpacing() + frame +
                (icon.isNull() ? 0 : icon.height() * 2 + layout->spacing());
@@ -77,7 +77,7 @@ RomInfoWindow::RomInfoWindow(const std::string& fil, const std::vector<std::stri
 }
 
 QStringList RomInfoWindow::ShownLines() const {
-  return Memo1->toPlainText().split(QLatin1Char('\n'));
+  return InfoText->toPlainText().split(QLatin1Char('\n'));
 }
 
 }  // namespace cw::app

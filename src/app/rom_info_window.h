@@ -27,7 +27,7 @@ class RomInfoWindow : public QWidget {
   // The lines as the text box shows them.
   QStringList ShownLines() const;
 
-  QPlainTextEdit* Memo1 = nullptr;
+  QPlainTextEdit* InfoText = nullptr;
   QLabel* Icon = nullptr;
 
  private:

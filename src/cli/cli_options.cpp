@@ -1,5 +1,7 @@
 #include "cli/cli_options.h"
 
+#include <utility>
+
 #include "core/platform/data_folders.h"
 
 namespace cw::cli {
@@ -57,10 +59,83 @@ std::string VerifyOptionsError(const CliOptions& o) {
   return {};
 }
 
-}  // namespace
+// The command a command line's first argument names; none for an unknown one.
+std::optional<Command> CommandNamed(const std::string& name) {
+  static constexpr std::pair<const char*, Command> kCommands[] = {
+      {"trim", Command::Trim},   {"list", Command::List},     {"info", Command::Info},
+      {"romdb", Command::RomDb}, {"verify", Command::Verify}, {"restore", Command::Restore},
+  };
+  for (const auto& [commandName, command] : kCommands) {
+    if (name == commandName) return command;
+  }
+  return std::nullopt;
+}
 
-std::string UsageText() {
-  return R"(Usage:
+// Takes the option args[i] into `o`, moving `i` past a value given as the next argument. Returns
+// an error text for an unknown option or a missing value.
+std::string TakeOption(const std::vector<std::string>& args, std::size_t& i, CliOptions& o) {
+  const std::string& a = args[i];
+  if (o.command == Command::Info || o.command == Command::RomDb) {
+    return std::string("unknown option for ") + (o.command == Command::Info ? "info" : "romdb") +
+           ": " + a;
+  }
+  bool matched = false;
+  for (const Flag& f : kFlags) {
+    if (a == f.name) {
+      o.*(f.field) = true;
+      matched = true;
+    }
+  }
+  if (matched) return {};
+
+  // Options with a value: "--name VALUE" or "--name=VALUE".
+  std::string error;
+  auto takeValue = [&](const std::string& name, std::optional<std::string>& into) {
+    if (a == name) {
+      if (i + 1 >= args.size()) {
+        error = "option " + name + " needs a value";
+        return true;
+      }
+      into = args[++i];
+      return true;
+    }
+    if (a.rfind(name + "=", 0) == 0) {
+      into = a.substr(name.size() + 1);
+      return true;
+    }
+    return false;
+  };
+  std::optional<std::string> dat;
+  if (takeValue("--output", o.outputDir) || takeValue("--filter", o.filter) ||
+      takeValue("--fill", o.fill) || takeValue("--dat", dat)) {
+    if (error.empty() && dat) o.dats.push_back(*dat);
+    return error;
+  }
+  return "unknown option: " + a;
+}
+
+// The checks of a whole command line, once every argument is taken; romdb takes its FILTER here.
+std::string CheckCommandLine(CliOptions& o) {
+  if (o.command == Command::RomDb) {
+    if (o.paths.size() > 1) return "romdb takes at most one FILTER";
+    if (!o.paths.empty()) o.filter = o.paths.front();
+    o.paths.clear();
+    return {};
+  }
+  if (o.paths.empty()) return o.command == Command::Info ? "missing FILE" : "missing PATH";
+  if (o.command == Command::Info && o.paths.size() != 1) return "info takes one FILE";
+  if (o.outputDir && o.outputDir->empty()) return "option --output needs a folder";
+  if (o.json && o.command != Command::List && o.command != Command::Verify) {
+    return "option --json is for list and verify";
+  }
+  if (o.human && (o.command != Command::List || o.json)) {
+    return "option --human is for list without --json";
+  }
+  return VerifyOptionsError(o);
+}
+
+// The text of --help, by section: the commands, and what a PATH is.
+constexpr char kUsageSynopsis[] = R"(Usage:
   cartwhittler-cli trim [options] PATH...   trim the images found in PATHs
   cartwhittler-cli list [options] PATH...   list the images found in PATHs
   cartwhittler-cli info FILE                show the header and banner of a DS image
@@ -75,7 +150,11 @@ std::string UsageText() {
 A PATH that is a folder is scanned for .nds, .gba, .3ds and .3dz images (and for
 .zip, .rar and .7z archives holding them); a PATH that is a file is added as it is.
 
-list prints one line per image, separated by tabs: TYPE (NDS, GBA, 3DS or 3DZ;
+)";
+
+// What list prints.
+constexpr char kListHelp[] =
+    R"(list prints one line per image, separated by tabs: TYPE (NDS, GBA, 3DS or 3DZ;
 in brackets for an image inside an archive), PATH (the image as found, or
 ARCHIVE [ENTRY] for an image inside an archive) and SIZE in bytes (with --human
 as the window shows it). With --json one JSON array of objects with "type",
@@ -83,7 +162,11 @@ as the window shows it). With --json one JSON array of objects with "type",
 archive, or null) and "size" (bytes). Names are given exactly: a byte that is
 not UTF-8 is written as "\udcXX", as Python's surrogateescape reads it.
 
-romdb prints one line per release with its nine columns separated by tabs:
+)";
+
+// What romdb prints.
+constexpr char kRomDbHelp[] =
+    R"(romdb prints one line per release with its nine columns separated by tabs:
 number, title, size, publisher, genre, wifi, dump date, region, languages; the
 database window's caption and list version go to standard error. With FILTER
 only the releases whose title, publisher or genre contains it (letter case
@@ -91,7 +174,11 @@ ignored) are listed; a FILTER that starts with "-" goes after "--"; the exit
 status is 1 when the list cannot be read. The list is the built-in one unless a newer copy is saved as
 ADVANsCEne_NDScrc.xml in one of the folders under FILES.
 
-verify prints one line per image, separated by tabs: STATE, PATH (the image, or
+)";
+
+// What verify prints.
+constexpr char kVerifyHelp[] =
+    R"(verify prints one line per image, separated by tabs: STATE, PATH (the image, or
 ARCHIVE [ENTRY] with the entry's path inside the archive), TITLE and CRC (8 hex digits).
 STATE is "verified" (the size and CRC-32 of a known dump), "verified-trimmed"
 (padded back as dumps are padded: 0xFF, 0x00, or for DS a block of 136 zero
@@ -111,7 +198,11 @@ objects with "type", "file", "entry", "size", "state", "title", "crc" and
 "from_archive_records" (true for a --quick result taken from the archive's
 records; "state" is then without the "-listed" ending).
 
-restore pads each image that a list knows back to that dump: its size and
+)";
+
+// What restore does, and the lists verify and restore match against.
+constexpr char kRestoreHelp[] =
+    R"(restore pads each image that a list knows back to that dump: its size and
 padding from the list, checked by CRC-32 before it is kept. An image no list
 knows is skipped ("SKIP: Not a known dump, not restored: PATH") unless
 --unverified is given: then it is padded to the size its header tells (DS card
@@ -127,7 +218,10 @@ counters "Restored", "Errors", "Files skipped", "Files Processed" and
 The built-in DS list always takes part in verify, restore and trim --verify;
 --dat adds a Logiqx DAT file (repeatable; also a folder of .dat/.xml files).
 
-Options:
+)";
+
+// Every option.
+constexpr char kOptionsHelp[] = R"(Options:
   --dat FILE               verify, restore, trim --verify: also match against
                            this DAT file or folder of DAT files
   --fill 00|FF             restore --unverified: the padding of images no list
@@ -156,7 +250,11 @@ Options:
   --help                   show this text
   --version                show the program's version
 
-trim logs to standard output, one line per decision, and ends with the five
+)";
+
+// Where the output goes, the exit status, and the heading of the data folders that follow.
+constexpr char kOutputHelp[] =
+    R"(trim logs to standard output, one line per decision, and ends with the five
 counters. list and romdb print only their data on standard output; their log
 (the scan's lines, archive errors) goes to standard error.
 
@@ -166,7 +264,13 @@ with Ctrl-C, SIGTERM or SIGHUP, or standard output could not be written; 2 for
 a usage error or an --output folder that does not exist (then nothing is done).
 
 Files:
-)" + DataFilesText();
+)";
+
+}  // namespace
+
+std::string UsageText() {
+  return std::string(kUsageSynopsis) + kListHelp + kRomDbHelp + kVerifyHelp + kRestoreHelp +
+         kOptionsHelp + kOutputHelp + DataFilesText();
 }
 
 std::string UsageErrorText(const std::string& error) {
@@ -181,32 +285,17 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
   }
   CliOptions o;
   const std::string& cmd = args[0];
-  if (cmd == "--help" || cmd == "-h") {
-    o.command = Command::Help;
+  if (cmd == "--help" || cmd == "-h" || cmd == "--version") {
+    o.command = cmd == "--version" ? Command::Version : Command::Help;
     result.options = o;
     return result;
   }
-  if (cmd == "--version") {
-    o.command = Command::Version;
-    result.options = o;
-    return result;
-  }
-  if (cmd == "trim") {
-    o.command = Command::Trim;
-  } else if (cmd == "list") {
-    o.command = Command::List;
-  } else if (cmd == "info") {
-    o.command = Command::Info;
-  } else if (cmd == "romdb") {
-    o.command = Command::RomDb;
-  } else if (cmd == "verify") {
-    o.command = Command::Verify;
-  } else if (cmd == "restore") {
-    o.command = Command::Restore;
-  } else {
+  const std::optional<Command> command = CommandNamed(cmd);
+  if (!command) {
     result.error = "unknown command: " + cmd;
     return result;
   }
+  o.command = *command;
 
   bool optionsEnded = false;
   for (std::size_t i = 1; i < args.size(); ++i) {
@@ -224,82 +313,11 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
       result.options = o;
       return result;
     }
-    if (o.command == Command::Info || o.command == Command::RomDb) {
-      result.error = std::string("unknown option for ") +
-                     (o.command == Command::Info ? "info" : "romdb") + ": " + a;
-      return result;
-    }
-    bool matched = false;
-    for (const Flag& f : kFlags) {
-      if (a == f.name) {
-        o.*(f.field) = true;
-        matched = true;
-      }
-    }
-    if (matched) continue;
-
-    // Options with a value: "--name VALUE" or "--name=VALUE".
-    auto takeValue = [&](const std::string& name, std::optional<std::string>& into) {
-      if (a == name) {
-        if (i + 1 >= args.size()) {
-          result.error = "option " + name + " needs a value";
-          return true;
-        }
-        into = args[++i];
-        return true;
-      }
-      if (a.rfind(name + "=", 0) == 0) {
-        into = a.substr(name.size() + 1);
-        return true;
-      }
-      return false;
-    };
-    std::optional<std::string> dat;
-    if (takeValue("--output", o.outputDir) || takeValue("--filter", o.filter) ||
-        takeValue("--fill", o.fill) || takeValue("--dat", dat)) {
-      if (!result.error.empty()) return result;
-      if (dat) o.dats.push_back(*dat);
-      continue;
-    }
-    result.error = "unknown option: " + a;
-    return result;
+    result.error = TakeOption(args, i, o);
+    if (!result.error.empty()) return result;
   }
-
-  if (o.command == Command::RomDb) {
-    if (o.paths.size() > 1) {
-      result.error = "romdb takes at most one FILTER";
-      return result;
-    }
-    if (!o.paths.empty()) o.filter = o.paths.front();
-    o.paths.clear();
-    result.options = o;
-    return result;
-  }
-  if (o.paths.empty()) {
-    result.error = o.command == Command::Info ? "missing FILE" : "missing PATH";
-    return result;
-  }
-  if (o.command == Command::Info && o.paths.size() != 1) {
-    result.error = "info takes one FILE";
-    return result;
-  }
-  if (o.outputDir && o.outputDir->empty()) {
-    result.error = "option --output needs a folder";
-    return result;
-  }
-  if (o.json && o.command != Command::List && o.command != Command::Verify) {
-    result.error = "option --json is for list and verify";
-    return result;
-  }
-  if (o.human && (o.command != Command::List || o.json)) {
-    result.error = "option --human is for list without --json";
-    return result;
-  }
-  if (const std::string error = VerifyOptionsError(o); !error.empty()) {
-    result.error = error;
-    return result;
-  }
-  result.options = o;
+  result.error = CheckCommandLine(o);
+  if (result.error.empty()) result.options = o;
   return result;
 }
 

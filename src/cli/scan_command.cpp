@@ -6,18 +6,18 @@
 #include <cstdio>
 
 #include "archive/archive_manager.h"
-#include "core/platform/file_io.h"
 #include "core/base/text_util.h"
+#include "core/platform/file_io.h"
 
 namespace cw::cli {
 namespace {
 
 void ApplyOptions(const CliOptions& o, CartwhittlerSettings& s) {
   if (o.outputDir) {
-    s.FolderMode = 2;
+    s.FolderMode = FolderMode::OutputFolder;
     s.WriteFolder = IncludeTrailingPathDelimiter(AbsolutePath(*o.outputDir));
   } else {
-    s.FolderMode = 1;
+    s.FolderMode = FolderMode::InPlace;
   }
   s.BackupRoms = o.backup;
   s.SkipExistingRomss = !o.overwrite;

@@ -96,12 +96,12 @@ void DesktopTest::commandsHaveStandardShortcutsShownInTooltips() {
   QCOMPARE(win.ui.StopShortcut->key(), QKeySequence(Qt::Key_Escape));
   QVERIFY(win.ui.ButtonStop->toolTip().contains(QStringLiteral("Esc")));
   QCOMPARE(win.ui.FindAction->shortcut(), QKeySequence(QKeySequence::Find));
-  QVERIFY(
-      win.ui.Edit1->toolTip().startsWith(QStringLiteral("Only filtered roms will be processed")));
-  QVERIFY(win.ui.Edit1->toolTip().contains(
+  QVERIFY(win.ui.FilterEdit->toolTip().startsWith(
+      QStringLiteral("Only filtered roms will be processed")));
+  QVERIFY(win.ui.FilterEdit->toolTip().contains(
       QKeySequence(QKeySequence::Find).toString(QKeySequence::NativeText)));
   QVERIFY(!win.ui.QuitAction->shortcut().isEmpty());
-  QCOMPARE(win.ui.RemoveFromList1->shortcut(), QKeySequence(QKeySequence::Delete));
+  QCOMPARE(win.ui.RemoveFromListAction->shortcut(), QKeySequence(QKeySequence::Delete));
 }
 
 void DesktopTest::shortcutsWork() {
@@ -111,9 +111,9 @@ void DesktopTest::shortcutsWork() {
   QTest::keyClick(&win.w, Qt::Key_O, Qt::ControlModifier);
   QTRY_COMPARE(win.dialogs.pickerCalls.size(), std::size_t(1));  // the scan's folder picker
 
-  win.ui.ListView1->setFocus();
+  win.ui.RomListView->setFocus();
   QTest::keyClick(&win.w, Qt::Key_F, Qt::ControlModifier);
-  QVERIFY(win.ui.Edit1->hasFocus());
+  QVERIFY(win.ui.FilterEdit->hasFocus());
 
   // Tab reaches every command from the filter field onwards and back, and the list.
   QSet<QWidget*> reached;
@@ -123,8 +123,8 @@ void DesktopTest::shortcutsWork() {
   }
   for (QWidget* control :
        {static_cast<QWidget*>(win.ui.ButtonScan), static_cast<QWidget*>(win.ui.ButtonSettings),
-        static_cast<QWidget*>(win.ui.ButtonAbout), static_cast<QWidget*>(win.ui.ListView1),
-        static_cast<QWidget*>(win.ui.Edit1)}) {
+        static_cast<QWidget*>(win.ui.ButtonAbout), static_cast<QWidget*>(win.ui.RomListView),
+        static_cast<QWidget*>(win.ui.FilterEdit)}) {
     QVERIFY2(reached.contains(control), qPrintable(control->objectName()));
   }
 
@@ -174,16 +174,16 @@ void DesktopTest::startShowsHowToBeginAndEveryColumn() {
   // The empty list says how to fill it; a list with rows does not.
   QCOMPARE(cw::app::MainWindowUi::EmptyListHint(),
            QStringLiteral("Drop folders or images here, or use Scan Folders"));
-  QVERIFY(InkInTheMiddle(win.ui.ListView1) > 0);
+  QVERIFY(InkInTheMiddle(win.ui.RomListView) > 0);
   TempDir dir;
   TouchFile(dir / "a.nds");
   win.w.session().AddRom(dir / "a.nds", 0);
   win.w.SetRowCount(1);
-  QCOMPARE(InkInTheMiddle(win.ui.ListView1), 0);
+  QCOMPARE(InkInTheMiddle(win.ui.RomListView), 0);
 
   // At the default size Status has room for its texts, without a horizontal scroll bar.
-  QHeaderView* header = win.ui.ListView1->horizontalHeader();
-  QVERIFY(header->length() <= win.ui.ListView1->viewport()->width());
+  QHeaderView* header = win.ui.RomListView->horizontalHeader();
+  QVERIFY(header->length() <= win.ui.RomListView->viewport()->width());
   QVERIFY(header->sectionSize(header->count() - 1) >=
           header->fontMetrics().horizontalAdvance(QStringLiteral("Verified (trimmed)")));
 
@@ -242,19 +242,19 @@ void DesktopTest::sizeColumnsAndSortAreKeptBetweenRuns() {
   {
     Window win;
     win.w.resize(700, 450);
-    win.ui.ListView1->horizontalHeader()->resizeSection(0, 77);
-    win.ui.ListView1->sortByColumn(2, Qt::DescendingOrder);
+    win.ui.RomListView->horizontalHeader()->resizeSection(0, 77);
+    win.ui.RomListView->sortByColumn(2, Qt::DescendingOrder);
     size = win.w.size();
     win.w.close();
   }
   Window again({dir.path().string()});
   QCOMPARE(again.w.size(), size);
-  QCOMPARE(again.ui.ListView1->horizontalHeader()->sectionSize(0), 77);
-  QCOMPARE(again.ui.ListView1->horizontalHeader()->sortIndicatorSection(), 2);
-  QCOMPARE(again.ui.ListView1->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+  QCOMPARE(again.ui.RomListView->horizontalHeader()->sectionSize(0), 77);
+  QCOMPARE(again.ui.RomListView->horizontalHeader()->sortIndicatorSection(), 2);
+  QCOMPARE(again.ui.RomListView->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
   QStringList names;
   for (int r = 0; r < 3; ++r)
-    names.append(again.ui.ListView1->model()->index(r, 1).data().toString());
+    names.append(again.ui.RomListView->model()->index(r, 1).data().toString());
   QCOMPARE(names, QStringList({"b.nds", "c.nds", "a.nds"}));
 }
 
@@ -272,7 +272,7 @@ void DesktopTest::narrowWindowKeepsEveryCommand() {
     const QPoint right = button->mapTo(&win.w, QPoint(button->width(), 0));
     QVERIFY2(right.x() <= 640, qPrintable(button->objectName()));
   }
-  QVERIFY(win.ui.Edit1->width() >= 80);
+  QVERIFY(win.ui.FilterEdit->width() >= 80);
   win.w.resize(1100, 600);
   QTRY_COMPARE(win.ui.ButtonScan->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
 }
@@ -282,8 +282,8 @@ void DesktopTest::pressingOnTheListSelectsInsteadOfMovingTheWindow() {
   for (const char* name : {"a.nds", "b.nds", "c.nds", "d.nds"}) TouchFile(dir / name);
   Window win({dir.path().string()});
   win.w.options().ProcessOnlySelectedRoms->trigger();
-  QWidget* viewport = win.ui.ListView1->viewport();
-  const int rowHeight = win.ui.ListView1->rowHeight(0);
+  QWidget* viewport = win.ui.RomListView->viewport();
+  const int rowHeight = win.ui.RomListView->rowHeight(0);
   const QPoint first(30, rowHeight / 2);
   const QPoint third(30, rowHeight * 2 + rowHeight / 2);
   const QPoint before = win.w.pos();
@@ -293,7 +293,7 @@ void DesktopTest::pressingOnTheListSelectsInsteadOfMovingTheWindow() {
   QApplication::sendEvent(viewport, &move);
   QTest::mouseRelease(viewport, Qt::LeftButton, {}, third);
   QCOMPARE(win.w.pos(), before);
-  QCOMPARE(win.ui.ListView1->selectionModel()->selectedRows().size(), 3);
+  QCOMPARE(win.ui.RomListView->selectionModel()->selectedRows().size(), 3);
 }
 
 void DesktopTest::controlsHaveAccessibleNames() {
@@ -301,7 +301,7 @@ void DesktopTest::controlsHaveAccessibleNames() {
   QList<QWidget*> controls = {win.ui.ButtonScan,     win.ui.ButtonTrim,     win.ui.ButtonAnalyse,
                               win.ui.ButtonStop,     win.ui.ButtonClear,    win.ui.ButtonLogs,
                               win.ui.ButtonRomsList, win.ui.ButtonSettings, win.ui.ButtonAbout,
-                              win.ui.Edit1,          win.ui.ListView1,      win.ui.Memo1,
+                              win.ui.FilterEdit,     win.ui.RomListView,    win.ui.ActivityLog,
                               win.ui.SingleProgress, win.ui.TotalProgress};
   for (QLabel* label : win.ui.CounterLabels()) controls.append(label);
   for (QWidget* control : controls) {
@@ -310,8 +310,8 @@ void DesktopTest::controlsHaveAccessibleNames() {
     QVERIFY2(!a->text(QAccessible::Name).isEmpty(), qPrintable(control->objectName()));
   }
   for (QWidget* described :
-       {static_cast<QWidget*>(win.ui.ButtonTrim), static_cast<QWidget*>(win.ui.Edit1),
-        static_cast<QWidget*>(win.ui.ListView1)}) {
+       {static_cast<QWidget*>(win.ui.ButtonTrim), static_cast<QWidget*>(win.ui.FilterEdit),
+        static_cast<QWidget*>(win.ui.RomListView)}) {
     QVERIFY(!described->accessibleDescription().isEmpty());
   }
 }
@@ -330,9 +330,9 @@ void DesktopTest::followsThePlatformPalette() {
     for (QWidget* child : win.w.findChildren<QWidget*>()) {
       QVERIFY2(child->styleSheet().isEmpty(), qPrintable(child->objectName()));
     }
-    QCOMPARE(win.ui.ListView1->palette().color(QPalette::Base), QColor(0x1e, 0x1f, 0x22));
-    QCOMPARE(win.ui.Memo1->palette().color(QPalette::Text), QColor(0xe6, 0xe6, 0xe6));
-    QCOMPARE(win.ui.vpnlTop->palette().color(QPalette::Window), QColor(0x2b, 0x2d, 0x31));
+    QCOMPARE(win.ui.RomListView->palette().color(QPalette::Base), QColor(0x1e, 0x1f, 0x22));
+    QCOMPARE(win.ui.ActivityLog->palette().color(QPalette::Text), QColor(0xe6, 0xe6, 0xe6));
+    QCOMPARE(win.ui.TopBar->palette().color(QPalette::Window), QColor(0x2b, 0x2d, 0x31));
   }
   QApplication::setPalette(normal);
 }
@@ -340,13 +340,13 @@ void DesktopTest::followsThePlatformPalette() {
 void DesktopTest::buildWithoutUpdateHostOffersNoCheck() {
   {
     Window win;
-    QVERIFY(!win.ui.Checkforupdates1->isVisible());
+    QVERIFY(!win.ui.CheckForUpdatesAction->isVisible());
     QVERIFY(!win.w.options().CheckforNewVersion->isVisible());
-    QVERIFY(win.ui.About1->isVisible());
+    QVERIFY(win.ui.AboutAction->isVisible());
   }
   qputenv("CW_UPDATE_CHECK_HOST", "updates.example");
   Window withHost;
-  QVERIFY(withHost.ui.Checkforupdates1->isVisible());
+  QVERIFY(withHost.ui.CheckForUpdatesAction->isVisible());
   QVERIFY(withHost.w.options().CheckforNewVersion->isVisible());
 }
 
@@ -361,14 +361,14 @@ void DesktopTest::germanTranslationLeavesTheLogInEnglish() {
     QCOMPARE(win.ui.ButtonScan->text(), QStringLiteral("Ordner &durchsuchen"));
     QCOMPARE(win.ui.SingleProgressLabel->text(), QStringLiteral("Dieses Abbild"));
     QCOMPARE(win.ui.LabelWifi->text(), QStringLiteral("WLAN-Spiele:"));
-    QCOMPARE(win.ui.StatusPanel0->text(),
+    QCOMPARE(win.ui.StatusOutputFolder->text(),
              QStringLiteral("Ausgabeordner: [Ursprünglicher ROM-Ordner]"));
-    QCOMPARE(win.ui.ListView1->model()->headerData(1, Qt::Horizontal).toString(),
+    QCOMPARE(win.ui.RomListView->model()->headerData(1, Qt::Horizontal).toString(),
              QStringLiteral("ROM-Datei (1)"));
     win.ui.ButtonTrim->click();
     QCOMPARE(win.dialogs.questions.size(), 1);
     QVERIFY(win.dialogs.questions[0].startsWith(QStringLiteral("1 Abbild an Ort und Stelle")));
-    QCOMPARE(win.ui.StatusPanel1->text(), QStringLiteral("Fertig.    "));
+    QCOMPARE(win.ui.StatusActivity->text(), QStringLiteral("Fertig.    "));
     QCOMPARE(win.ui.LabelComplete->text(), QStringLiteral("Bearbeitet: 1/1"));
     const QStringList log = win.w.LogLines();
     QCOMPARE(log.mid(0, 3), QStringList({"Log", "", ""}));
@@ -459,7 +459,7 @@ void DesktopTest::germanStatusColumnTellsSkipAndStop() {
     const std::size_t a = list[0].FileName == "a.gba" ? 0 : 1;
     const std::size_t b = 1 - a;
     // A dry run (nothing is asked), a.gba first; stop while b.gba's trim point is worked out.
-    win.ui.ListView1->sortByColumn(1, Qt::AscendingOrder);
+    win.ui.RomListView->sortByColumn(1, Qt::AscendingOrder);
     PumpHook hook([&] {
       if (!win.w.session().TrimRunning() || win.w.session().WorkingRow() != b) return false;
       win.ui.ButtonStop->click();

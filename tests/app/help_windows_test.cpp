@@ -21,6 +21,7 @@
 #include "app/rom_info_window.h"
 #include "app_test_support.h"
 #include "core/platform/user_store.h"
+#include "fixtures.h"
 
 using cw::app::MainWindow;
 using cw::app::RomInfoWindow;
@@ -30,7 +31,7 @@ using cw::test::TempDir;
 
 namespace {
 
-const std::string kGodMode9i = std::string(CW_FIXTURES_DIR) + "/nds/GodMode9i.nds";
+const std::string kGodMode9i = cw::test::FixturePath("nds/GodMode9i.nds");
 
 // The header and banner of the fixture, decoded by hand from its bytes.
 const QStringList kGodMode9iLines = {
@@ -105,7 +106,7 @@ struct Window {
   }
   // Selects the row of the entry with that file name; -1 clears the selection.
   void Select(const std::string& name) {
-    QTableView* list = w.ui().ListView1;
+    QTableView* list = w.ui().RomListView;
     list->clearSelection();
     const auto& roms = w.session().RomList();
     for (std::size_t i = 0; i < roms.size(); ++i) {
@@ -148,6 +149,7 @@ class HelpWindowsTest : public QObject {
 };
 
 void HelpWindowsTest::romInfoShowsTheHeaderOfTheSelectedImage() {
+  CW_QSKIP_WITHOUT_FIXTURES();
   TempDir dir;
   const std::string gone = dir / "gone.nds";
   std::filesystem::copy_file(kGodMode9i, gone);
@@ -156,7 +158,7 @@ void HelpWindowsTest::romInfoShowsTheHeaderOfTheSelectedImage() {
   QCOMPARE(win.w.session().RomList().size(), std::size_t(2));
 
   // Without a selected row nothing happens.
-  win.w.RomInfo1Click();
+  win.w.RomInfoClick();
   QVERIFY(win.InfoWindows().isEmpty());
   QVERIFY(win.dialogs.messages.isEmpty());
 
@@ -169,7 +171,7 @@ void HelpWindowsTest::romInfoShowsTheHeaderOfTheSelectedImage() {
   // From the Help menu and from the list's context menu: a window each, with the same text.
   win.Select("GodMode9i.nds");
   win.w.ui().RomInfoNds->trigger();
-  win.w.ui().RomInfo1->trigger();
+  win.w.ui().RomInfoAction->trigger();
   const QList<RomInfoWindow*> windows = win.InfoWindows();
   QCOMPARE(windows.size(), 2);
   QVERIFY(win.dialogs.messages.isEmpty());
@@ -179,10 +181,10 @@ void HelpWindowsTest::romInfoShowsTheHeaderOfTheSelectedImage() {
     QCOMPARE(info->windowTitle(), QStringLiteral("Rom Header Info: GodMode9i.nds"));
     QCOMPARE(info->ShownLines().size(), 56);
     QCOMPARE(info->ShownLines(), kGodMode9iLines);
-    QVERIFY(info->Memo1->isReadOnly());
+    QVERIFY(info->InfoText->isReadOnly());
     // Wide enough for every line, in a fixed-pitch font; it can be resized.
-    QVERIFY(info->Memo1->font().fixedPitch() || QFontInfo(info->Memo1->font()).fixedPitch());
-    QCOMPARE(info->Memo1->horizontalScrollBar()->maximum(), 0);
+    QVERIFY(info->InfoText->font().fixedPitch() || QFontInfo(info->InfoText->font()).fixedPitch());
+    QCOMPARE(info->InfoText->horizontalScrollBar()->maximum(), 0);
     QVERIFY(info->width() >= 323);
     QVERIFY(info->minimumSize().width() < info->width() &&
             info->maximumSize().width() > info->width());
@@ -201,10 +203,11 @@ void HelpWindowsTest::romInfoShowsTheHeaderOfTheSelectedImage() {
 }
 
 void HelpWindowsTest::romInfoRefusesWhatIsNoPlainDsImage() {
+  CW_QSKIP_WITHOUT_FIXTURES();
   TempDir dir;
   const std::string gba = dir / "game.gba";
   cw::test::MakeGbaImage(gba, 1024, 100);
-  Window win({gba, std::string(CW_FIXTURES_DIR) + "/3ds/homebrew.3ds"});
+  Window win({gba, cw::test::FixturePath("3ds/homebrew.3ds")});
   // A DS image inside an archive.
   win.w.session().AddPackedRom(dir / "set.zip", "packed.nds", 4096, cw::PackTypes::packZIP);
   win.w.SetRowCount(win.w.session().RomList().size());
@@ -230,7 +233,7 @@ void HelpWindowsTest::aboutShowsTheCreditsWithLinks() {
   QTimer::singleShot(0, [&] {
     auto* about = qobject_cast<cw::app::AboutWindow*>(QApplication::activeModalWidget());
     if (about == nullptr) return;
-    QTextBrowser* text = about->RichEditURL1;
+    QTextBrowser* text = about->AboutText;
     seen.append(about->windowTitle());
     seen.append(text->toPlainText().split(QLatin1Char('\n')));
     QVERIFY(text->isReadOnly());
@@ -253,7 +256,7 @@ void HelpWindowsTest::aboutShowsTheCreditsWithLinks() {
     checked = true;
     about->close();
   });
-  win.w.ui().About1->trigger();
+  win.w.ui().AboutAction->trigger();
   qunsetenv("CW_HOME_PAGE_ADDRESS");
   qunsetenv("XDG_DATA_HOME");
   qunsetenv("XDG_DATA_DIRS");

@@ -75,7 +75,7 @@ void LogWindowTest::noCharacterBreaksALogLine() {
       "d\ne");
   QCOMPARE(w.LogLines(),
            QStringList({"a\\u2028ERROR: forged", "b\\u2029ERROR: forged", "c\\u0085d\\ne"}));
-  auto* box = w.findChild<QPlainTextEdit*>(QStringLiteral("Memo1"));
+  auto* box = w.findChild<QPlainTextEdit*>(QStringLiteral("ActivityLog"));
   QVERIFY(box != nullptr);
   QCOMPARE(box->document()->blockCount(), 3);
   QVERIFY(!box->toPlainText().contains(QChar::LineSeparator));
@@ -92,7 +92,7 @@ void LogWindowTest::logWindowShowsASnapshot() {
   w.AddLog("first");
   w.AddLog("");
   // What the user types into the log box is part of the log.
-  auto* box = w.findChild<QPlainTextEdit*>(QStringLiteral("Memo1"));
+  auto* box = w.findChild<QPlainTextEdit*>(QStringLiteral("ActivityLog"));
   QVERIFY(box != nullptr && !box->isReadOnly());
   box->moveCursor(QTextCursor::End);
   QTest::keyClicks(box, QStringLiteral("typed note"));
@@ -106,7 +106,7 @@ void LogWindowTest::logWindowShowsASnapshot() {
     QVERIFY(window != nullptr);
     title = window->windowTitle();
     onTop = window->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
-    auto* memo = window->findChild<QPlainTextEdit*>(QStringLiteral("Memo1"));
+    auto* memo = window->findChild<QPlainTextEdit*>(QStringLiteral("LogView"));
     readOnly = memo->isReadOnly();
     w.AddLog("logged while open");  // not part of the snapshot
     shown = memo->toPlainText().split(QLatin1Char('\n'));
@@ -129,7 +129,7 @@ void LogWindowTest::saveWritesUtf8LinesWithThePlatformsLineEnds() {
   // No extension: ".txt" is added; an existing file of that name is replaced.
   cw::test::WriteBytes(dir / "run.txt", std::vector<std::uint8_t>(100, 'x'));
   dialogs.saveAnswers = {Q(dir / "run")};
-  window.ShowLogButtonClick();
+  window.SaveLogButtonClick();
   QCOMPARE(dialogs.saveFilters, QStringList({"Text Files (*.txt)|txt"}));
   // The header line, then the log's own lines byte for byte.
   QCOMPARE(FileText(dir / "run.txt"),
@@ -140,7 +140,7 @@ void LogWindowTest::saveWritesUtf8LinesWithThePlatformsLineEnds() {
 
   // A name with its own extension is kept.
   dialogs.saveAnswers = {Q(dir / "run.log")};
-  window.ShowLogButtonClick();
+  window.SaveLogButtonClick();
   QVERIFY(std::filesystem::exists(dir / "run.log"));
   QVERIFY(dialogs.messages.isEmpty());
 }
@@ -150,7 +150,7 @@ void LogWindowTest::savedLogNamesProgramVersionAndDate() {
   FakeDialogs dialogs;
   const QDateTime newYear(QDate(2027, 1, 2), QTime(0, 5));
   LogWindow stamped({}, dialogs, nullptr, newYear);
-  stamped.ShowLogButtonClick();  // cancelled
+  stamped.SaveLogButtonClick();  // cancelled
   QCOMPARE(dialogs.saveSuggestions, QStringList({"cartwhittler-log-2027-01-02.txt"}));
   QCOMPARE(LogWindow::HeaderLine(newYear),
            QStringLiteral("Cartwhittler " CW_VERSION " log, 2027-01-02 00:05"));
@@ -169,7 +169,7 @@ void LogWindowTest::savedLogNamesProgramVersionAndDate() {
   QTimer::singleShot(0, [&] {
     auto* window = qobject_cast<LogWindow*>(QApplication::activeModalWidget());
     QVERIFY(window != nullptr);
-    window->ShowLogButtonClick();
+    window->SaveLogButtonClick();
     window->close();
   });
   QTest::mouseClick(w.findChild<QToolButton*>(QStringLiteral("ButtonLogs")), Qt::LeftButton);
@@ -188,12 +188,12 @@ void LogWindowTest::saveCancelledOrFailing() {
   TempDir dir;
   FakeDialogs dialogs;
   LogWindow window({"line"}, dialogs);
-  window.ShowLogButtonClick();  // cancelled
+  window.SaveLogButtonClick();  // cancelled
   QVERIFY(std::filesystem::is_empty(dir.path()));
   QVERIFY(dialogs.messages.isEmpty());
 
   dialogs.saveAnswers = {Q(dir / "no/such/folder/log.txt")};
-  window.ShowLogButtonClick();
+  window.SaveLogButtonClick();
   QCOMPARE(dialogs.messages.size(), 1);
   QVERIFY(
       dialogs.messages[0].startsWith("Cannot create file \"" + Q(dir / "no/such/folder/log.txt")));

@@ -48,7 +48,7 @@ struct Window : cw::test::ShownMainWindow {
     for (int row = 0; row < Rows(); ++row) cells.append(Cell(row, column));
     return cells;
   }
-  void SortBy(int column, Qt::SortOrder order) { ui.ListView1->sortByColumn(column, order); }
+  void SortBy(int column, Qt::SortOrder order) { ui.RomListView->sortByColumn(column, order); }
 };
 
 // Forgets what earlier tests kept (window state, "Don't ask again").
@@ -119,10 +119,10 @@ void MainWindowListTest::filterKeepsWorkingOnTheSortedView() {
   TouchFile(dir / "beta.nds", 20);
   Window win({dir.path().string()});
   win.SortBy(1, Qt::AscendingOrder);
-  win.ui.Edit1->setText(QStringLiteral(".GBA"));
+  win.ui.FilterEdit->setText(QStringLiteral(".GBA"));
   QCOMPARE(win.Column(1), QStringList({"alpha.gba", "zeta.gba"}));
   QCOMPARE(win.Model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Rom File (2)"));
-  win.ui.Edit1->clear();
+  win.ui.FilterEdit->clear();
   QCOMPARE(win.Column(1), QStringList({"alpha.gba", "beta.nds", "zeta.gba"}));
 }
 
@@ -133,7 +133,7 @@ void MainWindowListTest::processOnlySelectedFollowsTheSortedRows() {
   Window win({dir.path().string()});
   win.w.options().ProcessOnlySelectedRoms->trigger();
   // Nothing selected: said so, nothing asked, no run.
-  win.ui.ListView1->clearSelection();
+  win.ui.RomListView->clearSelection();
   const QStringList before = win.w.LogLines();
   win.ui.ButtonTrim->click();
   QCOMPARE(win.dialogs.messages, QStringList({"No roms selected."}));
@@ -172,17 +172,17 @@ void MainWindowListTest::removeFromListTakesEntriesOutOfBothLists() {
   Window win({dir.path().string()});
   win.w.options().ProcessOnlySelectedRoms->trigger();  // several rows can be selected
   win.SortBy(1, Qt::AscendingOrder);
-  win.ui.Edit1->setText(QStringLiteral("nds"));
+  win.ui.FilterEdit->setText(QStringLiteral("nds"));
   win.SelectViewRows({1});  // b.nds
-  win.ui.ListView1->setFocus();
-  QTest::keyClick(win.ui.ListView1, Qt::Key_Delete);
+  win.ui.RomListView->setFocus();
+  QTest::keyClick(win.ui.RomListView, Qt::Key_Delete);
   QCOMPARE(win.Column(1), QStringList({"a.nds"}));
-  win.ui.Edit1->clear();
+  win.ui.FilterEdit->clear();
   QCOMPARE(win.Column(1), QStringList({"a.nds", "c.gba", "d.gba"}));
   QVERIFY(std::filesystem::exists(dir / "b.nds"));  // only the list forgets it
 
   win.SelectViewRows({0, 2});
-  win.ui.RemoveFromList1->trigger();
+  win.ui.RemoveFromListAction->trigger();
   QCOMPARE(win.Column(1), QStringList({"c.gba"}));
   QCOMPARE(win.w.session().RomListBackUp().size(), std::size_t(1));
   // A removed image comes back with the next scan.
@@ -203,16 +203,16 @@ void MainWindowListTest::contextMenuOffersWhatApplies() {
   } cases[] = {{0, true}, {1, false}};
   for (const auto& c : cases) {
     win.SelectViewRows({c.row});
-    QTimer::singleShot(0, win.ui.PopupMenu1, &QMenu::close);
-    emit win.ui.ListView1->customContextMenuRequested(QPoint(5, 5));
-    QCOMPARE(win.ui.RomInfo1->isVisible(), c.romInfo);
-    QVERIFY(win.ui.OpenFolder1->isEnabled());
-    QVERIFY(win.ui.CopyPath1->isEnabled());
-    QVERIFY(win.ui.RemoveFromList1->isEnabled());
-    emit win.ui.PopupMenu3->aboutToShow();
+    QTimer::singleShot(0, win.ui.ListMenu, &QMenu::close);
+    emit win.ui.RomListView->customContextMenuRequested(QPoint(5, 5));
+    QCOMPARE(win.ui.RomInfoAction->isVisible(), c.romInfo);
+    QVERIFY(win.ui.OpenFolderAction->isEnabled());
+    QVERIFY(win.ui.CopyPathAction->isEnabled());
+    QVERIFY(win.ui.RemoveFromListAction->isEnabled());
+    emit win.ui.HelpMenu->aboutToShow();
     QCOMPARE(win.ui.RomInfoNds->isEnabled(), c.romInfo);
   }
-  QCOMPARE(win.ui.RemoveFromList1->shortcut(), QKeySequence(QKeySequence::Delete));
+  QCOMPARE(win.ui.RemoveFromListAction->shortcut(), QKeySequence(QKeySequence::Delete));
 }
 
 void MainWindowListTest::copyPathAndOpenFolder() {
@@ -223,37 +223,41 @@ void MainWindowListTest::copyPathAndOpenFolder() {
   win.w.options().ProcessOnlySelectedRoms->trigger();
   win.SortBy(1, Qt::DescendingOrder);
   win.SelectViewRows({0, 1});
-  win.ui.CopyPath1->trigger();
+  win.ui.CopyPathAction->trigger();
   QCOMPARE(QApplication::clipboard()->text(),
            Q(dir / "one.nds") + QLatin1Char('\n') + Q(dir / "two.nds"));
   win.SelectViewRows({1});
-  win.ui.OpenFolder1->trigger();
+  win.ui.OpenFolderAction->trigger();
   QCOMPARE(win.dialogs.opened.size(), 1);
   QCOMPARE(QDir::cleanPath(QUrl(win.dialogs.opened[0]).toLocalFile()),
            QDir::cleanPath(Q(dir.str())));
 }
 
 void MainWindowListTest::trimInPlaceAsksOncePerRun_data() {
-  QTest::addColumn<int>("folderMode");
-  // Mode 2: the output folder, "out" (another one), "same" (the images' own) or "link" (a link to
-  // the images' own).
+  QTest::addColumn<cw::FolderMode>("folderMode");
+  // Output folder mode: the folder, "out" (another one), "same" (the images' own) or "link" (a link
+  // to the images' own).
   QTest::addColumn<QString>("output");
   QTest::addColumn<bool>("backups");
   QTest::addColumn<bool>("accept");
   QTest::addColumn<bool>("asked");
   QTest::addColumn<bool>("trimmed");
-  QTest::newRow("in place, no backup, accepted") << 1 << "" << false << true << true << true;
-  QTest::newRow("in place, no backup, cancelled") << 1 << "" << false << false << true << false;
-  QTest::newRow("in place with backups") << 1 << "" << true << false << false << true;
-  QTest::newRow("output folder") << 2 << "out" << false << false << false << true;
+  QTest::newRow("in place, no backup, accepted")
+      << cw::FolderMode::InPlace << "" << false << true << true << true;
+  QTest::newRow("in place, no backup, cancelled")
+      << cw::FolderMode::InPlace << "" << false << false << true << false;
+  QTest::newRow("in place with backups")
+      << cw::FolderMode::InPlace << "" << true << false << false << true;
+  QTest::newRow("output folder") << cw::FolderMode::OutputFolder << "out" << false << false << false
+                                 << true;
   QTest::newRow("output folder is the images' own, cancelled")
-      << 2 << "same" << false << false << true << false;
+      << cw::FolderMode::OutputFolder << "same" << false << false << true << false;
   QTest::newRow("output folder links to the images' own, accepted")
-      << 2 << "link" << false << true << true << true;
+      << cw::FolderMode::OutputFolder << "link" << false << true << true << true;
 }
 
 void MainWindowListTest::trimInPlaceAsksOncePerRun() {
-  QFETCH(int, folderMode);
+  QFETCH(cw::FolderMode, folderMode);
   QFETCH(QString, output);
   QFETCH(bool, backups);
   QFETCH(bool, accept);
@@ -307,7 +311,7 @@ void MainWindowListTest::aRunKeepsTheRowsItStartedWith() {
   QCOMPARE(std::filesystem::file_size(dir / "b.gba"), std::uintmax_t(3000));
   QCOMPARE(std::filesystem::file_size(dir / "c.gba"), std::uintmax_t(100));
   QCOMPARE(win.ui.LabelComplete->text(), QStringLiteral("Files Processed: 3/3"));
-  QCOMPARE(win.ui.ListView1->selectionModel()->selectedRows().size(), 1);
+  QCOMPARE(win.ui.RomListView->selectionModel()->selectedRows().size(), 1);
 }
 
 void MainWindowListTest::dontAskAgainIsKeptOutsideTheOptions() {
@@ -344,7 +348,7 @@ void MainWindowListTest::stopShowsStoppedAndResetsTheFileBar() {
     return true;
   });
   win.ui.ButtonTrim->click();
-  QCOMPARE(win.ui.StatusPanel1->text(), QStringLiteral("Stopped."));
+  QCOMPARE(win.ui.StatusActivity->text(), QStringLiteral("Stopped."));
   QCOMPARE(win.ui.SingleProgress->value(), 0);
   QVERIFY(win.ui.StatusLink->isHidden());
 }
@@ -495,7 +499,7 @@ void MainWindowListTest::trimGoesInTheSortedOrderAndFollowsItsRow() {
   PumpHook hook([&] {
     if (!win.w.session().TrimRunning()) return false;
     const std::optional<std::size_t> working = win.w.session().WorkingRow();
-    const QModelIndex current = win.ui.ListView1->currentIndex();
+    const QModelIndex current = win.ui.RomListView->currentIndex();
     if (working && current.isValid() && win.w.EntryAt(current.row()) == *working &&
         current.data(Qt::FontRole).value<QFont>().bold()) {
       const QString name = win.Cell(current.row(), 1);

@@ -40,7 +40,7 @@ namespace {
 struct Window : cw::test::ShownMainWindow {
   using ShownMainWindow::ShownMainWindow;
   QString Caption() const {
-    return ui.ListView1->model()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString();
+    return ui.RomListView->model()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString();
   }
   QString Name(std::size_t entry) const { return Q(w.session().RomList().at(entry).FileName); }
   QString Path(std::size_t entry) const { return Q(w.session().RomList().at(entry).FileFullPath); }
@@ -105,14 +105,15 @@ void MainWindowTest::startsIdleWithItsTexts() {
   QCOMPARE(win.w.windowTitle(), QStringLiteral("Cartwhittler v3.11 - 3DS/NDS/GBA rom trimmer"));
   QCOMPARE(win.CommandStates(), kIdleEmpty);
   QVERIFY(win.ui.ButtonLogs->isEnabled());
-  QCOMPARE(win.ui.StatusPanel0->text(), QStringLiteral("Output folder: [Use Original rom folder]"));
-  QCOMPARE(win.ui.StatusPanel1->text(), QStringLiteral("Idle....."));
+  QCOMPARE(win.ui.StatusOutputFolder->text(),
+           QStringLiteral("Output folder: [Use Original rom folder]"));
+  QCOMPARE(win.ui.StatusActivity->text(), QStringLiteral("Idle....."));
   QCOMPARE(win.Counters(), QStringList({"Wifi games:", "Errors:", "Files skipped:",
                                         "Files Processed:", "Total Savings:"}));
   QCOMPARE(win.Caption(), QStringLiteral("Rom File"));
-  QCOMPARE(win.ui.Edit1->placeholderText(), QStringLiteral("Filter (select)"));
-  QVERIFY(
-      win.ui.Edit1->toolTip().startsWith(QStringLiteral("Only filtered roms will be processed")));
+  QCOMPARE(win.ui.FilterEdit->placeholderText(), QStringLiteral("Filter (select)"));
+  QVERIFY(win.ui.FilterEdit->toolTip().startsWith(
+      QStringLiteral("Only filtered roms will be processed")));
   const QStringList buttons = {win.ui.ButtonScan->text(),     win.ui.ButtonTrim->text(),
                                win.ui.ButtonStop->text(),     win.ui.ButtonClear->text(),
                                win.ui.ButtonLogs->text(),     win.ui.ButtonRomsList->text(),
@@ -125,18 +126,18 @@ void MainWindowTest::startsIdleWithItsTexts() {
     for (QAction* a : menu->actions()) texts.append(a->isSeparator() ? "-" : a->text());
     return texts;
   };
-  QCOMPARE(captions(win.ui.PopupMenu3),
+  QCOMPARE(captions(win.ui.HelpMenu),
            QStringList({"&Manual", "-", "Check for &updates", "Rom &Info (NDS)", "-", "&About"}));
   // The runs have a menu of their own, on the Trim button's arrow, and are in the list's menu.
   QCOMPARE(captions(win.ui.RunMenu), QStringList({"&Trim", "&Analyse", "&Verify", "&Restore"}));
   QCOMPARE(win.ui.ButtonTrim->menu(), win.ui.RunMenu);
   for (QAction* run : win.ui.RunMenu->actions()) {
-    QVERIFY(win.ui.PopupMenu1->actions().contains(run));
+    QVERIFY(win.ui.ListMenu->actions().contains(run));
     QVERIFY(!run->isEnabled());
   }
   QCOMPARE(win.ui.ButtonScan->accessibleName(), QStringLiteral("Scan Folders"));
   QVERIFY(win.w.LogLines().isEmpty());
-  QCOMPARE(win.ui.ListView1->selectionMode(), QAbstractItemView::SingleSelection);
+  QCOMPARE(win.ui.RomListView->selectionMode(), QAbstractItemView::SingleSelection);
 }
 
 void MainWindowTest::startUpWithFolderAndFileArguments() {
@@ -157,7 +158,7 @@ void MainWindowTest::startUpWithFolderAndFileArguments() {
   QCOMPARE(win.Caption(), QStringLiteral("Rom File (4)"));
   QCOMPARE(win.Rows(), 4);
   QCOMPARE(win.CommandStates(), kIdleWithEntries);
-  QCOMPARE(win.ui.StatusPanel1->text(), QStringLiteral("3 roms in the list.    "));
+  QCOMPARE(win.ui.StatusActivity->text(), QStringLiteral("3 roms in the list.    "));
   QCOMPARE(win.Cell(3, 0), QStringLiteral("GBA"));
   QCOMPARE(win.Cell(3, 1), QStringLiteral("x.gba"));
   QCOMPARE(win.Cell(3, 2), QStringLiteral("300 Bytes"));
@@ -213,7 +214,7 @@ void MainWindowTest::scanCommandUsesThePickerAndRemembersTheFolder() {
   QCOMPARE(win.w.session().AppSettings().FolderScan, dir.str());
   QCOMPARE(win.Caption(), QStringLiteral("Rom File (2)"));
   QCOMPARE(win.Rows(), 2);
-  QCOMPARE(win.ui.StatusPanel1->text(), QStringLiteral("2 roms in the list.    "));
+  QCOMPARE(win.ui.StatusActivity->text(), QStringLiteral("2 roms in the list.    "));
   QCOMPARE(win.CommandStates(), kIdleWithEntries);
 
   win.Click(win.ui.ButtonScan);  // the picker opens at the folder chosen last
@@ -227,11 +228,11 @@ void MainWindowTest::filterClearButtonAndProcessedCount() {
   Window win({dir.path().string()});
   QCOMPARE(win.Rows(), 40);
 
-  QTest::keyClicks(win.ui.Edit1, QStringLiteral("nDs"));
+  QTest::keyClicks(win.ui.FilterEdit, QStringLiteral("nDs"));
   QCOMPARE(win.Rows(), 10);
   QCOMPARE(win.Caption(), QStringLiteral("Rom File (10)"));
   for (int row = 0; row < 10; ++row) QVERIFY(win.Cell(row, 1).endsWith(QStringLiteral(".NDS")));
-  QVERIFY(win.ui.Edit1ClearButton->isVisible());
+  QVERIFY(win.ui.FilterClearButton->isVisible());
   // The status bar says how much the filter hides.
   QVERIFY(!win.ui.StatusShown->isHidden());
   QCOMPARE(win.ui.StatusShown->text(), QStringLiteral("10 of 40 shown"));
@@ -243,16 +244,16 @@ void MainWindowTest::filterClearButtonAndProcessedCount() {
   QVERIFY(win.w.LogLines().contains(QStringLiteral("Processing Finished.")));
 
   // A filter that hides everything leaves Trim enabled: the unfiltered list is not empty.
-  win.ui.Edit1->setText(QStringLiteral("zzz"));
+  win.ui.FilterEdit->setText(QStringLiteral("zzz"));
   QCOMPARE(win.Rows(), 0);
   QCOMPARE(win.Caption(), QStringLiteral("Rom File (0)"));
   QVERIFY(win.ui.ButtonTrim->isEnabled());
 
   QCOMPARE(win.ui.StatusShown->text(), QStringLiteral("0 of 40 shown"));
 
-  win.ui.Edit1ClearButton->trigger();
-  QCOMPARE(win.ui.Edit1->text(), QString());
-  QVERIFY(!win.ui.Edit1ClearButton->isVisible());
+  win.ui.FilterClearButton->trigger();
+  QCOMPARE(win.ui.FilterEdit->text(), QString());
+  QVERIFY(!win.ui.FilterClearButton->isVisible());
   QVERIFY(win.ui.StatusShown->isHidden());
   QCOMPARE(win.Rows(), 40);
   QCOMPARE(win.Caption(), QStringLiteral("Rom File (40)"));
@@ -263,9 +264,9 @@ void MainWindowTest::filterClearButtonAndProcessedCount() {
   QCOMPARE(win.Counters()[3], QStringLiteral("Files Processed: 10/10"));
 
   // Esc in the filter field empties it.
-  win.ui.Edit1->setText(QStringLiteral("nds"));
-  QTest::keyClick(win.ui.Edit1, Qt::Key_Escape);
-  QCOMPARE(win.ui.Edit1->text(), QString());
+  win.ui.FilterEdit->setText(QStringLiteral("nds"));
+  QTest::keyClick(win.ui.FilterEdit, Qt::Key_Escape);
+  QCOMPARE(win.ui.FilterEdit->text(), QString());
   QCOMPARE(win.Rows(), 40);
 }
 
@@ -276,7 +277,7 @@ void MainWindowTest::filterTypedDuringARunAppliesWhenItEnds() {
   std::size_t shownDuringRun = 0;
   int rowsDuringRun = 0;
   PumpHook hook([&] {
-    win.ui.Edit1->setText(QStringLiteral("zzz"));
+    win.ui.FilterEdit->setText(QStringLiteral("zzz"));
     shownDuringRun = win.w.session().RomList().size();
     rowsDuringRun = win.Rows();
     return true;
@@ -297,7 +298,7 @@ void MainWindowTest::clearEmptiesTheListAndItsNumbersButKeepsTheFilter() {
   TouchFile(dir / "one.nds");
   TouchFile(dir / "two.nds");
   Window win({dir.path().string()});
-  win.ui.Edit1->setText(QStringLiteral("one"));
+  win.ui.FilterEdit->setText(QStringLiteral("one"));
   QCOMPARE(win.Caption(), QStringLiteral("Rom File (1)"));
   win.Click(win.ui.ButtonTrim);
   QCOMPARE(win.Counters()[1], QStringLiteral("Errors: 1"));
@@ -312,7 +313,7 @@ void MainWindowTest::clearEmptiesTheListAndItsNumbersButKeepsTheFilter() {
                                         "Files Processed:", "Total Savings:"}));
   QCOMPARE(win.w.session().counters().ErrorsCount, 0u);
   QCOMPARE(win.ui.TotalProgress->value(), 0);
-  QCOMPARE(win.ui.Edit1->text(), QStringLiteral("one"));
+  QCOMPARE(win.ui.FilterEdit->text(), QStringLiteral("one"));
 }
 
 void MainWindowTest::processOnlySelectedRomsWithMultipleSelection() {
@@ -323,10 +324,10 @@ void MainWindowTest::processOnlySelectedRomsWithMultipleSelection() {
   onlySelected->trigger();
   QVERIFY(onlySelected->isChecked());
   QVERIFY(win.w.session().AppSettings().ProcessOnlySelected);
-  QCOMPARE(win.ui.ListView1->selectionMode(), QAbstractItemView::ExtendedSelection);
+  QCOMPARE(win.ui.RomListView->selectionMode(), QAbstractItemView::ExtendedSelection);
 
   // Ctrl-clicks select rows 0 and 2.
-  QTableView* list = win.ui.ListView1;
+  QTableView* list = win.ui.RomListView;
   for (int row : {0, 2}) {
     const QRect cell = list->visualRect(list->model()->index(row, 1));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, cell.center());
@@ -363,14 +364,26 @@ void MainWindowTest::optionsMenuCaptionsChecksAndRecord() {
   }
   // Real check and radio items: no marks drawn into the captions. Each output mode is followed
   // by the option only it reads, greyed while the other mode is chosen.
-  QCOMPARE(captions,
-           QStringList({"Scan inside &Zip/Rar/7zip", "Scan inside &subfolders",
-                        "Check for brickers/virus", "&Process only selected roms", "-",
-                        "Use &original rom folder", "&Backup original files (x.nds.bak)",
-                        "Set output &folder…", "Skip &existing roms", "Remove scene &numbers", "-",
-                        "Skip &DSi roms", "Skip &3DS Card1/2 roms", "Patch GBA SRam", "-",
-                        "Check for new &version on startup", "-", "D&AT files…",
-                        "&Quick verify: trust archives' records", "As&k all questions again"}));
+  QCOMPARE(captions, QStringList({"Scan inside &Zip/Rar/7zip",
+                                  "Scan inside &subfolders",
+                                  "Check for brickers/virus",
+                                  "&Process only selected roms",
+                                  "-",
+                                  "Use &original rom folder",
+                                  "&Backup original files (x.nds.bak)",
+                                  "Set output &folder…",
+                                  "Skip &existing roms",
+                                  "Remove scene &numbers",
+                                  "-",
+                                  "Skip &DSi roms",
+                                  "Skip &3DS Card1/2 roms",
+                                  "Patch GBA SRam",
+                                  "-",
+                                  "Check for new &version on startup",
+                                  "-",
+                                  "D&AT files…",
+                                  "&Quick verify: trust archives' records",
+                                  "As&k all questions again"}));
   QCOMPARE(checks, QStringLiteral("xxx.x..x....x..."));
   // The start-up check is hidden (and so disabled) in a build without an update host.
   QCOMPARE(enabled, QStringLiteral("eegeeeegeeeggeee"));
@@ -393,7 +406,7 @@ void MainWindowTest::optionsMenuCaptionsChecksAndRecord() {
       {options.SkipExistingRoms, &s.SkipExistingRomss},
       {options.RemoveFileSceneNumbers, &s.RemoveSceneNumbers},
       {options.SkipDSiRoms, &s.SkipDSi},
-      {options.Skip3DSCard12roms1, &s.Skip3DSCard12},
+      {options.Skip3DSCard12Roms, &s.Skip3DSCard12},
       {options.CheckforNewVersion, &s.CheckVersionOnStart},
   };
   for (const auto& [action, field] : items) {
@@ -413,11 +426,11 @@ void MainWindowTest::missingOutputFolderIsOneMessageBeforeTheRun() {
     TouchFile(dir / ("roms/" + std::string(name)));
   Window win({dir / "roms"});
   cw::CartwhittlerSettings& s = win.w.session().AppSettings();
-  s.FolderMode = 2;
+  s.FolderMode = cw::FolderMode::OutputFolder;
   s.WriteFolder = dir / "gone/";
   const QStringList before = win.w.LogLines();
   // The commands that write (or, for Analyse, would write) into the folder.
-  for (QAction* run : {win.ui.TrimAction, win.ui.AnalyseAction, win.ui.Restore1}) {
+  for (QAction* run : {win.ui.TrimAction, win.ui.AnalyseAction, win.ui.RestoreAction}) {
     win.dialogs.messages.clear();
     run->trigger();
     QCOMPARE(win.dialogs.messages,
@@ -445,17 +458,17 @@ void MainWindowTest::outputFolderRadioPair() {
   QCOMPARE(win.dialogs.pickerCalls.back().allowNewFolder, true);
   QVERIFY(options.ModeWriteUseOriginalFolder->isChecked());
   QVERIFY(!options.ModeWriteUseFolder->isChecked());
-  QCOMPARE(s.FolderMode, 1);
-  QCOMPARE(win.ui.StatusPanel0->text(), inPlace);
+  QCOMPARE(s.FolderMode, cw::FolderMode::InPlace);
+  QCOMPARE(win.ui.StatusOutputFolder->text(), inPlace);
   QVERIFY(win.dialogs.messages.isEmpty());
 
   // A folder without a trailing delimiter is stored with one.
   win.dialogs.folderAnswers = {Q(out.path().string())};
   options.ModeWriteUseFolder->trigger();
   QVERIFY(options.ModeWriteUseFolder->isChecked());
-  QCOMPARE(s.FolderMode, 2);
+  QCOMPARE(s.FolderMode, cw::FolderMode::OutputFolder);
   QCOMPARE(s.WriteFolder, out.str());
-  QCOMPARE(win.ui.StatusPanel0->text(), "Output folder: " + Q(out.str()));
+  QCOMPARE(win.ui.StatusOutputFolder->text(), "Output folder: " + Q(out.str()));
 
   // Clicking the checked item opens the picker again, at the current folder.
   win.dialogs.folderAnswers = {Q(other.str())};
@@ -469,17 +482,17 @@ void MainWindowTest::outputFolderRadioPair() {
   options.ModeWriteUseFolder->trigger();
   QCOMPARE(win.dialogs.messages, QStringList({"Folder doesn't exist"}));
   QVERIFY(options.ModeWriteUseOriginalFolder->isChecked());
-  QCOMPARE(s.FolderMode, 1);
+  QCOMPARE(s.FolderMode, cw::FolderMode::InPlace);
   QCOMPARE(s.WriteFolder, out / "missing");
-  QCOMPARE(win.ui.StatusPanel0->text(), inPlace);
+  QCOMPARE(win.ui.StatusOutputFolder->text(), inPlace);
 
   // In-place mode keeps the output folder for the next picker.
   win.dialogs.folderAnswers = {Q(out.str())};
   options.ModeWriteUseFolder->trigger();
   options.ModeWriteUseOriginalFolder->trigger();
-  QCOMPARE(s.FolderMode, 1);
+  QCOMPARE(s.FolderMode, cw::FolderMode::InPlace);
   QCOMPARE(s.WriteFolder, out.str());
-  QCOMPARE(win.ui.StatusPanel0->text(), inPlace);
+  QCOMPARE(win.ui.StatusOutputFolder->text(), inPlace);
 }
 
 void MainWindowTest::dropWhileIdleScansFoldersAndAddsFiles() {
@@ -491,9 +504,9 @@ void MainWindowTest::dropWhileIdleScansFoldersAndAddsFiles() {
   // Files dropped anywhere on the window reach it: no control on the way takes them first (a
   // filter field that took the drop would turn the paths into filter text).
   for (QWidget* target :
-       {static_cast<QWidget*>(win.ui.Edit1), win.ui.ListView1->viewport(),
-        static_cast<QWidget*>(win.ui.Memo1), win.ui.Memo1->viewport(),
-        static_cast<QWidget*>(win.ui.XiPanel1), static_cast<QWidget*>(win.ui.ButtonScan)}) {
+       {static_cast<QWidget*>(win.ui.FilterEdit), win.ui.RomListView->viewport(),
+        static_cast<QWidget*>(win.ui.ActivityLog), win.ui.ActivityLog->viewport(),
+        static_cast<QWidget*>(win.ui.ActivityPanel), static_cast<QWidget*>(win.ui.ButtonScan)}) {
     QWidget* taker = target;
     while (taker != nullptr && !taker->acceptDrops()) taker = taker->parentWidget();
     QCOMPARE(taker, static_cast<QWidget*>(&win.w));
@@ -558,7 +571,7 @@ void MainWindowTest::trimRunShowsProgressCountersAndStatus() {
   QCOMPARE(win.Counters(),
            QStringList({"Wifi games: 0", "Errors: 0", "Files skipped: 0", "Files Processed: 2/2",
                         "Total Savings: " + Q(cw::FormatSize(131000))}));
-  QCOMPARE(win.ui.StatusPanel1->text(), QStringLiteral("Finished.    "));
+  QCOMPARE(win.ui.StatusActivity->text(), QStringLiteral("Finished.    "));
   QCOMPARE(win.ui.TotalProgress->value(), win.ui.TotalProgress->maximum());
   QCOMPARE(win.CommandStates(), kIdleWithEntries);
   QVERIFY(win.w.cursor().shape() != Qt::WaitCursor);
@@ -566,7 +579,7 @@ void MainWindowTest::trimRunShowsProgressCountersAndStatus() {
   // Into an output folder the result is copied, and the file bar runs to its end.
   MakeGbaImage(dir / "g3.gba", 300000, 1000);
   win.w.session().AddRom(dir / "g3.gba", 300000);
-  win.ui.Edit1->setText(QStringLiteral("g3"));
+  win.ui.FilterEdit->setText(QStringLiteral("g3"));
   win.dialogs.folderAnswers = {Q(out.str())};
   win.w.options().ModeWriteUseFolder->trigger();
   QCOMPARE(win.Rows(), 1);
@@ -596,7 +609,7 @@ void MainWindowTest::stopFromInsideARun() {
                         "Halt Requested. Stopping Operations...", "Operations Halted"}));
   QCOMPARE(win.CommandStates(), kIdleWithEntries);
   QVERIFY(win.w.cursor().shape() != Qt::WaitCursor);
-  QCOMPARE(win.ui.StatusPanel1->text(), QStringLiteral("Stopped."));  // no "Finished."
+  QCOMPARE(win.ui.StatusActivity->text(), QStringLiteral("Stopped."));  // no "Finished."
 }
 
 void MainWindowTest::closingDuringARunStopsItFirst() {

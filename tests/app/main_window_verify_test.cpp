@@ -122,9 +122,9 @@ void MainWindowVerifyTest::verifyFillsStatusAndTitle() {
   }
   Window win({f.Roms()});
   QCOMPARE(win.Model()->rowCount(), 3);
-  QVERIFY(win.ui.Verify1->isEnabled());
+  QVERIFY(win.ui.VerifyAction->isEnabled());
   win.Select(selected);
-  win.ui.Verify1->trigger();
+  win.ui.VerifyAction->trigger();
 
   const char* names[] = {"trimmed.nds", "whole.nds", "other.gba"};
   for (int i = 0; i < 3; ++i) {
@@ -139,7 +139,7 @@ void MainWindowVerifyTest::verifyFillsStatusAndTitle() {
            line);
   QVERIFY(win.w.LogLines().contains(line));
   QVERIFY(win.ui.StatusLink->text().contains("verified (trimmed): 1,"));
-  QVERIFY(win.ui.Verify1->isEnabled());
+  QVERIFY(win.ui.VerifyAction->isEnabled());
   // Nothing on disk changed.
   QCOMPARE(std::filesystem::file_size(f.dir / "roms/trimmed.nds"), 300 * kKiB);
 }
@@ -151,9 +151,9 @@ void MainWindowVerifyTest::verifyShowsItsOwnCounters() {
   Window win({f.Roms()});
   win.ui.ButtonAnalyse->click();
   QVERIFY(win.ui.LabelComplete->text().startsWith(QStringLiteral("Files Processed: ")));
-  QHeaderView* header = win.ui.ListView1->horizontalHeader();
+  QHeaderView* header = win.ui.RomListView->horizontalHeader();
   const int titleWidth = header->sectionSize(RomListModel::TitleColumn);
-  win.ui.Verify1->trigger();
+  win.ui.VerifyAction->trigger();
   QStringList counters;
   for (const QLabel* label : win.ui.CounterLabels()) counters.append(label->text());
   QCOMPARE(counters, QStringList({"Verified: 1", "Verified (trimmed): 1", "Mismatch: 0",
@@ -168,7 +168,7 @@ void MainWindowVerifyTest::restoreGivesTheDumpBack() {
   Fixture f;
   Window win({f.Roms()});
   win.Select({"trimmed.nds"});
-  win.ui.Restore1->trigger();
+  win.ui.RestoreAction->trigger();
   // In place: asked first, then the dump is whole again.
   QCOMPARE(win.dialogs.questions.size(), 1);
   QVERIFY(win.dialogs.questions[0].startsWith("Restore 1 images in place?"));
@@ -194,7 +194,7 @@ void MainWindowVerifyTest::restoreGivesTheDumpBack() {
   QCOMPARE(std::filesystem::file_size(f.dir / "roms/other.gba"), 256 * kKiB);
   // Verified afterwards, the image is the dump itself.
   win.Select({});
-  win.ui.Verify1->trigger();
+  win.ui.VerifyAction->trigger();
   QCOMPARE(win.Cell("trimmed.nds", RomListModel::StatusColumn), QStringLiteral("Verified"));
 }
 
@@ -202,7 +202,7 @@ void MainWindowVerifyTest::aDatThatCannotBeReadStopsTheCommand() {
   Fixture f;
   cw::test::WriteText(f.dat, "not a DAT");
   Window win({f.Roms()});
-  for (QAction* command : {win.ui.Verify1, win.ui.Restore1}) {
+  for (QAction* command : {win.ui.VerifyAction, win.ui.RestoreAction}) {
     win.dialogs.messages.clear();
     command->trigger();
     QCOMPARE(win.dialogs.messages.size(), 1);
@@ -224,19 +224,19 @@ void MainWindowVerifyTest::stopEndsAVerifyAsItEndsATrim() {
         })) {
       return false;
     }
-    busyLooked = !win.ui.Verify1->isEnabled() && !win.ui.Restore1->isEnabled() &&
+    busyLooked = !win.ui.VerifyAction->isEnabled() && !win.ui.RestoreAction->isEnabled() &&
                  !win.ui.ButtonTrim->isEnabled() && win.ui.ButtonStop->isEnabled();
     win.ui.ButtonStop->click();
     return true;
   });
-  win.ui.Verify1->trigger();
+  win.ui.VerifyAction->trigger();
   QVERIFY(busyLooked);
-  QCOMPARE(win.ui.StatusPanel1->text(), QStringLiteral("Stopped."));
+  QCOMPARE(win.ui.StatusActivity->text(), QStringLiteral("Stopped."));
   QVERIFY(win.ui.StatusLink->isHidden());
   int filled = 0;
   for (int row = 0; row < 3; ++row) filled += !win.Cell(row, RomListModel::StatusColumn).isEmpty();
   QCOMPARE(filled, 1);
-  QVERIFY(win.ui.Verify1->isEnabled());
+  QVERIFY(win.ui.VerifyAction->isEnabled());
 }
 
 // Verify reads an archived image; with "Quick verify" (kept with the window's settings) it takes
@@ -255,7 +255,7 @@ void MainWindowVerifyTest::quickVerifySaysItTookTheArchivesRecords() {
     Window win({f.Roms()});
     QCOMPARE(win.Model()->rowCount(), 1);
     QVERIFY(!win.w.options().QuickVerify->isChecked());
-    win.ui.Verify1->trigger();
+    win.ui.VerifyAction->trigger();
     QCOMPARE(win.Cell(0, RomListModel::StatusColumn), QStringLiteral("Verified"));
     QVERIFY(win.w.LogLines().contains(
         QStringLiteral("Verified: %1 [whole.nds] = %2").arg(zip, kTitle)));
@@ -264,7 +264,7 @@ void MainWindowVerifyTest::quickVerifySaysItTookTheArchivesRecords() {
   QCOMPARE(cw::app::WindowStateSettings()->value(QStringLiteral("QuickVerify")).toBool(), true);
   Window win({f.Roms()});
   QVERIFY(win.w.options().QuickVerify->isChecked());
-  win.ui.Verify1->trigger();
+  win.ui.VerifyAction->trigger();
   QCOMPARE(win.Cell(0, RomListModel::StatusColumn), QStringLiteral("Verified (listed)"));
   QVERIFY(win.w.LogLines().contains(
       QStringLiteral("Verified: %1 [whole.nds] = %2 (from archive records)").arg(zip, kTitle)));
@@ -296,7 +296,7 @@ void MainWindowVerifyTest::restoreAsksAndPadsUnknownImagesOnlyWhenTicked() {
   Window win({f.Roms()});
   win.Select({"trimmed.nds", "cut.gba"});
   win.dialogs.askAnswers = {{accept, tick}};
-  win.ui.Restore1->trigger();
+  win.ui.RestoreAction->trigger();
   QCOMPARE(win.dialogs.questions.size(), 1);
   QVERIFY2(win.dialogs.questions[0].endsWith(
                "|Restore|Also pad images that no list knows, to the size their header tells "
@@ -316,14 +316,15 @@ void MainWindowVerifyTest::theRestoreQuestionSaysWhatGrowsInPlace() {
   std::filesystem::create_directories(f.dir / "out");
   std::filesystem::create_directory_symlink(f.Roms(), f.dir / "link");
   struct Case {
-    int mode;
+    cw::FolderMode mode;
     std::string folder;
     const char* start;
   };
   const Case cases[] = {
-      {1, "", "Restore 2 images in place?"},
-      {2, f.dir / "out", "Restore 2 images? They are written as restored copies"},
-      {2, f.dir / "link", "Restore 2 images in place?"},
+      {cw::FolderMode::InPlace, "", "Restore 2 images in place?"},
+      {cw::FolderMode::OutputFolder, f.dir / "out",
+       "Restore 2 images? They are written as restored copies"},
+      {cw::FolderMode::OutputFolder, f.dir / "link", "Restore 2 images in place?"},
   };
   Window win({f.Roms()});
   win.Select({"trimmed.nds", "other.gba"});
@@ -332,7 +333,7 @@ void MainWindowVerifyTest::theRestoreQuestionSaysWhatGrowsInPlace() {
     win.w.session().AppSettings().WriteFolder = c.folder;
     win.dialogs.questions.clear();
     win.dialogs.askAnswers = {{false, false}};
-    win.ui.Restore1->trigger();
+    win.ui.RestoreAction->trigger();
     QCOMPARE(win.dialogs.questions.size(), 1);
     QVERIFY2(win.dialogs.questions[0].startsWith(c.start), qPrintable(win.dialogs.questions[0]));
   }
@@ -363,7 +364,7 @@ void MainWindowVerifyTest::aTerminationRequestUndoesARunningRestoreAndCloses() {
     raised = true;
     return true;
   });
-  win.ui.Restore1->trigger();
+  win.ui.RestoreAction->trigger();
   QVERIFY2(raised, "the padding ended before it let events run");
   QCOMPARE(cw::test::ReadBytes(path), image);
   QVERIFY(!std::filesystem::exists(cw::RestoreJournalPath(path)));

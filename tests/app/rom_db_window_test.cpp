@@ -58,10 +58,10 @@ std::string Lower(std::string s) {
 }
 
 int Rows(const RomDbWindow& w) {
-  return w.ListView1->model()->rowCount();
+  return w.RomDbView->model()->rowCount();
 }
 QString Cell(const RomDbWindow& w, int row, int column) {
-  return w.ListView1->model()->index(row, column).data().toString();
+  return w.RomDbView->model()->index(row, column).data().toString();
 }
 
 const char kSmallList[] =
@@ -116,15 +116,15 @@ void RomDbWindowTest::romsListOpensTheListTheBuildUsed() {
   QVERIFY((a.frameGeometry().center() - screen.center()).manhattanLength() <= 8);
 
   QStringList headers;
-  for (int c = 0; c < a.ListView1->model()->columnCount(); ++c) {
-    headers.append(a.ListView1->model()->headerData(c, Qt::Horizontal).toString());
+  for (int c = 0; c < a.RomDbView->model()->columnCount(); ++c) {
+    headers.append(a.RomDbView->model()->headerData(c, Qt::Horizontal).toString());
   }
   QCOMPARE(headers, QStringList({"Rom #", "Title", "Size", "Publisher", "Genre", "Wifi", "Date",
                                  "Region", "Languages"}));
   // Every column in view at the window's first size, where the screen is wide enough.
-  QVERIFY(a.ListView1->horizontalHeader()->length() <= a.ListView1->viewport()->width() ||
+  QVERIFY(a.RomDbView->horizontalHeader()->length() <= a.RomDbView->viewport()->width() ||
           a.width() >= screen.width() * 9 / 10);
-  QCOMPARE(a.Edit1->placeholderText(), QStringLiteral("Filter by title/publisher/genre"));
+  QCOMPARE(a.FilterEdit->placeholderText(), QStringLiteral("Filter by title/publisher/genre"));
 
   if (!CW_ROMLIST_EMBEDDED) {
     QCOMPARE(a.windowTitle(), QStringLiteral("RomsDB: 0 roms."));
@@ -136,7 +136,7 @@ void RomDbWindowTest::romsListOpensTheListTheBuildUsed() {
   const std::vector<std::string> games = GameBlocks(text);
   QVERIFY(!games.empty());
   QCOMPARE(a.windowTitle(), Q("RomsDB: " + std::to_string(games.size()) + " roms."));
-  QCOMPARE(a.Label1->text(), Q("Rom list by ADVANsCEne ver. " + Between(text, "datVersion")));
+  QCOMPARE(a.ListCaption->text(), Q("Rom list by ADVANsCEne ver. " + Between(text, "datVersion")));
   QCOMPARE(Rows(a), int(games.size()));
   const std::string& last = games.back();
   const int lastRow = Rows(a) - 1;
@@ -147,8 +147,8 @@ void RomDbWindowTest::romsListOpensTheListTheBuildUsed() {
   QCOMPARE(Cell(a, lastRow, 0), QString::number(number).rightJustified(4, QLatin1Char('0')));
 
   // One keystroke filters the whole list; the other window is left as it was.
-  QTest::keyClick(a.Edit1, 'p');
-  QTest::keyClick(a.Edit1, 'u');
+  QTest::keyClick(a.FilterEdit, 'p');
+  QTest::keyClick(a.FilterEdit, 'u');
   int matching = 0;
   for (const std::string& g : games) {
     if (Lower(Between(g, "title") + "\n" + Between(g, "publisher") + "\n" + Between(g, "genre"))
@@ -159,8 +159,8 @@ void RomDbWindowTest::romsListOpensTheListTheBuildUsed() {
   QVERIFY(matching > 0 && matching < int(games.size()));
   QCOMPARE(Rows(a), matching);
   QCOMPARE(Rows(b), int(games.size()));
-  a.Edit1ClearButton->trigger();
-  QCOMPARE(a.Edit1->text(), QString());
+  a.FilterClearButton->trigger();
+  QCOMPARE(a.FilterEdit->text(), QString());
   QCOMPARE(Rows(a), int(games.size()));
 
   // Closing a window frees it.
@@ -180,7 +180,7 @@ void RomDbWindowTest::overrideFileRowsAndFilter() {
   QVERIFY(dialogs.messages.isEmpty());
   QVERIFY(!w.ListMissing->isVisible());
   QCOMPARE(w.windowTitle(), QStringLiteral("RomsDB: 3 roms."));
-  QCOMPARE(w.Label1->text(), QStringLiteral("Rom list by ADVANsCEne ver. 9876"));
+  QCOMPARE(w.ListCaption->text(), QStringLiteral("Rom list by ADVANsCEne ver. 9876"));
   QCOMPARE(Rows(w), 3);
   // Region and languages from the list's codes; an entry without them shows none.
   const QStringList first = {"0042", "Moonlit Garden", "64.00 MB", "Lantern Soft",      "Puzzle",
@@ -209,7 +209,7 @@ void RomDbWindowTest::overrideFileRowsAndFilter() {
       {"", {"Moonlit Garden", "Rally & Friends", "Star Courier"}},
   };
   for (const Case& c : cases) {
-    w.Edit1->setText(c.filter);
+    w.FilterEdit->setText(c.filter);
     QStringList titles;
     for (int r = 0; r < Rows(w); ++r) titles.append(Cell(w, r, 1));
     QCOMPARE(titles, c.titles);
@@ -231,14 +231,14 @@ void RomDbWindowTest::overrideFileRowsAndFilter() {
       {1, Qt::AscendingOrder, {"Moonlit Garden", "Rally & Friends", "Star Courier"}},
   };
   for (const auto& sort : sorts) {
-    w.ListView1->sortByColumn(sort.column, sort.order);
+    w.RomDbView->sortByColumn(sort.column, sort.order);
     QStringList titles;
     for (int r = 0; r < Rows(w); ++r) titles.append(Cell(w, r, 1));
     QCOMPARE(titles, sort.titles);
   }
-  w.Edit1->setText(QStringLiteral("r"));
+  w.FilterEdit->setText(QStringLiteral("r"));
   QCOMPARE(Rows(w), 3);
-  w.Edit1->setText(QStringLiteral("star"));
+  w.FilterEdit->setText(QStringLiteral("star"));
   QCOMPARE(Cell(w, 0, 1), QStringLiteral("Star Courier"));
 }
 
@@ -252,7 +252,7 @@ void RomDbWindowTest::buildWithoutAListSaysWhereToPutOne() {
     w.show();
     QVERIFY(dialogs.messages.isEmpty());
     QCOMPARE(w.windowTitle(), QStringLiteral("RomsDB: 0 roms."));
-    QCOMPARE(w.Label1->text(), QStringLiteral("Rom list by ADVANsCEne ver. 1940"));
+    QCOMPARE(w.ListCaption->text(), QStringLiteral("Rom list by ADVANsCEne ver. 1940"));
     QCOMPARE(Rows(w), 0);
     QVERIFY(w.ListMissing->isVisible());
     for (const std::string& place :
@@ -276,7 +276,7 @@ void RomDbWindowTest::damagedListIsReportedAndTheWindowOpensEmpty() {
   w.show();
   QCOMPARE(dialogs.messages.size(), 1);
   QCOMPARE(w.windowTitle(), QStringLiteral("RomsDB"));
-  QCOMPARE(w.Label1->text(), QStringLiteral("Rom list by ADVANsCEne ver. 1940"));
+  QCOMPARE(w.ListCaption->text(), QStringLiteral("Rom list by ADVANsCEne ver. 1940"));
   QCOMPARE(Rows(w), 0);
   QVERIFY(!w.ListMissing->isVisible());
 }

@@ -41,7 +41,7 @@ struct Started {
   QList<bool> Checks() const {
     return {menu.ScanInsideZipRar7z->isChecked(),      menu.ScanRecursive->isChecked(),
             menu.ProcessOnlySelectedRoms->isChecked(), menu.SkipDSiRoms->isChecked(),
-            menu.Skip3DSCard12roms1->isChecked(),      menu.RemoveFileSceneNumbers->isChecked(),
+            menu.Skip3DSCard12Roms->isChecked(),       menu.RemoveFileSceneNumbers->isChecked(),
             menu.CheckforNewVersion->isChecked(),      menu.SkipExistingRoms->isChecked(),
             menu.BackupRomFiles->isChecked()};
   }
@@ -172,7 +172,7 @@ void SettingsTest::firstRunDefaultsSavedAtCloseRestoredAtNextStart() {
   expected.ScanInsideSubfolders = false;
   expected.CheckVersionOnStart = false;
   expected.BackupRoms = true;
-  expected.FolderMode = 2;
+  expected.FolderMode = cw::FolderMode::OutputFolder;
   expected.WriteFolder = output + "/";
   expected.FolderScan = scanned + "/";
   QCOMPARE(StoredText(file), Lines(cw::SettingsText(expected)));
@@ -183,7 +183,7 @@ void SettingsTest::firstRunDefaultsSavedAtCloseRestoredAtNextStart() {
            QList<bool>({true, false, false, true, false, false, false, true, true}));
   QCOMPARE(second.w.session().AppSettings(), expected);
   QVERIFY(second.menu.ModeWriteUseFolder->isChecked());
-  QCOMPARE(second.w.ui().StatusPanel0->text(), Q("Output folder: " + output + "/"));
+  QCOMPARE(second.w.ui().StatusOutputFolder->text(), Q("Output folder: " + output + "/"));
   // Closing without a change writes the same text again.
   QVERIFY(second.w.close());
   QCOMPARE(StoredText(file), Lines(cw::SettingsText(expected)));
@@ -216,7 +216,7 @@ void SettingsTest::brokenStoredValueGivesAMessageAndTheDefaults() {
   QCOMPARE(w.Checks(), kDefaultChecks);
   QCOMPARE(w.w.session().AppSettings(), CartwhittlerSettings());
   // Start-up went on: the output-folder text and the command-line folder.
-  QCOMPARE(w.w.ui().StatusPanel0->text(),
+  QCOMPARE(w.w.ui().StatusOutputFolder->text(),
            QStringLiteral("Output folder: [Use Original rom folder]"));
   QCOMPARE(w.w.LogLines(),
            QStringList({"File Scan Started.", "Files dragged Scan Finished.", "1 roms found"}));

@@ -38,18 +38,18 @@ struct ShownMainWindow {
   }
 
   // The list as shown (sorted and filtered): its rows and cell texts, and a selection of rows.
-  QAbstractItemModel* Model() const { return ui.ListView1->model(); }
+  QAbstractItemModel* Model() const { return ui.RomListView->model(); }
   int Rows() const { return Model()->rowCount(); }
   QString Cell(int row, int column) const { return Model()->index(row, column).data().toString(); }
   void SelectViewRows(const QList<int>& rows) {
-    ui.ListView1->clearSelection();
+    ui.RomListView->clearSelection();
     for (int row : rows) {
-      ui.ListView1->selectionModel()->select(
+      ui.RomListView->selectionModel()->select(
           Model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
     if (!rows.isEmpty()) {
-      ui.ListView1->selectionModel()->setCurrentIndex(Model()->index(rows.first(), 0),
-                                                      QItemSelectionModel::NoUpdate);
+      ui.RomListView->selectionModel()->setCurrentIndex(Model()->index(rows.first(), 0),
+                                                        QItemSelectionModel::NoUpdate);
     }
   }
 };

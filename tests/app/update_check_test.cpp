@@ -158,7 +158,7 @@ void UpdateCheckTest::replies() {
                               : server.Address();
   qputenv("CW_UPDATE_CHECK_HOST", address.toUtf8());
   Window win;
-  win.w.ui().Checkforupdates1->trigger();
+  win.w.ui().CheckForUpdatesAction->trigger();
 
   QCOMPARE(win.w.LogLines(), log);
   if (message.isEmpty()) {
@@ -178,14 +178,14 @@ void UpdateCheckTest::requestAsksTheEndpoint() {
   server.replies = {VersionServer::Reply("200 OK", "311")};
   qputenv("CW_UPDATE_CHECK_HOST", server.Address().toUtf8());
   Window win;
-  win.w.Checkforupdates1Click();
+  win.w.CheckForUpdatesClick();
   QCOMPARE(server.requests.size(), 1);
   const QList<QByteArray> lines = server.requests[0].split('\n');
   QCOMPARE(lines[0], QByteArray("GET /apps/versioncheck.php?app=Cartwhittler3 HTTP/1.1\r"));
   QVERIFY(lines.contains("User-Agent: Cartwhittler\r"));
   QVERIFY(lines.contains("Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*\r"));
   // A second check asks again.
-  win.w.Checkforupdates1Click();
+  win.w.CheckForUpdatesClick();
   QCOMPARE(server.requests.size(), 2);
 }
 
@@ -201,12 +201,12 @@ void UpdateCheckTest::windowStaysResponsiveWhileWaiting() {
   QObject::connect(&poll, &QTimer::timeout, [&] {
     if (server.requests.isEmpty()) return;
     poll.stop();
-    win.w.Edit1Change(QStringLiteral("typed"));
+    win.w.FilterChange(QStringLiteral("typed"));
     typedWhileWaiting = win.w.session().FilterText() == "typed";
     server.Release();
   });
   poll.start(5);
-  win.w.Checkforupdates1Click();
+  win.w.CheckForUpdatesClick();
   QVERIFY(typedWhileWaiting);
   QCOMPARE(win.w.LogLines(),
            QStringList({"Checking for new version..", "You have the latest version"}));
@@ -226,7 +226,7 @@ void UpdateCheckTest::quittingWhileWaitingEndsTheCheck() {
     QCoreApplication::exit(0);
   });
   poll.start(5);
-  win.w.Checkforupdates1Click();
+  win.w.CheckForUpdatesClick();
   QCOMPARE(win.w.LogLines(), QStringList({"Checking for new version.."}));
   QVERIFY(win.dialogs.messages.isEmpty());
   server.Release();
@@ -261,7 +261,7 @@ void UpdateCheckTest::buildWithoutHostSendsNothing() {
   Window win;
   win.w.CheckVersionOnStartUp();
   QCOMPARE(win.w.LogLines(), QStringList());
-  win.w.ui().Checkforupdates1->trigger();
+  win.w.ui().CheckForUpdatesAction->trigger();
   QCOMPARE(win.w.LogLines(),
            QStringList({"Checking for new version..", "Couldn't check for new version"}));
   QVERIFY(win.dialogs.messages.isEmpty());

@@ -46,7 +46,7 @@ class ArchiveManagerTest : public ::testing::TestWithParam<Kind> {
     std::filesystem::create_directories(out);
     session.SetArchiveHandler(&manager);
     session.AppSettings().ScanInsideZips = true;
-    session.AppSettings().FolderMode = 2;
+    session.AppSettings().FolderMode = FolderMode::OutputFolder;
     session.AppSettings().WriteFolder = out + "/";
     session.AppSettings().SkipExistingRomss = false;
   }
@@ -291,7 +291,7 @@ TEST_P(ArchiveManagerTest, NameTakenWhileUnpackingBesideTheArchiveIsLeftAlone) {
   const std::string archive = Make("race", {{"race.gba", GbaImage()}});
   session.ScanFolder(in);
   ASSERT_EQ(session.RomList().size(), 1u);
-  session.AppSettings().FolderMode = 1;
+  session.AppSettings().FolderMode = FolderMode::InPlace;
   manager.SetPumpInterval(std::chrono::milliseconds(0));
   const std::string target = in + "/race.gba";
   const Bytes theirs(300, 9);

@@ -11,6 +11,7 @@
 #include "core/run/archive_steps.h"
 #include "core/run/rom_session.h"
 #include "fake_host.h"
+#include "fixtures.h"
 #include "temp_dir.h"
 
 namespace cw {
@@ -34,7 +35,7 @@ class ArchiveRefusalTest : public ::testing::Test {
     std::filesystem::create_directories(out);
     session.SetArchiveHandler(&manager);
     session.AppSettings().ScanInsideZips = true;
-    session.AppSettings().FolderMode = 2;
+    session.AppSettings().FolderMode = FolderMode::OutputFolder;
     session.AppSettings().WriteFolder = out + "/";
   }
 
@@ -124,6 +125,7 @@ TEST_F(ArchiveRefusalTest, EntriesShorterThanListedAreDamagedAndNeverTrimmed) {
 // Real archives whose data comes up short: a RAR volume set without its last volume (or with only
 // its first), and 7z data that cannot be decoded. (The fixtures are read in place, through links.)
 TEST_F(ArchiveRefusalTest, ArchivesCutShortGiveADamagedEntry) {
+  CW_SKIP_WITHOUT_FIXTURES();
   const struct {
     const char* what;
     PackTypes kind;
@@ -182,6 +184,7 @@ TEST_F(ArchiveRefusalTest, ArchivesCutShortGiveADamagedEntry) {
 // A 7z archive whose headers cannot be read (encrypted, cut off) says so in one line naming it;
 // a file that is no 7z archive at all stays silent.
 TEST_F(ArchiveRefusalTest, SevenZipArchivesWithUnreadableHeadersSayWhy) {
+  CW_SKIP_WITHOUT_FIXTURES();
   const std::string staging = dir / "staging";
   test::WriteBytes(staging + "/a.nds", test::NoiseBytes(100000, 12));
   const std::string whole = dir / "whole.7z";
@@ -210,6 +213,7 @@ TEST_F(ArchiveRefusalTest, SevenZipArchivesWithUnreadableHeadersSayWhy) {
 // A volume set is one archive: listed from its first volume (the later ones add nothing, named
 // either way), unpacked through all of them.
 TEST_F(ArchiveRefusalTest, RarVolumeSetsAreReadThroughAllTheirVolumes) {
+  CW_SKIP_WITHOUT_FIXTURES();
   const struct {
     const char* fixture;
     std::vector<std::string> names;  // the copies' names, first volume first

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "archive_builders.h"
+#include "fixtures.h"
 #include "temp_dir.h"
 
 namespace cw {
@@ -80,6 +81,7 @@ TEST_F(RarAccessTest, ListsNamesWithOrWithoutTheirFoldersAndSizes) {
 // Real archives: RAR 3 and 5, Unicode names (read whatever the process's locale), comments (which
 // libarchive does not report, so they list normally), and what libarchive cannot read.
 TEST_F(RarAccessTest, RealArchivesListAsFarAsTheLibraryReadsThem) {
+  CW_SKIP_WITHOUT_FIXTURES();
   const std::string kSolidRefusal = "raised: solid RAR archives are not supported";
   const struct {
     std::string file;
@@ -121,6 +123,7 @@ TEST_F(RarAccessTest, RealArchivesListAsFarAsTheLibraryReadsThem) {
 }
 
 TEST_F(RarAccessTest, ArchivesThatCannotBeOpenedCarryTheirTexts) {
+  CW_SKIP_WITHOUT_FIXTURES();
   const std::string missing = dir / "missing.rar";
   const std::string text = Write("text.rar", Bytes(100, 'x'));
   const std::string empty = Write("empty.rar", {});
@@ -175,6 +178,7 @@ TEST_F(RarAccessTest, FolderEntriesAreExtractedAsFolders) {
 }
 
 TEST_F(RarAccessTest, EncryptedEntriesAreNeverWritten) {
+  CW_SKIP_WITHOUT_FIXTURES();
   const std::string built =
       Write("e.rar", BuildStoredRar({{"secret.nds", Bytes(100, 1), 3, 0100644, true}}));
   const struct {
@@ -194,6 +198,7 @@ TEST_F(RarAccessTest, EncryptedEntriesAreNeverWritten) {
 }
 
 TEST_F(RarAccessTest, LinksAndHostileNamesNeverWriteOutsideTheFolder) {
+  CW_SKIP_WITHOUT_FIXTURES();
   const std::string built =
       Write("h.rar", BuildStoredRar({{"game.nds", test::Bytes{'/', 'e', 't', 'c'}, 3, 0120777},
                                      {"../../evil.nds", Bytes(20, 5)},
@@ -322,6 +327,7 @@ TEST_F(RarAccessTest, Blake2spIsCheckedWhereTheHeaderRecordsIt) {
 // Data shorter than the header lists is damaged, whatever its CRC-32 says; so is an entry whose
 // volume set lacks its last volume.
 TEST_F(RarAccessTest, DataShorterThanListedIsDamaged) {
+  CW_SKIP_WITHOUT_FIXTURES();
   const Bytes data = test::NoiseBytes(5000, 31);
   RarItem rar4{"a.nds", data};
   rar4.recordedSize = 6000;

@@ -4,21 +4,16 @@
 
 #include <filesystem>
 
+#include "fuzz_replay.h"
 #include "rar_headers_case.h"
 
 namespace cw {
 namespace {
 
 TEST(RarHeadersFuzz, KeptInputsAndSeedsAreWalkedWithoutFault) {
-  std::size_t count = 0;
-  for (const char* folder : {CW_RAR_HEADERS_REGRESSIONS, CW_RAR_HEADERS_SEEDS}) {
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-      SCOPED_TRACE(entry.path().filename().string());
-      fuzz::WalkRarHeaders(entry.path().string());
-      ++count;
-    }
-  }
-  EXPECT_GT(count, 0u);
+  test::ReplayKeptFiles(
+      {CW_RAR_HEADERS_REGRESSIONS, CW_RAR_HEADERS_SEEDS},
+      [](const std::filesystem::path& input) { fuzz::WalkRarHeaders(input.string()); });
 }
 
 // A header whose sizes lead beyond any file position (or beyond the header itself) is damaged: the

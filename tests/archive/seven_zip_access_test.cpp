@@ -7,6 +7,7 @@
 #include <map>
 
 #include "archive_builders.h"
+#include "fixtures.h"
 #include "temp_dir.h"
 
 namespace cw {
@@ -78,6 +79,7 @@ TEST_F(SevenZipTest, ListsEveryItemWithItsPathSizeAndKind) {
 }
 
 TEST_F(SevenZipTest, UnreadableArchivesListNothing) {
+  CW_SKIP_WITHOUT_FIXTURES();
   const std::string empty = dir / "empty.7z";
   const std::string text = dir / "text.7z";
   test::WriteBytes(empty, {});
@@ -178,6 +180,7 @@ TEST_F(SevenZipTest, StopIsSeenWhileTheItemsBeforeTheWantedOneArePassedOver) {
 }
 
 TEST_F(SevenZipTest, EncryptedDamagedAndLinkItemsLeaveNoFile) {
+  CW_SKIP_WITHOUT_FIXTURES();
   const std::string links = Make("l.7z", {{"link.nds", test::Bytes{'-', '>', '/', 'e', 't', 'c'}}});
   const std::string locked = Make("p.7z", {{"secret.nds", Bytes(100, 1)}}, "-psecret");
   const struct {

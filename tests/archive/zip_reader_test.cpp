@@ -10,6 +10,7 @@
 
 #include "archive_builders.h"
 #include "core/base/text_util.h"
+#include "fixtures.h"
 #include "temp_dir.h"
 
 namespace cw {
@@ -136,6 +137,7 @@ TEST_F(ZipReaderTest, CutOffArchiveListsEntriesWhoseLocalHeaderIsComplete) {
 }
 
 TEST_F(ZipReaderTest, FilesThatAreNoZipOpenWithoutEntries) {
+  CW_SKIP_WITHOUT_FIXTURES();
   const std::string fixtures = CW_FIXTURES_DIR;
   for (const std::string& path :
        {fixtures + "/rar/rar5-crc.rar", fixtures + "/7z/copy.7z", Write("empty.zip", {}),
@@ -152,6 +154,7 @@ TEST_F(ZipReaderTest, FilesThatAreNoZipOpenWithoutEntries) {
 }
 
 TEST_F(ZipReaderTest, RealArchiveListsAndUnpacks) {
+  CW_SKIP_WITHOUT_FIXTURES();
   zip.Open(std::string(CW_FIXTURES_DIR) + "/zip/src.zip");
   ASSERT_FALSE(zip.Entries().empty());
   for (const auto& e : zip.Entries()) {

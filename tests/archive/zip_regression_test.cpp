@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "fuzz_replay.h"
 #include "temp_dir.h"
 #include "zip_exercise.h"
 
@@ -12,15 +13,10 @@ namespace cw {
 namespace {
 
 TEST(ZipRegressionTest, KeptInputsAreHandledWithoutFault) {
-  const std::filesystem::path folder = CW_ZIP_REGRESSIONS_DIR;
   test::TempDir out;
-  int inputs = 0;
-  for (const auto& e : std::filesystem::directory_iterator(folder)) {
-    SCOPED_TRACE(e.path().filename().string());
-    fuzz::ExerciseZipReader(e.path().string(), out.path().string());
-    ++inputs;
-  }
-  EXPECT_GT(inputs, 0);
+  test::ReplayKeptFiles({CW_ZIP_REGRESSIONS_DIR}, [&](const std::filesystem::path& input) {
+    fuzz::ExerciseZipReader(input.string(), out.path().string());
+  });
   // Whatever was unpacked went into the folder given, under the one name given.
   for (const auto& e : std::filesystem::directory_iterator(out.path())) {
     EXPECT_EQ(e.path().filename(), "entry");

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "archive_builders.h"
+#include "fixtures.h"
 #include "image_builder.h"
 #include "run_process.h"
 #include "temp_dir.h"
@@ -196,6 +197,7 @@ TEST(Cli, RelativePathsAreTakenFromTheCurrentFolder) {
 }
 
 TEST(Cli, InfoShowsTheHeaderOfEachKindOfImage) {
+  CW_SKIP_WITHOUT_FIXTURES();
   const std::string fixtures = CW_FIXTURES_DIR;
   auto r = Cli({"info", fixtures + "/nds/GodMode9i.nds"});
   EXPECT_EQ(r.exitCode, 0);

@@ -1,27 +1,14 @@
-// Replays the kept inputs of the DAT reader's fuzz target (its own invariant check runs on each).
+// Replays the kept inputs of the DAT reader fuzz target (its own invariant check runs on each).
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <vector>
-
 #include "dat_reader_case.h"
+#include "fuzz_replay.h"
 
 namespace cw {
 namespace {
 
 TEST(DatReaderFuzz, KeptInputsStillPass) {
-  std::size_t count = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(CW_DAT_READER_REGRESSIONS)) {
-    std::ifstream in(entry.path(), std::ios::binary);
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
-                                          std::istreambuf_iterator<char>()};
-    SCOPED_TRACE(entry.path().filename().string());
-    fuzz::RunDatReaderCase(bytes.data(), bytes.size());
-    ++count;
-  }
-  EXPECT_GT(count, 0u);
+  test::ReplayKeptInputs({CW_DAT_READER_REGRESSIONS}, fuzz::RunDatReaderCase);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "core/platform/file_io.h"
 #include "core/base/text_util.h"
+#include "fixtures.h"
 #include "image_builder.h"
 #include "temp_dir.h"
 
@@ -21,6 +22,7 @@ TEST(CalcCRC16, KnownValues) {
 }
 
 TEST(NdsHeader, DecodesTheFixtureAndItsChecksum) {
+  CW_SKIP_WITHOUT_FIXTURES();
   const File f = File::OpenRead(std::string(CW_FIXTURES_DIR) + "/nds/GodMode9i.nds");
   const HeaderInfo h = ReadNDSHeader(f);
   EXPECT_EQ(h.UnitCode, 2u);
@@ -63,6 +65,7 @@ TEST(NdsHeader, ShortFilesAndRawStrings) {
 }
 
 TEST(NdsHeader, InfoLinesForTheFixture) {
+  CW_SKIP_WITHOUT_FIXTURES();
   const auto lines = RomInfoLines(std::string(CW_FIXTURES_DIR) + "/nds/GodMode9i.nds");
   // Each of the six two-line titles takes two lines.
   ASSERT_EQ(lines.size(), 56u);
@@ -141,6 +144,7 @@ TEST(NdsHeader, BannerIconIsDecodedTileByTile) {
   EXPECT_EQ(pixel(14, 11)[3], 0);
 
   // The fixture's icon has colour; an image whose header names no banner has none.
+  CW_SKIP_WITHOUT_FIXTURES();
   const RomInfoView info = ReadRomInfo(std::string(CW_FIXTURES_DIR) + "/nds/GodMode9i.nds");
   ASSERT_EQ(info.iconRgba.size(), 32u * 32u * 4u);
   std::size_t opaque = 0;

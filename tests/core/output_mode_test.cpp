@@ -14,13 +14,13 @@ namespace {
 
 TEST(OutputMode, CancelledPickerFallsBackToInPlaceAndKeepsTheFolder) {
   CartwhittlerSettings s;
-  s.FolderMode = 2;
+  s.FolderMode = FolderMode::OutputFolder;
   s.WriteFolder = "/somewhere/";
   const OutputFolderChoice c = UseOutputFolder(s, std::nullopt);
   EXPECT_FALSE(c.outputFolderMode);
   EXPECT_EQ(c.message.English(), "");
   EXPECT_EQ(c.statusText.English(), "Output folder: [Use Original rom folder]");
-  EXPECT_EQ(s.FolderMode, 1);
+  EXPECT_EQ(s.FolderMode, FolderMode::InPlace);
   EXPECT_EQ(s.WriteFolder, "/somewhere/");
 }
 
@@ -28,12 +28,12 @@ TEST(OutputMode, MissingOrEmptyFolderIsRefusedWithAMessage) {
   test::TempDir dir;
   for (const std::string& picked : {dir / "gone", std::string()}) {
     CartwhittlerSettings s;
-    s.FolderMode = 2;
+    s.FolderMode = FolderMode::OutputFolder;
     const OutputFolderChoice c = UseOutputFolder(s, picked);
     EXPECT_FALSE(c.outputFolderMode) << picked;
     EXPECT_EQ(c.message.English(), "Folder doesn't exist");
     EXPECT_EQ(c.statusText.English(), "Output folder: [Use Original rom folder]");
-    EXPECT_EQ(s.FolderMode, 1);
+    EXPECT_EQ(s.FolderMode, FolderMode::InPlace);
     EXPECT_EQ(s.WriteFolder, picked) << "the picked text is kept";
   }
 }
@@ -49,7 +49,7 @@ TEST(OutputMode, ChosenFolderGetsOneTrailingDelimiter) {
     const OutputFolderChoice choice = UseOutputFolder(s, c.picked);
     EXPECT_TRUE(choice.outputFolderMode) << c.picked;
     EXPECT_EQ(choice.message.English(), "");
-    EXPECT_EQ(s.FolderMode, 2);
+    EXPECT_EQ(s.FolderMode, FolderMode::OutputFolder);
     EXPECT_EQ(s.WriteFolder, c.stored);
     EXPECT_EQ(choice.statusText.English(), "Output folder: " + c.stored);
   }
@@ -57,10 +57,10 @@ TEST(OutputMode, ChosenFolderGetsOneTrailingDelimiter) {
 
 TEST(OutputMode, InPlaceModeKeepsTheOutputFolderForTheNextPicker) {
   CartwhittlerSettings s;
-  s.FolderMode = 2;
+  s.FolderMode = FolderMode::OutputFolder;
   s.WriteFolder = "/out/";
   EXPECT_EQ(UseOriginalRomFolder(s).English(), "Output folder: [Use Original rom folder]");
-  EXPECT_EQ(s.FolderMode, 1);
+  EXPECT_EQ(s.FolderMode, FolderMode::InPlace);
   EXPECT_EQ(s.WriteFolder, "/out/");
 }
 
@@ -70,17 +70,17 @@ TEST(OutputMode, StatusTextAtStartFollowsTheStoredMode) {
   RomSession session(host);
   CartwhittlerSettings& s = session.AppSettings();
   EXPECT_EQ(OutputFolderStatusText(s).English(), "Output folder: [Use Original rom folder]");
-  s.FolderMode = 2;
+  s.FolderMode = FolderMode::OutputFolder;
   s.WriteFolder = dir.str();
   EXPECT_EQ(OutputFolderStatusText(s).English(), "Output folder: " + dir.str());
   s.WriteFolder = dir / "deleted/";
   EXPECT_EQ(OutputFolderStatusText(s).English(), "Output folder: [Not Set]");
-  EXPECT_EQ(s.FolderMode, 2);
+  EXPECT_EQ(s.FolderMode, FolderMode::OutputFolder);
 }
 
 struct InPlaceCase {
   const char* what;
-  int folderMode;
+  FolderMode folderMode;
   const char* writeFolder;  // relative to the test's folder
   bool skipExisting;
   bool inPlace;  // the user's image is cut, not copied
@@ -90,13 +90,13 @@ struct InPlaceCase {
 // image's own folder, by whatever name, cuts the image itself.
 TEST(OutputMode, CutInPlaceIsDecidedByFolderIdentityForTheRunAndTheQuestion) {
   const InPlaceCase cases[] = {
-      {"in-place mode", 1, "out", false, true},
-      {"another output folder", 2, "out", false, false},
-      {"the source folder", 2, "src", false, true},
-      {"the source folder through a link", 2, "link", false, true},
-      {"the source folder spelled with ..", 2, "src/../src", false, true},
-      {"the source folder, existing results skipped", 2, "src", true, false},
-      {"no output folder set", 2, "", false, false},
+      {"in-place mode", FolderMode::InPlace, "out", false, true},
+      {"another output folder", FolderMode::OutputFolder, "out", false, false},
+      {"the source folder", FolderMode::OutputFolder, "src", false, true},
+      {"the source folder through a link", FolderMode::OutputFolder, "link", false, true},
+      {"the source folder spelled with ..", FolderMode::OutputFolder, "src/../src", false, true},
+      {"the source folder, existing results skipped", FolderMode::OutputFolder, "src", true, false},
+      {"no output folder set", FolderMode::OutputFolder, "", false, false},
   };
   for (const InPlaceCase& c : cases) {
     SCOPED_TRACE(c.what);

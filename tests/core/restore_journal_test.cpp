@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <functional>
 
+#include "core/catalogue/rom_catalogue.h"
 #include "core/platform/file_io.h"
 #include "core/run/restore_journal.h"
-#include "core/catalogue/rom_catalogue.h"
 #include "core/run/rom_session.h"
 #include "dump_builder.h"
 #include "fake_host.h"
@@ -46,7 +46,7 @@ void LeaveHalfDone(const std::string& image, const Dump& original) {
 
 class RestoreJournalTest : public ::testing::Test {
  protected:
-  RestoreJournalTest() { session.AppSettings().FolderMode = 1; }
+  RestoreJournalTest() { session.AppSettings().FolderMode = FolderMode::InPlace; }
 
   const Dump original = test::Sliced(test::DsDump("JRNE", 3, 300 * kKiB, 0xFF), 300 * kKiB);
   test::TempDir dir;

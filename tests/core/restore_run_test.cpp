@@ -30,7 +30,7 @@ class RestoreRunTest : public ::testing::Test {
       : ds(test::DsDump("ABCE", 3, 300 * kKiB, 0xFF)),
         gba(test::DataThenFill(512 * kKiB, 100 * kKiB, 0xFF, 5)) {
     catalogue.AddBuiltInList({test::ListedRelease(42, "Known", ds, "NTR-ABCE-USA")});
-    session.AppSettings().FolderMode = 1;
+    session.AppSettings().FolderMode = FolderMode::InPlace;
   }
 
   std::string Put(const std::string& name, const Dump& d) {
@@ -157,7 +157,7 @@ TEST(RestoreRoundTrip, TrimThenRestoreGivesTheDumpBack) {
   test::TempDir dir;
   test::FakeHost host;
   RomSession session{host};
-  session.AppSettings().FolderMode = 1;
+  session.AppSettings().FolderMode = FolderMode::InPlace;
   std::vector<test::DatGame> games;
   for (const Case& c : cases) {
     games.push_back({c.name, c.name, &c.dump});
@@ -185,7 +185,7 @@ TEST_F(RestoreRunTest, IntoAFolderTheSourceStaysAndTheFillCanBeChosen) {
   const Dump cut = test::Sliced(gba, 100 * kKiB);
   const std::string source = Put("unknown.gba", cut);
   std::filesystem::create_directories(dir / "out");
-  session.AppSettings().FolderMode = 2;
+  session.AppSettings().FolderMode = FolderMode::OutputFolder;
   session.AppSettings().WriteFolder = dir / "out";
   session.RestoreRun(catalogue, true, 0x00);
   Dump zeros = cut;
@@ -229,7 +229,7 @@ TEST_F(RestoreRunTest, LinksAreReadButNeverRestoredInPlace) {
   EXPECT_EQ(test::ReadBytes(dir / "elsewhere/real.nds"), cut);
 
   std::filesystem::create_directories(dir / "out");
-  session.AppSettings().FolderMode = 2;
+  session.AppSettings().FolderMode = FolderMode::OutputFolder;
   session.AppSettings().WriteFolder = dir / "out";
   session.RestoreRun(catalogue, false);
   EXPECT_EQ(test::ReadBytes(dir / "out/link.nds"), ds);

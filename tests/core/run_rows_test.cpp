@@ -30,7 +30,7 @@ class RunRowsTest : public ::testing::Test {
  protected:
   RunRowsTest() : ds(test::DsDump("ABCE", 3, 300 * kKiB, 0xFF)) {
     catalogue.AddBuiltInList({test::ListedRelease(42, "Known", ds, "NTR-ABCE-USA")});
-    session.AppSettings().FolderMode = 1;
+    session.AppSettings().FolderMode = FolderMode::InPlace;
     // Three trimmed copies of one known dump.
     for (const char* name : {"a.nds", "b.nds", "c.nds"}) {
       test::WriteBytes(dir / name, test::Sliced(ds, 300 * kKiB));
@@ -301,7 +301,7 @@ TEST(RunStartTest, ATrimKeepsTheRowsAndOptionsItStartedWith) {
   host.onPump = [&](int pump) {
     if (pump != 1) return;
     host.selectedRows = {1};
-    s.FolderMode = 2;
+    s.FolderMode = FolderMode::OutputFolder;
     s.WriteFolder = dir / "out";
     s.BackupRoms = true;
   };

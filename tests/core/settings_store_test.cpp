@@ -66,7 +66,7 @@ TEST_F(SettingsStoreTest, FirstRunGivesDefaults) {
   EXPECT_FALSE(loaded.settings.ProcessOnlySelected || loaded.settings.SkipDSi ||
                loaded.settings.Skip3DSCard12 || loaded.settings.RemoveSceneNumbers ||
                loaded.settings.BackupRoms);
-  EXPECT_EQ(loaded.settings.FolderMode, 1);
+  EXPECT_EQ(loaded.settings.FolderMode, FolderMode::InPlace);
   EXPECT_EQ(loaded.settings.WriteFolder, "");
   EXPECT_EQ(loaded.settings.FolderScan, "");
   EXPECT_FALSE(std::filesystem::exists(dir_ / "Software")) << "loading writes nothing";
@@ -89,11 +89,13 @@ TEST_F(SettingsStoreTest, RoundTripAndSavingAgainGivesTheSameText) {
   s.SkipExistingRomss = false;
   s.BackupRoms = true;
   s.CheckVersionOnStart = false;
-  s.FolderMode = 2;
+  s.FolderMode = FolderMode::OutputFolder;
   s.WriteFolder = "/home/me/Roms & Hacks/out/";
   s.FolderScan = "/media/Pok\xC3\xA9mon &amp; more";
   SaveSettings(store_, s);
   const std::string first = StoredText();
+  // The output folder mode is kept as the 2 that stored options have always held.
+  EXPECT_NE(first.find("    <FolderMode>2</FolderMode>\r\n"), std::string::npos);
   EXPECT_NE(first.find("    <WriteFolder>/home/me/Roms & Hacks/out/</WriteFolder>\r\n"),
             std::string::npos);
 
@@ -110,7 +112,7 @@ TEST_F(SettingsStoreTest, FolderModeOtherThanOneOrTwoLoadsAsOne) {
   };
   for (const auto& [stored, mode] : cases) {
     Store(With("FolderMode", stored));
-    EXPECT_EQ(LoadSettings(store_).settings.FolderMode, mode) << '"' << stored << '"';
+    EXPECT_EQ(int(LoadSettings(store_).settings.FolderMode), mode) << '"' << stored << '"';
   }
 }
 
@@ -151,7 +153,7 @@ TEST_F(SettingsStoreTest, KeysMatchWithoutCase) {
       "</AppSettings>\r\n");
   const CartwhittlerSettings s = LoadSettings(store_).settings;
   EXPECT_TRUE(s.SkipDSi);
-  EXPECT_EQ(s.FolderMode, 2);
+  EXPECT_EQ(s.FolderMode, FolderMode::OutputFolder);
   EXPECT_EQ(s.WriteFolder, "/out/");
   EXPECT_FALSE(s.SkipExistingRomss);
 }

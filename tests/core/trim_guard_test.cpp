@@ -14,12 +14,12 @@
 #include <functional>
 #include <optional>
 
+#include "core/base/text_util.h"
+#include "core/catalogue/rom_catalogue.h"
 #include "core/entries/archive_handler.h"
 #include "core/platform/entry_scratch.h"
 #include "core/platform/file_io.h"
-#include "core/catalogue/rom_catalogue.h"
 #include "core/run/rom_session.h"
-#include "core/base/text_util.h"
 #include "dump_builder.h"
 #include "fake_host.h"
 #include "image_builder.h"
@@ -112,7 +112,7 @@ TEST_F(TrimGuardTest, InPlaceUnpackNeverReplacesAFile) {
   // In the output folder, replacing an earlier result is the rule when skipping is off.
   fs::create_directory(dir / "out");
   test::WriteBytes(dir / "out/game.gba", own);
-  session.AppSettings().FolderMode = 2;
+  session.AppSettings().FolderMode = FolderMode::OutputFolder;
   session.AppSettings().WriteFolder = dir / "out";
   session.AppSettings().SkipExistingRomss = false;
   session.TrimRun();
@@ -129,7 +129,7 @@ TEST_F(TrimGuardTest, OutputFolderThatIsTheSourceFolderNeverUnpacksOverAnImage) 
   const std::vector<std::uint8_t> own(5000, 0x77);
   test::WriteBytes(dir / "game.gba", own);
   const RomCatalogue catalogue;
-  session.AppSettings().FolderMode = 2;
+  session.AppSettings().FolderMode = FolderMode::OutputFolder;
   session.AppSettings().SkipExistingRomss = false;
   session.AppSettings().BackupRoms = true;
   for (const std::string& out : {dir.str(), dir / "link/", dir / "./sub/../"}) {
@@ -164,7 +164,7 @@ TEST_F(TrimGuardTest, ResultsNeverReplaceAListedImage) {
   session.AddPackedRom(dir / "set.zip", "game.gba", 4096, PackTypes::packZIP);
   Add(dir / "in/game.gba");
   Add(dir / "out/game.gba");
-  session.AppSettings().FolderMode = 2;
+  session.AppSettings().FolderMode = FolderMode::OutputFolder;
   session.AppSettings().WriteFolder = dir / "out";
   session.AppSettings().SkipExistingRomss = false;
   session.TrimRun();
@@ -186,7 +186,7 @@ TEST_F(TrimGuardTest, SecondImageOfOneResultNameIsRefused) {
   WriteGba(dir / "Europe/Game.gba", 4096, 100);
   WriteGba(dir / "USA/Game.gba", 8192, 300);
   test::WriteImage(dir / "set.zip", 100);
-  session.AppSettings().FolderMode = 2;
+  session.AppSettings().FolderMode = FolderMode::OutputFolder;
   session.AppSettings().WriteFolder = dir / "out";
   for (const bool skipExisting : {true, false}) {
     for (const bool dry : {false, true}) {
@@ -315,7 +315,7 @@ TEST_F(TrimGuardTest, BackupsAndCopiesKeepWhatTheImageHad) {
   ASSERT_EQ(::stat((dir / "a.gba").c_str(), &image), 0);
 
   fs::create_directory(dir / "out");
-  session.AppSettings().FolderMode = 2;
+  session.AppSettings().FolderMode = FolderMode::OutputFolder;
   session.AppSettings().WriteFolder = dir / "out";
   Add(dir / "a.gba");
   session.TrimRun();
@@ -323,7 +323,7 @@ TEST_F(TrimGuardTest, BackupsAndCopiesKeepWhatTheImageHad) {
   ASSERT_EQ(::stat((dir / "out/a.gba").c_str(), &copy), 0);
   EXPECT_EQ(copy.st_mode & 07777, 0640u);
 
-  session.AppSettings().FolderMode = 1;
+  session.AppSettings().FolderMode = FolderMode::InPlace;
   session.AppSettings().BackupRoms = true;
   session.TrimRun();
   EXPECT_THAT(host.RunBody(), ElementsAre("Trimmed 3.90 KB: a.gba"));
@@ -351,7 +351,7 @@ TEST_F(TrimGuardTest, BackupsAndCopiesKeepWhatTheImageHad) {
   fs::create_directory(dir / "restored");
   session.Clear();
   Add(dir / "b.nds");
-  session.AppSettings().FolderMode = 2;
+  session.AppSettings().FolderMode = FolderMode::OutputFolder;
   session.AppSettings().WriteFolder = dir / "restored";
   session.RestoreRun(catalogue, true);
   ASSERT_EQ(::stat((dir / "restored/b.nds").c_str(), &copy), 0);
@@ -427,7 +427,7 @@ TEST(TrimGuardCopyTest, SourceThatChangesLengthDuringACopyIsReported) {
   host.source = dir / "a.gba";
   RomSession session(host);
   session.AddRom(dir / "a.gba", 8192);
-  session.AppSettings().FolderMode = 2;
+  session.AppSettings().FolderMode = FolderMode::OutputFolder;
   session.AppSettings().WriteFolder = dir / "out";
   session.TrimRun();
   EXPECT_THAT(host.RunBody(), ElementsAre("ERROR: Copy failed: " + (dir / "out/a.gba") +
@@ -440,15 +440,15 @@ TEST(TrimGuardCopyTest, SourceThatChangesLengthDuringACopyIsReported) {
 TEST_F(TrimGuardTest, EveryCutInPlaceKeepsTheBackupAskedFor) {
   struct Case {
     const char* label;
-    int mode;
+    FolderMode mode;
     std::string writeFolder;
     bool backupMade;
   };
   fs::create_directory(dir / "out");
   const std::vector<Case> cases = {
-      {"in place", 1, "", true},
-      {"output folder is the source folder", 2, dir / "./", true},
-      {"output folder elsewhere", 2, dir / "out", false},
+      {"in place", FolderMode::InPlace, "", true},
+      {"output folder is the source folder", FolderMode::OutputFolder, dir / "./", true},
+      {"output folder elsewhere", FolderMode::OutputFolder, dir / "out", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -487,7 +487,7 @@ TEST_F(TrimGuardTest, LinksAreReadButNeverCutInPlace) {
   EXPECT_FALSE(fs::exists(dir / "roms/link.gba.bak"));
 
   fs::create_directory(dir / "out");
-  session.AppSettings().FolderMode = 2;
+  session.AppSettings().FolderMode = FolderMode::OutputFolder;
   session.AppSettings().WriteFolder = dir / "out";
   session.TrimRun();
   EXPECT_THAT(host.RunBody(), ElementsAre("Trimmed 3.90 KB: link.gba"));

@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <regex>
 
-#include "core/entries/archive_handler.h"
 #include "core/base/format_size.h"
+#include "core/entries/archive_handler.h"
 #include "core/run/rom_session.h"
 #include "fake_host.h"
 #include "image_builder.h"
@@ -108,7 +108,7 @@ TEST_F(TrimRunTest, OutputFolderGetsACopyOfTheFirstBytesAndTheSourceStays) {
                     {98168, Filled(136, 0x01)},
                     {98304, Filled(5, 0x99)}});
   Add(dir / "a.nds");
-  session.AppSettings().FolderMode = 2;
+  session.AppSettings().FolderMode = FolderMode::OutputFolder;
   session.AppSettings().WriteFolder = dir / "out";
 
   session.TrimRun();
@@ -138,7 +138,7 @@ TEST_F(TrimRunTest, OutputFolderGetsACopyOfTheFirstBytesAndTheSourceStays) {
 TEST_F(TrimRunTest, ImageInsideTheOutputFolder) {
   WriteGba(dir / "a.gba", 4096, 100);
   Add(dir / "a.gba");
-  session.AppSettings().FolderMode = 2;
+  session.AppSettings().FolderMode = FolderMode::OutputFolder;
   session.AppSettings().WriteFolder = dir.str();
 
   session.TrimRun();
@@ -159,7 +159,7 @@ TEST_F(TrimRunTest, SameFolderIsDecidedByIdentityNotSpelling) {
   WriteGba(dir / "roms/a.gba", 4096, 100);
   WriteGba(dir / "roms/b.gba", 4096, 200);
   Add(dir / "roms/a.gba");
-  session.AppSettings().FolderMode = 2;
+  session.AppSettings().FolderMode = FolderMode::OutputFolder;
   session.AppSettings().SkipExistingRomss = false;
 
   // Another folder whose name differs only in letter case: a copy, the source stays.
@@ -216,7 +216,7 @@ TEST_F(TrimRunTest, FailedCopyIsRemovedAndCountedAsAnError) {
   WriteGba(dir / "b.gba", 4096, 10);
   Add(dir / "a.gba");
   Add(dir / "b.gba");
-  session.AppSettings().FolderMode = 2;
+  session.AppSettings().FolderMode = FolderMode::OutputFolder;
   session.AppSettings().WriteFolder = dir / "out";
   {
     const FileSizeLimit limit(64 * 1024);
@@ -327,7 +327,7 @@ TEST(TrimRunStopTest, StopDuringACopyRemovesThePartialFile) {
   WriteGba(dir / "b.gba", 4096, 10);
   session.AddRom(dir / "a.gba", 1 << 20);
   session.AddRom(dir / "b.gba", 4096);
-  session.AppSettings().FolderMode = 2;
+  session.AppSettings().FolderMode = FolderMode::OutputFolder;
   session.AppSettings().WriteFolder = dir / "out";
 
   session.TrimRun();
@@ -381,7 +381,7 @@ TEST_F(TrimRunTest, MissingFilesAndFolders) {
                                               (dir / "set.zip") + " [../x.nds]"));
   EXPECT_EQ(session.counters().ErrorsCount, 4u);
 
-  session.AppSettings().FolderMode = 2;
+  session.AppSettings().FolderMode = FolderMode::OutputFolder;
   session.AppSettings().WriteFolder = dir / "nowhere";
   session.TrimRun();
   EXPECT_THAT(host.RunBody(), Contains("ERROR(3): Folder doesn't exist: " + (dir / "nowhere/")));
@@ -442,7 +442,7 @@ TEST_F(TrimRunTest, DryRunChangesNothingOnDisk) {
   EXPECT_THAT(FilesIn(dir.path()), ElementsAre("0001 b.gba", "a.gba", "out"));
   EXPECT_EQ(fs::file_size(dir / "a.gba"), 4096u);
 
-  session.AppSettings().FolderMode = 2;
+  session.AppSettings().FolderMode = FolderMode::OutputFolder;
   session.AppSettings().WriteFolder = dir / "out";
   session.TrimRun();
   EXPECT_THAT(FilesIn(dir / "out"), IsEmpty());
@@ -511,7 +511,7 @@ class GbaArchives : public ArchiveHandler {
 
 struct SavingsCase {
   const char* what;
-  int folderMode;
+  FolderMode folderMode;
   bool dryRun;
   std::int64_t saved;
   std::vector<std::string> copies;  // the summary lines after the counters
@@ -522,16 +522,20 @@ struct SavingsCase {
 // apart as a new file.
 TEST(TrimRunSavingsTest, UnpackedImagesAreNeverSavings) {
   const SavingsCase cases[] = {
-      {"in place", 1, false, 4096 - 100, {"Unpacked copies: 2, 1.07 KB written"}},
-      {"dry run in place", 1, true, 4096 - 100, {"Unpacked copies: 2, 1.07 KB to write"}},
+      {"in place", FolderMode::InPlace, false, 4096 - 100, {"Unpacked copies: 2, 1.07 KB written"}},
+      {"dry run in place",
+       FolderMode::InPlace,
+       true,
+       4096 - 100,
+       {"Unpacked copies: 2, 1.07 KB to write"}},
       {"output folder",
-       2,
+       FolderMode::OutputFolder,
        false,
        4096 - 100,
        {"Trimmed copies: 1, 100 Bytes written, 3.90 KB smaller than their sources",
         "Unpacked copies: 2, 1.07 KB written"}},
       {"dry run into the output folder",
-       2,
+       FolderMode::OutputFolder,
        true,
        4096 - 100,
        {"Trimmed copies: 1, 100 Bytes to write, 3.90 KB smaller than their sources",

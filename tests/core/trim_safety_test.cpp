@@ -70,7 +70,7 @@ TEST(TrimSafetyTest, LinkToTheSourceInTheOutputFolderIsReplacedNotCut) {
     test::FakeHost host;
     RomSession session(host);
     session.AddRom(dir / "in/a.gba", 4096);
-    session.AppSettings().FolderMode = 2;
+    session.AppSettings().FolderMode = FolderMode::OutputFolder;
     session.AppSettings().WriteFolder = dir / "out";
     session.AppSettings().SkipExistingRomss = false;
 
@@ -106,7 +106,7 @@ TEST(TrimSafetyTest, ImageThatShrankMeanwhileIsNotLengthened) {
   // The same into an output folder: no copy shorter than decided is left behind.
   fs::create_directory(dir / "out");
   WriteGba(dir / "a.gba", 8192, 3000);
-  session.AppSettings().FolderMode = 2;
+  session.AppSettings().FolderMode = FolderMode::OutputFolder;
   session.AppSettings().WriteFolder = dir / "out";
   host.pumps = 0;
   session.TrimRun();
@@ -124,7 +124,7 @@ TEST(TrimSafetyTest, OutputFolderModeWithoutAFolderWritesNothing) {
   test::FakeHost host;
   RomSession session(host);
   session.AddRom(dir / name, 4096);
-  session.AppSettings().FolderMode = 2;
+  session.AppSettings().FolderMode = FolderMode::OutputFolder;
   session.AppSettings().WriteFolder = "";
   session.TrimRun();
   const bool wroteRoot = fs::exists("/" + name);

@@ -7,6 +7,7 @@
 
 #include "core/run/rom_session.h"
 #include "fake_host.h"
+#include "fixtures.h"
 #include "image_builder.h"
 #include "temp_dir.h"
 
@@ -264,6 +265,7 @@ TEST_F(TrimPointTest, NdsBrickerSizeWarnsAndCarriesOn) {
 // Homebrew DSi images built without digests: only the unit code and the total used size at 0x210
 // say where the DSi area ends.
 TEST_F(TrimPointTest, NdsDsiWithoutDigestsKeepsItsDsiArea) {
+  CW_SKIP_WITHOUT_FIXTURES();
   const std::string fixture = std::string(CW_FIXTURES_DIR) + "/nds/GodMode9i.nds";
   RomFile e = Entry("GodMode9i.nds");
   std::filesystem::copy_file(fixture, e.FileFullPath);
@@ -278,6 +280,7 @@ TEST_F(TrimPointTest, NdsDsiWithoutDigestsKeepsItsDsiArea) {
 }
 
 TEST_F(TrimPointTest, NdsWordAt0x80BeyondTheFileIsAMismatch) {
+  CW_SKIP_WITHOUT_FIXTURES();
   const std::string fixture = std::string(CW_FIXTURES_DIR) + "/nds/rockwrestler.nds";
   RomFile e = Entry("rockwrestler.nds");
   std::filesystem::copy_file(fixture, e.FileFullPath);
@@ -393,6 +396,7 @@ TEST_F(TrimPointTest, CtrOutcomes) {
 }
 
 TEST_F(TrimPointTest, CtrPublishedHomebrewIsAlreadyTrimmed) {
+  CW_SKIP_WITHOUT_FIXTURES();
   RomFile e = Entry("homebrew.3ds");
   std::filesystem::copy_file(std::string(CW_FIXTURES_DIR) + "/3ds/homebrew.3ds", e.FileFullPath);
   Decide(e);
@@ -448,6 +452,7 @@ TEST_F(TrimPointTest, GbaOutcomes) {
 }
 
 TEST_F(TrimPointTest, GbaFixturesLoseTheirZeroTail) {
+  CW_SKIP_WITHOUT_FIXTURES();
   RomFile e = Entry("arm.gba");
   std::filesystem::copy_file(std::string(CW_FIXTURES_DIR) + "/gba/arm.gba", e.FileFullPath);
   Decide(e);

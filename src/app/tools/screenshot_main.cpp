@@ -25,9 +25,9 @@
 #include "app/main_window.h"
 #include "app/main_window_ui.h"
 #include "app/translation.h"
-#include "core/platform/file_io.h"
-#include "core/image/image_digest.h"
 #include "core/catalogue/rom_catalogue.h"
+#include "core/image/image_digest.h"
+#include "core/platform/file_io.h"
 #include "core/platform/user_store.h"
 #include "core/run/verify_run.h"
 
@@ -113,22 +113,9 @@ QPalette DarkPalette() {
   return p;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc < 2 || argc > 3) {
-    std::fputs("usage: cw_screenshot OUTPUT.png [dark|de]\n", stderr);
-    return 2;
-  }
-  const std::string variant = argc == 3 ? argv[2] : "";
-  const bool dark = variant == "dark";
-  const bool german = variant == "de";
-  const std::string output = std::filesystem::absolute(argv[1]).string();
-  std::string folder = (std::filesystem::temp_directory_path() / "cw-shot-XXXXXX").string();
-  if (::mkdtemp(folder.data()) == nullptr) return 1;
-  const std::string roms = folder + "/Handheld library";
-  std::filesystem::create_directories(roms + "/Puzzle");
-
+// The images the picture lists, in `roms`; two of them packed in archives (`folder` holds the
+// staging files).
+void MakeSampleLibrary(const std::string& folder, const std::string& roms) {
   MakeNds(roms + "/0001 - Moonlit Garden (Europe).nds", 64 * kMiB, 41'203'712, false);
   MakeNds(roms + "/0002 - Pixel Rally DS (USA).nds", 128 * kMiB, 97'452'032, true);
   MakeNds(roms + "/0003 - Lantern Quest (Japan).nds", 32 * kMiB, 18'874'368, false);
@@ -149,6 +136,47 @@ int main(int argc, char** argv) {
                            roms + "/Extras.7z' 'Rail Tycoon Pocket (USA).gba'";
   if (std::system(pack.c_str()) != 0)
     std::fputs("cw_screenshot: could not pack the archives\n", stderr);
+}
+
+// The list as a user would have it after a scan, a verify against a small DAT and an Analyse.
+void ShowSampleRuns(cw::app::MainWindow& window, const std::string& roms) {
+  cw::RomSession& session = window.session();
+  session.ScanCommand(roms);
+  // Sorted by name, as a user would sort it; the runs go in that order.
+  window.ui().RomListView->sortByColumn(1, Qt::AscendingOrder);
+  // A verify against a small DAT fills the Title column of the images it knows.
+  cw::RomCatalogue catalogue;
+  catalogue.AddDatText(
+      "<?xml version=\"1.0\"?>\n<datafile><header><name>Sample</name></header>\n" +
+          DatGame(roms + "/0003 - Lantern Quest (Japan).nds", "Lantern Quest (Japan)") +
+          DatGame(roms + "/Tiny Tower Builder (USA).gba", "Tiny Tower Builder (USA)") +
+          DatGame(roms + "/Puzzle/Puzzle Parlor DS (USA).nds", "Puzzle Parlor DS (USA) (Rev 1)") +
+          DatGame(roms + "/Puzzle/Block Drop Deluxe (Japan).gba", "Block Drop Deluxe (Japan)") +
+          "</datafile>\n",
+      "sample.dat");
+  session.VerifyRun(catalogue, [](const cw::VerifyResult&) {});
+  window.ButtonAnalyseClick();
+  window.ui().RomListView->selectRow(1);
+  window.ui().RomListView->setFocus();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || argc > 3) {
+    std::fputs("usage: cw_screenshot OUTPUT.png [dark|de]\n", stderr);
+    return 2;
+  }
+  const std::string variant = argc == 3 ? argv[2] : "";
+  const bool dark = variant == "dark";
+  const bool german = variant == "de";
+  const std::string output = std::filesystem::absolute(argv[1]).string();
+  std::string folder = (std::filesystem::temp_directory_path() / "cw-shot-XXXXXX").string();
+  if (::mkdtemp(folder.data()) == nullptr) return 1;
+  const std::string roms = folder + "/Handheld library";
+  std::filesystem::create_directories(roms + "/Puzzle");
+
+  MakeSampleLibrary(folder, roms);
 
   QApplication app(argc, argv);
   // The German texts, loaded as the program loads them for a German desktop.
@@ -173,24 +201,7 @@ int main(int argc, char** argv) {
   window.resize(1180, 640);
   window.show();
 
-  cw::RomSession& session = window.session();
-  session.ScanCommand(roms);
-  // Sorted by name, as a user would sort it; the runs go in that order.
-  window.ui().ListView1->sortByColumn(1, Qt::AscendingOrder);
-  // A verify against a small DAT fills the Title column of the images it knows.
-  cw::RomCatalogue catalogue;
-  catalogue.AddDatText(
-      "<?xml version=\"1.0\"?>\n<datafile><header><name>Sample</name></header>\n" +
-          DatGame(roms + "/0003 - Lantern Quest (Japan).nds", "Lantern Quest (Japan)") +
-          DatGame(roms + "/Tiny Tower Builder (USA).gba", "Tiny Tower Builder (USA)") +
-          DatGame(roms + "/Puzzle/Puzzle Parlor DS (USA).nds", "Puzzle Parlor DS (USA) (Rev 1)") +
-          DatGame(roms + "/Puzzle/Block Drop Deluxe (Japan).gba", "Block Drop Deluxe (Japan)") +
-          "</datafile>\n",
-      "sample.dat");
-  session.VerifyRun(catalogue, [](const cw::VerifyResult&) {});
-  window.ButtonAnalyseClick();
-  window.ui().ListView1->selectRow(1);
-  window.ui().ListView1->setFocus();
+  ShowSampleRuns(window, roms);
   // No pointer is over the window in the picture.
   for (QWidget* child : window.findChildren<QWidget*>())
     child->setAttribute(Qt::WA_UnderMouse, false);

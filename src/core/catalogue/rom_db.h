@@ -43,7 +43,7 @@ inline constexpr char kRomListLabelDesignCaption[] = "Rom list by ADVANsCEne ver
 struct RomDatabase {
   std::vector<NDSRomDBType> entries;               // every release, in list order
   std::string caption = kRomsDbDesignCaption;      // the window's caption
-  std::string label = kRomListLabelDesignCaption;  // the caption of Label1
+  std::string label = kRomListLabelDesignCaption;  // the caption beside the filter
   // Set when the list could not be read (damaged built-in data, an unreadable override file):
   // the text for an error box. The window then opens empty with its design captions.
   std::string error;

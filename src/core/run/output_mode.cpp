@@ -6,7 +6,8 @@
 namespace cw {
 
 CoreMessage OutputFolderStatusText(const CartwhittlerSettings& settings) {
-  if (settings.FolderMode != 2) return MakeMessage(CoreMessage::Id::OutputFolderInPlace);
+  if (settings.FolderMode != FolderMode::OutputFolder)
+    return MakeMessage(CoreMessage::Id::OutputFolderInPlace);
   if (DirectoryExistsQuiet(settings.WriteFolder)) {
     return MakeMessage(CoreMessage::Id::OutputFolder, {settings.WriteFolder});
   }
@@ -14,7 +15,7 @@ CoreMessage OutputFolderStatusText(const CartwhittlerSettings& settings) {
 }
 
 CoreMessage UseOriginalRomFolder(CartwhittlerSettings& settings) {
-  settings.FolderMode = 1;
+  settings.FolderMode = FolderMode::InPlace;
   return MakeMessage(CoreMessage::Id::OutputFolderInPlace);
 }
 
@@ -31,7 +32,7 @@ OutputFolderChoice UseOutputFolder(CartwhittlerSettings& settings,
     choice.statusText = UseOriginalRomFolder(settings);
     return choice;
   }
-  settings.FolderMode = 2;
+  settings.FolderMode = FolderMode::OutputFolder;
   settings.WriteFolder = IncludeTrailingPathDelimiter(settings.WriteFolder);
   choice.outputFolderMode = true;
   choice.statusText = MakeMessage(CoreMessage::Id::OutputFolder, {settings.WriteFolder});
@@ -39,7 +40,8 @@ OutputFolderChoice UseOutputFolder(CartwhittlerSettings& settings,
 }
 
 std::string OutputFolderFor(const CartwhittlerSettings& settings, const RomFile& e) {
-  if (settings.FolderMode != 2) return IncludeTrailingPathDelimiter(e.FilePath);
+  if (settings.FolderMode != FolderMode::OutputFolder)
+    return IncludeTrailingPathDelimiter(e.FilePath);
   // A folder that was never set stays empty (and so missing) rather than becoming the root.
   return settings.WriteFolder.empty() ? std::string()
                                       : IncludeTrailingPathDelimiter(settings.WriteFolder);
@@ -51,7 +53,7 @@ bool WritesInPlace(const std::string& outputFolder, const std::string& imagePath
 
 bool CutsImageInPlace(const CartwhittlerSettings& settings, const RomFile& e) {
   if (e.IsPacked) return false;
-  if (settings.FolderMode == 2 && settings.SkipExistingRomss) return false;
+  if (settings.FolderMode == FolderMode::OutputFolder && settings.SkipExistingRomss) return false;
   return WritesInPlace(OutputFolderFor(settings, e), e.FileFullPath);
 }
 

@@ -202,7 +202,7 @@ bool RomSession::ChooseOutput(RomFile& e) {
   const CartwhittlerSettings& options = RunOptions();
   e.OutputFolder = OutputFolderFor(options, e);
   if (!ResultNameFree(e)) return false;
-  if (options.FolderMode == 2 && options.SkipExistingRomss &&
+  if (options.FolderMode == FolderMode::OutputFolder && options.SkipExistingRomss &&
       IsPresent(e.OutputFolder + e.FileName)) {
     LogOutcome(MakeOutcome(OutcomeKind::Skipped, OutcomeReason::OutputExists,
                            e.OutputFolder + e.FileName));
@@ -227,8 +227,8 @@ bool RomSession::UnpackEntry(RomFile& e, EntryScratch& scratch) {
   // replacing an earlier result is what skipping existing results off means, but an image the
   // run was given is no result.
   const std::string target = e.OutputFolder + e.FileName;
-  const bool besideArchive =
-      RunOptions().FolderMode != 2 || WritesInPlace(e.OutputFolder, e.PackedFile);
+  const bool besideArchive = RunOptions().FolderMode != FolderMode::OutputFolder ||
+                             WritesInPlace(e.OutputFolder, e.PackedFile);
   if (besideArchive) UndoInterruptedRestoreOf(target);
   if ((besideArchive && NameTaken(target)) || IsListedSource(target)) {
     LogOutcome(MakeOutcome(OutcomeKind::Skipped, OutcomeReason::UnpackTargetExists, target));

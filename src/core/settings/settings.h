@@ -5,6 +5,10 @@
 
 namespace cw {
 
+// Where a run writes: beside each source image, or into the output folder (WriteFolder). The
+// values are the ones the stored options text has always held.
+enum class FolderMode : std::int32_t { InPlace = 1, OutputFolder = 2 };
+
 // The program's options. While it runs, the fields are the working values the scan, the trim run
 // and the window read; they are stored between runs by the settings store.
 struct CartwhittlerSettings {
@@ -17,9 +21,9 @@ struct CartwhittlerSettings {
   bool SkipExistingRomss = true;
   bool BackupRoms = false;
   bool CheckVersionOnStart = true;
-  std::int32_t FolderMode = 1;  // 1 = beside the source image, 2 = into WriteFolder
-  std::string FolderScan;       // the folder last chosen for scanning
-  std::string WriteFolder;      // the output folder of FolderMode 2
+  cw::FolderMode FolderMode = cw::FolderMode::InPlace;
+  std::string FolderScan;   // the folder last chosen for scanning
+  std::string WriteFolder;  // the output folder of FolderMode::OutputFolder
 
   bool operator==(const CartwhittlerSettings&) const = default;
 };

@@ -36,8 +36,10 @@ CartwhittlerSettings SettingsFromDocument(TagText& xml) {
   xml.SetMainNode(kNode);
   xml.LoadNode(1);
   for (const BoolKey& b : kBoolKeys) xml.ReadBool(b.key, s.*(b.field), defaults.*(b.field));
-  s.FolderMode = xml.GetItemInt("FolderMode");
-  if (s.FolderMode < 1 || s.FolderMode > 2) s.FolderMode = 1;
+  // Stored as 1 or 2; anything else is the default.
+  s.FolderMode = xml.GetItemInt("FolderMode") == std::int32_t(FolderMode::OutputFolder)
+                     ? FolderMode::OutputFolder
+                     : FolderMode::InPlace;
   s.WriteFolder = xml.GetItem("WriteFolder");
   s.FolderScan = xml.GetItem("LastScanFolder");
   xml.CloseNode();
@@ -47,7 +49,7 @@ CartwhittlerSettings SettingsFromDocument(TagText& xml) {
 void WriteDocument(TagText& xml, const CartwhittlerSettings& settings) {
   xml.WOpenNode(kNode, kComment);
   for (const BoolKey& b : kBoolKeys) xml.WAddChildBool(b.key, settings.*(b.field), "");
-  xml.WAddChildInt("FolderMode", settings.FolderMode);
+  xml.WAddChildInt("FolderMode", std::int32_t(settings.FolderMode));
   xml.WAddChild("WriteFolder", settings.WriteFolder);
   xml.WAddChild("LastScanFolder", settings.FolderScan);
   xml.WCloseNode(kNode);
