@@ -3,20 +3,12 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include "core/run/rom_session.h"
 #include "core/base/text_util.h"
+#include "core/run/rom_session.h"
 
 namespace cw::cli {
 
 volatile std::sig_atomic_t gInterruptRequested = 0;
-
-bool IsErrorLine(const std::string& line) {
-  for (const char* prefix : {"ERROR", "Unpack failed", "Zip error", "Rar error",
-                             "Rar Extraction Error", "7zip Extraction Error"}) {
-    if (line.rfind(prefix, 0) == 0) return true;
-  }
-  return false;
-}
 
 CliHost::CliHost(std::FILE* log, std::FILE* err, bool progressOnErr)
     : log_(log),
@@ -29,7 +21,6 @@ void CliHost::AddLog(const std::string& line) {
   if (sharedTerminal_) ClearProgress();
   log_.WriteLine(line);
   if (progressOnErr_) log_.Flush();
-  if (IsErrorLine(line)) errorLogged_ = true;
 }
 
 void CliHost::ShowMessage(const std::string& text) {

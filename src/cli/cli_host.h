@@ -27,7 +27,6 @@ class CliHost final : public RunHost {
   CliHost(std::FILE* log, std::FILE* err, bool progressOnErr);
 
   void Attach(RomSession* session) { session_ = session; }
-  bool ErrorLogged() const { return errorLogged_; }
   // Ctrl-C, or a log that could not be written: the run was stopped.
   bool Interrupted() const { return interrupted_; }
   OutputSink& Log() { return log_; }
@@ -55,7 +54,6 @@ class CliHost final : public RunHost {
   bool progressOnErr_;
   bool sharedTerminal_;
   RomSession* session_ = nullptr;
-  bool errorLogged_ = false;
   bool interrupted_ = false;
   bool progressShown_ = false;
   std::array<std::string, 5> captions_;
@@ -64,8 +62,5 @@ class CliHost final : public RunHost {
   std::int64_t totalMax_ = 0;
   std::chrono::steady_clock::time_point lastDraw_{};
 };
-
-// Log lines that report a failure (the exit status then is 1).
-bool IsErrorLine(const std::string& line);
 
 }  // namespace cw::cli

@@ -15,13 +15,13 @@
 #include "cli/output_sink.h"
 #include "cli/scan_command.h"
 #include "cli/verify_command.h"
-#include "core/platform/data_folders.h"
-#include "core/platform/file_io.h"
 #include "core/base/format_size.h"
-#include "core/image/nds_header.h"
+#include "core/base/text_util.h"
 #include "core/catalogue/rom_db.h"
 #include "core/entries/rom_info.h"
-#include "core/base/text_util.h"
+#include "core/image/nds_header.h"
+#include "core/platform/data_folders.h"
+#include "core/platform/file_io.h"
 #include "core/run/verify_run.h"
 
 namespace {

@@ -63,7 +63,10 @@ void ScanCommand::ScanPaths() {
   for (const std::string& path : options_.paths) {
     if (Stopped()) break;
     // Said where the path's turn comes, so the log reads in the order the paths were given.
-    if (!PathExists(path)) session_.AddLog(NoSuchPathLine(path));
+    if (!PathExists(path)) {
+      session_.AddLog(NoSuchPathLine(path));
+      session_.CountScanProblem();
+    }
     session_.AddCommandLinePaths({path});
   }
   if (options_.filter) session_.SetFilterText(*options_.filter);
@@ -79,7 +82,7 @@ int ScanCommand::Finish() {
   const bool written = FinishOutput(out(), stderr);
   // Ctrl-C means the work was not done as asked, even when it came after the last stop test.
   const bool failed =
-      !written || host_.ErrorLogged() || Stopped() || session_.counters().ErrorsCount > 0;
+      !written || session_.ScanProblems() > 0 || Stopped() || session_.counters().ErrorsCount > 0;
   return failed ? 1 : 0;
 }
 

@@ -6,8 +6,8 @@
 
 #include "cli/json_output.h"
 #include "cli/scan_command.h"
-#include "core/platform/data_folders.h"
 #include "core/base/text_util.h"
+#include "core/platform/data_folders.h"
 #include "core/run/verify_run.h"
 
 namespace cw::cli {
@@ -101,7 +101,7 @@ int RunVerify(const CliOptions& options) {
   if (options.quick) std::fprintf(stderr, "; %zu from archive records", tally.fromArchiveRecords);
   std::fputc('\n', stderr);
   const int status = command.Finish();
-  return status != 0 || tally.mismatch > 0 ? 1 : 0;
+  return status != 0 || tally.mismatch > 0 || tally.unreadable > 0 ? 1 : 0;
 }
 
 int RunRestore(const CliOptions& options) {

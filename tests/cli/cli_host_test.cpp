@@ -58,17 +58,6 @@ TEST(CliHost, NamesNeverReachTheTerminalAsControlSequences) {
   std::fclose(err);
 }
 
-TEST(CliHost, ErrorLines) {
-  for (const char* line :
-       {"ERROR: x", "ERROR(2): x", "Unpack failed: a [b]", "Rar error: a: b",
-        "Rar Extraction Error: a -> b", "7zip Extraction Error: a -> b", "Zip error: a: b"}) {
-    EXPECT_TRUE(IsErrorLine(line)) << line;
-  }
-  for (const char* line : {"SKIP: x", "WARNING: x", "Trimmed 1 Bytes: x", "", "Errors: 0"}) {
-    EXPECT_FALSE(IsErrorLine(line)) << line;
-  }
-}
-
 TEST(CliOptions, ValuesInBothSpellings) {
   auto r = ParseCommandLine({"trim", "--output=/o", "--filter", "x", "--", "--weird-name.nds"});
   ASSERT_TRUE(r.options) << r.error;

@@ -9,6 +9,7 @@ void AddArchiveListing(RomSession& session, const std::string& archivePath,
   // An archive that cannot be read adds what it listed before the failure; the scan goes on.
   if (const auto line = ArchiveFailureLine(listing.failure, listing.reason, archivePath, {})) {
     session.AddLog(line->text);
+    session.CountScanProblem();
   }
   session.ReserveEntries(listing.entries.size());
   for (const ArchiveEntry& entry : listing.entries) {

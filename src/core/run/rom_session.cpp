@@ -108,8 +108,10 @@ void RomSession::ScanFolder(const std::string& fold) {
   options.onUnreadable = [this](const std::string& folder, int error) {
     if (error == ENAMETOOLONG) {
       AddLog("ERROR: Folder too deep to open: " + folder);
+      ++scanProblems_;
     } else {
       AddLog("ERROR: Cannot read folder: " + folder + ": " + std::strerror(error));
+      ++scanProblems_;
     }
   };
 
@@ -165,6 +167,7 @@ bool RomSession::DropFiles(const std::vector<std::string>& paths) {
       AddRom(path, FileSizeOrZero(path));
     } else if (IsOtherFileType(path)) {
       AddLog(NotFileOrFolderLine(path));
+      ++scanProblems_;
     }
   }
   EnableStuff();
@@ -191,6 +194,7 @@ void RomSession::AddCommandLinePaths(const std::vector<std::string>& args) {
       AddRom(arg, FileSizeOrZero(arg));
     } else if (IsOtherFileType(arg)) {
       AddLog(NotFileOrFolderLine(arg));
+      ++scanProblems_;
     }
     EnableStuff();
     AddLog("Files dragged Scan Finished.");

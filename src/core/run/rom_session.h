@@ -116,6 +116,10 @@ class RomSession {
   void ScanPackedFile(const std::string& fil);
   // Room for `more` entries in both lists, before an archive of many entries is listed.
   void ReserveEntries(std::size_t more);
+  // How many things the scans could not take in: folders that cannot be read, paths that are
+  // neither file nor folder, archives that cannot be listed. Each has said so in the log.
+  std::size_t ScanProblems() const { return scanProblems_; }
+  void CountScanProblem() { ++scanProblems_; }
   // Called with each entry as it joins the lists, for output that shows rows as they are found.
   void SetOnFound(std::function<void(const RomFile&)> onFound) { onFound_ = std::move(onFound); }
 
@@ -306,6 +310,7 @@ class RomSession {
   // The entries listed so far (EntryKey): a folder scanned twice lists its images once.
   std::unordered_set<std::string> listed_;
   std::string filterText_;
+  std::size_t scanProblems_ = 0;
   bool filterPending_ = false;
   bool haltRequested_ = false;
   bool stopFindFiles_ = false;
