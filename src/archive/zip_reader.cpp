@@ -1,7 +1,5 @@
 #include "archive/zip_reader.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -211,18 +209,19 @@ bool ReadDescriptor(const File& file, std::int64_t& pos, TLocalFile& local) {
 
 void TKAZip::Open(const std::string& fileName) {
   Close();
-  struct stat st {};
-  if (::stat(fileName.c_str(), &st) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) {
+  int error = 0;
+  const auto info = StatPath(fileName, true, &error);
+  if (!info) {
+    if (error == ENOENT || error == ENOTDIR) {
       throw ZipError("File \"" + fileName + "\" not found!");
     }
-    ThrowErrno(errno);
+    ThrowErrno(error);
   }
   // A pipe or device named .zip is no archive (and opening a pipe would wait for a writer).
-  if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return;
+  if (info->kind != PathKind::File && info->kind != PathKind::Folder) return;
   // The archive is only ever read.
   FZipStream = File::OpenRead(fileName);
-  ReadOnly = ::access(fileName.c_str(), W_OK) != 0;
+  ReadOnly = !IsWritable(fileName);
   FIsZipFile = Parse();
   if (!FIsZipFile) {
     Close();
@@ -457,8 +456,7 @@ bool TKAZip::SaveToFile(const TKAZipEntriesEntry& entry, const std::string& file
   TOverwriteAction action = OverwriteAction;
   if (action != TOverwriteAction::oaSkipAll && action != TOverwriteAction::oaOverwriteAll &&
       OnOverwriteFile) {
-    struct stat st {};
-    if (::lstat(target.c_str(), &st) == 0) {
+    if (StatPath(target, false)) {
       OnOverwriteFile(target, action);
     } else {
       action = TOverwriteAction::oaOverwrite;
@@ -516,8 +514,7 @@ bool TKAZip::SaveToFile(const TKAZipEntriesEntry& entry, const std::string& file
   if (ApplyAttributes && (cd.ExternalFileAttributes & 0x01) != 0) {
     // Of the MS-DOS attributes only read-only has a counterpart here (hidden, system and archive
     // have none).
-    struct stat st {};
-    if (::fstat(out.file().fd(), &st) == 0) ::fchmod(out.file().fd(), st.st_mode & 0555);
+    out.file().SetReadOnly();
   }
   if (ReplaceExisting) {
     out.Commit();

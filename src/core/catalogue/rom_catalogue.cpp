@@ -1,8 +1,6 @@
 #include "core/catalogue/rom_catalogue.h"
 
 #include <expat.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -209,23 +207,24 @@ class DatReader {
 namespace {
 
 void ReadDatFile(RomCatalogue& catalogue, const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    throw CatalogueError("Cannot read DAT file: " + path + ": " +
-                         std::generic_category().message(errno));
+  File file;
+  try {
+    file = File::OpenRead(path);
+  } catch (const std::system_error& e) {
+    throw CatalogueError("Cannot read DAT file: " + path + ": " + e.code().message());
   }
-  const File file(fd);
   DatReader reader(catalogue, path);
   const std::unique_ptr<char[]> buf(new char[DatReader::kPiece]);
-  for (;;) {
-    const ssize_t got = ::read(fd, buf.get(), DatReader::kPiece);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      throw CatalogueError("Cannot read DAT file: " + path + ": " +
-                           std::generic_category().message(errno));
+  for (std::int64_t at = 0;;) {
+    std::size_t got = 0;
+    try {
+      got = file.ReadAt(at, buf.get(), DatReader::kPiece);
+    } catch (const std::system_error& e) {
+      throw CatalogueError("Cannot read DAT file: " + path + ": " + e.code().message());
     }
-    reader.Feed(buf.get(), static_cast<std::size_t>(got), got == 0);
+    reader.Feed(buf.get(), got, got == 0);
     if (got == 0) break;
+    at += static_cast<std::int64_t>(got);
   }
   reader.Finish();
 }

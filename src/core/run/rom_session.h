@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/entries/rom_file.h"
+#include "core/platform/file_identity.h"
 #include "core/run/run_host.h"
 #include "core/run/verify_run.h"
 #include "core/settings/settings.h"
@@ -294,7 +295,7 @@ class RomSession {
   // The backup the entry being worked on made, until its write is done.
   struct MadeBackup {
     std::string path;
-    std::uint64_t dev = 0, ino = 0;
+    FileIdentity identity;
   };
   std::optional<MadeBackup> madeBackup_;
   const RomCatalogue* trimVerify_ = nullptr;
