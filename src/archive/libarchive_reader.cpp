@@ -13,17 +13,6 @@
 namespace cw {
 namespace {
 
-locale_t Utf8Locale() {
-  static const locale_t loc = [] {
-    for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"}) {
-      const locale_t l = ::newlocale(LC_CTYPE_MASK, name, nullptr);
-      if (l != nullptr) return l;
-    }
-    return static_cast<locale_t>(nullptr);
-  }();
-  return loc;
-}
-
 constexpr std::size_t kReadBlock = 1 << 20;
 
 }  // namespace
@@ -75,12 +64,8 @@ struct LibArchiveReader::Source {
 };
 
 LibArchiveReader::LibArchiveReader(ArchiveFamily family) {
-  if (const locale_t utf8 = Utf8Locale(); utf8 != nullptr) previousLocale_ = ::uselocale(utf8);
   a_ = archive_read_new();
-  if (a_ == nullptr) {
-    if (previousLocale_ != nullptr) ::uselocale(previousLocale_);
-    throw std::bad_alloc();
-  }
+  if (a_ == nullptr) throw std::bad_alloc();
   if (family == ArchiveFamily::Rar) {
     archive_read_support_format_rar(a_);
     archive_read_support_format_rar5(a_);
@@ -91,7 +76,6 @@ LibArchiveReader::LibArchiveReader(ArchiveFamily family) {
 
 LibArchiveReader::~LibArchiveReader() {
   archive_read_free(a_);
-  if (previousLocale_ != nullptr) ::uselocale(previousLocale_);
 }
 
 int LibArchiveReader::Open(const std::string& path, std::function<bool()> keepGoing) {
