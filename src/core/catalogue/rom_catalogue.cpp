@@ -263,13 +263,18 @@ void RomCatalogue::AddBuiltInList(const std::vector<NDSRomDBType>& releases) {
 }
 
 void RomCatalogue::AddDat(const std::string& path) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) {
-    std::vector<std::filesystem::path> files;
-    for (const auto& item : std::filesystem::directory_iterator(path, ec)) {
-      if (item.is_regular_file(ec) && IsDatFileName(item.path())) files.push_back(item.path());
+  if (DirectoryExistsQuiet(path)) {
+    int error = 0;
+    const auto names = ListFolder(path, &error);
+    if (!names) {
+      throw CatalogueError("Cannot read DAT folder: " + path + ": " +
+                           std::generic_category().message(error));
     }
-    if (ec) throw CatalogueError("Cannot read DAT folder: " + path + ": " + ec.message());
+    std::vector<std::filesystem::path> files;
+    for (const std::string& name : *names) {
+      const std::filesystem::path item = std::filesystem::path(path) / name;
+      if (IsDatFileName(item) && FileExists(item.string())) files.push_back(item);
+    }
     if (files.empty()) throw CatalogueError("No .dat or .xml files in folder: " + path);
     std::sort(files.begin(), files.end());
     for (const auto& f : files) AddDatFile(f.string());

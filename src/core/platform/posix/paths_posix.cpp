@@ -27,15 +27,24 @@ std::optional<PathInfo> StatPath(const std::string& path, bool followLinks, int*
   return InfoOfStat(st);
 }
 
-std::optional<std::vector<std::string>> ListFolder(const std::string& folder) {
+std::optional<std::vector<std::string>> ListFolder(const std::string& folder, int* error) {
   DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) return std::nullopt;
+  if (dir == nullptr) {
+    if (error != nullptr) *error = errno;
+    return std::nullopt;
+  }
   std::vector<std::string> names;
+  errno = 0;
   while (const dirent* e = ::readdir(dir)) {
     const std::string_view name = e->d_name;
     if (name != "." && name != "..") names.emplace_back(name);
   }
+  const int failure = errno;
   ::closedir(dir);
+  if (failure != 0) {
+    if (error != nullptr) *error = failure;
+    return std::nullopt;
+  }
   return names;
 }
 
