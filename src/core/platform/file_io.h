@@ -28,9 +28,9 @@ class File {
   static File OpenWrite(const std::string& path);
 
   enum class Mode {
-    Read,
+    Read,  // a file (or a folder, to hold a lock on it)
     ReadWrite,
-    Folder,         // a folder, to hold a lock on it or sync its listing
+    Folder,         // only a folder, to hold a lock on it or sync its listing
     CreatePrivate,  // a new file only this user may read; fails when the name is taken
   };
   // Opens without raising: an empty File, and `error` set, on failure. A pipe is never waited

@@ -30,8 +30,7 @@ std::optional<PathInfo> StatPath(const std::string& path, bool followLinks = tru
 
 // The names in `folder` ("." and ".." left out), in listing order; nothing, and `*error` set when
 // given, when it cannot be read.
-std::optional<std::vector<std::string>> ListFolder(const std::string& folder,
-                                                   int* error = nullptr);
+std::optional<std::vector<std::string>> ListFolder(const std::string& folder, int* error = nullptr);
 
 // Each returns 0 or an errno value.
 int MakeFolder(const std::string& path);
