@@ -207,24 +207,24 @@ class DatReader {
 namespace {
 
 void ReadDatFile(RomCatalogue& catalogue, const std::string& path) {
-  File file;
-  try {
-    file = File::OpenRead(path);
-  } catch (const std::system_error& e) {
-    throw CatalogueError("Cannot read DAT file: " + path + ": " + e.code().message());
+  // A pipe (a DAT unpacked on the fly) is read as it comes.
+  int error = 0;
+  const File file = File::TryOpen(path, File::Mode::ReadStream, true, error);
+  if (!file.IsOpen()) {
+    throw CatalogueError("Cannot read DAT file: " + path + ": " +
+                         std::generic_category().message(error));
   }
   DatReader reader(catalogue, path);
   const std::unique_ptr<char[]> buf(new char[DatReader::kPiece]);
-  for (std::int64_t at = 0;;) {
+  for (;;) {
     std::size_t got = 0;
     try {
-      got = file.ReadAt(at, buf.get(), DatReader::kPiece);
+      got = file.Read(buf.get(), DatReader::kPiece);
     } catch (const std::system_error& e) {
       throw CatalogueError("Cannot read DAT file: " + path + ": " + e.code().message());
     }
     reader.Feed(buf.get(), got, got == 0);
     if (got == 0) break;
-    at += static_cast<std::int64_t>(got);
   }
   reader.Finish();
 }

@@ -28,13 +28,14 @@ class File {
   static File OpenWrite(const std::string& path);
 
   enum class Mode {
-    Read,  // a file (or a folder, to hold a lock on it)
+    Read,        // a file (or a folder, to hold a lock on it)
+    ReadStream,  // a file or a pipe, read from start to end with Read (a pipe is waited for)
     ReadWrite,
     Folder,         // only a folder, to hold a lock on it or sync its listing
     CreatePrivate,  // a new file only this user may read; fails when the name is taken
   };
-  // Opens without raising: an empty File, and `error` set, on failure. A pipe is never waited
-  // for. Without `followLinks` a path whose last part is a link fails.
+  // Opens without raising: an empty File, and `error` set, on failure. A pipe is waited for only
+  // as a ReadStream. Without `followLinks` a path whose last part is a link fails.
   static File TryOpen(const std::string& path, Mode mode, bool followLinks, int& error);
 
   bool IsOpen() const { return handle_ != kNoHandle; }
@@ -46,6 +47,8 @@ class File {
   FileIdentity Identity() const { return Info().identity; }
   // Reads up to `count` bytes at `offset`; fewer only at the end of the file.
   std::size_t ReadAt(std::int64_t offset, void* buf, std::size_t count) const;
+  // Reads up to `count` bytes at the current position, which moves past them; 0 at the end.
+  std::size_t Read(void* buf, std::size_t count) const;
   // Reads `count` bytes at `offset`; bytes past the end of the file read as zero.
   void ReadZeroFilled(std::int64_t offset, void* buf, std::size_t count) const;
   // Writes at the current position, which moves past what was written.

@@ -89,6 +89,9 @@ File File::TryOpen(const std::string& path, Mode mode, bool followLinks, int& er
     case Mode::Read:
       flags |= O_RDONLY | O_NONBLOCK;
       break;
+    case Mode::ReadStream:
+      flags |= O_RDONLY;
+      break;
     case Mode::ReadWrite:
       flags |= O_RDWR | O_NONBLOCK;
       break;
@@ -134,6 +137,14 @@ std::size_t File::ReadAt(std::int64_t offset, void* buf, std::size_t count) cons
     done += static_cast<std::size_t>(n);
   }
   return done;
+}
+
+std::size_t File::Read(void* buf, std::size_t count) const {
+  for (;;) {
+    const ssize_t n = ::read(Fd(handle_), buf, count);
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR) ThrowErrno(errno);
+  }
 }
 
 void File::WriteAll(const void* buf, std::size_t count) const {
