@@ -213,8 +213,7 @@ void MainWindow::FormCreate(const std::vector<std::string>& args) {
   ClearLog();
   for (const std::string& arg : args) {
     // A path that is not there is said where its turn comes (a typo, a drive not mounted).
-    std::error_code error;
-    if (!std::filesystem::exists(AbsolutePath(arg), error)) {
+    if (!StatPath(AbsolutePath(arg))) {
       session_.AddLog("ERROR: No such file or folder: " + arg);
     }
     session_.AddCommandLinePaths({arg});

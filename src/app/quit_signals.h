@@ -1,8 +1,13 @@
 #pragma once
 
 #include <QObject>
+#include <memory>
 
 class QSocketNotifier;
+
+namespace cw {
+class StopRequests;
+}
 
 namespace cw::app {
 
@@ -28,6 +33,7 @@ class QuitSignals : public QObject {
   void received();
 
  private:
+  std::unique_ptr<StopRequests> requests_;
   QSocketNotifier* notifier_ = nullptr;
 };
 

@@ -1,7 +1,6 @@
 #include "archive/archive_manager.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -74,16 +73,17 @@ std::vector<std::string> CreateSubfolders(const std::string& base,
     for (std::size_t slash = relativeName.find('/'); slash != std::string::npos;
          slash = relativeName.find('/', start)) {
       path += relativeName.substr(start, slash - start);
-      struct stat st {};
-      if (::lstat(path.c_str(), &st) == 0) {
-        if (!S_ISDIR(st.st_mode)) throw std::system_error(ENOTDIR, std::generic_category(), path);
-      } else if (errno == ENOENT) {
-        if (::mkdir(path.c_str(), 0777) != 0) {
-          throw std::system_error(errno, std::generic_category(), path);
+      int error = 0;
+      if (const auto info = StatPath(path, false, &error)) {
+        if (info->kind != PathKind::Folder) {
+          throw std::system_error(ENOTDIR, std::generic_category(), path);
         }
+      } else if (error == ENOENT) {
+        error = MakeFolder(path);
+        if (error != 0) throw std::system_error(error, std::generic_category(), path);
         created.push_back(path);
       } else {
-        throw std::system_error(errno, std::generic_category(), path);
+        throw std::system_error(error, std::generic_category(), path);
       }
       path += '/';
       start = slash + 1;
@@ -96,7 +96,7 @@ std::vector<std::string> CreateSubfolders(const std::string& base,
 }
 
 void RemoveCreatedFolders(const std::vector<std::string>& created) noexcept {
-  for (auto it = created.rbegin(); it != created.rend(); ++it) ::rmdir(it->c_str());
+  for (auto it = created.rbegin(); it != created.rend(); ++it) RemoveFolder(*it);
 }
 
 class ArchiveManager::Progress {
@@ -377,14 +377,13 @@ UnpackResult ArchiveManager::Extract7zRom(const UnpackRequest& request, Progress
 }
 
 const ArchiveManager::ZipDirectory& ArchiveManager::ZipDirectoryOf(const std::string& archivePath) {
-  struct stat st {};
-  if (::stat(archivePath.c_str(), &st) != 0)
-    throw std::system_error(errno, std::generic_category());
-  const struct stat& kept = zipDirectory_.identity;
-  if (zipDirectory_.path == archivePath && kept.st_dev == st.st_dev && kept.st_ino == st.st_ino &&
-      kept.st_size == st.st_size && kept.st_mtim.tv_sec == st.st_mtim.tv_sec &&
-      kept.st_mtim.tv_nsec == st.st_mtim.tv_nsec && kept.st_ctim.tv_sec == st.st_ctim.tv_sec &&
-      kept.st_ctim.tv_nsec == st.st_ctim.tv_nsec) {
+  int error = 0;
+  const auto info = StatPath(archivePath, true, &error);
+  if (!info) throw std::system_error(error, std::generic_category());
+  const PathInfo& st = *info;
+  const PathInfo& kept = zipDirectory_.identity;
+  if (zipDirectory_.path == archivePath && kept.identity == st.identity && kept.size == st.size &&
+      kept.modifiedNs == st.modifiedNs && kept.changedNs == st.changedNs) {
     return zipDirectory_;
   }
   zipDirectory_ = ZipDirectory();

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <sys/stat.h>
-
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -11,6 +9,7 @@
 #include "archive/seven_zip_access.h"
 #include "archive/zip_reader.h"
 #include "core/entries/archive_handler.h"
+#include "core/platform/paths.h"
 
 namespace cw {
 
@@ -46,7 +45,7 @@ class ArchiveManager final : public ArchiveHandler {
   // verify asks for its entries one after another.
   struct ZipDirectory {
     std::string path;
-    struct stat identity {};
+    PathInfo identity;
     bool hasCentralDirectory = false;
     std::vector<TKAZipEntriesEntry> entries;
     std::vector<std::string> names;

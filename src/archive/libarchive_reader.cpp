@@ -2,28 +2,16 @@
 
 #include <archive.h>
 #include <archive_entry.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <new>
 
 #include "core/base/text_util.h"
 
 namespace cw {
 namespace {
-
-locale_t Utf8Locale() {
-  static const locale_t loc = [] {
-    for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"}) {
-      const locale_t l = ::newlocale(LC_CTYPE_MASK, name, nullptr);
-      if (l != nullptr) return l;
-    }
-    return static_cast<locale_t>(nullptr);
-  }();
-  return loc;
-}
 
 constexpr std::size_t kReadBlock = 1 << 20;
 
@@ -32,6 +20,7 @@ constexpr std::size_t kReadBlock = 1 << 20;
 // The archive file as libarchive reads it when each read must first ask whether to go on.
 struct LibArchiveReader::Source {
   File file;
+  std::int64_t position = 0;
   std::vector<unsigned char> buffer = std::vector<unsigned char>(kReadBlock);
   std::function<bool()> keepGoing;
   bool stopped = false;
@@ -43,36 +32,40 @@ struct LibArchiveReader::Source {
       archive_set_error(a, ECANCELED, "Stopped");
       return ARCHIVE_FATAL;
     }
-    for (;;) {
-      const ssize_t n = ::read(self->file.fd(), self->buffer.data(), self->buffer.size());
-      if (n >= 0) {
-        *out = self->buffer.data();
-        return n;
-      }
-      if (errno != EINTR) {
-        archive_set_error(a, errno, "Read error");
-        return ARCHIVE_FATAL;
-      }
+    try {
+      const std::size_t n =
+          self->file.ReadAt(self->position, self->buffer.data(), self->buffer.size());
+      self->position += static_cast<std::int64_t>(n);
+      *out = self->buffer.data();
+      return static_cast<la_ssize_t>(n);
+    } catch (const std::system_error& e) {
+      archive_set_error(a, e.code().value(), "Read error");
+      return ARCHIVE_FATAL;
     }
   }
 
   static la_int64_t Seek(archive* a, void* data, la_int64_t offset, int whence) {
-    const off_t at = ::lseek(static_cast<Source*>(data)->file.fd(), offset, whence);
-    if (at < 0) {
-      archive_set_error(a, errno, "Seek error");
+    auto* self = static_cast<Source*>(data);
+    std::int64_t base = 0;
+    try {
+      if (whence == SEEK_CUR) base = self->position;
+      if (whence == SEEK_END) base = self->file.Size();
+    } catch (const std::system_error& e) {
+      archive_set_error(a, e.code().value(), "Seek error");
       return ARCHIVE_FATAL;
     }
-    return at;
+    if (offset < -base) {
+      archive_set_error(a, EINVAL, "Seek error");
+      return ARCHIVE_FATAL;
+    }
+    self->position = base + offset;
+    return self->position;
   }
 };
 
 LibArchiveReader::LibArchiveReader(ArchiveFamily family) {
-  if (const locale_t utf8 = Utf8Locale(); utf8 != nullptr) previousLocale_ = ::uselocale(utf8);
   a_ = archive_read_new();
-  if (a_ == nullptr) {
-    if (previousLocale_ != nullptr) ::uselocale(previousLocale_);
-    throw std::bad_alloc();
-  }
+  if (a_ == nullptr) throw std::bad_alloc();
   if (family == ArchiveFamily::Rar) {
     archive_read_support_format_rar(a_);
     archive_read_support_format_rar5(a_);
@@ -83,13 +76,12 @@ LibArchiveReader::LibArchiveReader(ArchiveFamily family) {
 
 LibArchiveReader::~LibArchiveReader() {
   archive_read_free(a_);
-  if (previousLocale_ != nullptr) ::uselocale(previousLocale_);
 }
 
 int LibArchiveReader::Open(const std::string& path, std::function<bool()> keepGoing) {
   // A pipe or device is no archive (and opening a pipe would wait for a writer).
-  struct stat st {};
-  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+  const auto info = StatPath(path);
+  if (info && info->kind != PathKind::File && info->kind != PathKind::Folder) {
     archive_set_error(a_, EILSEQ, "Not a regular file");
     return ARCHIVE_FATAL;
   }
@@ -115,8 +107,8 @@ bool LibArchiveReader::Stopped() const {
 int LibArchiveReader::OpenVolumes(const std::vector<std::string>& paths) {
   if (paths.size() == 1) return Open(paths.front());
   for (const std::string& path : paths) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    const auto info = StatPath(path);
+    if (info && info->kind != PathKind::File) {
       archive_set_error(a_, EILSEQ, "Not a regular file");
       return ARCHIVE_FATAL;
     }
@@ -137,6 +129,7 @@ int LibArchiveReader::Next(archive_entry*& entry) {
 int LibArchiveReader::CopyData(const File& out,
                                const std::function<void(const void*, std::size_t)>& onBlock) {
   std::int64_t end = 0;
+  std::int64_t at = 0;  // where the next block goes unless it says otherwise
   for (;;) {
     const void* buf = nullptr;
     std::size_t size = 0;
@@ -145,13 +138,14 @@ int LibArchiveReader::CopyData(const File& out,
     if (r == ARCHIVE_EOF) break;
     // A warning here is a damaged entry (7z reports its CRC errors so).
     if (r != ARCHIVE_OK) return r;
-    if (offset != end && ::lseek(out.fd(), offset, SEEK_SET) < 0) ThrowErrno(errno);
-    out.WriteAll(buf, size);
+    if (offset != end) at = offset;
+    out.WriteAt(at, buf, size);
+    at += static_cast<std::int64_t>(size);
     end = std::max<std::int64_t>(end, offset + static_cast<std::int64_t>(size));
     if (onBlock && size > 0) onBlock(buf, size);
   }
   // A hole at the end of a sparse entry.
-  if (::lseek(out.fd(), 0, SEEK_END) < end) out.Truncate(end);
+  if (out.Size() < end) out.Truncate(end);
   return ARCHIVE_OK;
 }
 
@@ -215,9 +209,7 @@ std::int64_t EntrySize(archive_entry* entry) {
 
 void ApplyEntryMetadata(archive_entry* entry, const File& out) {
   if (archive_entry_mtime_is_set(entry) == 0) return;
-  const struct timespec times[2] = {{0, UTIME_OMIT},
-                                    {archive_entry_mtime(entry), archive_entry_mtime_nsec(entry)}};
-  ::futimens(out.fd(), times);
+  out.SetModifiedTime(archive_entry_mtime(entry), archive_entry_mtime_nsec(entry));
 }
 
 }  // namespace cw

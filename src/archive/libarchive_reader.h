@@ -2,8 +2,6 @@
 
 // A libarchive reader over one archive file, shared by the RAR and 7z access.
 
-#include <locale.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -13,6 +11,7 @@
 #include <vector>
 
 #include "core/platform/file_io.h"
+#include "core/platform/thread_locale.h"
 
 struct archive;
 struct archive_entry;
@@ -42,7 +41,7 @@ class LibArchiveReader {
   // ARCHIVE_OK (or ARCHIVE_WARN) with `entry` set, ARCHIVE_EOF, or a failure code.
   int Next(archive_entry*& entry);
 
-  // Copies the current entry's data to the current position of `out`, calling `onBlock` with
+  // Copies the current entry's data into `out` (a new, empty file), calling `onBlock` with
   // every block written. Returns ARCHIVE_OK or the libarchive failure (or warning) code;
   // failures to write are thrown as std::system_error.
   int CopyData(const File& out, const std::function<void(const void*, std::size_t)>& onBlock);
@@ -64,7 +63,7 @@ class LibArchiveReader {
   std::unique_ptr<Source> source_;
   // Names are converted through the C library's character set, and RAR4 Unicode names come back
   // empty unless it is UTF-8: the reader runs with a UTF-8 character set on this thread.
-  locale_t previousLocale_ = nullptr;
+  Utf8ThreadLocale utf8Locale_;
 };
 
 // The entry's path as UTF-8 ("" when the archive gave none); bytes that are no UTF-8 are taken

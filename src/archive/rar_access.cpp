@@ -3,7 +3,6 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <blake2.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
@@ -355,7 +354,7 @@ bool RarExtractFile(const std::string& archivePath, const std::string& entryName
     if (archive_entry_filetype(entry) == AE_IFDIR) {
       // A folder entry is unpacked as a folder (whatever is there already stays); the caller,
       // which wants a file, finds none.
-      ::mkdir(target.c_str(), 0777);
+      MakeFolder(target);
       return true;
     }
     if (!IsPlainFile(entry)) {

@@ -1,7 +1,5 @@
 #include "archive/rar_headers.h"
 
-#include <sys/stat.h>
-
 #include <cctype>
 #include <cstring>
 #include <limits>
@@ -47,8 +45,8 @@ bool Advance(std::int64_t& pos, std::uint64_t step) {
 }
 
 bool IsRegularFile(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  const auto info = StatPath(path);
+  return info && info->kind == PathKind::File;
 }
 
 // One RAR5 header: its type, flags and body (the bytes after the common fields).

@@ -1,6 +1,5 @@
 #include "archive/zip_reader.h"
 
-#include <sys/stat.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -277,15 +276,16 @@ TKAZip::~TKAZip() = default;
 
 void TKAZip::Open(const std::string& fileName) {
   Close();
-  struct stat st {};
-  if (::stat(fileName.c_str(), &st) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) {
+  int error = 0;
+  const auto info = StatPath(fileName, true, &error);
+  if (!info) {
+    if (error == ENOENT || error == ENOTDIR) {
       throw ZipError("File \"" + fileName + "\" not found!");
     }
-    ThrowErrno(errno);
+    ThrowErrno(error);
   }
   // A pipe or device named .zip is no archive (and opening a pipe would wait for a writer).
-  if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return;
+  if (info->kind != PathKind::File && info->kind != PathKind::Folder) return;
   // The archive is only ever read.
   auto reader = std::make_unique<Reader>(File::OpenRead(fileName));
   if (reader->Parse()) reader_ = std::move(reader);

@@ -1,20 +1,18 @@
 #include "cli/cli_host.h"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
+#include "core/platform/console.h"
+#include "core/run/rom_session.h"
 #include "core/base/text_util.h"
 #include "core/run/rom_session.h"
 
 namespace cw::cli {
 
-volatile std::sig_atomic_t gInterruptRequested = 0;
 
 CliHost::CliHost(std::FILE* log, std::FILE* err, bool progressOnErr)
     : log_(log),
       err_(err),
       progressOnErr_(progressOnErr),
-      sharedTerminal_(progressOnErr && ::isatty(::fileno(log)) == 1) {}
+      sharedTerminal_(progressOnErr && IsTerminal(log)) {}
 
 void CliHost::AddLog(const std::string& line) {
   // The progress line only needs to make way when both streams share the terminal.
@@ -45,7 +43,7 @@ void CliHost::ShowMessage(const std::string& text) {
 void CliHost::ProcessEvents() {
   // Work whose log cannot be written (a full disk, a closed pipe) stops as Ctrl-C would stop it:
   // at a point where no file is half done.
-  if ((gInterruptRequested != 0 || log_.Failed()) && !interrupted_) {
+  if ((StopRequests::Raised() || log_.Failed()) && !interrupted_) {
     interrupted_ = true;
     if (session_ != nullptr) session_->Stop();
   }
@@ -78,9 +76,9 @@ void CliHost::DrawProgress(bool force) {
   if (session_ != nullptr && session_->TrimRunning()) {
     line = "[" + std::to_string(totalPos_ + 1) + "/" + std::to_string(totalMax_ + 1) + "] " + line;
   }
-  winsize ws{};
   std::size_t width = 80;
-  if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 1) width = ws.ws_col;
+  const int columns = TerminalWidth(stderr);
+  if (columns > 1) width = static_cast<std::size_t>(columns);
   if (line.size() >= width) {
     // Cut on a character boundary.
     std::size_t cut = width - 1;

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -15,13 +14,10 @@ class RomSession;
 
 namespace cw::cli {
 
-// Raised on SIGINT, SIGTERM and SIGHUP; the host turns it into the Stop command at the next pump
-// point.
-extern volatile std::sig_atomic_t gInterruptRequested;
-
 // Shows a session on a terminal: log lines on `log` (standard output for the commands that
 // change files, standard error for the ones whose standard output is data), message boxes on
 // standard error, and, when standard error is a terminal, a one-line progress display there.
+// A stop request (Ctrl-C; see StopRequests) becomes the Stop command at the next pump point.
 class CliHost final : public RunHost {
  public:
   CliHost(std::FILE* log, std::FILE* err, bool progressOnErr);

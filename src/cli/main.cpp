@@ -2,7 +2,6 @@
 
 #include <array>
 #include <clocale>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -15,6 +14,9 @@
 #include "cli/output_sink.h"
 #include "cli/scan_command.h"
 #include "cli/verify_command.h"
+#include "core/platform/console.h"
+#include "core/platform/data_folders.h"
+#include "core/platform/file_io.h"
 #include "core/base/format_size.h"
 #include "core/base/text_util.h"
 #include "core/catalogue/rom_db.h"
@@ -29,21 +31,13 @@ namespace {
 using cw::cli::CliOptions;
 using cw::cli::Command;
 
-extern "C" void OnInterrupt(int sig) {
-  if (cw::cli::gInterruptRequested != 0) {
-    // A second request ends the program at once (a restore it cuts short is undone by the next
-    // run).
-    std::signal(sig, SIG_DFL);
-    std::raise(sig);
-    return;
-  }
-  cw::cli::gInterruptRequested = 1;
-}
-
 // Ctrl-C, a termination request (shutdown, logout, kill) and a closed terminal all stop the work
-// at a point where no file is half done.
-void StopOnInterrupt() {
-  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, OnInterrupt);
+// at a point where no file is half done; a second request ends the program at once (a restore it
+// cuts short is undone by the next run).
+template <typename Run>
+int StopOnInterrupt(Run run) {
+  const cw::StopRequests stopRequests;
+  return run();
 }
 
 // Standard output of the commands that print data directly.
@@ -170,7 +164,7 @@ int RunTrim(const CliOptions& o) {
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   // A file size limit makes writes fail with an error the run reports, instead of killing us.
-  std::signal(SIGXFSZ, SIG_IGN);
+  cw::IgnoreFileSizeLimit();
 
   const std::vector<std::string> args(argv + 1, argv + argc);
   const cw::cli::ParseResult parsed = cw::cli::ParseCommandLine(args);
@@ -198,21 +192,17 @@ int main(int argc, char** argv) {
     case Command::RomDb:
       return RunRomDb(o.filter.value_or(std::string()));
     case Command::List:
-      StopOnInterrupt();
-      return RunList(o);
+      return StopOnInterrupt([&] { return RunList(o); });
     case Command::Verify:
-      StopOnInterrupt();
-      return cw::cli::RunVerify(o);
+      return StopOnInterrupt([&] { return cw::cli::RunVerify(o); });
     case Command::Restore:
-      std::signal(SIGPIPE, SIG_IGN);
-      StopOnInterrupt();
-      return cw::cli::RunRestore(o);
+      cw::IgnoreBrokenPipe();
+      return StopOnInterrupt([&] { return cw::cli::RunRestore(o); });
     case Command::Trim:
       // A closed pipe must not kill a run between two steps on a file: the failed log write
       // stops it as Ctrl-C does, and the exit status says so.
-      std::signal(SIGPIPE, SIG_IGN);
-      StopOnInterrupt();
-      return RunTrim(o);
+      cw::IgnoreBrokenPipe();
+      return StopOnInterrupt([&] { return RunTrim(o); });
   }
   return 2;
 }

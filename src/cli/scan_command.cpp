@@ -1,11 +1,10 @@
 #include "cli/scan_command.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 
 #include "archive/archive_manager.h"
+#include "core/platform/console.h"
+#include "core/platform/file_io.h"
 #include "core/base/text_util.h"
 #include "core/platform/file_io.h"
 
@@ -30,8 +29,7 @@ void ApplyOptions(const CliOptions& o, CartwhittlerSettings& s) {
 }
 
 bool PathExists(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0;
+  return StatPath(path).has_value();
 }
 
 }  // namespace
@@ -49,7 +47,7 @@ bool OutputFolderMissing(const CliOptions& options) {
 ScanCommand::ScanCommand(const CliOptions& options, bool dataCommand)
     : options_(options),
       dataCommand_(dataCommand),
-      host_(dataCommand ? stderr : stdout, stderr, ::isatty(STDERR_FILENO) == 1),
+      host_(dataCommand ? stderr : stdout, stderr, IsTerminal(stderr)),
       session_(host_),
       archives_(CreateArchiveHandler()),
       stdout_(stdout) {
@@ -74,7 +72,7 @@ void ScanCommand::ScanPaths() {
 }
 
 bool ScanCommand::Stopped() const {
-  return host_.Interrupted() || gInterruptRequested != 0;
+  return host_.Interrupted() || StopRequests::Raised();
 }
 
 int ScanCommand::Finish() {

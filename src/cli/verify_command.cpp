@@ -6,6 +6,8 @@
 
 #include "cli/json_output.h"
 #include "cli/scan_command.h"
+#include "core/platform/data_folders.h"
+#include "core/platform/paths.h"
 #include "core/base/text_util.h"
 #include "core/platform/data_folders.h"
 #include "core/run/verify_run.h"
@@ -21,10 +23,9 @@ std::string CrcText(std::uint32_t crc) {
 
 // A DAT named on the command line: as given, else in the folders where the user keeps data files.
 std::string FindDat(const std::string& name, const std::vector<std::string>& folders) {
-  std::error_code ec;
-  if (std::filesystem::exists(name, ec) || std::filesystem::path(name).is_absolute()) return name;
+  if (StatPath(name) || std::filesystem::path(name).is_absolute()) return name;
   for (const std::string& folder : folders) {
-    if (std::filesystem::exists(folder + name, ec)) return folder + name;
+    if (StatPath(folder + name)) return folder + name;
   }
   return name;
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "cli/cli_options.h"
+#include "core/platform/console.h"
 #include "core/run/rom_session.h"
 
 namespace cw::cli {
@@ -30,10 +31,10 @@ TEST(CliHost, InterruptBecomesTheStopCommandAtAPumpPoint) {
 
   host.ProcessEvents();
   EXPECT_FALSE(session.HaltRequested());
-  gInterruptRequested = 1;
+  StopRequests::Raise();
   host.ProcessEvents();
   host.ProcessEvents();
-  gInterruptRequested = 0;
+  StopRequests::Clear();
   EXPECT_TRUE(session.HaltRequested());
   EXPECT_TRUE(host.Interrupted());
   EXPECT_EQ(Contents(out), "Halt Requested. Stopping Operations...\nOperations Halted\n");

@@ -2,7 +2,6 @@
 // the next run putting the image back as it was, but only an image the journal still describes.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -40,8 +39,7 @@ void LeaveHalfDone(const std::string& image, const Dump& original) {
   WriteRestoreJournal(image, f, static_cast<std::int64_t>(original.size()),
                       test::ZlibCrc(original));
   const std::vector<std::uint8_t> padding(64 * kKiB, 0xFF);
-  ASSERT_EQ(::pwrite(f.fd(), padding.data(), padding.size(), static_cast<off_t>(original.size())),
-            static_cast<ssize_t>(padding.size()));
+  f.WriteAt(static_cast<std::int64_t>(original.size()), padding.data(), padding.size());
 }
 
 class RestoreJournalTest : public ::testing::Test {
@@ -118,7 +116,7 @@ TEST_F(RestoreJournalTest, AnImageTheJournalNoLongerDescribesIsLeftAlone) {
          Dump now = test::ReadBytes(image);
          now[0x1000] ^= 1;
          const File f = File::OpenWrite(image);
-         ASSERT_EQ(::pwrite(f.fd(), &now[0x1000], 1, 0x1000), 1);
+         f.WriteAt(0x1000, &now[0x1000], 1);
        },
        false, false},
       {"held by another run", [&] { ASSERT_EQ(held.TryLock(image), FileLock::Result::Locked); },

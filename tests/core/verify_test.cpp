@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <thread>
 
 #include "core/image/image_digest.h"
 #include "core/catalogue/rom_catalogue.h"
@@ -225,6 +226,22 @@ TEST(RomCatalogueTest, DatFilesThatCannotBeReadAreErrors) {
       EXPECT_THAT(e.what(), ::testing::HasSubstr(c.path));
     }
   }
+}
+
+// A DAT unpacked on the fly (`--dat <(zcat x.dat.gz)`) comes through a pipe, read as it comes.
+TEST(RomCatalogueTest, ADatThroughAPipeIsRead) {
+  test::TempDir dir;
+  const std::string fifo = dir / "pipe.dat";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::thread writer([&] {
+    std::ofstream out(fifo, std::ios::binary);
+    out << "<datafile><game name=\"Piped (Europe)\"><rom size=\"4\" crc=\"12345678\"/></game>"
+           "</datafile>";
+  });
+  RomCatalogue cat;
+  EXPECT_NO_THROW(cat.AddDat(fifo));
+  writer.join();
+  EXPECT_EQ(cat.EntryCount(), 1u);
 }
 
 // A DAT of one game whose name is `mib` MiB long.

@@ -3,10 +3,6 @@
 // The sample images are sparse files in a temporary folder, made up on the spot; a DAT made up
 // with them names a few. With "dark" the window is drawn in a dark palette, as on a desktop with a
 // dark theme; with "de" in the default palette with the German translation.
-#include <fcntl.h>
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <QApplication>
 #include <QItemSelectionModel>
 #include <QLocale>
@@ -19,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -28,6 +25,7 @@
 #include "core/catalogue/rom_catalogue.h"
 #include "core/image/image_digest.h"
 #include "core/platform/file_io.h"
+#include "core/platform/paths.h"
 #include "core/platform/user_store.h"
 #include "core/run/verify_run.h"
 
@@ -35,41 +33,42 @@ namespace {
 
 constexpr std::int64_t kMiB = 1048576;
 
-void PutWord(int fd, off_t offset, std::uint32_t value) {
+void PutWord(const cw::File& f, std::int64_t offset, std::uint32_t value) {
   unsigned char b[4];
   for (int i = 0; i < 4; ++i) b[i] = static_cast<unsigned char>(value >> (8 * i));
-  if (::pwrite(fd, b, 4, offset) != 4) std::perror("pwrite");
+  f.WriteAt(offset, b, 4);
 }
 
 // A file of `size` bytes, all zero but for what `fill` writes.
 template <typename Fill>
 void MakeImage(const std::string& path, std::int64_t size, Fill fill) {
-  const int fd = ::open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
-  if (fd < 0) return;
-  if (::ftruncate(fd, size) != 0) std::perror("ftruncate");
-  fill(fd);
-  ::close(fd);
+  try {
+    std::ofstream(path, std::ios::binary | std::ios::trunc).close();
+    const cw::File f = cw::File::OpenWrite(path);
+    f.Truncate(size);
+    fill(f);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s: %s\n", path.c_str(), e.what());
+  }
 }
 
 void MakeNds(const std::string& path, std::int64_t size, std::uint32_t used, bool wifi) {
-  MakeImage(path, size, [&](int fd) {
-    PutWord(fd, 0x80, used);
-    if (::pwrite(fd, "data", 4, used - 4) != 4) std::perror("pwrite");
-    if (wifi) PutWord(fd, used + 8, 0x01020304);
+  MakeImage(path, size, [&](const cw::File& f) {
+    PutWord(f, 0x80, used);
+    f.WriteAt(used - 4, "data", 4);
+    if (wifi) PutWord(f, used + 8, 0x01020304);
   });
 }
 
 void MakeGba(const std::string& path, std::int64_t size, std::uint32_t used) {
-  MakeImage(path, size, [&](int fd) {
-    if (::pwrite(fd, "data", 4, used - 4) != 4) std::perror("pwrite");
-  });
+  MakeImage(path, size, [&](const cw::File& f) { f.WriteAt(used - 4, "data", 4); });
 }
 
 void Make3ds(const std::string& path, std::int64_t size, std::uint32_t used) {
-  MakeImage(path, size, [&](int fd) {
-    if (::pwrite(fd, "NCSD", 4, 0x100) != 4) std::perror("pwrite");
-    PutWord(fd, 0x200, 0xFFFFFFFF);
-    PutWord(fd, 0x300, used);
+  MakeImage(path, size, [&](const cw::File& f) {
+    f.WriteAt(0x100, "NCSD", 4);
+    PutWord(f, 0x200, 0xFFFFFFFF);
+    PutWord(f, 0x300, used);
   });
 }
 
@@ -171,8 +170,8 @@ int main(int argc, char** argv) {
   const bool dark = variant == "dark";
   const bool german = variant == "de";
   const std::string output = std::filesystem::absolute(argv[1]).string();
-  std::string folder = (std::filesystem::temp_directory_path() / "cw-shot-XXXXXX").string();
-  if (::mkdtemp(folder.data()) == nullptr) return 1;
+  const std::string folder = cw::MakeTempFolder(cw::TempFolder(), "cw-shot-");
+  if (folder.empty()) return 1;
   const std::string roms = folder + "/Handheld library";
   std::filesystem::create_directories(roms + "/Puzzle");
 

@@ -1,8 +1,6 @@
 #include "core/catalogue/rom_catalogue.h"
 
 #include <expat.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -209,22 +207,23 @@ class DatReader {
 namespace {
 
 void ReadDatFile(RomCatalogue& catalogue, const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+  // A pipe (a DAT unpacked on the fly) is read as it comes.
+  int error = 0;
+  const File file = File::TryOpen(path, File::Mode::ReadStream, true, error);
+  if (!file.IsOpen()) {
     throw CatalogueError("Cannot read DAT file: " + path + ": " +
-                         std::generic_category().message(errno));
+                         std::generic_category().message(error));
   }
-  const File file(fd);
   DatReader reader(catalogue, path);
   const std::unique_ptr<char[]> buf(new char[DatReader::kPiece]);
   for (;;) {
-    const ssize_t got = ::read(fd, buf.get(), DatReader::kPiece);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      throw CatalogueError("Cannot read DAT file: " + path + ": " +
-                           std::generic_category().message(errno));
+    std::size_t got = 0;
+    try {
+      got = file.Read(buf.get(), DatReader::kPiece);
+    } catch (const std::system_error& e) {
+      throw CatalogueError("Cannot read DAT file: " + path + ": " + e.code().message());
     }
-    reader.Feed(buf.get(), static_cast<std::size_t>(got), got == 0);
+    reader.Feed(buf.get(), got, got == 0);
     if (got == 0) break;
   }
   reader.Finish();
@@ -264,13 +263,18 @@ void RomCatalogue::AddBuiltInList(const std::vector<NDSRomDBType>& releases) {
 }
 
 void RomCatalogue::AddDat(const std::string& path) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) {
-    std::vector<std::filesystem::path> files;
-    for (const auto& item : std::filesystem::directory_iterator(path, ec)) {
-      if (item.is_regular_file(ec) && IsDatFileName(item.path())) files.push_back(item.path());
+  if (DirectoryExistsQuiet(path)) {
+    int error = 0;
+    const auto names = ListFolder(path, &error);
+    if (!names) {
+      throw CatalogueError("Cannot read DAT folder: " + path + ": " +
+                           std::generic_category().message(error));
     }
-    if (ec) throw CatalogueError("Cannot read DAT folder: " + path + ": " + ec.message());
+    std::vector<std::filesystem::path> files;
+    for (const std::string& name : *names) {
+      const std::filesystem::path item = std::filesystem::path(path) / name;
+      if (IsDatFileName(item) && FileExists(item.string())) files.push_back(item);
+    }
     if (files.empty()) throw CatalogueError("No .dat or .xml files in folder: " + path);
     std::sort(files.begin(), files.end());
     for (const auto& f : files) AddDatFile(f.string());

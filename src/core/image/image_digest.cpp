@@ -1,7 +1,5 @@
 #include "core/image/image_digest.h"
 
-#include <fcntl.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -25,7 +23,7 @@ std::optional<ImageDigest> ReadImageDigest(const File& f, std::int64_t fillFrom,
                                            const ReadProgress& progress) {
   ImageDigest d;
   d.Size = f.Size();
-  ::posix_fadvise(f.fd(), 0, 0, POSIX_FADV_SEQUENTIAL);
+  f.AdviseSequential();
   const std::unique_ptr<std::uint8_t[]> buf(new std::uint8_t[kBlock]);
   const bool checkFill = fillFrom >= 0 && fillFrom < d.Size;
   int fill = -1;  // the tail's value so far; -1 before its first byte

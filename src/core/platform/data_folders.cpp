@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 #include <string_view>
-#include <system_error>
 
 #include "core/base/text_util.h"
 
@@ -27,12 +25,6 @@ void AddOnce(std::vector<std::string>& folders, const std::string& folder) {
 }
 
 }  // namespace
-
-std::string ProgramFolder() {
-  std::error_code ec;
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string() : exe.parent_path().string();
-}
 
 std::string UserDataFolder() {
   // A relative XDG_DATA_HOME is invalid and is ignored.

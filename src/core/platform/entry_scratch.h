@@ -1,11 +1,10 @@
 #pragma once
 
-#include <stdlib.h>
-#include <unistd.h>
-
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <thread>
 
 #include "core/base/text_util.h"
 #include "core/platform/file_io.h"
@@ -28,19 +27,16 @@ class EntryScratch {
   // first removing the folders that runs which were killed left there; false when none can be
   // made (a folder made but not marked goes again with this object).
   bool Make() {
-    std::error_code ec;
-    std::string base = std::filesystem::temp_directory_path(ec).string();
-    if (ec || base.empty()) base = "/tmp";
+    const std::string base = TempFolder();
     RemoveStaleScratchFolders(base);
-    std::string pattern = IncludeTrailingPathDelimiter(base) + kScratchFolderPrefix + "XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) return false;
-    path_ = pattern;
+    path_ = MakeTempFolder(base, kScratchFolderPrefix);
+    if (path_.empty()) return false;
     // Locked before it is marked as ours, so that a clean-up never finds it marked and free while
     // it is in use. A clean-up that holds the lock for a moment (the folder not yet marked, so it
     // leaves it) is waited for.
     for (int attempt = 0; lock_.TryLock(path_) == FileLock::Result::InUse && attempt < 200;
          ++attempt) {
-      ::usleep(1000);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return lock_.Held() && MarkScratchFolder(path_);
   }

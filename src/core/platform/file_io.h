@@ -7,15 +7,17 @@
 #include <system_error>
 #include <vector>
 
+#include "core/platform/file_identity.h"
+#include "core/platform/paths.h"
+
 namespace cw {
 
-// An open file descriptor, closed on destruction. I/O failures are thrown as std::system_error
-// whose message is the system's error text.
+// An open file, closed on destruction. I/O failures are thrown as std::system_error whose
+// message is the system's error text. The system's handle stays inside the platform layer.
 class File {
  public:
   File() = default;
-  explicit File(int fd) : fd_(fd) {}
-  File(File&& other) noexcept : fd_(other.Release()) {}
+  File(File&& other) noexcept : handle_(other.Release()) {}
   File& operator=(File&& other) noexcept;
   File(const File&) = delete;
   File& operator=(const File&) = delete;
@@ -25,22 +27,54 @@ class File {
   // An existing file, for changing its length.
   static File OpenWrite(const std::string& path);
 
-  int fd() const { return fd_; }
-  bool IsOpen() const { return fd_ >= 0; }
-  int Release();
+  enum class Mode {
+    Read,        // a file (or a folder, to hold a lock on it)
+    ReadStream,  // a file or a pipe, read from start to end with Read (a pipe is waited for)
+    ReadWrite,
+    Folder,         // only a folder, to hold a lock on it or sync its listing
+    CreatePrivate,  // a new file only this user may read; fails when the name is taken
+  };
+  // Opens without raising: an empty File, and `error` set, on failure. A pipe is waited for only
+  // as a ReadStream. Without `followLinks` a path whose last part is a link fails.
+  static File TryOpen(const std::string& path, Mode mode, bool followLinks, int& error);
+
+  bool IsOpen() const { return handle_ != kNoHandle; }
   void Close();
 
   std::int64_t Size() const;
+  // The status of the open file (kind, size, identity, times, owner). Throws on failure.
+  PathInfo Info() const;
+  FileIdentity Identity() const { return Info().identity; }
   // Reads up to `count` bytes at `offset`; fewer only at the end of the file.
   std::size_t ReadAt(std::int64_t offset, void* buf, std::size_t count) const;
+  // Reads up to `count` bytes at the current position, which moves past them; 0 at the end.
+  std::size_t Read(void* buf, std::size_t count) const;
   // Reads `count` bytes at `offset`; bytes past the end of the file read as zero.
   void ReadZeroFilled(std::int64_t offset, void* buf, std::size_t count) const;
+  // Writes at the current position, which moves past what was written.
   void WriteAll(const void* buf, std::size_t count) const;
+  // Writes at `offset`; the current position stays.
+  void WriteAt(std::int64_t offset, const void* buf, std::size_t count) const;
   void Truncate(std::int64_t length) const;
   void Sync() const;
+  // Tells the system the file is about to be read from start to end (a hint; never fails).
+  void AdviseSequential() const noexcept;
+  // Sets the time of the last change of the content; false when the file system refuses.
+  bool SetModifiedTime(std::int64_t seconds, std::int64_t nanoseconds) const noexcept;
+  // Takes away the right to write the file from everyone; false when the file system refuses.
+  bool SetReadOnly() const noexcept;
+  // An exclusive advisory lock, held until the file is closed. TryLock does not wait.
+  enum class LockResult { Locked, InUse, Failed };
+  LockResult TryLock() const;
+  // Waits for the lock; throws on failure.
+  void Lock() const;
 
  private:
-  int fd_ = -1;
+  friend struct NativeFile;  // the system's side (posix/native_file.h)
+  static constexpr std::intptr_t kNoHandle = -1;
+  explicit File(std::intptr_t handle) : handle_(handle) {}
+  std::intptr_t Release();
+  std::intptr_t handle_ = kNoHandle;
 };
 
 [[noreturn]] void ThrowErrno(int err);
@@ -59,16 +93,12 @@ std::int64_t FileSizeOrZero(const std::string& path);
 // A path as given, made absolute against the current folder when it is relative. "." and ".."
 // parts are resolved by spelling where that names the same file the system would find.
 std::string AbsolutePath(const std::string& path);
-// Both paths exist and name the same file or folder (device and inode).
+// Both paths exist and name the same file or folder (their identities are equal).
 bool SameFileIdentity(const std::string& a, const std::string& b);
 // A key for the place a path names, whether or not a file stands there: the identity of its
 // nearest existing folder and the rest of the path below that folder. Two spellings of one place
 // (a linked folder, "." and ".." parts, doubled slashes) give one key.
 std::string PlaceKey(const std::string& path);
-
-// Renames without replacing an existing file. Returns 0 or an errno value (EEXIST when `to`
-// exists).
-int RenameNoReplace(const std::string& from, const std::string& to);
 
 // The name pattern of every temporary file the program writes: "." + the final name (cut to 180
 // bytes) + ".cwpart-" + six characters that mkstemp fills in, beside the final file.

@@ -2,8 +2,6 @@
 
 #include "core/catalogue/dump_match.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <memory>
@@ -25,13 +23,8 @@ bool WriteRun(const File& f, std::int64_t offset, std::int64_t count, std::uint8
   const std::vector<std::uint8_t> block(kBlock, fill);
   for (std::int64_t at = 0; at < count;) {
     const auto n = static_cast<std::size_t>(std::min<std::int64_t>(kBlock, count - at));
-    const ssize_t w = ::pwrite(f.fd(), block.data(), n, offset + at);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      ThrowErrno(errno);
-    }
-    if (w == 0) ThrowErrno(ENOSPC);
-    at += w;
+    f.WriteAt(offset + at, block.data(), n);
+    at += static_cast<std::int64_t>(n);
     if (progress && !progress(done + at, total)) return false;
   }
   return true;

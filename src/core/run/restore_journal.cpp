@@ -1,11 +1,5 @@
 #include "core/run/restore_journal.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -81,29 +75,29 @@ std::optional<Journal> ParseJournal(std::string_view text) {
 // The text of the journal at `path` when it is a regular file of this user's (never through a
 // link), nothing otherwise.
 std::optional<std::string> ReadJournalFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
-  const File f(fd);
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
-      st.st_size > static_cast<off_t>(kMaxJournal)) {
-    return std::nullopt;
-  }
-  std::string text(static_cast<std::size_t>(st.st_size), '\0');
+  int error = 0;
+  const File f = File::TryOpen(path, File::Mode::Read, false, error);
+  if (!f.IsOpen()) return std::nullopt;
   try {
+    const PathInfo info = f.Info();
+    if (info.kind != PathKind::File || !info.ownedByUser ||
+        info.size > static_cast<std::int64_t>(kMaxJournal)) {
+      return std::nullopt;
+    }
+    std::string text(static_cast<std::size_t>(info.size), '\0');
     text.resize(f.ReadAt(0, text.data(), text.size()));
+    return text;
   } catch (const std::system_error&) {
     return std::nullopt;
   }
-  return text;
 }
 
-void SyncFolder(const std::string& folder) {
-  const int fd = ::open(folder.empty() ? "." : folder.c_str(),
-                        O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) ThrowErrno(errno);
-  const File dir(fd);
-  dir.Sync();
+// The identity the journal records (device and inode).
+FileIdentity JournalIdentity(const Journal& j) {
+  FileIdentity id;
+  id.volume = j.device;
+  id.idLow = j.inode;
+  return id;
 }
 
 bool IsJournalName(std::string_view name) {
@@ -120,27 +114,26 @@ bool Undo(const std::string& folder, const std::string& journalPath, const std::
   // A journal always stands at the name its image gives it.
   if (RestoreJournalPath(image) != journalPath) return false;
 
-  const int fd = ::open(image.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0) {
-    if (errno == ENOENT) ::unlink(journalPath.c_str());  // the image has gone: nothing to undo
+  int error = 0;
+  const File f = File::TryOpen(image, File::Mode::ReadWrite, false, error);
+  if (!f.IsOpen()) {
+    if (error == ENOENT) RemoveFile(journalPath);  // the image has gone: nothing to undo
     return false;
   }
-  const File f(fd);
   // The run that wrote the journal holds this lock while it pads; it removes the journal before
   // it lets go. Once we hold the lock, a journal still there is one a killed run left.
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return false;
+  if (f.TryLock() != File::LockResult::Locked) return false;
   const std::optional<std::string> now = ReadJournalFile(journalPath);
   if (!now || *now != text) return false;  // finished or replaced meanwhile: read it again later
 
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
   bool undone = false;
   try {
-    const bool sameFile = static_cast<std::uint64_t>(st.st_dev) == j->device &&
-                          static_cast<std::uint64_t>(st.st_ino) == j->inode;
+    const PathInfo info = f.Info();
+    if (info.kind != PathKind::File) return false;
+    const bool sameFile = info.identity == JournalIdentity(*j);
     // Only the bytes the image had before may stay; anything else means the file is not the one
     // the journal describes any more, and it is not ours to cut.
-    if (sameFile && st.st_size > j->size && CrcOfRange(f, 0, 0, j->size) == j->crc) {
+    if (sameFile && info.size > j->size && CrcOfRange(f, 0, 0, j->size) == j->crc) {
       f.Truncate(j->size);
       f.Sync();
       undone = true;
@@ -148,7 +141,7 @@ bool Undo(const std::string& folder, const std::string& journalPath, const std::
   } catch (const std::system_error&) {
     return false;  // the journal stays for a later run
   }
-  ::unlink(journalPath.c_str());
+  RemoveFile(journalPath);
   return undone;
 }
 
@@ -168,10 +161,10 @@ std::string RestoreJournalPath(const std::string& image) {
 
 void WriteRestoreJournal(const std::string& image, const File& f, std::int64_t size,
                          std::uint32_t crc) {
-  struct stat st {};
-  if (::fstat(f.fd(), &st) != 0) ThrowErrno(errno);
-  const Journal j{size, crc, static_cast<std::uint64_t>(st.st_dev),
-                  static_cast<std::uint64_t>(st.st_ino), ExtractFileName(image)};
+  const FileIdentity id = f.Identity();
+  // A journal has room for a 64-bit number only; an image numbered beyond it goes unrecorded.
+  if (id.idHigh != 0) ThrowErrno(EOVERFLOW);
+  const Journal j{size, crc, id.volume, id.idLow, ExtractFileName(image)};
   const std::string text = JournalText(j);
   const std::string path = RestoreJournalPath(image);
   // Written under a temporary name and renamed: a journal at its name is always complete.
@@ -184,7 +177,7 @@ void WriteRestoreJournal(const std::string& image, const File& f, std::int64_t s
 }
 
 void RemoveRestoreJournal(const std::string& image) noexcept {
-  ::unlink(RestoreJournalPath(image).c_str());
+  RemoveFile(RestoreJournalPath(image));
 }
 
 bool UndoInterruptedRestore(const std::string& image) {
@@ -195,14 +188,13 @@ bool UndoInterruptedRestore(const std::string& image) {
 
 std::vector<std::string> UndoInterruptedRestores(const std::string& folder) {
   std::vector<std::string> undone;
-  DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) return undone;
+  const std::optional<std::vector<std::string>> names = ListFolder(folder);
+  if (!names) return undone;
   const std::string prefix = IncludeTrailingPathDelimiter(folder);
   std::vector<std::string> journals;
-  while (const dirent* e = ::readdir(dir)) {
-    if (IsJournalName(e->d_name)) journals.push_back(prefix + e->d_name);
+  for (const std::string& name : *names) {
+    if (IsJournalName(name)) journals.push_back(prefix + name);
   }
-  ::closedir(dir);
   for (const std::string& path : journals) {
     const std::optional<std::string> text = ReadJournalFile(path);
     if (!text) continue;

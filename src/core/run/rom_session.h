@@ -14,6 +14,7 @@
 
 #include "core/entries/rom_file.h"
 #include "core/image/trimmers.h"
+#include "core/platform/file_identity.h"
 #include "core/run/run_host.h"
 #include "core/run/verify_run.h"
 #include "core/settings/settings.h"
@@ -332,7 +333,7 @@ class RomSession {
   // The backup the entry being worked on made, until its write is done.
   struct MadeBackup {
     std::string path;
-    std::uint64_t dev = 0, ino = 0;
+    FileIdentity identity;
   };
   std::optional<MadeBackup> madeBackup_;
   const RomCatalogue* trimVerify_ = nullptr;

@@ -7,10 +7,6 @@
 // image, locked as soon as it stands at its name (the archive itself is only read, and runs that
 // unpack other entries of it must not be held up); the lock is taken only when the name still
 // leads to the file that was locked, so an image another run put there meanwhile is left to it.
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <filesystem>
 #include <system_error>
@@ -30,14 +26,13 @@ namespace cw {
 namespace {
 
 bool IsLink(const std::string& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+  const auto info = StatPath(path, false);
+  return info && info->kind == PathKind::Link;
 }
 
 // Any directory entry at all, a dangling link included.
 bool NameTaken(const std::string& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0;
+  return StatPath(path, false).has_value();
 }
 
 // How a log line names an entry's image: its path, or its archive and its name there.
@@ -108,7 +103,7 @@ void RomSession::TrimEntry(RomFile& e) {
   const bool decided = DecideTrim(e);
   if (haltRequested_) {
     // Stopped while the calculator ran: the entry writes nothing and leaves nothing.
-    if (e.IsPacked && !dryRun_) ::unlink(e.FileFullPath.c_str());
+    if (e.IsPacked && !dryRun_) RemoveFile(e.FileFullPath);
     return;
   }
   if (!decided || (trimVerify_ != nullptr && !VerifyBeforeCut(e))) {
@@ -262,7 +257,7 @@ bool RomSession::UnpackEntry(RomFile& e, EntryScratch& scratch) {
   }
   if (haltRequested_) {
     // Stopped while unpacking: what was unpacked goes again, and nothing more is said.
-    if (unpacked && !dryRun_) ::unlink(e.FileFullPath.c_str());
+    if (unpacked && !dryRun_) RemoveFile(e.FileFullPath);
     KeepOutcome(MakeOutcome(OutcomeKind::Stopped, OutcomeReason::None, {}));
     return false;
   }
@@ -398,9 +393,8 @@ bool RomSession::BackUp(const RomFile& e, const WritePlan& plan) {
     case BackupName::Free:
       try {
         CopyWholeFile(e.FileFullPath, backup);
-        struct stat st {};
-        if (::lstat(backup.c_str(), &st) == 0) {
-          madeBackup_ = MadeBackup{backup, st.st_dev, st.st_ino};
+        if (const auto made = StatPath(backup, false)) {
+          madeBackup_ = MadeBackup{backup, made->identity};
         }
         return true;
       } catch (const std::system_error& err) {
@@ -421,11 +415,8 @@ bool RomSession::BackUp(const RomFile& e, const WritePlan& plan) {
 void RomSession::RemoveUnusedBackup() {
   if (!madeBackup_) return;
   // Only while the name still leads to the copy made: whatever took the name since is not ours.
-  struct stat st {};
-  if (::lstat(madeBackup_->path.c_str(), &st) == 0 && st.st_dev == madeBackup_->dev &&
-      st.st_ino == madeBackup_->ino) {
-    ::unlink(madeBackup_->path.c_str());
-  }
+  const auto now = StatPath(madeBackup_->path, false);
+  if (now && now->identity == madeBackup_->identity) RemoveFile(madeBackup_->path);
   madeBackup_.reset();
 }
 

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "core/base/text_util.h"
@@ -31,8 +32,21 @@ struct Walker {
   std::string lowerExtensions;
   bool anyName;
 
+  // An entry's kind, and its status where that was read for it.
+  struct Found {
+    Kind kind = Kind::Special;
+    bool haveStat = false;
+    struct stat st {};
+  };
+
   void Walk(const std::string& folder);
   bool NameTaken(const char* name, std::size_t length) const;
+  // The kind of entry `e` of the folder open as `dirFd`; nothing when it went meanwhile, or is a
+  // link (dangling or not taken).
+  std::optional<Found> KindOf(int dirFd, const dirent* e, bool taken) const;
+  // Puts a taken entry on the list when the options let it; true when the walk ends with it.
+  bool Take(int dirFd, const std::string& folder, const char* name, std::size_t length,
+            Found& found);
 };
 
 bool IsDotOrDotDot(const char* n) {
@@ -67,6 +81,67 @@ bool Walker::NameTaken(const char* name, std::size_t length) const {
          std::string_view::npos;
 }
 
+std::optional<Walker::Found> Walker::KindOf(int dirFd, const dirent* e, bool taken) const {
+  const char* name = e->d_name;
+  // The kind from the listing where the file system gives it; else from the entry itself.
+  // A link is followed only where it could be taken: a link to a folder is never entered.
+  unsigned char type = o.ignoreEntryTypes ? static_cast<unsigned char>(DT_UNKNOWN) : e->d_type;
+  Found f;
+  if (type == DT_UNKNOWN) {
+    if (::fstatat(dirFd, name, &f.st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;  // gone
+    if (S_ISLNK(f.st.st_mode)) {
+      type = DT_LNK;
+    } else {
+      f.kind = KindOfMode(f.st.st_mode);
+      f.haveStat = true;
+    }
+  }
+  switch (type) {
+    case DT_UNKNOWN:
+      break;  // known from the stat above
+    case DT_REG:
+      f.kind = Kind::File;
+      break;
+    case DT_DIR:
+      f.kind = Kind::Directory;
+      break;
+    case DT_LNK:
+      if (!taken) return std::nullopt;
+      if (::fstatat(dirFd, name, &f.st, 0) != 0) return std::nullopt;  // dangling link
+      f.haveStat = true;
+      f.kind = S_ISDIR(f.st.st_mode) ? Kind::LinkToDirectory : KindOfMode(f.st.st_mode);
+      break;
+    default:
+      f.kind = Kind::Special;
+      break;
+  }
+  return f;
+}
+
+bool Walker::Take(int dirFd, const std::string& folder, const char* name, std::size_t length,
+                  Found& found) {
+  const Kind kind = found.kind;
+  const bool isDir = kind == Kind::Directory || kind == Kind::LinkToDirectory;
+  if (isDir && !o.includeDirectories) return false;
+  if (kind == Kind::Special && !o.includeSystem) return false;
+
+  // The size as listed, of the file a link names; a folder counts 0, and so does a file that
+  // went away since it was listed.
+  std::int64_t size = 0;
+  if (!isDir && (o.matchSize || o.addSizes)) {
+    if (found.haveStat || ::fstatat(dirFd, name, &found.st, 0) == 0) size = found.st.st_size;
+  }
+  if (o.matchSize && size != o.size) return false;
+  std::string path;
+  path.reserve(folder.size() + length);
+  path.append(folder).append(name, length);
+  list.push_back(std::move(path));
+  if (o.addSizes) sizes.push_back(size);
+  if (!o.stopAtFirst) return false;
+  stop = true;
+  return true;
+}
+
 // `folder` ends with a path delimiter.
 void Walker::Walk(const std::string& folder) {
   stop = false;
@@ -97,66 +172,16 @@ void Walker::Walk(const std::string& folder) {
     const bool mayEnter = o.recursive && name[0] != '.';
     if (!taken && !mayEnter) continue;
 
-    // The kind from the listing where the file system gives it; else from the entry itself.
-    // A link is followed only where it could be taken: a link to a folder is never entered.
-    unsigned char type = o.ignoreEntryTypes ? static_cast<unsigned char>(DT_UNKNOWN) : e->d_type;
-    struct stat st {};
-    bool haveStat = false;
-    Kind kind = Kind::Special;
-    if (type == DT_UNKNOWN) {
-      if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone meanwhile
-      if (S_ISLNK(st.st_mode)) {
-        type = DT_LNK;
-      } else {
-        kind = KindOfMode(st.st_mode);
-        haveStat = true;
-      }
-    }
-    switch (type) {
-      case DT_UNKNOWN:
-        break;  // known from the stat above
-      case DT_REG:
-        kind = Kind::File;
-        break;
-      case DT_DIR:
-        kind = Kind::Directory;
-        break;
-      case DT_LNK:
-        if (!taken) continue;
-        if (::fstatat(dirFd, name, &st, 0) != 0) continue;  // dangling link
-        haveStat = true;
-        kind = S_ISDIR(st.st_mode) ? Kind::LinkToDirectory : KindOfMode(st.st_mode);
-        break;
-      default:
-        kind = Kind::Special;
-        break;
-    }
-
-    if (mayEnter && kind == Kind::Directory) {
+    std::optional<Found> found = KindOf(dirFd, e, taken);
+    if (!found) continue;
+    if (mayEnter && found->kind == Kind::Directory) {
       std::string sub;
       sub.reserve(folder.size() + length + 1);
       sub.append(folder).append(name, length).push_back('/');
       subfolders.push_back(std::move(sub));
     }
     if (!taken) continue;
-    const bool isDir = kind == Kind::Directory || kind == Kind::LinkToDirectory;
-    if (isDir && !o.includeDirectories) continue;
-    if (kind == Kind::Special && !o.includeSystem) continue;
-
-    // The size as listed, of the file a link names; a folder counts 0, and so does a file that
-    // went away since it was listed.
-    std::int64_t size = 0;
-    if (!isDir && (o.matchSize || o.addSizes)) {
-      if (haveStat || ::fstatat(dirFd, name, &st, 0) == 0) size = st.st_size;
-    }
-    if (o.matchSize && size != o.size) continue;
-    std::string path;
-    path.reserve(folder.size() + length);
-    path.append(folder).append(name, length);
-    list.push_back(std::move(path));
-    if (o.addSizes) sizes.push_back(size);
-    if (o.stopAtFirst) {
-      stop = true;
+    if (Take(dirFd, folder, name, length, *found)) {
       ::closedir(dir);
       return;
     }
