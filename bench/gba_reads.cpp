@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "core/image/trimmers.h"
+#include "core/image/trim_point.h"
 #include "core/platform/file_io.h"
 
 namespace {

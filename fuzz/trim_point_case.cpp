@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/image/trimmers.h"
+#include "core/image/trim_point.h"
 
 namespace cw::fuzz {
 namespace {

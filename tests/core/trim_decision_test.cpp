@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <system_error>
 
-#include "core/image/trimmers.h"
+#include "core/image/trim_point.h"
 #include "image_builder.h"
 
 namespace cw {

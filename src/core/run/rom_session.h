@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/entries/rom_file.h"
-#include "core/image/trimmers.h"
+#include "core/image/trim_point.h"
 #include "core/platform/file_identity.h"
 #include "core/run/run_host.h"
 #include "core/run/verify_run.h"

@@ -14,7 +14,7 @@
 #include "core/base/format_size.h"
 #include "core/base/text_util.h"
 #include "core/entries/archive_handler.h"
-#include "core/image/trimmers.h"
+#include "core/image/trim_point.h"
 #include "core/platform/entry_scratch.h"
 #include "core/platform/file_io.h"
 #include "core/run/archive_steps.h"

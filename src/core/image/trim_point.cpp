@@ -1,4 +1,4 @@
-#include "core/image/trimmers.h"
+#include "core/image/trim_point.h"
 
 #include <algorithm>
 #include <cstring>
