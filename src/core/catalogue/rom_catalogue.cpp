@@ -35,6 +35,10 @@ bool IsDatFileName(const std::filesystem::path& p) {
   return ext == ".dat" || ext == ".xml";
 }
 
+bool IsZipName(const std::filesystem::path& p) {
+  return AsciiLower(p.extension().string()) == ".zip";
+}
+
 // Exactly 2 * N hex digits (either case), as the N bytes they spell.
 template <std::size_t N>
 bool ParseHex(std::string_view text, std::array<std::uint8_t, N>& out) {
@@ -263,25 +267,33 @@ void RomCatalogue::AddBuiltInList(const std::vector<NDSRomDBType>& releases) {
   SortSizes();
 }
 
-void RomCatalogue::AddDat(const std::string& path) {
+void RomCatalogue::AddDat(const std::string& path, const DatArchiveReader& archives) {
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec)) {
     std::vector<std::filesystem::path> files;
     for (const auto& item : std::filesystem::directory_iterator(path, ec)) {
-      if (item.is_regular_file(ec) && IsDatFileName(item.path())) files.push_back(item.path());
+      if (item.is_regular_file(ec) && (IsDatFileName(item.path()) || IsZipName(item.path()))) {
+        files.push_back(item.path());
+      }
     }
     if (ec) throw CatalogueError("Cannot read DAT folder: " + path + ": " + ec.message());
     if (files.empty()) throw CatalogueError("No .dat or .xml files in folder: " + path);
     std::sort(files.begin(), files.end());
-    for (const auto& f : files) AddDatFile(f.string());
+    for (const auto& f : files) AddDatFile(f.string(), archives);
     return;
   }
-  AddDatFile(path);
+  AddDatFile(path, archives);
 }
 
-void RomCatalogue::AddDatFile(const std::string& path) {
+void RomCatalogue::AddDatFile(const std::string& path, const DatArchiveReader& archives) {
   try {
-    ReadDatFile(*this, path);
+    if (!IsZipName(path)) {
+      ReadDatFile(*this, path);
+    } else if (archives) {
+      archives(path, *this);
+    } else {
+      throw CatalogueError("Cannot read zipped DAT file here: " + path);
+    }
   } catch (const std::bad_alloc&) {
     SortSizes();
     throw CatalogueError("Out of memory reading DAT file: " + path);
@@ -305,6 +317,32 @@ void RomCatalogue::AddDatText(std::string_view xml, const std::string& source) {
     throw;
   }
   SortSizes();
+}
+
+DatStream::DatStream(RomCatalogue& catalogue, std::string source)
+    : catalogue_(catalogue),
+      source_(std::move(source)),
+      reader_(std::make_unique<DatReader>(catalogue_, source_)) {}
+
+DatStream::~DatStream() {
+  catalogue_.SortSizes();
+}
+
+void DatStream::Feed(const char* data, std::size_t size) {
+  try {
+    if (size > 0) reader_->Feed(data, size, false);
+  } catch (const std::bad_alloc&) {
+    throw CatalogueError("Out of memory reading DAT file: " + source_);
+  }
+}
+
+void DatStream::Finish() {
+  try {
+    reader_->Feed(nullptr, 0, true);
+    reader_->Finish();
+  } catch (const std::bad_alloc&) {
+    throw CatalogueError("Out of memory reading DAT file: " + source_);
+  }
 }
 
 void RomCatalogue::Add(CatalogueEntry entry) {

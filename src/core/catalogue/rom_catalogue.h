@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -13,6 +15,8 @@
 #include "core/image/image_digest.h"
 
 namespace cw {
+
+class DatReader;
 
 // Where an image stands against the known dumps.
 enum class VerifyState {
@@ -67,6 +71,12 @@ class CatalogueError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+class RomCatalogue;
+
+// Reads the DATs inside the archive at `path` into `catalogue` (each through a DatStream). The
+// catalogue reads no archives itself: the run plugs in the archive layer.
+using DatArchiveReader = std::function<void(const std::string& path, RomCatalogue& catalogue)>;
+
 // The dumps an image can be matched against: the built-in DS list and any DAT files (Logiqx XML,
 // as No-Intro and others publish them), looked up by (size, CRC-32).
 class RomCatalogue {
@@ -74,13 +84,14 @@ class RomCatalogue {
   // The releases of the built-in list that carry a CRC; their serials also tell a DS image's
   // release by its game code.
   void AddBuiltInList(const std::vector<NDSRomDBType>& releases);
-  // A Logiqx DAT file, or every .dat and .xml file directly inside a folder (in name order).
-  // The file is read as a stream: of each game only its name and its roms' size, CRC-32, SHA-1
+  // A Logiqx DAT file, or every .dat, .xml and .zip file directly inside a folder (in name order).
+  // A .zip file's DATs are read by `archives`; without it a .zip is refused. The file is read as a
+  // stream: of each game only its name and its roms' size, CRC-32, SHA-1
   // and MD5 are kept. Throws CatalogueError for a file that cannot be read, is no DAT, has a
   // rom whose size or hashes are malformed (a CRC must be 8 hex digits), or does not fit in
   // memory; the text names the file (and the line, for what is in it). Dumps of a DAT that fails
   // may have been added before the failure.
-  void AddDat(const std::string& path);
+  void AddDat(const std::string& path, const DatArchiveReader& archives = {});
   // A DAT's text; `source` names it in errors.
   void AddDatText(std::string_view xml, const std::string& source);
 
@@ -108,7 +119,8 @@ class RomCatalogue {
   };
 
   friend class DatReader;
-  void AddDatFile(const std::string& path);
+  friend class DatStream;
+  void AddDatFile(const std::string& path, const DatArchiveReader& archives);
   void Add(CatalogueEntry entry);
   void SortSizes();
   const CatalogueEntry* Find(std::int64_t size, std::uint32_t crc) const;
@@ -124,6 +136,25 @@ class RomCatalogue {
   };
   std::vector<SizedDump> bySize_;
   std::unordered_map<std::string, std::string> releaseByGameCode_;  // "AMFE" -> its title
+};
+
+// A DAT fed in pieces as they arrive, e.g. unpacked from an archive: Feed each piece in order,
+// then Finish. Throws CatalogueError as RomCatalogue::AddDat does; `source` names the DAT in
+// errors. The catalogue is ready for Decide once the stream is destroyed.
+class DatStream {
+ public:
+  DatStream(RomCatalogue& catalogue, std::string source);
+  ~DatStream();
+  DatStream(const DatStream&) = delete;
+  DatStream& operator=(const DatStream&) = delete;
+
+  void Feed(const char* data, std::size_t size);
+  void Finish();
+
+ private:
+  RomCatalogue& catalogue_;
+  std::string source_;
+  std::unique_ptr<DatReader> reader_;
 };
 
 // The release number with at least four digits and the title: "0042 - Title". Entity references
