@@ -40,14 +40,6 @@ struct DumpHashes {
   bool Any() const { return Sha1 || Md5; }
 };
 
-// One known dump.
-struct CatalogueEntry {
-  std::string Title;  // the DAT's game name, or "NNNN - Title" from the built-in list
-  std::int64_t Size = 0;
-  std::uint32_t Crc = 0;
-  DumpHashes Hashes;
-};
-
 struct VerifyOutcome {
   VerifyState State = VerifyState::Unknown;
   std::string Title;          // empty when unknown
@@ -95,7 +87,7 @@ class RomCatalogue {
   // A DAT's text; `source` names it in errors.
   void AddDatText(std::string_view xml, const std::string& source);
 
-  std::size_t EntryCount() const { return entries_.size(); }
+  std::size_t EntryCount() const { return dumps_.size(); }
 
   // The decision for an image of `size` bytes with CRC-32 `crc`. `dsGameCode` is the 4-byte game
   // code of a DS image's header (empty for other kinds). Every known dump larger than the image
@@ -106,27 +98,50 @@ class RomCatalogue {
                        std::int64_t dsZeroBlockEnd = 0) const;
 
  private:
-  struct DumpKey {
-    std::int64_t size;
-    std::uint32_t crc;
-    bool operator==(const DumpKey&) const = default;
+  // One known dump. Its title lies in titles_: the roms of a game share it, and a DAT of a million
+  // games costs no million strings.
+  struct Dump {
+    std::int64_t size = 0;
+    std::uint64_t titleAt = 0;
+    std::uint32_t titleLength = 0;
+    std::uint32_t crc = 0;
+    Sha1Digest sha1{};
+    Md5Digest md5{};
+    bool hasSha1 = false;
+    bool hasMd5 = false;
   };
-  struct DumpKeyHash {
-    std::size_t operator()(const DumpKey& k) const noexcept {
-      return std::hash<std::uint64_t>()(static_cast<std::uint64_t>(k.size) * 0x9E3779B97F4A7C15u ^
-                                        k.crc);
-    }
+  // A title's place in titles_.
+  struct TitleRef {
+    std::uint64_t at = 0;
+    std::uint32_t length = 0;
   };
 
   friend class DatReader;
   friend class DatStream;
   void AddDatFile(const std::string& path, const DatArchiveReader& archives);
-  void Add(CatalogueEntry entry);
+  TitleRef AddTitle(std::string_view title);
+  // A dump already known (by size and CRC-32) keeps its title and gains only the hashes it lacks.
+  void Add(TitleRef title, std::int64_t size, std::uint32_t crc, const DumpHashes& hashes);
+  struct Slot;
+  // The slot of the dump of that size and CRC-32, else the free slot where it would go.
+  Slot* FreeSlot(std::int64_t size, std::uint32_t crc);
   void SortSizes();
-  const CatalogueEntry* Find(std::int64_t size, std::uint32_t crc) const;
+  const Dump* Find(std::int64_t size, std::uint32_t crc) const;
+  std::string TitleOf(const Dump& dump) const {
+    return titles_.substr(dump.titleAt, dump.titleLength);
+  }
+  static DumpHashes HashesOf(const Dump& dump);
 
-  std::vector<CatalogueEntry> entries_;
-  std::unordered_map<DumpKey, std::size_t, DumpKeyHash> byDump_;  // the first entry wins
+  std::vector<Dump> dumps_;
+  std::string titles_;  // every title, one after another
+  // The dumps by (size, CRC-32): open addressing over a power-of-two table at most half full.
+  // A slot holds its dump's CRC-32 (most probes end there) and the dump's position + 1, 0 when
+  // the slot is free.
+  struct Slot {
+    std::uint32_t crc = 0;
+    std::uint32_t dump = 0;
+  };
+  std::vector<Slot> index_;
   // Every dump by ascending size: the candidates larger than an image are a walk through it,
   // with no hashing per candidate.
   struct SizedDump {
