@@ -77,12 +77,11 @@ class RomCatalogue {
   // release by its game code.
   void AddBuiltInList(const std::vector<NDSRomDBType>& releases);
   // A Logiqx DAT file, or every .dat, .xml and .zip file directly inside a folder (in name order).
-  // A .zip file's DATs are read by `archives`; without it a .zip is refused. The file is read as a
-  // stream: of each game only its name and its roms' size, CRC-32, SHA-1
-  // and MD5 are kept. Throws CatalogueError for a file that cannot be read, is no DAT, has a
-  // rom whose size or hashes are malformed (a CRC must be 8 hex digits), or does not fit in
-  // memory; the text names the file (and the line, for what is in it). Dumps of a DAT that fails
-  // may have been added before the failure.
+  // A .zip file's DATs are read by `archives`; without it a .zip is refused. A file is read as a
+  // stream: of each game only its name and its roms' size, CRC-32, SHA-1 and MD5 are kept. Throws
+  // CatalogueError for a file that cannot be read, is no DAT, has a rom whose size or hashes are
+  // malformed (a CRC must be 8 hex digits), or does not fit in memory; the text names the file (and
+  // the line, for what is in it). Dumps of a DAT that fails may have been added before the failure.
   void AddDat(const std::string& path, const DatArchiveReader& archives = {});
   // A DAT's text; `source` names it in errors.
   void AddDatText(std::string_view xml, const std::string& source);
@@ -98,8 +97,8 @@ class RomCatalogue {
                        std::int64_t dsZeroBlockEnd = 0) const;
 
  private:
-  // One known dump. Its title lies in titles_: the roms of a game share it, and a DAT of a million
-  // games costs no million strings.
+  // One known dump. Its title (the DAT's game name, or "NNNN - Title" from the built-in list) lies
+  // in titles_: the roms of a game share it, and a DAT of a million games costs no million strings.
   struct Dump {
     std::int64_t size = 0;
     std::uint64_t titleAt = 0;
@@ -122,7 +121,13 @@ class RomCatalogue {
   TitleRef AddTitle(std::string_view title);
   // A dump already known (by size and CRC-32) keeps its title and gains only the hashes it lacks.
   void Add(TitleRef title, std::int64_t size, std::uint32_t crc, const DumpHashes& hashes);
-  struct Slot;
+  // The dumps by (size, CRC-32) are an open-addressing table (index_) of a power-of-two size, at
+  // most half full. A slot holds its dump's CRC-32 (most probes end there) and the dump's
+  // position + 1, 0 when the slot is free.
+  struct Slot {
+    std::uint32_t crc = 0;
+    std::uint32_t dump = 0;
+  };
   // The slot of the dump of that size and CRC-32, else the free slot where it would go.
   Slot* FreeSlot(std::int64_t size, std::uint32_t crc);
   void SortSizes();
@@ -134,13 +139,6 @@ class RomCatalogue {
 
   std::vector<Dump> dumps_;
   std::string titles_;  // every title, one after another
-  // The dumps by (size, CRC-32): open addressing over a power-of-two table at most half full.
-  // A slot holds its dump's CRC-32 (most probes end there) and the dump's position + 1, 0 when
-  // the slot is free.
-  struct Slot {
-    std::uint32_t crc = 0;
-    std::uint32_t dump = 0;
-  };
   std::vector<Slot> index_;
   // Every dump by ascending size: the candidates larger than an image are a walk through it,
   // with no hashing per candidate.
