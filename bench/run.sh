@@ -4,7 +4,8 @@
 # at the end is what the README's Performance section shows.
 # Usage: bench/run.sh [WORKDIR]   (WORKDIR defaults to a fresh folder under /tmp; needs ~8 GiB)
 #        PAIRS=N sets the timed pairs per row (default 7).
-#        ONLY="list gba" runs only the named parts: inplace, copy, list, collection, gba.
+#        ONLY="list gba" runs only the named parts: inplace, copy, list, collection, dat, gba.
+# Needs (beyond the build's packages): time, zip, and for the dat part xmllint (libxml2-utils).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${CW_BUILD_DIR:-$root/build}"
@@ -106,6 +107,29 @@ load
   --ref "find $w/collection -type f -printf '%s %p\n'" \
   --note "time and peak memory of listing a whole collection"
 rm -rf "$work/collection" "$work/sources"
+fi
+
+if part dat; then
+echo "== a DAT of 600,000 games: cartwhittler-cli verify --dat against xmllint --stream"
+if ! command -v xmllint >/dev/null; then
+  echo "the dat part needs xmllint (Debian: libxml2-utils)" >&2
+  exit 1
+fi
+"$root/bench/make_dat.py" "$work/games.dat" 600000 "$work/tiny.gba"
+datMiB=$(($(stat -c %s "$work/games.dat") / MiB))
+(cd "$work" && zip -q -6 games.zip games.dat)
+echo "  DAT: $datMiB MiB, zipped $(($(stat -c %s "$work/games.zip") / MiB)) MiB"
+load
+"${abba[@]}" --label "cartwhittler-cli verify --dat of a $datMiB MiB DAT of 600,000 games (one small image) against xmllint --stream --noout" \
+  --ours "$(q "$cli") verify --dat $w/games.dat $w/tiny.gba" \
+  --ref "xmllint --stream --noout $w/games.dat" \
+  --note "both parse the whole DAT; ours also keeps each game's name, size and hashes, indexed by size and CRC-32 (peak memory is that catalogue)"
+load
+"${abba[@]}" --label "the same DAT zipped: verify --dat games.zip against unzip -p piped into xmllint --stream" \
+  --ours "$(q "$cli") verify --dat $w/games.zip $w/tiny.gba" \
+  --ref "unzip -p $w/games.zip | xmllint --stream --noout -" \
+  --note "ours inflates the entry into the parser in one process and checks its CRC-32"
+rm -f "$work/games.dat" "$work/games.zip" "$work/tiny.gba"
 fi
 
 if part gba; then

@@ -87,8 +87,8 @@
             <translation>DAT-Dateien</translation>
         </message>
         <message>
-            <source>Verify and Restore match images against the built-in list and these DAT files (Logiqx XML). A folder stands for every .dat and .xml file in it.</source>
-            <translation>Prüfen und Wiederherstellen vergleichen die Abbilder mit der eingebauten Liste und diesen DAT-Dateien (Logiqx-XML). Ein Ordner steht für jede .dat- und .xml-Datei darin.</translation>
+            <source>Verify and Restore match images against the built-in list and these DAT files (Logiqx XML). A folder stands for every .dat, .xml and .zip file in it; a .zip file for the .dat and .xml files inside it.</source>
+            <translation>Prüfen und Wiederherstellen vergleichen die Abbilder mit der eingebauten Liste und diesen DAT-Dateien (Logiqx-XML). Ein Ordner steht für jede .dat-, .xml- und .zip-Datei darin, eine .zip-Datei für die .dat- und .xml-Dateien in ihr.</translation>
         </message>
         <message>
             <source>DAT files and folders</source>
@@ -111,8 +111,8 @@
             <translation>DAT-Datei hinzufügen</translation>
         </message>
         <message>
-            <source>DAT files (*.dat *.xml);;All files (*)</source>
-            <translation>DAT-Dateien (*.dat *.xml);;Alle Dateien (*)</translation>
+            <source>DAT files (*.dat *.xml *.zip);;All files (*)</source>
+            <translation>DAT-Dateien (*.dat *.xml *.zip);;Alle Dateien (*)</translation>
         </message>
         <message>
             <source>Add folder of DAT files</source>

@@ -12,7 +12,9 @@
 #include "app/main_window_ui.h"
 #include "app/text_convert.h"
 #include "app/window_state.h"
+#include "archive/archive_manager.h"
 #include "core/catalogue/rom_catalogue.h"
+#include "core/run/verify_run.h"
 
 namespace cw::app {
 
@@ -24,8 +26,9 @@ DatFilesDialog::DatFilesDialog(Dialogs& dialogs, QWidget* parent)
   AddCloseShortcuts(this);
 
   auto* note = new QLabel(tr("Verify and Restore match images against the built-in list and "
-                             "these DAT files (Logiqx XML). A folder stands for every .dat and "
-                             ".xml file in it."),
+                             "these DAT files (Logiqx XML). A folder stands for every .dat, .xml "
+                             "and .zip file in it; a .zip file for the .dat and .xml files "
+                             "inside it."),
                           this);
   note->setWordWrap(true);
   List = new QListWidget(this);
@@ -81,7 +84,8 @@ void DatFilesDialog::Add(const QString& path) {
   try {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     RomCatalogue probe;
-    probe.AddDat(PathFromQt(path));
+    const std::unique_ptr<ArchiveHandler> archives = CreateArchiveHandler();
+    probe.AddDat(PathFromQt(path), ZippedDatReader(*archives));
     QApplication::restoreOverrideCursor();
   } catch (const std::exception& e) {
     QApplication::restoreOverrideCursor();
@@ -95,7 +99,7 @@ void DatFilesDialog::Add(const QString& path) {
 
 void DatFilesDialog::AddFileClick() {
   if (const std::optional<QString> file = dialogs_.OpenFileName(
-          this, tr("Add DAT file"), tr("DAT files (*.dat *.xml);;All files (*)"))) {
+          this, tr("Add DAT file"), tr("DAT files (*.dat *.xml *.zip);;All files (*)"))) {
     Add(*file);
   }
 }

@@ -26,7 +26,8 @@ bool MainWindow::LoadCatalogue(RomCatalogue& catalogue) {
   std::string listError;
   try {
     listError = BuildCatalogue(
-        catalogue, dats, DataSearchFolders(PathFromQt(QCoreApplication::applicationDirPath())));
+        catalogue, dats, DataSearchFolders(PathFromQt(QCoreApplication::applicationDirPath())),
+        archives_.get());
   } catch (const CatalogueError& e) {
     dialogs_->ShowMessage(this, ToQt(e.what()));
     return false;

@@ -186,6 +186,37 @@ UnpackResult ArchiveManager::ExtractRom(const UnpackRequest& request, ArchiveObs
   return Failed(ArchiveFailure::Unspecified);
 }
 
+UnpackResult ArchiveManager::ReadEntry(const UnpackRequest& request, const BlockConsumer& consume,
+                                       ArchiveObserver& observer) {
+  if (request.kind != PackTypes::packZIP) return Failed(ArchiveFailure::Unspecified);
+  Progress progress(observer, request.entrySize, pumpInterval_);
+  ZipArchive.OnDecompressFile = [&](std::int64_t current, std::int64_t) {
+    progress.RuleA(current);
+  };
+  ZipArchive.OnBlockWritten = [&](std::int64_t) { progress.CheckStop(); };
+  UnpackResult result = Failed(ArchiveFailure::Unspecified);
+  try {
+    ZipArchive.Open(request.archivePath);
+    if (const TKAZipEntriesEntry* found = FindZipEntry(request.entryName, request.entryIndex)) {
+      const auto hand = [&](const unsigned char* data, std::size_t size) {
+        if (!consume(reinterpret_cast<const char*>(data), size)) throw UnpackStopped{};
+      };
+      if (ZipArchive.ReadEntry(*found, hand)) result = Finished(UnpackResult::Status::Done);
+      progress.Finish();
+    }
+  } catch (const ZipDamagedEntry& e) {
+    result = Failed(ArchiveFailure::Damaged, e.what());
+  } catch (const UnpackStopped&) {
+    result = Finished(UnpackResult::Status::Stopped);
+  } catch (const std::exception& e) {
+    result = Failed(ArchiveFailure::ZipError, e.what());
+  }
+  ZipArchive.Close();
+  ZipArchive.OnDecompressFile = nullptr;
+  ZipArchive.OnBlockWritten = nullptr;
+  return result;
+}
+
 ArchiveListing ArchiveManager::ScanZipFile(const std::string& archivePath) {
   ArchiveListing listing;
   try {

@@ -19,6 +19,8 @@ class ArchiveManager final : public ArchiveHandler {
  public:
   ArchiveListing ScanArchive(PackTypes kind, const std::string& archivePath) override;
   UnpackResult ExtractRom(const UnpackRequest& request, ArchiveObserver& observer) override;
+  UnpackResult ReadEntry(const UnpackRequest& request, const BlockConsumer& consume,
+                         ArchiveObserver& observer) override;
   std::optional<ImageDigest> EntryDigest(PackTypes kind, const std::string& archivePath,
                                          const std::string& entryName,
                                          std::int64_t entryIndex) override;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <system_error>
 
 #include "archive/crc32.h"
@@ -249,10 +250,16 @@ class TKAZip::Reader {
 
   bool Parse();
   bool OverlapsAnother(const TKAZipEntriesEntry& entry, std::uint64_t dataEnd) const;
+  // Where the entry's data starts, checked to lie within the archive and to share no bytes with
+  // another entry; nothing when its local header is missing.
+  std::optional<std::int64_t> DataStart(const TKAZipEntriesEntry& entry) const;
+  // The entry's data in blocks to `out`; throws as SaveToFile does.
+  void Unpack(const TKAZip& zip, const TKAZipEntriesEntry& entry, std::int64_t dataPos,
+              const BlockSink& out);
   std::uint32_t CopyStored(const TKAZip& zip, const TKAZipEntriesEntry& entry, std::int64_t dataPos,
-                           const File& out);
+                           const BlockSink& out);
   bool Inflate(const TKAZip& zip, const TKAZipEntriesEntry& entry, std::int64_t dataPos,
-               const File& out, std::uint32_t& crc);
+               const BlockSink& out, std::uint32_t& crc);
 
   File FZipStream;
   std::vector<TKAZipEntriesEntry> FEntries;
@@ -505,6 +512,51 @@ void TKAZip::Reader::AddEntry(const TCentralDirectoryFile& record) {
   FEntries.push_back(std::move(e));
 }
 
+void TKAZip::CheckUnpackable(const TKAZipEntriesEntry& entry) {
+  if (!entry.IsSupported()) {
+    throw ZipError("Cannot process this file: " + EntryName(entry) + " ");
+  }
+  if (entry.FDamaged) {
+    throw ZipDamagedEntry("Damaged entry, its sizes are lost: " + EntryName(entry));
+  }
+}
+
+std::optional<std::int64_t> TKAZip::Reader::DataStart(const TKAZipEntriesEntry& entry) const {
+  const TCentralDirectoryFile& cd = entry.FCentralDirectoryFile;
+  TLocalFile local;
+  if (!ReadLocalHeader(FZipStream, static_cast<std::int64_t>(cd.RelativeOffsetOfLocalHeader),
+                       local)) {
+    return std::nullopt;
+  }
+  const std::uint64_t dataPos = cd.RelativeOffsetOfLocalHeader + kLocalFixedSize +
+                                local.FilenameLength + local.ExtraFieldLength;
+  // The entry's data is taken as a whole; an archive that ends inside it cannot give the entry.
+  const auto size = static_cast<std::uint64_t>(FZipStream.Size());
+  if (dataPos > size || cd.CompressedSize > size - dataPos) {
+    throw ZipDamagedEntry("Read error: the archive ends inside " + EntryName(entry));
+  }
+  // Entries that share their data make a small archive unpack to any size (a "zip bomb").
+  if (OverlapsAnother(entry, dataPos + cd.CompressedSize)) {
+    throw ZipError("Entry overlaps another entry's data: " + EntryName(entry));
+  }
+  return static_cast<std::int64_t>(dataPos);
+}
+
+void TKAZip::Reader::Unpack(const TKAZip& zip, const TKAZipEntriesEntry& entry,
+                            std::int64_t dataPos, const BlockSink& out) {
+  const TCentralDirectoryFile& cd = entry.FCentralDirectoryFile;
+  std::uint32_t crc = 0;
+  if (cd.CompressionMethod == 0) {
+    crc = CopyStored(zip, entry, dataPos, out);
+  } else if (!Inflate(zip, entry, dataPos, out, crc)) {
+    // Data that is not as long as recorded is never the entry, whatever its CRC says.
+    throw ZipDamagedEntry("Damaged entry, not as long as recorded: " + EntryName(entry));
+  }
+  if (crc != cd.Crc32) {
+    throw ZipDamagedEntry("CRC error: " + EntryName(entry));
+  }
+}
+
 bool TKAZip::SaveToFile(const TKAZipEntriesEntry& entry, const std::string& fileName) {
   if (reader_ == nullptr) return false;
   if (entry.FIsFolder) {
@@ -513,49 +565,28 @@ bool TKAZip::SaveToFile(const TKAZipEntriesEntry& entry, const std::string& file
     if (ec) throw std::system_error(ec);
     return true;
   }
-
-  const TCentralDirectoryFile& cd = entry.FCentralDirectoryFile;
-  if (!entry.IsSupported()) {
-    throw ZipError("Cannot process this file: " + EntryName(entry) + " ");
-  }
-  if (entry.FDamaged) {
-    throw ZipDamagedEntry("Damaged entry, its sizes are lost: " + EntryName(entry));
-  }
-
-  const File& archive = reader_->FZipStream;
-  TLocalFile local;
-  if (!ReadLocalHeader(archive, static_cast<std::int64_t>(cd.RelativeOffsetOfLocalHeader), local)) {
-    return false;
-  }
-  const std::uint64_t dataPos = cd.RelativeOffsetOfLocalHeader + kLocalFixedSize +
-                                local.FilenameLength + local.ExtraFieldLength;
-  // The entry's data is taken as a whole; an archive that ends inside it cannot give the entry.
-  const auto size = static_cast<std::uint64_t>(archive.Size());
-  if (dataPos > size || cd.CompressedSize > size - dataPos) {
-    throw ZipDamagedEntry("Read error: the archive ends inside " + EntryName(entry));
-  }
-  // Entries that share their data make a small archive unpack to any size (a "zip bomb").
-  if (reader_->OverlapsAnother(entry, dataPos + cd.CompressedSize)) {
-    throw ZipError("Entry overlaps another entry's data: " + EntryName(entry));
-  }
-
+  CheckUnpackable(entry);
+  const std::optional<std::int64_t> dataPos = reader_->DataStart(entry);
+  if (!dataPos) return false;
+  // A failure leaves no file: the temporary one goes with `out`.
   TempFile out(fileName);
-  std::uint32_t crc = 0;
-  if (cd.CompressionMethod == 0) {
-    crc = reader_->CopyStored(*this, entry, static_cast<std::int64_t>(dataPos), out.file());
-  } else if (!reader_->Inflate(*this, entry, static_cast<std::int64_t>(dataPos), out.file(), crc)) {
-    // Data that is not as long as recorded is never the entry, whatever its CRC says; the
-    // temporary file goes with `out`.
-    throw ZipDamagedEntry("Damaged entry, not as long as recorded: " + EntryName(entry));
-  }
-  if (crc != cd.Crc32) {
-    throw ZipDamagedEntry("CRC error: " + EntryName(entry));
-  }
+  reader_->Unpack(*this, entry, *dataPos, [&](const unsigned char* data, std::size_t size) {
+    out.file().WriteAll(data, size);
+  });
   if (ReplaceExisting) {
     out.Commit();
   } else {
     out.CommitNoReplace();
   }
+  return true;
+}
+
+bool TKAZip::ReadEntry(const TKAZipEntriesEntry& entry, const BlockSink& sink) {
+  if (reader_ == nullptr || entry.FIsFolder) return false;
+  CheckUnpackable(entry);
+  const std::optional<std::int64_t> dataPos = reader_->DataStart(entry);
+  if (!dataPos) return false;
+  reader_->Unpack(*this, entry, *dataPos, sink);
   return true;
 }
 
@@ -614,7 +645,7 @@ bool TKAZip::Reader::OverlapsAnother(const TKAZipEntriesEntry& entry, std::uint6
 }
 
 std::uint32_t TKAZip::Reader::CopyStored(const TKAZip& zip, const TKAZipEntriesEntry& entry,
-                                         std::int64_t dataPos, const File& out) {
+                                         std::int64_t dataPos, const BlockSink& out) {
   const TCentralDirectoryFile& cd = entry.FCentralDirectoryFile;
   const auto size = static_cast<std::int64_t>(cd.UncompressedSize);
   // The entry's data is its recorded compressed size; a shorter one cannot give the whole entry.
@@ -630,7 +661,7 @@ std::uint32_t TKAZip::Reader::CopyStored(const TKAZip& zip, const TKAZipEntriesE
         std::min<std::int64_t>(static_cast<std::int64_t>(buf.size()), available - done));
     const std::size_t got = FZipStream.ReadAt(dataPos + done, buf.data(), want);
     crc = Crc32Update(crc, buf.data(), got);
-    out.WriteAll(buf.data(), got);
+    out(buf.data(), got);
     done += static_cast<std::int64_t>(got);
     if (got < want) break;
     if (zip.OnBlockWritten) zip.OnBlockWritten(done);
@@ -642,7 +673,7 @@ std::uint32_t TKAZip::Reader::CopyStored(const TKAZip& zip, const TKAZipEntriesE
 }
 
 bool TKAZip::Reader::Inflate(const TKAZip& zip, const TKAZipEntriesEntry& entry,
-                             std::int64_t dataPos, const File& out, std::uint32_t& crc) {
+                             std::int64_t dataPos, const BlockSink& out, std::uint32_t& crc) {
   const TCentralDirectoryFile& cd = entry.FCentralDirectoryFile;
   const auto expected = static_cast<std::int64_t>(cd.UncompressedSize);
   InflateStream s;
@@ -684,7 +715,7 @@ bool TKAZip::Reader::Inflate(const TKAZip& zip, const TKAZipEntriesEntry& entry,
     if (produced + static_cast<std::int64_t>(have) > expected)
       return false;  // longer than recorded
     crc = Crc32Update(crc, buf.data(), have);
-    out.WriteAll(buf.data(), have);
+    out(buf.data(), have);
     produced += static_cast<std::int64_t>(have);
     if (zip.OnBlockWritten && have > 0) zip.OnBlockWritten(produced);
     if (ret == Z_STREAM_END) break;

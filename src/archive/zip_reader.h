@@ -104,6 +104,13 @@ class TKAZip {
   // throws ends it with nothing written.
   bool SaveToFile(const TKAZipEntriesEntry& entry, const std::string& fileName);
 
+  // The bytes of an entry, as SaveToFile checks them, handed to `sink` block by block instead of
+  // written to a file. Its CRC-32 is known only after the last block: a damaged entry throws once
+  // every block has been handed on. Returns false for a folder or a missing local header; throws
+  // as SaveToFile does, and whatever `sink` or OnBlockWritten throws ends it.
+  using BlockSink = std::function<void(const unsigned char* data, std::size_t size)>;
+  bool ReadEntry(const TKAZipEntriesEntry& entry, const BlockSink& sink);
+
   // The first `size` bytes (or fewer, the whole entry) of a supported entry of the archive at
   // `archivePath`, without unpacking the rest; false when they cannot be read.
   static bool ReadEntryHead(const std::string& archivePath, const TKAZipEntriesEntry& entry,
@@ -117,6 +124,9 @@ class TKAZip {
   bool ReplaceExisting = true;
 
  private:
+  // Throws for an entry no unpack can give: unsupported, or with its sizes lost.
+  static void CheckUnpackable(const TKAZipEntriesEntry& entry);
+
   // The open archive and what its parse found.
   class Reader;
   std::unique_ptr<Reader> reader_;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <new>
 
+#include "archive/archive_manager.h"
 #include "cli/json_output.h"
 #include "cli/scan_command.h"
 #include "core/platform/data_folders.h"
@@ -37,7 +38,8 @@ bool LoadCatalogue(const CliOptions& options, RomCatalogue& catalogue) {
   std::vector<std::string> dats;
   for (const std::string& dat : options.dats) dats.push_back(FindDat(dat, folders));
   try {
-    const std::string dbError = BuildCatalogue(catalogue, dats, folders);
+    const std::unique_ptr<ArchiveHandler> archives = CreateArchiveHandler();
+    const std::string dbError = BuildCatalogue(catalogue, dats, folders, archives.get());
     if (!dbError.empty()) std::fprintf(stderr, "cartwhittler-cli: %s\n", dbError.c_str());
   } catch (const CatalogueError& e) {
     std::fprintf(stderr, "cartwhittler-cli: %s\n", e.what());

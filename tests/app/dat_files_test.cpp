@@ -6,6 +6,7 @@
 #include "app/dat_files_dialog.h"
 #include "app/window_state.h"
 #include "app_test_support.h"
+#include "archive_builders.h"
 
 using cw::app::DatFilesDialog;
 using cw::test::FakeDialogs;
@@ -17,6 +18,7 @@ class DatFilesTest : public QObject {
   void init() { cw::app::WindowStateSettings()->remove(QString()); }
   void addRemoveAndKeep();
   void refusesWhatIsNoDat();
+  void takesAZippedDat();
 };
 
 namespace {
@@ -65,6 +67,7 @@ void DatFilesTest::refusesWhatIsNoDat() {
   cw::test::TempDir dir;
   WriteText(dir / "notes.dat", "just some text");
   WriteText(dir / "other.xml", "<?xml version=\"1.0\"?><list/>");
+  cw::test::WriteBytes(dir / "notes.zip", cw::test::BuildZip({{"notes.txt", {'h', 'i'}}}));
   cw::test::TouchFile(dir / "empty/readme.txt");
   const struct {
     QString path;
@@ -75,6 +78,7 @@ void DatFilesTest::refusesWhatIsNoDat() {
       {cw::test::Q(dir / "other.xml"), false, "Not a DAT file (no <datafile> element)"},
       {cw::test::Q(dir / "gone.dat"), false, "Cannot read DAT file"},
       {cw::test::Q(dir / "empty"), true, "No .dat or .xml files in folder"},
+      {cw::test::Q(dir / "notes.zip"), false, "No .dat or .xml file in ZIP archive"},
   };
   FakeDialogs dialogs;
   DatFilesDialog dialog(dialogs);
@@ -90,6 +94,20 @@ void DatFilesTest::refusesWhatIsNoDat() {
   }
   QCOMPARE(dialog.Paths(), QStringList());
   QCOMPARE(DatFilesDialog::Stored(), QStringList());
+}
+
+// No-Intro ships its DATs zipped: such a file is read from the archive, and taken.
+void DatFilesTest::takesAZippedDat() {
+  cw::test::TempDir dir;
+  const std::string dat = kDat;
+  cw::test::WriteBytes(dir / "DS.zip",
+                       cw::test::BuildZip({{"DS (20240501).dat", {dat.begin(), dat.end()}}}));
+  FakeDialogs dialogs;
+  DatFilesDialog dialog(dialogs);
+  dialogs.openAnswers = {cw::test::Q(dir / "DS.zip")};
+  dialog.AddFileClick();
+  QCOMPARE(dialogs.messages, QStringList());
+  QCOMPARE(dialog.Paths(), QStringList({cw::test::Q(dir / "DS.zip")}));
 }
 
 QTEST_MAIN(DatFilesTest)

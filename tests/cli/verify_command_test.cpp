@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "archive_builders.h"
 #include "dump_builder.h"
 #include "run_process.h"
 #include "temp_dir.h"
@@ -159,6 +160,26 @@ TEST_F(VerifyCommandTest, ADamagedDatIsAnErrorWithItsLine) {
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_EQ(r.err, "cartwhittler-cli: Bad size or crc of a rom of game \"a\" at line 3: " +
                        (dir / "short.dat") + "\n");
+  EXPECT_EQ(r.out, "");
+}
+
+// A zipped DAT is read from its archive as the plain one is read; a ZIP with no DAT in it stops
+// the command as any unusable DAT does.
+TEST_F(VerifyCommandTest, AZippedDatIsReadFromTheArchive) {
+  const std::string dat = test::LogiqxDat({{"Gba Game (Europe)", "g.gba", &gba}});
+  test::WriteBytes(
+      dir / "gba.zip",
+      test::BuildZip({{"Gba Set (20240501).dat", test::Bytes(dat.begin(), dat.end())}}));
+  test::WriteBytes(dir / "none.zip", test::BuildZip({{"readme.txt", test::Bytes(5, 'x')}}));
+  test::WriteBytes(dir / "in/c.gba", test::Sliced(gba, 200 * kKiB));
+  auto r = Cli({"verify", "--dat", dir / "gba.zip", dir / "in/c.gba"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("verified-trimmed\t" + (dir / "in/c.gba") + "\tGba Game (Europe)"));
+
+  r = Cli({"verify", "--dat", dir / "none.zip", dir / "in/c.gba"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.err,
+            "cartwhittler-cli: No .dat or .xml file in ZIP archive: " + (dir / "none.zip") + "\n");
   EXPECT_EQ(r.out, "");
 }
 

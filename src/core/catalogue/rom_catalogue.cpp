@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <new>
 #include <system_error>
@@ -33,15 +35,35 @@ bool IsDatFileName(const std::filesystem::path& p) {
   return ext == ".dat" || ext == ".xml";
 }
 
+bool IsZipName(const std::filesystem::path& p) {
+  return AsciiLower(p.extension().string()) == ".zip";
+}
+
+// The value of each hex digit (either case), 0xFF for any other byte: a table, as the digits of
+// a hash are random and a branch per digit would be guessed wrong half of the time.
+constexpr std::array<std::uint8_t, 256> kHexDigits = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (auto& v : t) v = 0xFF;
+  for (int i = 0; i < 10; ++i) t[static_cast<std::size_t>('0' + i)] = static_cast<std::uint8_t>(i);
+  for (int i = 0; i < 6; ++i) {
+    t[static_cast<std::size_t>('a' + i)] = t[static_cast<std::size_t>('A' + i)] =
+        static_cast<std::uint8_t>(10 + i);
+  }
+  return t;
+}();
+
 // Exactly 2 * N hex digits (either case), as the N bytes they spell.
 template <std::size_t N>
 bool ParseHex(std::string_view text, std::array<std::uint8_t, N>& out) {
   if (text.size() != 2 * N) return false;
+  std::uint8_t bad = 0;
   for (std::size_t i = 0; i < N; ++i) {
-    const auto read = std::from_chars(text.data() + 2 * i, text.data() + 2 * i + 2, out[i], 16);
-    if (read.ec != std::errc() || read.ptr != text.data() + 2 * i + 2) return false;
+    const std::uint8_t high = kHexDigits[static_cast<unsigned char>(text[2 * i])];
+    const std::uint8_t low = kHexDigits[static_cast<unsigned char>(text[2 * i + 1])];
+    bad |= static_cast<std::uint8_t>(high | low);
+    out[i] = static_cast<std::uint8_t>(high << 4 | low);
   }
-  return true;
+  return (bad & 0xF0) == 0;
 }
 
 bool ParseCrc(std::string_view text, std::uint32_t& crc) {
@@ -66,11 +88,34 @@ std::string_view Attribute(const XML_Char** attributes, std::string_view name) {
   return {};
 }
 
-bool HasAttribute(const XML_Char** attributes, std::string_view name) {
-  for (const XML_Char** a = attributes; a[0] != nullptr; a += 2) {
-    if (name == a[0]) return true;
+// What a rom element says of its dump, from one pass over its attributes.
+struct RomAttributes {
+  const XML_Char* size = nullptr;
+  const XML_Char* crc = nullptr;
+  const XML_Char* sha1 = nullptr;
+  const XML_Char* md5 = nullptr;
+  bool nodump = false;
+
+  explicit RomAttributes(const XML_Char** attributes) {
+    for (const XML_Char** a = attributes; a[0] != nullptr; a += 2) {
+      const XML_Char* name = a[0];
+      if (std::strcmp(name, "size") == 0) {
+        size = a[1];
+      } else if (std::strcmp(name, "crc") == 0) {
+        crc = a[1];
+      } else if (std::strcmp(name, "sha1") == 0) {
+        sha1 = a[1];
+      } else if (std::strcmp(name, "md5") == 0) {
+        md5 = a[1];
+      } else if (std::strcmp(name, "status") == 0) {
+        nodump = std::strcmp(a[1], "nodump") == 0;
+      }
+    }
   }
-  return false;
+};
+
+std::string_view View(const XML_Char* text) {
+  return text == nullptr ? std::string_view() : std::string_view(text);
 }
 
 }  // namespace
@@ -164,32 +209,39 @@ class DatReader {
     } else if (depth_ == 2) {
       // Arcade DATs name their games "machine".
       inGame_ = name == "game" || name == "machine";
-      if (inGame_) title_ = Attribute(attributes, "name");
+      if (inGame_) {
+        title_ = Attribute(attributes, "name");
+        titleStored_ = false;
+      }
     } else if (depth_ == 3 && inGame_ && name == "rom") {
       AddRom(attributes);
     }
   }
 
   void AddRom(const XML_Char** attributes) {
+    const RomAttributes rom(attributes);
     // A dump nobody has (status="nodump") carries no CRC, or an empty one.
-    if (!HasAttribute(attributes, "crc") || Attribute(attributes, "status") == "nodump") return;
-    CatalogueEntry entry;
-    const std::string_view sha1 = Attribute(attributes, "sha1");
-    const std::string_view md5 = Attribute(attributes, "md5");
-    Sha1Digest sha1Bytes{};
-    Md5Digest md5Bytes{};
-    if (!ParseSize(Attribute(attributes, "size"), entry.Size) ||
-        !ParseCrc(Attribute(attributes, "crc"), entry.Crc) ||
-        (HasAttribute(attributes, "sha1") && !ParseHex(sha1, sha1Bytes)) ||
-        (HasAttribute(attributes, "md5") && !ParseHex(md5, md5Bytes))) {
+    if (rom.crc == nullptr || rom.nodump) return;
+    std::int64_t size = 0;
+    std::uint32_t crc = 0;
+    DumpHashes hashes;
+    Sha1Digest sha1{};
+    Md5Digest md5{};
+    if (!ParseSize(View(rom.size), size) || !ParseCrc(rom.crc, crc) ||
+        (rom.sha1 != nullptr && !ParseHex(rom.sha1, sha1)) ||
+        (rom.md5 != nullptr && !ParseHex(rom.md5, md5))) {
       Stop("Bad size or crc of a rom of game \"" + title_ + "\" at line " + Line() + ": " +
            source_);
       return;
     }
-    if (HasAttribute(attributes, "sha1")) entry.Hashes.Sha1 = sha1Bytes;
-    if (HasAttribute(attributes, "md5")) entry.Hashes.Md5 = md5Bytes;
-    entry.Title = title_;
-    catalogue_.Add(std::move(entry));
+    if (rom.sha1 != nullptr) hashes.Sha1 = sha1;
+    if (rom.md5 != nullptr) hashes.Md5 = md5;
+    // The game's title is stored once, with its first rom.
+    if (!titleStored_) {
+      titleRef_ = catalogue_.AddTitle(title_);
+      titleStored_ = true;
+    }
+    catalogue_.Add(titleRef_, size, crc, hashes);
   }
 
   RomCatalogue& catalogue_;
@@ -202,6 +254,8 @@ class DatReader {
   bool rootSeen_ = false;
   bool inGame_ = false;
   std::string title_;
+  bool titleStored_ = false;
+  RomCatalogue::TitleRef titleRef_;
 };
 
 namespace {
@@ -256,13 +310,13 @@ void RomCatalogue::AddBuiltInList(const std::vector<NDSRomDBType>& releases) {
     const std::string_view code = GameCodeOfSerial(r.Serial);
     if (!code.empty()) releaseByGameCode_.emplace(code, title);
     if (r.RomCRC && r.RomSize > 0) {
-      Add({title, static_cast<std::int64_t>(r.RomSize), *r.RomCRC, {}});
+      Add(AddTitle(title), static_cast<std::int64_t>(r.RomSize), *r.RomCRC, {});
     }
   }
   SortSizes();
 }
 
-void RomCatalogue::AddDat(const std::string& path) {
+void RomCatalogue::AddDat(const std::string& path, const DatArchiveReader& archives) {
   if (DirectoryExistsQuiet(path)) {
     int error = 0;
     const auto names = ListFolder(path, &error);
@@ -273,19 +327,27 @@ void RomCatalogue::AddDat(const std::string& path) {
     std::vector<std::filesystem::path> files;
     for (const std::string& name : *names) {
       const std::filesystem::path item = std::filesystem::path(path) / name;
-      if (IsDatFileName(item) && FileExists(item.string())) files.push_back(item);
+      if ((IsDatFileName(item) || IsZipName(item)) && FileExists(item.string())) {
+        files.push_back(item);
+      }
     }
     if (files.empty()) throw CatalogueError("No .dat or .xml files in folder: " + path);
     std::sort(files.begin(), files.end());
-    for (const auto& f : files) AddDatFile(f.string());
+    for (const auto& f : files) AddDatFile(f.string(), archives);
     return;
   }
-  AddDatFile(path);
+  AddDatFile(path, archives);
 }
 
-void RomCatalogue::AddDatFile(const std::string& path) {
+void RomCatalogue::AddDatFile(const std::string& path, const DatArchiveReader& archives) {
   try {
-    ReadDatFile(*this, path);
+    if (!IsZipName(path)) {
+      ReadDatFile(*this, path);
+    } else if (archives) {
+      archives(path, *this);
+    } else {
+      throw CatalogueError("Cannot read zipped DAT file here: " + path);
+    }
   } catch (const std::bad_alloc&) {
     SortSizes();
     throw CatalogueError("Out of memory reading DAT file: " + path);
@@ -311,40 +373,122 @@ void RomCatalogue::AddDatText(std::string_view xml, const std::string& source) {
   SortSizes();
 }
 
-void RomCatalogue::Add(CatalogueEntry entry) {
-  const DumpKey key{entry.Size, entry.Crc};
-  if (const auto it = byDump_.find(key); it != byDump_.end()) {
+DatStream::DatStream(RomCatalogue& catalogue, std::string source)
+    : catalogue_(catalogue),
+      source_(std::move(source)),
+      reader_(std::make_unique<DatReader>(catalogue_, source_)) {}
+
+DatStream::~DatStream() {
+  catalogue_.SortSizes();
+}
+
+void DatStream::Feed(const char* data, std::size_t size) {
+  try {
+    if (size > 0) reader_->Feed(data, size, false);
+  } catch (const std::bad_alloc&) {
+    throw CatalogueError("Out of memory reading DAT file: " + source_);
+  }
+}
+
+void DatStream::Finish() {
+  try {
+    reader_->Feed(nullptr, 0, true);
+    reader_->Finish();
+  } catch (const std::bad_alloc&) {
+    throw CatalogueError("Out of memory reading DAT file: " + source_);
+  }
+}
+
+namespace {
+
+std::size_t SlotOf(std::int64_t size, std::uint32_t crc, std::size_t mask) {
+  std::uint64_t h = static_cast<std::uint64_t>(size) * 0x9E3779B97F4A7C15u ^ crc;
+  h ^= h >> 31;
+  h *= 0xBF58476D1CE4E5B9u;
+  h ^= h >> 29;
+  return static_cast<std::size_t>(h) & mask;
+}
+
+}  // namespace
+
+RomCatalogue::TitleRef RomCatalogue::AddTitle(std::string_view title) {
+  const TitleRef ref{titles_.size(), static_cast<std::uint32_t>(title.size())};
+  titles_.append(title);
+  return ref;
+}
+
+DumpHashes RomCatalogue::HashesOf(const Dump& dump) {
+  DumpHashes hashes;
+  if (dump.hasSha1) hashes.Sha1 = dump.sha1;
+  if (dump.hasMd5) hashes.Md5 = dump.md5;
+  return hashes;
+}
+
+void RomCatalogue::Add(TitleRef title, std::int64_t size, std::uint32_t crc,
+                       const DumpHashes& hashes) {
+  if (2 * (dumps_.size() + 1) > index_.size()) {
+    // Twice as many slots, every dump placed anew.
+    index_.assign(std::max<std::size_t>(1024, 2 * index_.size()), Slot{});
+    for (std::uint32_t d = 0; d < dumps_.size(); ++d)
+      *FreeSlot(dumps_[d].size, dumps_[d].crc) = {dumps_[d].crc, d + 1};
+  }
+  Slot* const slot = FreeSlot(size, crc);
+  if (slot->dump != 0) {
     // The first entry names the dump; a later list may still know its stronger hashes.
-    DumpHashes& kept = entries_[it->second].Hashes;
-    if (!kept.Sha1) kept.Sha1 = entry.Hashes.Sha1;
-    if (!kept.Md5) kept.Md5 = entry.Hashes.Md5;
+    Dump& kept = dumps_[slot->dump - 1];
+    if (!kept.hasSha1 && hashes.Sha1) kept.sha1 = *hashes.Sha1, kept.hasSha1 = true;
+    if (!kept.hasMd5 && hashes.Md5) kept.md5 = *hashes.Md5, kept.hasMd5 = true;
     return;
   }
-  byDump_.emplace(key, entries_.size());
-  bySize_.push_back({entry.Size, entry.Crc, static_cast<std::uint32_t>(entries_.size())});
-  entries_.push_back(std::move(entry));
+  if (dumps_.size() >= std::numeric_limits<std::uint32_t>::max() - 1) throw std::bad_alloc();
+  Dump dump;
+  dump.size = size;
+  dump.crc = crc;
+  dump.titleAt = title.at;
+  dump.titleLength = title.length;
+  if (hashes.Sha1) dump.sha1 = *hashes.Sha1, dump.hasSha1 = true;
+  if (hashes.Md5) dump.md5 = *hashes.Md5, dump.hasMd5 = true;
+  const auto position = static_cast<std::uint32_t>(dumps_.size());
+  dumps_.push_back(dump);
+  bySize_.push_back({size, crc, position});
+  *slot = {crc, position + 1};
+}
+
+RomCatalogue::Slot* RomCatalogue::FreeSlot(std::int64_t size, std::uint32_t crc) {
+  const std::size_t mask = index_.size() - 1;
+  for (std::size_t i = SlotOf(size, crc, mask);; i = (i + 1) & mask) {
+    Slot& slot = index_[i];
+    if (slot.dump == 0 || (slot.crc == crc && dumps_[slot.dump - 1].size == size)) return &slot;
+  }
 }
 
 void RomCatalogue::SortSizes() {
-  // Stable: among dumps of one size the one added first is tried first.
-  std::stable_sort(bySize_.begin(), bySize_.end(),
-                   [](const SizedDump& a, const SizedDump& b) { return a.size < b.size; });
+  // Among dumps of one size the one added first is tried first: positions ascend as they were
+  // added, so ordering by them too keeps that order without a stable sort.
+  std::sort(bySize_.begin(), bySize_.end(), [](const SizedDump& a, const SizedDump& b) {
+    return a.size != b.size ? a.size < b.size : a.entry < b.entry;
+  });
 }
 
-const CatalogueEntry* RomCatalogue::Find(std::int64_t size, std::uint32_t crc) const {
-  const auto it = byDump_.find({size, crc});
-  return it == byDump_.end() ? nullptr : &entries_[it->second];
+const RomCatalogue::Dump* RomCatalogue::Find(std::int64_t size, std::uint32_t crc) const {
+  if (index_.empty()) return nullptr;
+  const std::size_t mask = index_.size() - 1;
+  for (std::size_t i = SlotOf(size, crc, mask);; i = (i + 1) & mask) {
+    const Slot& slot = index_[i];
+    if (slot.dump == 0) return nullptr;
+    if (slot.crc == crc && dumps_[slot.dump - 1].size == size) return &dumps_[slot.dump - 1];
+  }
 }
 
 VerifyOutcome RomCatalogue::Decide(std::int64_t size, std::uint32_t crc,
                                    std::string_view dsGameCode, std::int64_t dsZeroBlockEnd) const {
   VerifyOutcome out;
   out.Crc = crc;
-  if (const CatalogueEntry* e = Find(size, crc)) {
+  if (const Dump* d = Find(size, crc)) {
     out.State = VerifyState::Verified;
-    out.Title = e->Title;
+    out.Title = TitleOf(*d);
     out.FullSize = size;
-    out.Hashes = e->Hashes;
+    out.Hashes = HashesOf(*d);
     return out;
   }
   // The paddings tried, each with its CRC so far and the size it has reached. Each larger size,
@@ -380,14 +524,14 @@ VerifyOutcome RomCatalogue::Decide(std::int64_t size, std::uint32_t crc,
       pad.reached = groupSize;
       for (auto d = group; d != end; ++d) {
         if (d->crc != pad.crc) continue;
-        const CatalogueEntry& e = entries_[d->entry];
+        const Dump& e = dumps_[d->entry];
         out.State = VerifyState::VerifiedTrimmed;
-        out.Title = e.Title;
-        out.Crc = e.Crc;
+        out.Title = TitleOf(e);
+        out.Crc = e.crc;
         out.FullSize = groupSize;
         out.Fill = pad.fill;
         out.ZeroUntil = pad.zeroUntil;
-        out.Hashes = e.Hashes;
+        out.Hashes = HashesOf(e);
         return out;
       }
     }

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -13,6 +15,8 @@
 #include "core/image/image_digest.h"
 
 namespace cw {
+
+class DatReader;
 
 // Where an image stands against the known dumps.
 enum class VerifyState {
@@ -34,14 +38,6 @@ struct DumpHashes {
   std::optional<Sha1Digest> Sha1;
   std::optional<Md5Digest> Md5;
   bool Any() const { return Sha1 || Md5; }
-};
-
-// One known dump.
-struct CatalogueEntry {
-  std::string Title;  // the DAT's game name, or "NNNN - Title" from the built-in list
-  std::int64_t Size = 0;
-  std::uint32_t Crc = 0;
-  DumpHashes Hashes;
 };
 
 struct VerifyOutcome {
@@ -67,6 +63,12 @@ class CatalogueError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+class RomCatalogue;
+
+// Reads the DATs inside the archive at `path` into `catalogue` (each through a DatStream). The
+// catalogue reads no archives itself: the run plugs in the archive layer.
+using DatArchiveReader = std::function<void(const std::string& path, RomCatalogue& catalogue)>;
+
 // The dumps an image can be matched against: the built-in DS list and any DAT files (Logiqx XML,
 // as No-Intro and others publish them), looked up by (size, CRC-32).
 class RomCatalogue {
@@ -74,17 +76,17 @@ class RomCatalogue {
   // The releases of the built-in list that carry a CRC; their serials also tell a DS image's
   // release by its game code.
   void AddBuiltInList(const std::vector<NDSRomDBType>& releases);
-  // A Logiqx DAT file, or every .dat and .xml file directly inside a folder (in name order).
-  // The file is read as a stream: of each game only its name and its roms' size, CRC-32, SHA-1
-  // and MD5 are kept. Throws CatalogueError for a file that cannot be read, is no DAT, has a
-  // rom whose size or hashes are malformed (a CRC must be 8 hex digits), or does not fit in
-  // memory; the text names the file (and the line, for what is in it). Dumps of a DAT that fails
-  // may have been added before the failure.
-  void AddDat(const std::string& path);
+  // A Logiqx DAT file, or every .dat, .xml and .zip file directly inside a folder (in name order).
+  // A .zip file's DATs are read by `archives`; without it a .zip is refused. A file is read as a
+  // stream: of each game only its name and its roms' size, CRC-32, SHA-1 and MD5 are kept. Throws
+  // CatalogueError for a file that cannot be read, is no DAT, has a rom whose size or hashes are
+  // malformed (a CRC must be 8 hex digits), or does not fit in memory; the text names the file (and
+  // the line, for what is in it). Dumps of a DAT that fails may have been added before the failure.
+  void AddDat(const std::string& path, const DatArchiveReader& archives = {});
   // A DAT's text; `source` names it in errors.
   void AddDatText(std::string_view xml, const std::string& source);
 
-  std::size_t EntryCount() const { return entries_.size(); }
+  std::size_t EntryCount() const { return dumps_.size(); }
 
   // The decision for an image of `size` bytes with CRC-32 `crc`. `dsGameCode` is the 4-byte game
   // code of a DS image's header (empty for other kinds). Every known dump larger than the image
@@ -95,26 +97,49 @@ class RomCatalogue {
                        std::int64_t dsZeroBlockEnd = 0) const;
 
  private:
-  struct DumpKey {
-    std::int64_t size;
-    std::uint32_t crc;
-    bool operator==(const DumpKey&) const = default;
+  // One known dump. Its title (the DAT's game name, or "NNNN - Title" from the built-in list) lies
+  // in titles_: the roms of a game share it, and a DAT of a million games costs no million strings.
+  struct Dump {
+    std::int64_t size = 0;
+    std::uint64_t titleAt = 0;
+    std::uint32_t titleLength = 0;
+    std::uint32_t crc = 0;
+    Sha1Digest sha1{};
+    Md5Digest md5{};
+    bool hasSha1 = false;
+    bool hasMd5 = false;
   };
-  struct DumpKeyHash {
-    std::size_t operator()(const DumpKey& k) const noexcept {
-      return std::hash<std::uint64_t>()(static_cast<std::uint64_t>(k.size) * 0x9E3779B97F4A7C15u ^
-                                        k.crc);
-    }
+  // A title's place in titles_.
+  struct TitleRef {
+    std::uint64_t at = 0;
+    std::uint32_t length = 0;
   };
 
   friend class DatReader;
-  void AddDatFile(const std::string& path);
-  void Add(CatalogueEntry entry);
+  friend class DatStream;
+  void AddDatFile(const std::string& path, const DatArchiveReader& archives);
+  TitleRef AddTitle(std::string_view title);
+  // A dump already known (by size and CRC-32) keeps its title and gains only the hashes it lacks.
+  void Add(TitleRef title, std::int64_t size, std::uint32_t crc, const DumpHashes& hashes);
+  // The dumps by (size, CRC-32) are an open-addressing table (index_) of a power-of-two size, at
+  // most half full. A slot holds its dump's CRC-32 (most probes end there) and the dump's
+  // position + 1, 0 when the slot is free.
+  struct Slot {
+    std::uint32_t crc = 0;
+    std::uint32_t dump = 0;
+  };
+  // The slot of the dump of that size and CRC-32, else the free slot where it would go.
+  Slot* FreeSlot(std::int64_t size, std::uint32_t crc);
   void SortSizes();
-  const CatalogueEntry* Find(std::int64_t size, std::uint32_t crc) const;
+  const Dump* Find(std::int64_t size, std::uint32_t crc) const;
+  std::string TitleOf(const Dump& dump) const {
+    return titles_.substr(dump.titleAt, dump.titleLength);
+  }
+  static DumpHashes HashesOf(const Dump& dump);
 
-  std::vector<CatalogueEntry> entries_;
-  std::unordered_map<DumpKey, std::size_t, DumpKeyHash> byDump_;  // the first entry wins
+  std::vector<Dump> dumps_;
+  std::string titles_;  // every title, one after another
+  std::vector<Slot> index_;
   // Every dump by ascending size: the candidates larger than an image are a walk through it,
   // with no hashing per candidate.
   struct SizedDump {
@@ -124,6 +149,25 @@ class RomCatalogue {
   };
   std::vector<SizedDump> bySize_;
   std::unordered_map<std::string, std::string> releaseByGameCode_;  // "AMFE" -> its title
+};
+
+// A DAT fed in pieces as they arrive, e.g. unpacked from an archive: Feed each piece in order,
+// then Finish. Throws CatalogueError as RomCatalogue::AddDat does; `source` names the DAT in
+// errors. The catalogue is ready for Decide once the stream is destroyed.
+class DatStream {
+ public:
+  DatStream(RomCatalogue& catalogue, std::string source);
+  ~DatStream();
+  DatStream(const DatStream&) = delete;
+  DatStream& operator=(const DatStream&) = delete;
+
+  void Feed(const char* data, std::size_t size);
+  void Finish();
+
+ private:
+  RomCatalogue& catalogue_;
+  std::string source_;
+  std::unique_ptr<DatReader> reader_;
 };
 
 // The release number with at least four digits and the title: "0042 - Title". Entity references

@@ -4,7 +4,9 @@
 // return a value; progress, stop requests and event pumping go through ArchiveObserver. The layer
 // logs and counts nothing itself: the run turns a result into its log line (ArchiveFailureLine).
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -91,6 +93,17 @@ class ArchiveHandler {
   virtual ArchiveListing ScanArchive(PackTypes kind, const std::string& archivePath) = 0;
 
   virtual UnpackResult ExtractRom(const UnpackRequest& request, ArchiveObserver& observer) = 0;
+
+  // Reads the entry named by `request` (its destination unused) in blocks to `consume` instead of
+  // into a file, checked as an unpack checks it: a damaged entry gives Failed (Damaged) after its
+  // last block has been handed on. `consume` returns false to stop (the result is Stopped); the
+  // observer's bar and stop request work as for an unpack. Only for ZIP archives: other kinds give
+  // Failed (Unspecified).
+  using BlockConsumer = std::function<bool(const char* data, std::size_t size)>;
+  virtual UnpackResult ReadEntry(const UnpackRequest& /*request*/, const BlockConsumer& /*consume*/,
+                                 ArchiveObserver& /*observer*/) {
+    return {UnpackResult::Status::Failed, ArchiveFailure::Unspecified, {}};
+  }
 
   // The size, CRC-32 and first bytes of the entry (named as for ExtractRom) as the archive's own
   // directory records them, without unpacking it; nothing when the archive keeps no such record

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <exception>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #include "core/base/text_util.h"
@@ -146,10 +148,81 @@ std::string VerifyLogLine(const RomFile& entry, const VerifyResult& result) {
   return OutcomeLogLine(VerifyOutcomeOf(entry, result));
 }
 
+namespace {
+
+// Loading a DAT shows no bar and cannot be stopped.
+class QuietObserver final : public ArchiveObserver {
+ public:
+  void SetUnpackMaximum(std::int64_t) override {}
+  void SetUnpackPosition(std::int64_t) override {}
+  void ProcessEvents() override {}
+  bool StopRequested() const override { return false; }
+};
+
+bool IsDatEntryName(const std::string& name) {
+  const std::string lower = AsciiLower(name);
+  const auto endsWith = [&](std::string_view tail) {
+    return lower.size() > tail.size() &&
+           lower.compare(lower.size() - tail.size(), tail.size(), tail.data(), tail.size()) == 0;
+  };
+  return endsWith(".dat") || endsWith(".xml");
+}
+
+void ReadZippedDats(ArchiveHandler& archives, const std::string& path, RomCatalogue& catalogue) {
+  const ArchiveListing listing = archives.ScanArchive(PackTypes::packZIP, path);
+  if (listing.failure != ArchiveFailure::None) {
+    throw CatalogueError("Cannot read DAT file: " + path + ": " + listing.reason);
+  }
+  std::size_t read = 0;
+  QuietObserver quiet;
+  for (const ArchiveEntry& entry : listing.entries) {
+    if (!IsDatEntryName(entry.name)) continue;
+    const std::string source = path + "/" + entry.name;
+    UnpackRequest request;
+    request.kind = PackTypes::packZIP;
+    request.archivePath = path;
+    request.entryName = entry.name;
+    request.entryIndex = entry.index;
+    request.entrySize = entry.size;
+    DatStream stream(catalogue, source);
+    // The reader's errors cannot cross the archive layer: kept, and the read stopped.
+    std::exception_ptr failed;
+    const UnpackResult result = archives.ReadEntry(
+        request,
+        [&](const char* data, std::size_t size) {
+          try {
+            stream.Feed(data, size);
+            return true;
+          } catch (...) {
+            failed = std::current_exception();
+            return false;
+          }
+        },
+        quiet);
+    if (failed) std::rethrow_exception(failed);
+    if (!result.done()) {
+      throw CatalogueError("Cannot read DAT file: " + source + ": " +
+                           (result.reason.empty() ? "damaged entry" : result.reason));
+    }
+    stream.Finish();
+    ++read;
+  }
+  if (read == 0) throw CatalogueError("No .dat or .xml file in ZIP archive: " + path);
+}
+
+}  // namespace
+
+DatArchiveReader ZippedDatReader(ArchiveHandler& archives) {
+  return [&archives](const std::string& path, RomCatalogue& catalogue) {
+    ReadZippedDats(archives, path, catalogue);
+  };
+}
+
 std::string BuildCatalogue(RomCatalogue& catalogue, const std::vector<std::string>& dats,
-                           const std::vector<std::string>& dataFolders) {
+                           const std::vector<std::string>& dataFolders, ArchiveHandler* archives) {
+  const DatArchiveReader zipped = archives ? ZippedDatReader(*archives) : DatArchiveReader();
   // The DATs first: a dump both know is named as the DAT the user chose names it.
-  for (const std::string& dat : dats) catalogue.AddDat(dat);
+  for (const std::string& dat : dats) catalogue.AddDat(dat, zipped);
   RomDatabase db = LoadRomDatabase(dataFolders);
   catalogue.AddBuiltInList(db.entries);
   return db.error;

@@ -9,6 +9,8 @@
 
 namespace cw {
 
+class ArchiveHandler;
+
 // The verification of one list entry.
 struct VerifyResult {
   const RomFile* Entry = nullptr;
@@ -45,9 +47,16 @@ std::string VerifyLogLine(const RomFile& entry, const VerifyResult& result);
 
 // The catalogue Verify and Restore match images against: the user's DAT files and folders first
 // (a dump both know is named as the user's DAT names it), then the ROM list as found in
-// `dataFolders` (else the built-in one). Throws CatalogueError for a DAT that cannot be used;
-// returns the ROM list's error text (empty when it loaded), the catalogue then going without it.
+// `dataFolders` (else the built-in one). A zipped DAT is read through `archives` (without it, it
+// is refused). Throws CatalogueError for a DAT that cannot be used; returns the ROM list's error
+// text (empty when it loaded), the catalogue then going without it.
 std::string BuildCatalogue(RomCatalogue& catalogue, const std::vector<std::string>& dats,
-                           const std::vector<std::string>& dataFolders);
+                           const std::vector<std::string>& dataFolders,
+                           ArchiveHandler* archives = nullptr);
+
+// Reads a ZIP archive's DATs straight from it, unpacked into the catalogue's reader as a stream:
+// each .dat and .xml entry, in the archive's order. A ZIP without one, or one that cannot be read,
+// is a CatalogueError naming the archive (and the entry) with the reader's reason.
+DatArchiveReader ZippedDatReader(ArchiveHandler& archives);
 
 }  // namespace cw
