@@ -106,6 +106,16 @@ load
   --ours "$(q "$cli") list --no-archives $w/collection" \
   --ref "find $w/collection -type f -printf '%s %p\n'" \
   --note "time and peak memory of listing a whole collection"
+load
+"${abba[@]}" --label "cartwhittler-cli verify of the same collection (every byte read, CRC-32 against the ROM list) against cksum of every file" \
+  --ours "$(q "$cli") verify $w/collection > /dev/null" \
+  --ref "find $w/collection -type f -print0 | xargs -0 cksum > /dev/null" \
+  --note "both read all 100,000 files (6.1 GiB through the page cache: ten files, linked); ours also decides each image against the list and prints a line for it"
+load
+"${abba[@]}" --label "cartwhittler-cli trim --dry-run of the same collection against head -c 512 of every image" \
+  --ours "$(q "$cli") trim --dry-run $w/collection > /dev/null" \
+  --ref "find $w/collection -type f -print0 | xargs -0 head -q -c 512 > /dev/null" \
+  --note "ours reads each header and wifi block, decides the trim point and logs a line per image; head reads each header"
 rm -rf "$work/collection" "$work/sources"
 fi
 
