@@ -7,10 +7,9 @@
 #include "archive/archive_manager.h"
 #include "cli/json_output.h"
 #include "cli/scan_command.h"
-#include "core/platform/data_folders.h"
-#include "core/platform/paths.h"
 #include "core/base/text_util.h"
 #include "core/platform/data_folders.h"
+#include "core/platform/paths.h"
 #include "core/run/verify_run.h"
 
 namespace cw::cli {
@@ -74,7 +73,7 @@ int RunVerify(const CliOptions& options) {
         catalogue,
         [&](const VerifyResult& r) {
           tally.Add(r);
-          if (!r.Error.empty()) {
+          if (r.Unreadable) {
             // The entry keeps the line its result tells: "ERROR: Cannot read: ...".
             session.AddLog(OutcomeLogLine(r.Entry->Outcome));
             return;

@@ -36,9 +36,9 @@ class EntryVerifyTest : public ::testing::Test {
         catalogue,
         [&](const VerifyResult& r) {
           seen[VerifyPathText(*r.Entry)] =
-              r.Error.empty() ? std::string(VerifyStateText(r.Outcome.State)) + " " +
-                                    r.Outcome.Title + (r.FromArchiveRecords ? " (listed)" : "")
-                              : "error";
+              !r.Unreadable ? std::string(VerifyStateText(r.Outcome.State)) + " " +
+                                  r.Outcome.Title + (r.FromArchiveRecords ? " (listed)" : "")
+                            : "error";
         },
         quick);
     return seen;
@@ -109,7 +109,7 @@ TEST_F(EntryVerifyTest, EachZipEntryIsAnsweredAsItselfFromTheArchiveAsItIsNow) {
     session.VerifyRun(
         catalogue,
         [&](const VerifyResult& r) {
-          states.push_back(r.Error.empty() ? VerifyStateText(r.Outcome.State) : "error");
+          states.push_back(!r.Unreadable ? VerifyStateText(r.Outcome.State) : "error");
         },
         true);
     return states;

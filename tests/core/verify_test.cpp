@@ -13,10 +13,10 @@
 #include <map>
 #include <thread>
 
-#include "core/image/image_digest.h"
-#include "core/catalogue/rom_catalogue.h"
-#include "core/run/rom_session.h"
 #include "core/base/text_util.h"
+#include "core/catalogue/rom_catalogue.h"
+#include "core/image/image_digest.h"
+#include "core/run/rom_session.h"
 #include "dump_builder.h"
 #include "fake_host.h"
 #include "temp_dir.h"
@@ -431,7 +431,7 @@ TEST_F(VerifyTest, VerifyRunReportsEachEntryAndUnreadableOnes) {
   std::map<std::string, std::pair<std::string, std::string>> seen;
   session.VerifyRun(catalogue, [&](const VerifyResult& r) {
     seen[ExtractFileName(r.Entry->FileFullPath)] = {
-        r.Error.empty() ? VerifyStateText(r.Outcome.State) : "error", r.Outcome.Title};
+        !r.Unreadable ? VerifyStateText(r.Outcome.State) : "error", r.Outcome.Title};
   });
   using P = std::pair<std::string, std::string>;
   EXPECT_EQ(seen["a.nds"], P("verified-trimmed", "0042 - Tom & Jerry"));

@@ -24,7 +24,7 @@
 namespace cw {
 
 void VerifyTally::Add(const VerifyResult& result) {
-  if (!result.Error.empty()) {
+  if (result.Unreadable) {
     ++unreadable;
     return;
   }
@@ -117,7 +117,7 @@ std::optional<std::string> RomSession::HashDiffersShown(const File& f, std::int6
 RomOutcome VerifyOutcomeOf(const RomFile& entry, const VerifyResult& result) {
   RomOutcome o;
   o.Subject = VerifyPathText(entry);
-  if (!result.Error.empty()) {
+  if (result.Unreadable) {
     o.Kind = OutcomeKind::Error;
     o.Reason = OutcomeReason::CannotRead;
     o.Detail = result.ErrorDetail;
@@ -233,8 +233,8 @@ void RomSession::KeepVerifyResult(std::size_t row, const VerifyResult& result) {
   RomFile& kept = romListBackUp_[shownFrom_[row]];
   RomOutcome outcome = VerifyOutcomeOf(shown, result);
   std::string title;
-  if (result.Error.empty() && (result.Outcome.State == VerifyState::Verified ||
-                               result.Outcome.State == VerifyState::VerifiedTrimmed)) {
+  if (!result.Unreadable && (result.Outcome.State == VerifyState::Verified ||
+                             result.Outcome.State == VerifyState::VerifiedTrimmed)) {
     title = result.Outcome.Title;
   }
   // A title is the identified dump's: an image that no longer matches loses the one it had.
@@ -278,10 +278,10 @@ void RomSession::VerifyStep::Entry(std::size_t row) {
     outcome = Decide(e, result);
     // A stopped read tells nothing about the image.
     if (session_.haltRequested_) return;
-    if (!outcome) result.Error = "Cannot read: " + VerifyPathText(e);
+    if (!outcome) result.Unreadable = true;
   } catch (const std::system_error& err) {
     result.ErrorDetail = err.code().message();
-    result.Error = "Cannot read: " + VerifyPathText(e) + ": " + result.ErrorDetail;
+    result.Unreadable = true;
   }
   if (outcome) result.Outcome = std::move(*outcome);
   session_.KeepVerifyResult(row, result);

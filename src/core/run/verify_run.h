@@ -15,7 +15,7 @@ class ArchiveHandler;
 struct VerifyResult {
   const RomFile* Entry = nullptr;
   VerifyOutcome Outcome;
-  std::string Error;        // set when the image could not be read; Outcome is then meaningless
+  bool Unreadable = false;  // the image could not be read; Outcome is then meaningless
   std::string ErrorDetail;  // the system's reason it could not be read, when there is one
   // A quick verify judged this archive entry from the size and CRC-32 its archive records,
   // without reading its bytes.
