@@ -14,14 +14,13 @@
 #include "cli/output_sink.h"
 #include "cli/scan_command.h"
 #include "cli/verify_command.h"
-#include "core/platform/console.h"
-#include "core/platform/data_folders.h"
-#include "core/platform/file_io.h"
+#include "core/base/core_message.h"
 #include "core/base/format_size.h"
 #include "core/base/text_util.h"
 #include "core/catalogue/rom_db.h"
 #include "core/entries/rom_info.h"
 #include "core/image/nds_header.h"
+#include "core/platform/console.h"
 #include "core/platform/data_folders.h"
 #include "core/platform/file_io.h"
 #include "core/run/verify_run.h"
@@ -68,7 +67,8 @@ int RunInfo(const std::string& file) {
   const std::string path = cw::AbsolutePath(file);
   const cw::RomTypes type = cw::RomTypeForName(path);
   if (type == cw::RomTypes::romNone) {
-    std::fprintf(stderr, "%s\n", cw::kOnlyUncompressedNdsRoms);
+    std::fprintf(stderr, "%s\n",
+                 cw::MakeMessage(cw::CoreMessage::Id::OnlyUncompressedNds).English().c_str());
     return 1;
   }
   std::vector<std::string> lines;

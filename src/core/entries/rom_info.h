@@ -9,13 +9,11 @@
 
 namespace cw {
 
-inline constexpr char kOnlyUncompressedNdsRoms[] = "Only uncompressed NDS roms supported";
-
 // What the header info command does for the selected row of the shown list.
 struct RomInfoRequest {
   enum class Action {
     kNothing,  // no row selected, or the image is gone since the scan
-    kRefuse,   // an archive entry or not a DS image: kOnlyUncompressedNdsRoms in a message box
+    kRefuse,   // an archive entry or not a DS image: CoreMessage::Id::OnlyUncompressedNds in a box
     kShow,     // open a header info window for `path`
   };
   Action action = Action::kNothing;
