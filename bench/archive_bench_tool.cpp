@@ -75,6 +75,6 @@ int main(int argc, char** argv) {
   request.destFolder = folder;
   cw::SessionUnpackObserver observer(session);
   const cw::UnpackResult result = archives->ExtractRom(request, observer);
-  if (const auto line = cw::UnpackResultLine(result, archive, entry)) host.AddLog(line->text);
+  if (const auto line = cw::UnpackResultLine(result, archive, entry)) host.AddLog(*line);
   return result.done() && cw::IsPresent(folder + entry) ? 0 : 1;
 }

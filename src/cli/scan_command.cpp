@@ -3,9 +3,8 @@
 #include <cstdio>
 
 #include "archive/archive_manager.h"
-#include "core/platform/console.h"
-#include "core/platform/file_io.h"
 #include "core/base/text_util.h"
+#include "core/platform/console.h"
 #include "core/platform/file_io.h"
 
 namespace cw::cli {
@@ -61,10 +60,7 @@ void ScanCommand::ScanPaths() {
   for (const std::string& path : options_.paths) {
     if (Stopped()) break;
     // Said where the path's turn comes, so the log reads in the order the paths were given.
-    if (!PathExists(path)) {
-      session_.AddLog(NoSuchPathLine(path));
-      session_.CountScanProblem();
-    }
+    if (!PathExists(path)) session_.LogScanProblem(NoSuchPathLine(path));
     session_.AddCommandLinePaths({path});
   }
   if (options_.filter) session_.SetFilterText(*options_.filter);

@@ -117,6 +117,7 @@ TEST_F(UnpackResultTest, EachResultKindGivesItsLine) {
     host.log.clear();
     ArchiveManager manager;
     RomFile e;
+    e.IsPacked = true;
     e.PackedFile = in + "/" + c.archive;
     e.PackType = PackTypeForName(e.PackedFile);
     e.FileName = c.entry;

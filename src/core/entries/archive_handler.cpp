@@ -15,32 +15,32 @@ std::string RarErrorText(const std::string& archivePath, const std::string& reas
 
 }  // namespace
 
-std::optional<ArchiveLogLine> ArchiveFailureLine(ArchiveFailure failure, const std::string& reason,
-                                                 const std::string& archivePath,
-                                                 const std::string& entryName) {
+std::optional<std::string> ArchiveFailureLine(ArchiveFailure failure, const std::string& reason,
+                                              const std::string& archivePath,
+                                              const std::string& entryName) {
   switch (failure) {
     case ArchiveFailure::None:
     case ArchiveFailure::Unspecified:
       return std::nullopt;
     case ArchiveFailure::ZipError:
-      return ArchiveLogLine{"Zip error: " + archivePath + ": " + reason};
+      return "Zip error: " + archivePath + ": " + reason;
     case ArchiveFailure::RarError:
-      return ArchiveLogLine{RarErrorText(archivePath, reason)};
+      return RarErrorText(archivePath, reason);
     case ArchiveFailure::RarNotUnpacked:
-      return ArchiveLogLine{"Rar Extraction Error: " + archivePath + " -> " + entryName};
+      return "Rar Extraction Error: " + archivePath + " -> " + entryName;
     case ArchiveFailure::SevenZipUnreadable:
-      return ArchiveLogLine{"ERROR: Cannot read archive: " + archivePath + ": " + reason};
+      return "ERROR: Cannot read archive: " + archivePath + ": " + reason;
     case ArchiveFailure::SevenZipNotUnpacked:
-      return ArchiveLogLine{"7zip Extraction Error: " + archivePath + " -> " + entryName};
+      return "7zip Extraction Error: " + archivePath + " -> " + entryName;
     case ArchiveFailure::Damaged:
       break;  // the entry's outcome (OutcomeReason::DamagedEntry) tells it
   }
   return std::nullopt;
 }
 
-std::optional<ArchiveLogLine> UnpackResultLine(const UnpackResult& result,
-                                               const std::string& archivePath,
-                                               const std::string& entryName) {
+std::optional<std::string> UnpackResultLine(const UnpackResult& result,
+                                            const std::string& archivePath,
+                                            const std::string& entryName) {
   switch (result.status) {
     case UnpackResult::Status::Done:
     case UnpackResult::Status::TargetTaken:

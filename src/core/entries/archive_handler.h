@@ -117,19 +117,16 @@ class ArchiveHandler {
 };
 
 // The line of the log that tells what the archive answered to a failed listing or unpack of
-// `entryName` in `archivePath`.
-struct ArchiveLogLine {
-  std::string text;
-};
-// For a listing (pass no entry name) or an unpack result; nothing for a failure that says nothing
+// `entryName` in `archivePath`: for a listing (pass no entry name) or an unpack result; nothing
+// for a failure that says nothing
 // (Unspecified), a success or a taken target, and nothing where the entry's own outcome tells it
 // (a damaged entry, a stopped unpack: see OutcomeReason).
-std::optional<ArchiveLogLine> ArchiveFailureLine(ArchiveFailure failure, const std::string& reason,
-                                                 const std::string& archivePath,
-                                                 const std::string& entryName);
-std::optional<ArchiveLogLine> UnpackResultLine(const UnpackResult& result,
-                                               const std::string& archivePath,
-                                               const std::string& entryName);
+std::optional<std::string> ArchiveFailureLine(ArchiveFailure failure, const std::string& reason,
+                                              const std::string& archivePath,
+                                              const std::string& entryName);
+std::optional<std::string> UnpackResultLine(const UnpackResult& result,
+                                            const std::string& archivePath,
+                                            const std::string& entryName);
 
 // The archive kind for a file's extension (.zip, .rar, .7z, ASCII letters folded); packNone for
 // any other.

@@ -8,4 +8,8 @@ const std::string& EntryPathText(const RomFile& entry) {
   return entry.EntryPath.empty() ? entry.FileName : entry.EntryPath;
 }
 
+std::string ImageText(const RomFile& entry) {
+  return entry.IsPacked ? entry.PackedFile + " [" + entry.FileName + "]" : entry.FileFullPath;
+}
+
 }  // namespace cw

@@ -42,4 +42,8 @@ struct RomFile {
 // FileName).
 const std::string& EntryPathText(const RomFile& entry);
 
+// How a trim or restore log line names an entry's image: its path, or its archive and its name
+// there as the archive lists it.
+std::string ImageText(const RomFile& entry);
+
 }  // namespace cw

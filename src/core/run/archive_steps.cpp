@@ -8,8 +8,7 @@ void AddArchiveListing(RomSession& session, const std::string& archivePath,
                        const ArchiveListing& listing) {
   // An archive that cannot be read adds what it listed before the failure; the scan goes on.
   if (const auto line = ArchiveFailureLine(listing.failure, listing.reason, archivePath, {})) {
-    session.AddLog(line->text);
-    session.CountScanProblem();
+    session.LogScanProblem(*line);
   }
   session.ReserveEntries(listing.entries.size());
   for (const ArchiveEntry& entry : listing.entries) {
@@ -33,7 +32,7 @@ UnpackResult UnpackEntryInto(RomSession& session, ArchiveHandler& archives, cons
 }
 
 bool LogUnpackFailure(RomSession& session, const RomFile& e, const UnpackResult& result) {
-  const std::string subject = e.PackedFile + " [" + e.FileName + "]";
+  const std::string subject = ImageText(e);
   // The entry's own outcomes: a stopped unpack (a stop, not an error) and a damaged entry.
   if (result.status == UnpackResult::Status::Stopped) {
     session.LogOutcome(MakeOutcome(OutcomeKind::Stopped, OutcomeReason::UnpackStopped, subject));
@@ -45,7 +44,7 @@ bool LogUnpackFailure(RomSession& session, const RomFile& e, const UnpackResult&
   }
   // Any other failure says what the archive answered; the caller tells the entry's outcome.
   if (const auto line = UnpackResultLine(result, e.PackedFile, e.FileName)) {
-    session.AddLog(line->text);
+    session.AddLog(*line);
   }
   return false;
 }

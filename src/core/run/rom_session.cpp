@@ -107,11 +107,9 @@ void RomSession::ScanFolder(const std::string& fold) {
   if (settings_.ScanInsideZips) options.extensions += ".zip.rar.7z";
   options.onUnreadable = [this](const std::string& folder, int error) {
     if (error == ENAMETOOLONG) {
-      AddLog("ERROR: Folder too deep to open: " + folder);
-      ++scanProblems_;
+      LogScanProblem("ERROR: Folder too deep to open: " + folder);
     } else {
-      AddLog("ERROR: Cannot read folder: " + folder + ": " + std::strerror(error));
-      ++scanProblems_;
+      LogScanProblem("ERROR: Cannot read folder: " + folder + ": " + std::strerror(error));
     }
   };
 
@@ -153,6 +151,17 @@ void RomSession::ScanCommand(const std::string& folder) {
   AddLog(std::to_string(romListBackUp_.size()) + " roms in the list.");
 }
 
+void RomSession::AddPath(const std::string& path, bool announceFolder) {
+  if (DirectoryExistsQuiet(path)) {
+    if (announceFolder) AddLog("File Scan Started.");
+    ScanFolder(path);
+  } else if (IsPresent(path)) {
+    AddRom(path, FileSizeOrZero(path));
+  } else if (IsOtherFileType(path)) {
+    LogScanProblem(NotFileOrFolderLine(path));
+  }
+}
+
 bool RomSession::DropFiles(const std::vector<std::string>& paths) {
   if (busy_) return false;
   if (paths.empty()) return true;
@@ -161,14 +170,7 @@ bool RomSession::DropFiles(const std::vector<std::string>& paths) {
   haltRequested_ = false;
   for (const std::string& path : paths) {
     if (haltRequested_) break;
-    if (DirectoryExistsQuiet(path)) {
-      ScanFolder(path);
-    } else if (IsPresent(path)) {
-      AddRom(path, FileSizeOrZero(path));
-    } else if (IsOtherFileType(path)) {
-      AddLog(NotFileOrFolderLine(path));
-      ++scanProblems_;
-    }
+    AddPath(path, false);
   }
   EnableStuff();
   ListShown(true);
@@ -187,15 +189,7 @@ void RomSession::AddCommandLinePaths(const std::vector<std::string>& args) {
       EnableStuff();  // a stopped start-up must not leave the window busy
       break;
     }
-    if (DirectoryExistsQuiet(arg)) {
-      AddLog("File Scan Started.");
-      ScanFolder(arg);
-    } else if (IsPresent(arg)) {
-      AddRom(arg, FileSizeOrZero(arg));
-    } else if (IsOtherFileType(arg)) {
-      AddLog(NotFileOrFolderLine(arg));
-      ++scanProblems_;
-    }
+    AddPath(arg, true);
     EnableStuff();
     AddLog("Files dragged Scan Finished.");
     AddLog(std::to_string(romListBackUp_.size()) + " roms found");

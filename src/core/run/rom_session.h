@@ -118,9 +118,12 @@ class RomSession {
   // Room for `more` entries in both lists, before an archive of many entries is listed.
   void ReserveEntries(std::size_t more);
   // How many things the scans could not take in: folders that cannot be read, paths that are
-  // neither file nor folder, archives that cannot be listed. Each has said so in the log.
+  // neither file nor folder, archives that cannot be listed. LogScanProblem says one and counts it.
   std::size_t ScanProblems() const { return scanProblems_; }
-  void CountScanProblem() { ++scanProblems_; }
+  void LogScanProblem(const std::string& line) {
+    AddLog(line);
+    ++scanProblems_;
+  }
   // Called with each entry as it joins the lists, for output that shows rows as they are found.
   void SetOnFound(std::function<void(const RomFile&)> onFound) { onFound_ = std::move(onFound); }
 
@@ -216,6 +219,9 @@ class RomSession {
 
   // A found entry, shown and kept.
   void Append(RomFile&& entry);
+  // One path the user named (dropped or given at start-up): a folder is scanned (said first with
+  // `announceFolder`), a file taken, anything else refused aloud; a missing path is passed over.
+  void AddPath(const std::string& path, bool announceFolder);
 
   // One entry of the trim run, in steps that other operations on images share (trim_entry.cpp).
   // A step that returns false has logged the entry's outcome; the entry ends there.

@@ -35,11 +35,6 @@ bool NameTaken(const std::string& path) {
   return StatPath(path, false).has_value();
 }
 
-// How a log line names an entry's image: its path, or its archive and its name there.
-std::string ImageText(const RomFile& e) {
-  return e.IsPacked ? e.PackedFile + " [" + e.FileName + "]" : e.FileFullPath;
-}
-
 // What stands at a backup's name. A backup counts only when it is a file of its own: a link to the
 // image, or a second name of it, is cut with it.
 enum class BackupName { Free, Usable, Taken };
