@@ -152,6 +152,10 @@
     <context>
         <name>cw::app::MainWindow</name>
         <message>
+            <source>Cartwhittler v%1 - 3DS/NDS/GBA rom trimmer</source>
+            <translation>Cartwhittler v%1 - ROM-Kürzer für 3DS/NDS/GBA</translation>
+        </message>
+        <message>
             <source>Visit %1</source>
             <translation>%1 besuchen</translation>
         </message>

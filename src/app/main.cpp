@@ -79,7 +79,6 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("cartwhittler"));
   QApplication::setApplicationVersion(QStringLiteral(CW_VERSION));
-  QApplication::setApplicationDisplayName(cw::app::ProgramTitle());
   QGuiApplication::setDesktopFileName(QStringLiteral("cartwhittler"));
   QApplication::setWindowIcon(cw::app::ProgramIcon());
   // The window speaks the user's language where a translation exists; Qt's own dialogs too.
@@ -90,6 +89,8 @@ int main(int argc, char** argv) {
   }
   QTranslator ownTexts;
   if (cw::app::LoadTranslation(ownTexts, QLocale())) QCoreApplication::installTranslator(&ownTexts);
+  // Every window's title ends with the program's, in the user's language.
+  QApplication::setApplicationDisplayName(cw::app::ProgramTitle());
 
   cw::app::MainWindow window;
   // Logout, shutdown or a closed terminal close the window as the user would.

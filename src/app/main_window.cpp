@@ -61,7 +61,9 @@ std::vector<std::string> LocalPaths(const QMimeData* mime) {
 }  // namespace
 
 QString ProgramTitle() {
-  return QStringLiteral("Cartwhittler v" CW_VERSION " - 3DS/NDS/GBA rom trimmer");
+  return QCoreApplication::translate("cw::app::MainWindow",
+                                     "Cartwhittler v%1 - 3DS/NDS/GBA rom trimmer")
+      .arg(QStringLiteral(CW_VERSION));
 }
 
 MainWindow::MainWindow(QWidget* parent)
@@ -119,7 +121,10 @@ MainWindow::MainWindow(QWidget* parent)
 
   ConnectCommands();
   SetUpLinks();
-  resize(900, 600);
+  // Wide enough for every top-bar caption (German ones are longer), as far as the screen allows.
+  int width = std::max(900, ui_.TopBar->sizeHint().width());
+  if (const QScreen* shown = screen()) width = std::min(width, shown->availableGeometry().width());
+  resize(width, 600);
 }
 
 MainWindow::~MainWindow() = default;

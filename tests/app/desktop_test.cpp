@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QShortcut>
 #include <QTableView>
 #include <QTest>
@@ -358,6 +359,19 @@ void DesktopTest::germanTranslationLeavesTheLogInEnglish() {
     TempDir dir;
     MakeGbaImage(dir / "a.gba", 4000, 1000);
     Window win({dir.path().string()});
+    QCOMPARE(win.w.windowTitle(), QStringLiteral("Cartwhittler v%1 - ROM-Kürzer für 3DS/NDS/GBA")
+                                      .arg(QStringLiteral(CW_VERSION)));
+    // The longer German captions fit at the window's first size where the screen has room for
+    // them (no button is glyph-only); a smaller screen gets a window as wide as it is.
+    const int room = win.w.screen()->availableGeometry().width();
+    if (room < win.ui.TopBar->sizeHint().width()) {
+      QCOMPARE(win.w.width(), room);
+    } else {
+      for (QToolButton* button : win.w.findChildren<QToolButton*>()) {
+        if (!button->isVisible() || button->text().isEmpty()) continue;
+        QVERIFY2(button->toolButtonStyle() != Qt::ToolButtonIconOnly, qPrintable(button->text()));
+      }
+    }
     QCOMPARE(win.ui.ButtonScan->text(), QStringLiteral("Ordner &durchsuchen"));
     QCOMPARE(win.ui.SingleProgressLabel->text(), QStringLiteral("Dieses Abbild"));
     QCOMPARE(win.ui.LabelWifi->text(), QStringLiteral("WLAN-Spiele:"));
