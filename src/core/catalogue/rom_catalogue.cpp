@@ -450,7 +450,7 @@ void RomCatalogue::Add(TitleRef title, std::int64_t size, std::uint32_t crc,
   if (hashes.Md5) dump.md5 = *hashes.Md5, dump.hasMd5 = true;
   const auto position = static_cast<std::uint32_t>(dumps_.size());
   dumps_.push_back(dump);
-  bySize_.push_back({size, crc, position});
+  sizes_.push_back(size);
   *slot = {crc, position + 1};
 }
 
@@ -463,11 +463,9 @@ RomCatalogue::Slot* RomCatalogue::FreeSlot(std::int64_t size, std::uint32_t crc)
 }
 
 void RomCatalogue::SortSizes() {
-  // Among dumps of one size the one added first is tried first: positions ascend as they were
-  // added, so ordering by them too keeps that order without a stable sort.
-  std::sort(bySize_.begin(), bySize_.end(), [](const SizedDump& a, const SizedDump& b) {
-    return a.size != b.size ? a.size < b.size : a.entry < b.entry;
-  });
+  std::sort(sizes_.begin(), sizes_.end());
+  sizes_.erase(std::unique(sizes_.begin(), sizes_.end()), sizes_.end());
+  sizes_.shrink_to_fit();
 }
 
 const RomCatalogue::Dump* RomCatalogue::Find(std::int64_t size, std::uint32_t crc) const {
@@ -508,13 +506,10 @@ VerifyOutcome RomCatalogue::Decide(std::int64_t size, std::uint32_t crc,
                    dsZeroBlockEnd};
     tried = 3;
   }
-  const auto first =
-      std::upper_bound(bySize_.begin(), bySize_.end(), size,
-                       [](std::int64_t s, const SizedDump& d) { return s < d.size; });
-  for (auto group = first; group != bySize_.end();) {
-    const std::int64_t groupSize = group->size;
-    auto end = group;
-    while (end != bySize_.end() && end->size == groupSize) ++end;
+  // One dump at most has a given size and CRC-32, so a look-up per size and padding finds it.
+  for (auto next = std::upper_bound(sizes_.begin(), sizes_.end(), size); next != sizes_.end();
+       ++next) {
+    const std::int64_t groupSize = *next;
     for (std::size_t p = 0; p < tried; ++p) {
       Padding& pad = paddings[p];
       // Below the zero block's end that padding is all zeros, which 0x00 already tries.
@@ -522,20 +517,17 @@ VerifyOutcome RomCatalogue::Decide(std::int64_t size, std::uint32_t crc,
       pad.crc =
           Crc32AppendRun(pad.crc, static_cast<std::uint64_t>(groupSize - pad.reached), pad.fill);
       pad.reached = groupSize;
-      for (auto d = group; d != end; ++d) {
-        if (d->crc != pad.crc) continue;
-        const Dump& e = dumps_[d->entry];
-        out.State = VerifyState::VerifiedTrimmed;
-        out.Title = TitleOf(e);
-        out.Crc = e.crc;
-        out.FullSize = groupSize;
-        out.Fill = pad.fill;
-        out.ZeroUntil = pad.zeroUntil;
-        out.Hashes = HashesOf(e);
-        return out;
-      }
+      const Dump* e = Find(groupSize, pad.crc);
+      if (e == nullptr) continue;
+      out.State = VerifyState::VerifiedTrimmed;
+      out.Title = TitleOf(*e);
+      out.Crc = e->crc;
+      out.FullSize = groupSize;
+      out.Fill = pad.fill;
+      out.ZeroUntil = pad.zeroUntil;
+      out.Hashes = HashesOf(*e);
+      return out;
     }
-    group = end;
   }
   if (dsGameCode.size() == 4) {
     const auto it = releaseByGameCode_.find(std::string(dsGameCode));

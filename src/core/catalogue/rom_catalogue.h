@@ -140,14 +140,9 @@ class RomCatalogue {
   std::vector<Dump> dumps_;
   std::string titles_;  // every title, one after another
   std::vector<Slot> index_;
-  // Every dump by ascending size: the candidates larger than an image are a walk through it,
-  // with no hashing per candidate.
-  struct SizedDump {
-    std::int64_t size;
-    std::uint32_t crc;
-    std::uint32_t entry;
-  };
-  std::vector<SizedDump> bySize_;
+  // The sizes of the dumps, each once, ascending (after SortSizes; Add appends unsorted): the
+  // candidate full sizes of a cut image are the sizes above its own, each one look-up in index_.
+  std::vector<std::int64_t> sizes_;
   std::unordered_map<std::string, std::string> releaseByGameCode_;  // "AMFE" -> its title
 };
 
