@@ -15,6 +15,7 @@
 
 #include "core/base/text_util.h"
 #include "core/catalogue/rom_catalogue.h"
+#include "core/entries/archive_handler.h"
 #include "core/image/image_digest.h"
 #include "core/run/rom_session.h"
 #include "dump_builder.h"
@@ -454,6 +455,44 @@ std::string HashHex(const Dump& d, const EVP_MD* kind) {
   return hex;
 }
 
+// A ZIP archive of one entry held in memory: read in blocks of 100 bytes (so the header spans
+// several), unpacked by writing it out, its directory records as given.
+class MemoryZip final : public ArchiveHandler {
+ public:
+  MemoryZip(Dump bytes, std::optional<ImageDigest> records)
+      : bytes_(std::move(bytes)), records_(std::move(records)) {}
+  ArchiveListing ScanArchive(PackTypes, const std::string&) override { return {}; }
+  UnpackResult ExtractRom(const UnpackRequest& r, ArchiveObserver&) override {
+    ++unpacked;
+    test::WriteBytes(r.destFolder + r.entryName, bytes_);
+    return {UnpackResult::Status::Done, ArchiveFailure::None, {}};
+  }
+  UnpackResult ReadEntry(const UnpackRequest&, const BlockConsumer& consume,
+                         ArchiveObserver&) override {
+    ++streamed;
+    for (std::size_t at = 0; at < bytes_.size(); at += 100) {
+      const std::size_t n = std::min<std::size_t>(100, bytes_.size() - at);
+      if (!consume(reinterpret_cast<const char*>(bytes_.data() + at), n)) {
+        return {UnpackResult::Status::Stopped, ArchiveFailure::None, {}};
+      }
+    }
+    return {UnpackResult::Status::Done, ArchiveFailure::None, {}};
+  }
+  std::optional<ImageDigest> EntryDigest(PackTypes, const std::string&, const std::string&,
+                                         std::int64_t) override {
+    return records_;
+  }
+  int unpacked = 0;
+  int streamed = 0;
+
+ private:
+  Dump bytes_;
+  std::optional<ImageDigest> records_;
+};
+
+// What the archive's directory says of a zipped image.
+enum class Records { True, Lying, None };
+
 struct HashCase {
   const char* what;
   std::size_t keep;  // bytes of the dump on disk
@@ -492,24 +531,57 @@ TEST_F(VerifyTest, ADatsShaOrMd5ConfirmsTheCrcMatch) {
     RomCatalogue cat;
     cat.AddDatText("<datafile><game name=\"G\">" + rom + "/></game></datafile>", "h.dat");
 
+    const std::string state = c.state;
+    const auto expected = [&](const std::string& path) {
+      return ::testing::ElementsAre(state, (state == "verified"           ? "Verified: "
+                                            : state == "verified-trimmed" ? "Verified (trimmed): "
+                                                                          : "Mismatch: ") +
+                                               path + c.line);
+    };
+    const auto verify = [&](RomSession& session) {
+      std::vector<std::string> seen;
+      session.VerifyRun(cat, [&](const VerifyResult& r) {
+        seen.push_back(VerifyStateText(r.Outcome.State));
+        seen.push_back(VerifyLogLine(*r.Entry, r));
+      });
+      return seen;
+    };
     test::TempDir dir;
     test::WriteBytes(dir / "g.gba", cut);
     test::FakeHost host;
     RomSession session(host);
     session.AddRom(dir / "g.gba", 1);
-    std::vector<std::string> seen;
-    session.VerifyRun(cat, [&](const VerifyResult& r) {
-      seen.push_back(VerifyStateText(r.Outcome.State));
-      seen.push_back(VerifyLogLine(*r.Entry, r));
-    });
-    const std::string path = dir / "g.gba";
-    const std::string state = c.state;
-    EXPECT_THAT(
-        seen, ::testing::ElementsAre(state, (state == "verified"           ? "Verified: "
-                                             : state == "verified-trimmed" ? "Verified (trimmed): "
-                                                                           : "Mismatch: ") +
-                                                path + c.line));
+    EXPECT_THAT(verify(session), expected(dir / "g.gba"));
+
+    // The same image zipped is read from the archive, hashed in the same read when the records
+    // foretell the match; records that lie or are missing leave it to the unpacked copy.
+    for (const Records records : {Records::True, Records::Lying, Records::None}) {
+      SCOPED_TRACE(int(records));
+      std::optional<ImageDigest> listed;
+      if (records != Records::None) listed = test::DigestOf(cut);
+      if (records == Records::Lying) listed->Crc ^= 1;
+      MemoryZip zip(cut, listed);
+      RomSession zipped(host);
+      zipped.SetArchiveHandler(&zip);
+      zipped.AddPackedRom(dir / "set.zip", "g.gba", std::int64_t(cut.size()), PackTypes::packZIP);
+      EXPECT_THAT(verify(zipped), expected(dir / "set.zip" + std::string(" [g.gba]")));
+      EXPECT_EQ(zip.streamed, 1);
+      EXPECT_EQ(zip.unpacked, records == Records::True ? 0 : 1);
+    }
   }
+  // An image no list knows is settled by the one read, records or not.
+  test::FakeHost host;
+  MemoryZip zip(other, std::nullopt);
+  RomSession session(host);
+  session.SetArchiveHandler(&zip);
+  session.AddPackedRom("/nowhere/set.zip", "o.gba", std::int64_t(other.size()), PackTypes::packZIP);
+  std::vector<std::string> seen;
+  session.VerifyRun(catalogue, [&](const VerifyResult& r) {
+    seen.push_back(std::string(VerifyStateText(r.Outcome.State)) + " " + test::Hex8(r.Outcome.Crc));
+  });
+  EXPECT_THAT(seen, ::testing::ElementsAre("unknown " + test::Hex8(test::ZlibCrc(other))));
+  EXPECT_EQ(zip.streamed, 1);
+  EXPECT_EQ(zip.unpacked, 0);
 }
 
 }  // namespace

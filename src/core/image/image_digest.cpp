@@ -49,6 +49,17 @@ std::optional<ImageDigest> ReadImageDigest(const File& f, std::int64_t fillFrom,
   return d;
 }
 
+void DigestBuilder::Add(const void* data, std::size_t size) {
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  // The header may arrive over several blocks.
+  if (d_.Size < static_cast<std::int64_t>(d_.Head.size())) {
+    const auto at = static_cast<std::size_t>(d_.Size);
+    std::memcpy(d_.Head.data() + at, bytes, std::min(size, d_.Head.size() - at));
+  }
+  d_.Crc = Crc32Update(d_.Crc, bytes, size);
+  d_.Size += static_cast<std::int64_t>(size);
+}
+
 std::uint32_t CrcOfRange(const File& f, std::uint32_t crc, std::int64_t from, std::int64_t to) {
   const std::unique_ptr<std::uint8_t[]> buf(new std::uint8_t[kBlock]);
   for (std::int64_t at = from; at < to;) {

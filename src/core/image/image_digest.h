@@ -35,6 +35,17 @@ using ReadProgress = std::function<bool(std::int64_t done, std::int64_t total)>;
 std::optional<ImageDigest> ReadImageDigest(const File& f, std::int64_t fillFrom = -1,
                                            const ReadProgress& progress = {});
 
+// An image's digest taken from its bytes as they come, e.g. unpacked from an archive: Add every
+// block in order, then read Digest. No tail check.
+class DigestBuilder {
+ public:
+  void Add(const void* data, std::size_t size);
+  const ImageDigest& Digest() const { return d_; }
+
+ private:
+  ImageDigest d_;
+};
+
 // The CRC-32 of the bytes from `from` up to `to` (exclusive), continued from `crc`.
 std::uint32_t CrcOfRange(const File& f, std::uint32_t crc, std::int64_t from, std::int64_t to);
 

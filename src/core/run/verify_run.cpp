@@ -51,6 +51,28 @@ std::string VerifyPathText(const RomFile& entry) {
   return entry.IsPacked ? entry.PackedFile + " [" + EntryPathText(entry) + "]" : entry.FileFullPath;
 }
 
+namespace {
+
+// A CRC-32 match that a DAT's stronger hash has the last word on.
+bool IsHashedMatch(const VerifyOutcome& out) {
+  return (out.State == VerifyState::Verified || out.State == VerifyState::VerifiedTrimmed) &&
+         out.Hashes.Any();
+}
+
+// The match stands when the stronger hash agrees (`differs` empty); else the CRC-32 agrees but the
+// bytes are not the dump's: forged or damaged.
+VerifyOutcome HashVerdict(VerifyOutcome out, std::uint32_t crc, const std::string& differs) {
+  if (differs.empty()) return out;
+  VerifyOutcome mismatch;
+  mismatch.State = VerifyState::Mismatch;
+  mismatch.Title = std::move(out.Title);
+  mismatch.Crc = crc;
+  mismatch.HashDiffers = differs;
+  return mismatch;
+}
+
+}  // namespace
+
 std::optional<ImageDigest> RomSession::DigestOfImage(const std::string& path,
                                                      std::int64_t fillFrom) {
   const File f = File::OpenRead(path);
@@ -90,21 +112,10 @@ std::optional<VerifyOutcome> RomSession::VerifyImageFile(const std::string& path
   const std::optional<ImageDigest> digest = ReadImageDigest(f, -1, SingleFileProgress());
   if (!digest) return std::nullopt;
   VerifyOutcome out = DecideImage(catalogue, type, *digest);
-  if ((out.State == VerifyState::Verified || out.State == VerifyState::VerifiedTrimmed) &&
-      out.Hashes.Any()) {
-    const std::optional<std::string> differs = HashDiffersShown(f, digest->Size, out);
-    if (!differs) return std::nullopt;
-    if (!differs->empty()) {
-      // The CRC-32 agrees but the bytes are not the dump's: forged or damaged.
-      VerifyOutcome mismatch;
-      mismatch.State = VerifyState::Mismatch;
-      mismatch.Title = out.Title;
-      mismatch.Crc = digest->Crc;
-      mismatch.HashDiffers = *differs;
-      return mismatch;
-    }
-  }
-  return out;
+  if (!IsHashedMatch(out)) return out;
+  const std::optional<std::string> differs = HashDiffersShown(f, digest->Size, out);
+  if (!differs) return std::nullopt;
+  return HashVerdict(std::move(out), digest->Crc, *differs);
 }
 
 std::optional<std::string> RomSession::HashDiffersShown(const File& f, std::int64_t imageSize,
@@ -262,6 +273,9 @@ class RomSession::VerifyStep final : public RomSession::RunStep {
   // What the image's bytes (or its archive's records) say; nothing when it could not be read or
   // a stop ended the read.
   std::optional<VerifyOutcome> Decide(const RomFile& e, VerifyResult& result);
+  // A zipped image read from its archive straight into the digest, with no copy on disk; sets
+  // `unpackInstead` when only an unpacked copy can settle it.
+  std::optional<VerifyOutcome> ReadZipped(const RomFile& e, bool& unpackInstead);
 
   RomSession& session_;
   const RomCatalogue& catalogue_;
@@ -304,11 +318,63 @@ std::optional<VerifyOutcome> RomSession::VerifyStep::Decide(const RomFile& e,
     s.UndoInterruptedRestoreOf(e.FileFullPath);
     return s.VerifyImageFile(e.FileFullPath, e.RomType, catalogue_);
   }
+  if (e.PackType == PackTypes::packZIP && s.archives_ != nullptr) {
+    bool unpackInstead = false;
+    std::optional<VerifyOutcome> read = ReadZipped(e, unpackInstead);
+    if (!unpackInstead) return read;
+  }
   std::optional<VerifyOutcome> outcome;
   s.WithUnpacked(e, [&](const std::string& image) {
     outcome = s.VerifyImageFile(image, e.RomType, catalogue_);
   });
   return outcome;
+}
+
+std::optional<VerifyOutcome> RomSession::VerifyStep::ReadZipped(const RomFile& e,
+                                                                bool& unpackInstead) {
+  RomSession& s = session_;
+  // The hash a DAT gives for the dump is taken in the same read when the archive's records
+  // foretell the match: the records are only believed once the bytes agree.
+  std::optional<DumpHasher> hasher;
+  if (const auto listed =
+          s.archives_->EntryDigest(e.PackType, e.PackedFile, e.FileName, e.EntryIndex)) {
+    const VerifyOutcome foretold = DecideImage(catalogue_, e.RomType, *listed);
+    if (IsHashedMatch(foretold)) hasher.emplace(foretold.Hashes);
+  }
+  UnpackRequest request;
+  request.kind = e.PackType;
+  request.archivePath = e.PackedFile;
+  request.entryName = e.FileName;
+  request.entryIndex = e.EntryIndex;
+  request.entrySize = e.RomSize;
+  s.host_.ShowStatus(MakeMessage(CoreMessage::Id::Unpacking, {e.FileName}));
+  DigestBuilder digest;
+  SessionUnpackObserver observer(s);
+  const UnpackResult result = s.archives_->ReadEntry(
+      request,
+      [&](const char* data, std::size_t size) {
+        digest.Add(data, size);
+        if (hasher) hasher->Update(data, size);
+        return true;
+      },
+      observer);
+  if (!result.done()) {
+    LogUnpackFailure(s, e, result);
+    return std::nullopt;
+  }
+  const ImageDigest& read = digest.Digest();
+  VerifyOutcome out = DecideImage(catalogue_, e.RomType, read);
+  if (!IsHashedMatch(out)) return out;
+  if (!hasher || !hasher->Decides(out.Hashes)) {
+    // A match the records did not foretell: the unpacked copy is hashed instead.
+    unpackInstead = true;
+    return std::nullopt;
+  }
+  s.SetProgressPosition(ProgressBar::Single, 0);
+  s.SetProgressMaximum(ProgressBar::Single, std::max(read.Size, out.FullSize));
+  const std::optional<std::string> differs = hasher->Finish(read.Size, out, s.SingleFileProgress());
+  if (!differs) return std::nullopt;
+  return HashVerdict(std::move(out), read.Crc, *differs);
 }
 
 void RomSession::VerifyRun(const RomCatalogue& catalogue, const VerifyResultSink& onResult,
