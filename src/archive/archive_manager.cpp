@@ -407,7 +407,7 @@ UnpackResult ArchiveManager::Extract7zRom(const UnpackRequest& request, Progress
   return result;
 }
 
-const ArchiveManager::ZipDirectory& ArchiveManager::ZipDirectoryOf(const std::string& archivePath) {
+ArchiveManager::ZipDirectory& ArchiveManager::ZipDirectoryOf(const std::string& archivePath) {
   int error = 0;
   const auto info = StatPath(archivePath, true, &error);
   if (!info) throw std::system_error(error, std::generic_category());
@@ -445,7 +445,7 @@ std::optional<ImageDigest> ArchiveManager::EntryDigest(PackTypes kind,
                                                        std::int64_t entryIndex) {
   if (kind != PackTypes::packZIP) return std::nullopt;
   try {
-    const ZipDirectory& dir = ZipDirectoryOf(archivePath);
+    ZipDirectory& dir = ZipDirectoryOf(archivePath);
     if (!dir.hasCentralDirectory) return std::nullopt;
     // As the unpack finds it: the entry at its listed position while it has that name, or
     // without a position the first of that name.
@@ -463,7 +463,13 @@ std::optional<ImageDigest> ArchiveManager::EntryDigest(PackTypes kind,
     ImageDigest d;
     d.Size = entry.SizeUncompressed();
     d.Crc = entry.Crc32();
-    if (TKAZip::ReadEntryHead(archivePath, entry, d.Head.data(), d.Head.size())) return d;
+    if (!dir.file) {
+      File f = File::OpenRead(archivePath);
+      // Replaced since its directory was read: the unpack will tell.
+      if (f.Identity() != dir.identity.identity) return std::nullopt;
+      dir.file.emplace(std::move(f));
+    }
+    if (TKAZip::ReadEntryHead(*dir.file, entry, d.Head.data(), d.Head.size())) return d;
   } catch (const std::exception&) {
     // Unpacking the entry reports what is wrong with the archive.
   }

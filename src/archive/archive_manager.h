@@ -3,12 +3,14 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "archive/seven_zip_access.h"
 #include "archive/zip_reader.h"
 #include "core/entries/archive_handler.h"
+#include "core/platform/file_io.h"
 #include "core/platform/paths.h"
 
 namespace cw {
@@ -51,9 +53,12 @@ class ArchiveManager final : public ArchiveHandler {
     bool hasCentralDirectory = false;
     std::vector<TKAZipEntriesEntry> entries;
     std::vector<std::string> names;
+    // The archive kept open for reading entries' heads, one after another, once one was read;
+    // the same file as `identity` names.
+    std::optional<File> file;
   };
   // Reads the directory of `archivePath` unless the one kept is still that file's.
-  const ZipDirectory& ZipDirectoryOf(const std::string& archivePath);
+  ZipDirectory& ZipDirectoryOf(const std::string& archivePath);
 
   TKAZip ZipArchive;
   ZipDirectory zipDirectory_;

@@ -590,11 +590,10 @@ bool TKAZip::ReadEntry(const TKAZipEntriesEntry& entry, const BlockSink& sink) {
   return true;
 }
 
-bool TKAZip::ReadEntryHead(const std::string& archivePath, const TKAZipEntriesEntry& entry,
-                           std::uint8_t* head, std::size_t size) {
+bool TKAZip::ReadEntryHead(const File& f, const TKAZipEntriesEntry& entry, std::uint8_t* head,
+                           std::size_t size) {
   const TCentralDirectoryFile& cd = entry.FCentralDirectoryFile;
   if (!entry.IsSupported()) return false;
-  const File f = File::OpenRead(archivePath);
   TLocalFile local;
   const auto at = static_cast<std::int64_t>(cd.RelativeOffsetOfLocalHeader);
   if (!ReadLocalHeader(f, at, local)) return false;

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "core/platform/file_io.h"
+
 namespace cw {
 
 // Errors of the reader (missing archive, an entry it cannot process, corrupt data); the file
@@ -113,7 +115,7 @@ class TKAZip {
 
   // The first `size` bytes (or fewer, the whole entry) of a supported entry of the archive at
   // `archivePath`, without unpacking the rest; false when they cannot be read.
-  static bool ReadEntryHead(const std::string& archivePath, const TKAZipEntriesEntry& entry,
+  static bool ReadEntryHead(const File& archive, const TKAZipEntriesEntry& entry,
                             std::uint8_t* head, std::size_t size);
 
   TOnDecompressFile OnDecompressFile;
