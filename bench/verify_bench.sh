@@ -5,6 +5,7 @@
 #   verify of a zipped 512 MiB image from the archive's directory (no inflation)
 #   restore of a 400 MiB image to 512 MiB in place  vs  appending 112 MiB with python3 + fsync
 #   cartwhittler-cli verify --quick of a 10,000-entry ZIP  vs  unzip -v (bench/abba.py, as bench/run.sh)
+#   cartwhittler-cli verify of a 2,000-entry deflated ZIP (every byte)  vs  unzip -t (the same)
 # Pairs run in alternating order (A B B A ...), the first pair is a warm-up and is dropped; the
 # table shows the median and the range (min-max) in milliseconds.
 # Usage: bench/verify_bench.sh [BUILD_DIR]   (RUNS: timed pairs, default 6; BENCH_DIR, default /tmp)
@@ -126,3 +127,18 @@ sync
 "$root/bench/abba.py" --label "cartwhittler-cli verify --quick of a 10,000-entry ZIP vs unzip -v" \
   --ours "'$build/src/cli/cartwhittler-cli' verify --quick '$work/many.zip'" --ref "unzip -v '$work/many.zip'" \
   --note "both read the central directory and print each entry's CRC-32; ours also inflates each entry's first 512 bytes (the header) and looks it up in the built-in list"
+
+echo "Verify of a deflated ZIP of 2,000 images, every entry read:"
+python3 - "$work/data.zip" <<'PY'
+import random, sys, zipfile
+random.seed(3)
+# GBA images of 128 KiB: 64 KiB of data, then the 0xFF filler.
+with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
+    for i in range(2000):
+        data = random.randbytes(4096) * 16
+        z.writestr("set %02d/%04d - Game %05d (Europe).gba" % (i // 100, i, i), data + b"\xff" * 65536)
+PY
+sync
+"$root/bench/abba.py" --label "cartwhittler-cli verify of a 2,000-entry deflated ZIP (250 MiB unpacked) vs unzip -t" \
+  --ours "'$build/src/cli/cartwhittler-cli' verify '$work/data.zip'" --ref "unzip -t '$work/data.zip'" \
+  --note "both inflate every entry and check its CRC-32; ours also decides each image against the built-in list and prints a line for it"
