@@ -1,0 +1,177 @@
+#include "core/entries/found_list.h"
+
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+
+#include "core/base/text_util.h"
+
+namespace cw {
+
+std::string ExtensionTag(std::string_view name) {
+  const std::string ext = ExtractFileExt(name);
+  return ext.empty() ? std::string() : AsciiUpper(std::string_view(ext).substr(1));
+}
+
+std::string NormalPath(const std::string& path) {
+  // One look after each '/': no doubled slash, no "." or ".." part.
+  bool plain = true;
+  const std::string_view p = path;
+  for (std::size_t i = p.find('/'); plain && i != std::string_view::npos; i = p.find('/', i + 1)) {
+    const std::string_view rest = p.substr(i + 1);
+    plain = !rest.starts_with('/') && rest != "." && !rest.starts_with("./") && rest != ".." &&
+            !rest.starts_with("../");
+  }
+  return plain ? path : std::filesystem::path(path).lexically_normal().string();
+}
+
+// ---- shared paths ------------------------------------------------------------------------------
+
+std::uint32_t SharedPaths::Intern(std::string_view path) {
+  if (last_ != kNone && *texts_[last_] == path) return last_;
+  if (const auto it = ids_.find(path); it != ids_.end()) return last_ = it->second;
+  const auto id = static_cast<std::uint32_t>(texts_.size());
+  texts_.push_back(std::make_unique<const std::string>(path));
+  normal_.push_back(id);
+  ids_.emplace(*texts_.back(), id);
+  const std::string normal = NormalPath(*texts_.back());
+  if (normal != *texts_[id]) normal_[id] = Intern(normal);
+  return last_ = id;
+}
+
+void SharedPaths::Clear() {
+  ids_.clear();
+  texts_.clear();
+  normal_.clear();
+  last_ = kNone;
+}
+
+// ---- the found list ----------------------------------------------------------------------------
+
+FoundList::FoundList() : keys_(0, KeyHash{this}, KeyEqual{this}) {}
+
+std::size_t FoundList::KeyHash::operator()(std::uint32_t i) const {
+  const FoundEntry& e = list->entries_[i];
+  const SharedPaths& paths = list->paths_;
+  std::size_t h = std::hash<std::string_view>()(e.name);
+  const std::uint32_t place = e.IsPacked() ? paths.Normal(e.archive) : paths.Normal(e.folder);
+  h ^= (static_cast<std::size_t>(place) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
+  if (e.IsPacked()) {
+    h ^= (static_cast<std::size_t>(e.entryIndex) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
+  }
+  return h;
+}
+
+bool FoundList::KeyEqual::operator()(std::uint32_t a, std::uint32_t b) const noexcept {
+  const FoundEntry& x = list->entries_[a];
+  const FoundEntry& y = list->entries_[b];
+  const SharedPaths& paths = list->paths_;
+  if (x.IsPacked() != y.IsPacked() || x.name != y.name) return false;
+  // An archive may hold two entries of one name; its listing position tells them apart.
+  if (x.IsPacked()) {
+    return paths.Normal(x.archive) == paths.Normal(y.archive) && x.entryIndex == y.entryIndex;
+  }
+  return paths.Normal(x.folder) == paths.Normal(y.folder);
+}
+
+bool FoundList::Add(const RomFile& e) {
+  FoundEntry f;
+  f.name = e.FileName;
+  f.size = e.RomSize;
+  f.type = e.RomType;
+  f.pack = e.PackType;
+  f.folder = paths_.Intern(e.FilePath);
+  if (e.IsPacked) {
+    f.archive = paths_.Intern(e.PackedFile);
+    f.entryIndex = e.EntryIndex;
+    if (!e.EntryPath.empty()) {
+      f.details = std::make_unique<FoundDetails>();
+      f.details->entryPath = e.EntryPath;
+    }
+  }
+  entries_.push_back(std::move(f));
+  if (keys_.insert(static_cast<std::uint32_t>(entries_.size() - 1)).second) return true;
+  entries_.pop_back();
+  return false;
+}
+
+RomFile FoundList::Entry(std::size_t i) const {
+  const FoundEntry& f = entries_[i];
+  RomFile e;
+  e.RomType = f.type;
+  e.RomTypeStr = ExtensionTag(f.name);
+  e.PackType = f.pack;
+  e.RomSize = f.size;
+  e.FilePath = paths_.Text(f.folder);
+  e.FileName = f.name;
+  e.FileFullPath = e.FilePath + f.name;
+  if (f.IsPacked()) {
+    e.IsPacked = true;
+    e.PackedFile = paths_.Text(f.archive);
+    e.PackTypeStr = ExtensionTag(e.PackedFile);
+    e.EntryIndex = f.entryIndex;
+  }
+  if (f.details) {
+    e.EntryPath = f.details->entryPath;
+    e.Title = f.details->title;
+    e.Outcome = f.details->outcome;
+  }
+  return e;
+}
+
+const RomOutcome& FoundList::Outcome(std::size_t i) const {
+  static const RomOutcome none;
+  return entries_[i].details ? entries_[i].details->outcome : none;
+}
+
+const std::string& FoundList::Title(std::size_t i) const {
+  static const std::string none;
+  return entries_[i].details ? entries_[i].details->title : none;
+}
+
+void FoundList::SetTitle(std::size_t i, const std::string& title) {
+  if (title.empty() && !entries_[i].details) return;
+  Details(i).title = title;
+}
+
+FoundDetails& FoundList::Details(std::size_t i) {
+  std::unique_ptr<FoundDetails>& d = entries_[i].details;
+  if (!d) d = std::make_unique<FoundDetails>();
+  return *d;
+}
+
+void FoundList::Remove(const std::vector<bool>& gone, std::vector<std::size_t>& moved) {
+  moved.assign(entries_.size(), 0);
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    if (gone[i]) continue;
+    moved[i] = kept;
+    if (kept != i) entries_[kept] = std::move(entries_[i]);
+    ++kept;
+  }
+  entries_.resize(kept);
+  RebuildKeys();
+}
+
+void FoundList::RebuildKeys() {
+  keys_.clear();
+  for (std::size_t i = 0; i < entries_.size(); ++i) keys_.insert(static_cast<std::uint32_t>(i));
+}
+
+void FoundList::Reserve(std::size_t more) {
+  entries_.reserve(entries_.size() + more);
+  keys_.reserve(keys_.size() + more);
+}
+
+void FoundList::Clear() {
+  keys_.clear();
+  entries_.clear();
+  paths_.Clear();
+}
+
+RomFile EntryRows::at(std::size_t row) const {
+  if (row >= size()) throw std::out_of_range("EntryRows::at");
+  return (*this)[row];
+}
+
+}  // namespace cw
