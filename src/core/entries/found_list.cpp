@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
+#include <utility>
 
 #include "core/base/text_util.h"
 
@@ -48,30 +49,56 @@ void SharedPaths::Clear() {
 
 // ---- the found list ----------------------------------------------------------------------------
 
-FoundList::FoundList() : keys_(0, KeyHash{this}, KeyEqual{this}) {}
-
-std::size_t FoundList::KeyHash::operator()(std::uint32_t i) const {
-  const FoundEntry& e = list->entries_[i];
-  const SharedPaths& paths = list->paths_;
-  std::size_t h = std::hash<std::string_view>()(e.name);
-  const std::uint32_t place = e.IsPacked() ? paths.Normal(e.archive) : paths.Normal(e.folder);
-  h ^= (static_cast<std::size_t>(place) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
-  if (e.IsPacked()) {
-    h ^= (static_cast<std::size_t>(e.entryIndex) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
-  }
-  return h;
+std::uint32_t FoundList::KeyHash(std::size_t i) const {
+  const FoundEntry& e = entries_[i];
+  std::uint64_t h = std::hash<std::string_view>()(e.name);
+  const auto mix = [&h](std::uint64_t v) {
+    h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+  };
+  mix(e.IsPacked() ? paths_.Normal(e.archive) : paths_.Normal(e.folder));
+  if (e.IsPacked()) mix(static_cast<std::uint64_t>(e.entryIndex) + 1);
+  return static_cast<std::uint32_t>(h);
 }
 
-bool FoundList::KeyEqual::operator()(std::uint32_t a, std::uint32_t b) const noexcept {
-  const FoundEntry& x = list->entries_[a];
-  const FoundEntry& y = list->entries_[b];
-  const SharedPaths& paths = list->paths_;
+bool FoundList::SameKey(std::size_t a, std::size_t b) const {
+  const FoundEntry& x = entries_[a];
+  const FoundEntry& y = entries_[b];
   if (x.IsPacked() != y.IsPacked() || x.name != y.name) return false;
   // An archive may hold two entries of one name; its listing position tells them apart.
   if (x.IsPacked()) {
-    return paths.Normal(x.archive) == paths.Normal(y.archive) && x.entryIndex == y.entryIndex;
+    return paths_.Normal(x.archive) == paths_.Normal(y.archive) && x.entryIndex == y.entryIndex;
   }
-  return paths.Normal(x.folder) == paths.Normal(y.folder);
+  return paths_.Normal(x.folder) == paths_.Normal(y.folder);
+}
+
+bool FoundList::InsertKey(std::size_t i) {
+  if ((i + 1) * 2 > keys_.size()) GrowKeys(i + 1);
+  const std::uint64_t hash = KeyHash(i);
+  const std::size_t mask = keys_.size() - 1;
+  for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+    const std::uint64_t held = keys_[slot];
+    if (held == 0) {
+      keys_[slot] = (hash << 32) | (i + 1);
+      return true;
+    }
+    if ((held >> 32) == hash && SameKey((held & 0xFFFFFFFFu) - 1, i)) return false;
+  }
+}
+
+void FoundList::GrowKeys(std::size_t entries) {
+  std::size_t size = 1024;
+  while (size < entries * 2) size *= 2;
+  if (size <= keys_.size()) return;
+  const std::vector<std::uint64_t> old = std::exchange(keys_, std::vector<std::uint64_t>(size, 0));
+  const std::size_t mask = size - 1;
+  for (const std::uint64_t held : old) {
+    if (held == 0) continue;
+    std::size_t slot = (held >> 32) & mask;
+    while (keys_[slot] != 0) slot = (slot + 1) & mask;
+    keys_[slot] = held;
+  }
 }
 
 bool FoundList::Add(const RomFile& e) {
@@ -90,7 +117,7 @@ bool FoundList::Add(const RomFile& e) {
     }
   }
   entries_.push_back(std::move(f));
-  if (keys_.insert(static_cast<std::uint32_t>(entries_.size() - 1)).second) return true;
+  if (InsertKey(entries_.size() - 1)) return true;
   entries_.pop_back();
   return false;
 }
@@ -154,13 +181,13 @@ void FoundList::Remove(const std::vector<bool>& gone, std::vector<std::size_t>& 
 }
 
 void FoundList::RebuildKeys() {
-  keys_.clear();
-  for (std::size_t i = 0; i < entries_.size(); ++i) keys_.insert(static_cast<std::uint32_t>(i));
+  keys_.assign(keys_.size(), 0);
+  for (std::size_t i = 0; i < entries_.size(); ++i) InsertKey(i);
 }
 
 void FoundList::Reserve(std::size_t more) {
   entries_.reserve(entries_.size() + more);
-  keys_.reserve(keys_.size() + more);
+  GrowKeys(entries_.size() + more);
 }
 
 void FoundList::Clear() {

@@ -7,7 +7,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "core/entries/rom_file.h"
@@ -69,7 +68,7 @@ struct FoundEntry {
 // entries. The shown list and the runs name entries by their place here.
 class FoundList {
  public:
-  FoundList();
+  FoundList() = default;
   FoundList(const FoundList&) = delete;
   FoundList& operator=(const FoundList&) = delete;
 
@@ -95,23 +94,22 @@ class FoundList {
   void Clear();
 
  private:
-  // Not noexcept on purpose: the table then keeps each entry's hash beside it, instead of working
-  // it out again from the entry at every step of a lookup.
-  struct KeyHash {
-    const FoundList* list;
-    std::size_t operator()(std::uint32_t i) const;
-  };
-  struct KeyEqual {
-    const FoundList* list;
-    bool operator()(std::uint32_t a, std::uint32_t b) const noexcept;
-  };
+  // What makes two entries the same image (EntryKey), worked out from the kept parts.
+  std::uint32_t KeyHash(std::size_t i) const;
+  bool SameKey(std::size_t a, std::size_t b) const;
+  // Puts entry `i` in the key table unless an entry of its key is there; false then.
+  bool InsertKey(std::size_t i);
+  void GrowKeys(std::size_t entries);
   FoundDetails& Details(std::size_t i);
   void RebuildKeys();
 
   SharedPaths paths_;
   std::vector<FoundEntry> entries_;
-  // The entries by identity, so that a folder scanned twice lists its images once.
-  std::unordered_set<std::uint32_t, KeyHash, KeyEqual> keys_;
+  // The entries by identity, so that a folder scanned twice lists its images once: an open table
+  // of the key's hash (high half) and the entry's place + 1 (low half; 0 is a free slot), at most
+  // half full. One array instead of a node per entry: a list of 100,000 entries fills it in a
+  // fraction of the time, and frees it at once.
+  std::vector<std::uint64_t> keys_;
 };
 
 // Rows of a FoundList as RomFile values: every entry, or those a list of places names. Each row
