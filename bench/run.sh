@@ -69,7 +69,7 @@ load
 "${abba[@]}" --label "cartwhittler-cli list of a 50,000-file tree (30,000 images) against find -type f -printf '%s %p'" \
   --ours "$(q "$cli") list --no-archives $w/tree" \
   --ref "find $w/tree -type f -printf '%s %p\n'" \
-  --note "both walk the tree; find prints every file's size and path, ours each image's type, path and size, and keeps the list in memory"
+  --note "both walk the tree; find prints every file's size and path, ours each image's type, path and size as it is found, and keeps the list in memory"
 walk=()
 for run in 1 2 3 4 5; do walk+=("$("$build/bench/cw_bench_walk" "$work/tree" | awk '{print $4}')"); done
 echo "  the walk alone (cw_bench_walk): $(printf '%s\n' "${walk[@]}" | sort -n | sed -n 3p) ms (median of 5)"
@@ -82,7 +82,7 @@ load
 "${abba[@]}" --label "cartwhittler-cli list of one folder of 100,000 images against find -printf '%s %p'" \
   --ours "$(q "$cli") list --no-archives $w/flat" \
   --ref "find $w/flat -type f -printf '%s %p\n'" \
-  --note "peak memory is the whole list of 100,000 entries (two copies: all found and shown)"
+  --note "peak memory is the whole list of 100,000 entries (one store: names and sizes, the folder shared)"
 rm -rf "$work/flat"
 fi
 

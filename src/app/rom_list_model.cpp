@@ -29,7 +29,7 @@ void RomListModel::SetRowCount(std::size_t count) {
 }
 
 void RomListModel::ShowNewRows() {
-  const int listed = ClampedRows(session_.RomList().size());
+  const int listed = ClampedRows(session_.ShownCount());
   if (listed <= rows_) return;
   beginInsertRows({}, rows_, listed - 1);
   rows_ = listed;
@@ -58,25 +58,27 @@ int RomListModel::columnCount(const QModelIndex& parent) const {
 QVariant RomListModel::data(const QModelIndex& index, int role) const {
   const auto row = std::size_t(index.row());
   // The shown list can be ahead of the row count while a scan is still adding entries.
-  if (!index.isValid() || row >= session_.RomList().size()) return {};
-  const RomFile& e = session_.RomList()[row];
+  if (!index.isValid() || row >= session_.ShownCount()) return {};
   const int column = index.column();
   switch (role) {
     case Qt::DisplayRole:
       return Text(row, column);
     case SortRole:
       // Sizes sort as numbers; a row without a new size sorts before every number.
-      if (column == SizeColumn) return qlonglong(e.RomSize);
-      if (column == NewSizeColumn) return qlonglong(e.Outcome.NewSize);
-      if (column == SavingColumn) return qlonglong(e.Outcome.NewSize < 0 ? -1 : e.Outcome.Saving);
+      if (column == SizeColumn) return qlonglong(session_.ShownSize(row));
+      if (column == NewSizeColumn || column == SavingColumn) {
+        const RomOutcome& o = session_.ShownOutcome(row);
+        if (column == NewSizeColumn) return qlonglong(o.NewSize);
+        return qlonglong(o.NewSize < 0 ? -1 : o.Saving);
+      }
       return Text(row, column);
     case Qt::ToolTipRole:
       // The status cell tells the whole log line it came from.
       if (column == StatusColumn) {
-        const std::string line = OutcomeLogLine(e.Outcome);
+        const std::string line = OutcomeLogLine(session_.ShownOutcome(row));
         if (!line.empty()) return ToQt(EscapeControlChars(line));
       }
-      return PathToQt(e.IsPacked ? e.PackedFile : e.FileFullPath);
+      return PathToQt(session_.ShownFile(row));
     case Qt::TextAlignmentRole:
       if (column == SizeColumn || column == NewSizeColumn || column == SavingColumn) {
         return int(Qt::AlignRight | Qt::AlignVCenter);
@@ -97,9 +99,9 @@ QVariant RomListModel::data(const QModelIndex& index, int role) const {
 
 QString RomListModel::Text(std::size_t row, int column) const {
   if (column < TitleColumn) return ToQt(session_.RowTexts(row)[std::size_t(column)]);
-  const RomFile& e = session_.RomList()[row];
-  if (column == StatusColumn) return StatusText(e.Outcome);
-  return ToQt(OutcomeTexts(e)[std::size_t(column - TitleColumn)]);
+  const RomOutcome& outcome = session_.ShownOutcome(row);
+  if (column == StatusColumn) return StatusText(outcome);
+  return ToQt(OutcomeTexts(session_.ShownTitle(row), outcome)[std::size_t(column - TitleColumn)]);
 }
 
 QString RomListModel::ReasonText(OutcomeReason reason) {

@@ -1,12 +1,10 @@
 #include "cli/cli_host.h"
 
-#include "core/platform/console.h"
-#include "core/run/rom_session.h"
 #include "core/base/text_util.h"
+#include "core/platform/console.h"
 #include "core/run/rom_session.h"
 
 namespace cw::cli {
-
 
 CliHost::CliHost(std::FILE* log, std::FILE* err, bool progressOnErr)
     : log_(log),
@@ -15,6 +13,7 @@ CliHost::CliHost(std::FILE* log, std::FILE* err, bool progressOnErr)
       sharedTerminal_(progressOnErr && IsTerminal(log)) {}
 
 void CliHost::AddLog(const std::string& line) {
+  if (rows_ != nullptr) rows_->Flush();
   // The progress line only needs to make way when both streams share the terminal.
   if (sharedTerminal_) ClearProgress();
   log_.WriteLine(line);
@@ -23,6 +22,7 @@ void CliHost::AddLog(const std::string& line) {
 
 void CliHost::ShowMessage(const std::string& text) {
   ClearProgress();
+  if (rows_ != nullptr) rows_->Flush();
   log_.Flush();
   // Messages may name files, whose names must not reach the terminal as control sequences; the
   // message's own line breaks stay.
@@ -48,6 +48,11 @@ void CliHost::ProcessEvents() {
     if (session_ != nullptr) session_->Stop();
   }
   DrawProgress(false);
+}
+
+void CliHost::ShowStatus(const CoreMessage& status) {
+  // A scan tells one per file: its text is only made where it is shown.
+  if (progressOnErr_) SetStatusText(status.English());
 }
 
 void CliHost::SetStatusText(const std::string& text) {

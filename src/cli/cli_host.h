@@ -26,6 +26,9 @@ class CliHost final : public RunHost {
   // Ctrl-C, or a log that could not be written: the run was stopped.
   bool Interrupted() const { return interrupted_; }
   OutputSink& Log() { return log_; }
+  // A stream of results held in a buffer (a listing's rows): what it holds goes out before each
+  // log line and message, so that both keep their order where they meet (one terminal, one file).
+  void SetRowsOutput(OutputSink* rows) { rows_ = rows; }
   const std::array<std::string, 5>& LastCaptions() const { return captions_; }
   // Removes the progress line, if one is shown.
   void ClearProgress();
@@ -33,6 +36,7 @@ class CliHost final : public RunHost {
   void AddLog(const std::string& line) override;
   void ClearLog() override {}
   void ShowCounters(const std::array<std::string, 5>& captions) override { captions_ = captions; }
+  void ShowStatus(const CoreMessage& status) override;
   void SetStatusText(const std::string& text) override;
   void SetProgress(ProgressBar bar, std::int64_t position, std::int64_t maximum) override;
   void ProcessEvents() override;
@@ -46,6 +50,7 @@ class CliHost final : public RunHost {
   void DrawProgress(bool force);
 
   OutputSink log_;
+  OutputSink* rows_ = nullptr;
   std::FILE* err_;
   bool progressOnErr_;
   bool sharedTerminal_;

@@ -51,6 +51,7 @@ ScanCommand::ScanCommand(const CliOptions& options, bool dataCommand)
       archives_(CreateArchiveHandler()),
       stdout_(stdout) {
   host_.Attach(&session_);
+  if (dataCommand_) host_.SetRowsOutput(&stdout_);
   session_.SetArchiveHandler(archives_.get());
   ApplyOptions(options_, session_.AppSettings());
   session_.SetDryRun(options_.dryRun);

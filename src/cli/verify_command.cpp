@@ -80,7 +80,7 @@ int RunVerify(const CliOptions& options) {
           }
           const RomOutcome& told = r.Entry->Outcome;
           if (options.json) {
-            const auto row = static_cast<std::size_t>(r.Entry - session.RomList().data());
+            const std::size_t row = r.Row;
             JsonObject o = EntryJson(*r.Entry, session.RowTexts(row)[0]);
             o["state"] = VerifyKindText(told.Kind);
             o["title"] = told.Title.empty() ? JsonObject(nullptr) : JsonObject(told.Title);

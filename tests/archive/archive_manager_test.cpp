@@ -168,7 +168,9 @@ TEST_P(ArchiveManagerTest, TrimUnpacksReplacingAnOldFileAndTrims) {
   EXPECT_THAT(host.log, Contains("Trimmed 4.00 MB: " + name));
   EXPECT_EQ(session.counters().ErrorsCount, 0u);
   EXPECT_EQ(test::ReadBytes(out + "/" + name), Bytes(image.begin(), image.begin() + 2 * kMiB));
-  EXPECT_EQ(session.RomList()[0].FileFullPath, out + "/" + name);
+  // The list keeps the entry as found (the archive's), with what the run told of it.
+  EXPECT_EQ(session.RomList()[0].PackedFile, archive);
+  EXPECT_EQ(session.RomList()[0].Outcome.Kind, OutcomeKind::Trimmed);
   EXPECT_EQ(test::ReadBytes(archive), archiveBytes);
   EXPECT_THAT(FilesWritten(), ElementsAre("out/" + name));
   // The bar moved while unpacking, at most once per MiB, and ended full.

@@ -157,6 +157,27 @@ TEST(Cli, DryRunFilterAndList) {
   EXPECT_EQ(fs::file_size(dir / "b.gba"), 8192u);
 }
 
+// list's rows are written in large blocks, yet where they meet the log (one terminal, one file)
+// each row stands where it was found: before the lines that follow it, an error line included.
+TEST(Cli, ListRowsAndLogLinesKeepTheirOrderInOneStream) {
+  test::TempDir dir;
+  WriteGba(dir / "a/x.gba", 4096, 100);
+  WriteGba(dir / "b/y.gba", 8192, 100);
+  const std::string missing = dir / "missing";
+  const auto r = test::RunProcess("/bin/sh",
+                                  {"-c", "exec \"$0\" list \"$1\" \"$2\" \"$3\" 2>&1", CW_CLI_PATH,
+                                   dir / "a", missing, dir / "b"},
+                                  {"LC_ALL=C"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_THAT(
+      r.OutLines(),
+      ElementsAre("File Scan Started.", "GBA\t" + (dir / "a/x.gba") + "\t4096",
+                  "Files dragged Scan Finished.", "1 roms found",
+                  "ERROR: No such file or folder: " + missing, "Files dragged Scan Finished.",
+                  "1 roms found", "File Scan Started.", "GBA\t" + (dir / "b/y.gba") + "\t8192",
+                  "Files dragged Scan Finished.", "2 roms found"));
+}
+
 TEST(Cli, ErrorsAndMessageBoxes) {
   test::TempDir dir;
   test::WriteNds(dir / "bricker.nds", 151361, 5000, Filled(136, 0));

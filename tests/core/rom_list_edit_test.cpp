@@ -1,6 +1,7 @@
 // The lists beyond scanning and filtering: an image is listed once, and rows can be taken out.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,7 +12,7 @@
 namespace cw {
 namespace {
 
-std::vector<std::string> Names(const std::vector<RomFile>& list) {
+std::vector<std::string> Names(const EntryRows& list) {
   std::vector<std::string> names;
   for (const RomFile& e : list) names.push_back(e.FileName);
   return names;
@@ -76,6 +77,59 @@ TEST(RomListEdit, RemoveTakesShownRowsOutOfBothLists) {
   session.RemoveEntries({0, 1, 2});
   EXPECT_TRUE(session.RomListBackUp().empty());
   EXPECT_FALSE(host.trimEnabled);
+}
+
+// The list keeps an entry in parts (its folder or archive shared with its neighbours); each row
+// comes back whole, as it was added.
+TEST(RomListEdit, EntriesComeBackAsTheyWereAdded) {
+  test::FakeHost host;
+  RomSession session(host);
+  session.AddRom("/r/sub/a.nds", 5);
+  session.AddRom("/r/sub/b.Gba", 6);
+  session.AddPackedRom("/r/set.7z", "c.3dz", 7, PackTypes::pack7Zip, 3, "in/c.3dz");
+  session.AddPackedRom("/r/set.zip", "in/d.nds", 8, PackTypes::packZIP, 0, "in/d.nds");
+  struct Want {
+    RomTypes type;
+    const char *typeTag, *folder, *name, *full;
+    bool packed;
+    PackTypes pack;
+    const char *packTag, *archive, *entryPath;
+    std::int64_t index, size;
+  };
+  const Want want[] = {
+      {RomTypes::romNDS, "NDS", "/r/sub/", "a.nds", "/r/sub/a.nds", false, PackTypes::packNone, "",
+       "", "", -1, 5},
+      {RomTypes::romGBA, "GBA", "/r/sub/", "b.Gba", "/r/sub/b.Gba", false, PackTypes::packNone, "",
+       "", "", -1, 6},
+      {RomTypes::rom3DS, "3DZ", "/r/", "c.3dz", "/r/c.3dz", true, PackTypes::pack7Zip, "7Z",
+       "/r/set.7z", "in/c.3dz", 3, 7},
+      {RomTypes::romNDS, "NDS", "/r/", "in/d.nds", "/r/in/d.nds", true, PackTypes::packZIP, "ZIP",
+       "/r/set.zip", "", 0, 8},
+  };
+  ASSERT_EQ(session.RomList().size(), 4u);
+  for (std::size_t i = 0; i < 4; ++i) {
+    const RomFile e = session.RomList()[i];
+    const Want& w = want[i];
+    SCOPED_TRACE(w.full);
+    EXPECT_EQ(e.RomType, w.type);
+    EXPECT_EQ(e.RomTypeStr, w.typeTag);
+    EXPECT_EQ(e.FilePath, w.folder);
+    EXPECT_EQ(e.FileName, w.name);
+    EXPECT_EQ(e.FileFullPath, w.full);
+    EXPECT_EQ(e.IsPacked, w.packed);
+    EXPECT_EQ(e.PackType, w.pack);
+    EXPECT_EQ(e.PackTypeStr, w.packTag);
+    EXPECT_EQ(e.PackedFile, w.archive);
+    EXPECT_EQ(e.EntryPath, w.entryPath);
+    EXPECT_EQ(e.EntryIndex, w.index);
+    EXPECT_EQ(e.RomSize, w.size);
+    EXPECT_EQ(e.Outcome.Kind, OutcomeKind::None);
+    EXPECT_EQ(e.Title, "");
+  }
+  EXPECT_EQ(session.RowTexts(2), (std::array<std::string, 3>{"(3DZ) ", "7Z: c.3dz", "7 Bytes"}));
+  EXPECT_EQ(session.RowTexts(0)[0], "NDS");
+  EXPECT_EQ(session.ShownFile(0), "/r/sub/a.nds");
+  EXPECT_EQ(session.ShownFile(3), "/r/set.zip");
 }
 
 TEST(RomListEdit, NothingIsRemovedWhileBusy) {

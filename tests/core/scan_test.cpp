@@ -10,9 +10,9 @@
 #include <map>
 #include <set>
 
+#include "core/base/format_size.h"
 #include "core/entries/archive_handler.h"
 #include "core/platform/find_files.h"
-#include "core/base/format_size.h"
 #include "core/run/rom_session.h"
 #include "fake_host.h"
 #include "image_builder.h"
@@ -26,10 +26,11 @@ using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
+using ::testing::Not;
 using ::testing::UnorderedElementsAre;
 using ::testing::UnorderedElementsAreArray;
 
-std::vector<std::string> Names(const std::vector<RomFile>& list) {
+std::vector<std::string> Names(const EntryRows& list) {
   std::vector<std::string> out;
   for (const RomFile& e : list) out.push_back(e.FileName);
   return out;
@@ -100,6 +101,45 @@ TEST_F(ScanTest, FolderFilesComeFirstThenEachSubfolder) {
   session.ScanFolder(dir / "");
   // Scanning again lists no image twice.
   EXPECT_EQ(session.RomList().size(), 5u);
+}
+
+// Output that shows rows as they are found gets each as the walk finds it, in the list's order,
+// archive entries in their archive's place: a file of a subfolder taken away when the first row
+// comes is not found, where a walk that ended first would have listed it.
+TEST_F(ScanTest, RowsAreHandedOnAsTheWalkFindsThem) {
+  Touch("a.nds");
+  Touch("set.zip");
+  Touch("sub/b.gba");
+  Touch("sub/c.nds");
+  std::vector<std::string> handed;
+  session.SetOnFound([&](const RomFile& e) {
+    if (handed.empty()) fs::remove(dir / "sub/b.gba");
+    handed.push_back(e.FileName);
+  });
+  session.ScanFolder(dir.str());
+  EXPECT_THAT(Names(session.RomList()), ElementsAreArray(handed));
+  EXPECT_THAT(handed, Contains("inner.nds"));
+  EXPECT_THAT(handed, Contains("c.nds"));
+  EXPECT_THAT(handed, Not(Contains("b.gba")));
+  EXPECT_EQ(handed.back(), "c.nds");
+  EXPECT_EQ(host.statusTexts.back(), "3 roms in the list.    ");
+  EXPECT_EQ(session.ScanProblems(), 0u);
+}
+
+// A walk decides by the name and by the listing's kind before it asks anything of an entry:
+// pipes, whatever their names, and links that lead nowhere are passed over without a word.
+TEST_F(ScanTest, EntriesThatAreNoImagesPassSilently) {
+  Touch("a.nds");
+  for (const char* name : {"song.mp3", "game.nds", "noext"}) {
+    ASSERT_EQ(::mkfifo((dir / name).c_str(), 0600), 0);
+  }
+  fs::create_symlink(dir / "gone", dir / "notes.txt");
+  fs::create_symlink(dir / "gone", dir / "old.nds");
+  session.ScanCommand(dir.str());
+  EXPECT_THAT(Names(session.RomList()), ElementsAre("a.nds"));
+  EXPECT_EQ(session.ScanProblems(), 0u);
+  EXPECT_THAT(host.log,
+              ElementsAre("File Scan Started.", "File Scan Finished.", "1 roms in the list."));
 }
 
 TEST_F(ScanTest, ArchivesAreCountedAndExaminedOnlyWhenAsked) {
@@ -313,6 +353,21 @@ TEST(FindFilesTest, EveryKindOfEntryWhetherOrNotTheListingGivesIt) {
     FindFiles(list, dir.path().string(), o, sizes, stop, nullptr);
     EXPECT_THAT(list, ElementsAreArray(wantList)) << c.ignoreEntryTypes << c.includeSystem;
     EXPECT_THAT(sizes, ElementsAreArray(wantSizes)) << c.ignoreEntryTypes << c.includeSystem;
+
+    // Handed on one by one instead: the same, in the same order, and the lists stay empty.
+    std::vector<std::string> handed;
+    std::vector<std::int64_t> handedSizes;
+    o.onFound = [&](std::string&& path, std::int64_t size) {
+      handed.push_back(std::move(path));
+      handedSizes.push_back(size);
+    };
+    list.clear();
+    sizes.clear();
+    FindFiles(list, dir.path().string(), o, sizes, stop, nullptr);
+    EXPECT_THAT(list, IsEmpty());
+    EXPECT_THAT(sizes, IsEmpty());
+    EXPECT_THAT(handed, ElementsAreArray(wantList)) << c.ignoreEntryTypes << c.includeSystem;
+    EXPECT_THAT(handedSizes, ElementsAreArray(wantSizes));
   }
 }
 

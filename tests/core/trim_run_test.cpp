@@ -94,9 +94,9 @@ TEST_F(TrimRunTest, InPlaceCutsEachImageAndSumsTheSavings) {
   EXPECT_EQ(host.totalPos, 2);
   EXPECT_FALSE(host.busy);
   EXPECT_TRUE(host.trimEnabled);
-  // The shown entries remember the run; the found copies do not.
-  EXPECT_EQ(session.RomList()[0].TrimSize, 1000u);
-  EXPECT_EQ(session.RomListBackUp()[0].TrimSize, 0u);
+  // The list keeps what the run told of an entry, not the run's working state.
+  EXPECT_EQ(session.RomList()[0].Outcome.NewSize, 1000);
+  EXPECT_EQ(session.RomList()[0].TrimSize, 0u);
 }
 
 TEST_F(TrimRunTest, OutputFolderGetsACopyOfTheFirstBytesAndTheSourceStays) {
@@ -118,7 +118,6 @@ TEST_F(TrimRunTest, OutputFolderGetsACopyOfTheFirstBytesAndTheSourceStays) {
   ASSERT_EQ(source.size(), 1048576u);
   ASSERT_EQ(copy.size(), 98304u);
   EXPECT_TRUE(std::equal(copy.begin(), copy.end(), source.begin()));
-  EXPECT_EQ(session.RomList()[0].OutputFolder, dir / "out/");
   EXPECT_EQ(host.singlePos, 98304);
   EXPECT_EQ(host.singleMax, 98304);
   EXPECT_THAT(FilesIn(dir / "out"), ElementsAre("a.nds"));
@@ -392,6 +391,36 @@ TEST_F(TrimRunTest, EmptyListRunsOnlyTheStartAndEndLines) {
   ASSERT_EQ(host.log.size(), 6u);
   EXPECT_EQ(host.log[3], "Processing Finished.");
   EXPECT_EQ(host.captions[3], "Files Processed: 0/0");
+}
+
+// The shown list leads to the found entries: a run after a filter takes the shown rows only, and
+// what it tells of each stays on that entry once the filter is gone; removing a shown row takes
+// out that entry and no other.
+TEST_F(TrimRunTest, ARunAfterAFilterWorksOnTheShownRowsAndKeepsWhatItTold) {
+  for (const char* name : {"a.gba", "b.gba", "ab.gba", "c.gba"}) {
+    WriteGba(dir / name, 4096, 100);
+    Add(dir / name);
+  }
+  session.SetDryRun(true);
+  session.SetFilterText("B.");
+  session.TrimRun();
+  EXPECT_THAT(host.RunBody(),
+              ElementsAre("Would trim 3.90 KB: b.gba", "Would trim 3.90 KB: ab.gba"));
+  session.SetFilterText("");
+  std::vector<std::pair<std::string, OutcomeKind>> told;
+  for (const RomFile& e : session.RomList()) told.emplace_back(e.FileName, e.Outcome.Kind);
+  EXPECT_THAT(told, ElementsAre(std::pair{"a.gba", OutcomeKind::None},
+                                std::pair{"b.gba", OutcomeKind::WouldTrim},
+                                std::pair{"ab.gba", OutcomeKind::WouldTrim},
+                                std::pair{"c.gba", OutcomeKind::None}));
+
+  session.SetFilterText("b.");
+  session.RemoveEntries({1});
+  session.SetFilterText("");
+  std::vector<std::string> left;
+  for (const RomFile& e : session.RomList()) left.push_back(e.FileName);
+  EXPECT_THAT(left, ElementsAre("a.gba", "b.gba", "c.gba"));
+  EXPECT_EQ(session.RomList()[1].Outcome.Kind, OutcomeKind::WouldTrim);
 }
 
 TEST_F(TrimRunTest, FilterTypedDuringARunAppliesWhenItEnds) {

@@ -11,8 +11,9 @@ namespace cw {
 
 enum class PackTypes : std::uint8_t { packNone = 0, packZIP = 1, packRAR = 2, pack7Zip = 3 };
 
-// One image found by a scan: a plain file or an entry inside an archive. A plain value; the two
-// lists of a session hold separate copies.
+// One image found by a scan: a plain file or an entry inside an archive. A plain value: the found
+// list keeps its parts (FoundList) and makes one whenever it is asked for a row; a run works on
+// such a copy, whose working fields (TrimSize, OutputFolder, the unpacked FileFullPath) go with it.
 struct RomFile {
   RomTypes RomType = RomTypes::romNone;
   PackTypes PackType = PackTypes::packNone;

@@ -10,14 +10,26 @@
 
 namespace cw {
 
-RomInfoRequest RomInfoFor(const std::vector<RomFile>& romList,
-                          std::optional<std::size_t> selectedRow) {
+namespace {
+
+RomInfoRequest RomInfoOf(const RomFile& rom) {
   using Action = RomInfoRequest::Action;
-  if (!selectedRow || *selectedRow >= romList.size()) return {};
-  const RomFile& rom = romList[*selectedRow];
   if (rom.IsPacked || rom.RomType != RomTypes::romNDS) return {Action::kRefuse, {}};
   if (!IsPresent(rom.FileFullPath)) return {};
   return {Action::kShow, rom.FileFullPath};
+}
+
+}  // namespace
+
+RomInfoRequest RomInfoFor(const std::vector<RomFile>& romList,
+                          std::optional<std::size_t> selectedRow) {
+  if (!selectedRow || *selectedRow >= romList.size()) return {};
+  return RomInfoOf(romList[*selectedRow]);
+}
+
+RomInfoRequest RomInfoFor(const EntryRows& romList, std::optional<std::size_t> selectedRow) {
+  if (!selectedRow || *selectedRow >= romList.size()) return {};
+  return RomInfoOf(romList[*selectedRow]);
 }
 
 namespace {

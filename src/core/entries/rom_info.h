@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/entries/found_list.h"
 #include "core/entries/rom_file.h"
 
 namespace cw {
@@ -23,6 +24,7 @@ struct RomInfoRequest {
 // `selectedRow` is the list's item index (the first selected row), nothing when none is.
 RomInfoRequest RomInfoFor(const std::vector<RomFile>& romList,
                           std::optional<std::size_t> selectedRow);
+RomInfoRequest RomInfoFor(const EntryRows& romList, std::optional<std::size_t> selectedRow);
 
 // What the header of a GBA image gives (title, game code, maker, checksum), as lines of text in
 // the manner of the DS header info. Throws std::system_error when the file cannot be read.

@@ -219,13 +219,16 @@ const char* VerifyKindText(OutcomeKind kind) {
 }
 
 std::array<std::string, 3> OutcomeTexts(const RomFile& e) {
-  const RomOutcome& o = e.Outcome;
+  return OutcomeTexts(e.Title, e.Outcome);
+}
+
+std::array<std::string, 3> OutcomeTexts(const std::string& title, const RomOutcome& o) {
   std::string newSize, saving;
   if (o.NewSize >= 0) {
     newSize = FormatSize(o.NewSize);
     saving = FormatSize(o.Saving);
   }
-  return {e.Title, newSize, saving};
+  return {title, newSize, saving};
 }
 
 }  // namespace cw

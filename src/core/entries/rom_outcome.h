@@ -121,5 +121,6 @@ const char* VerifyKindText(OutcomeKind kind);
 // The list's outcome columns for an entry that need no translation: title, new size, saving
 // (empty texts where nothing is known).
 std::array<std::string, 3> OutcomeTexts(const RomFile& e);
+std::array<std::string, 3> OutcomeTexts(const std::string& title, const RomOutcome& o);
 
 }  // namespace cw

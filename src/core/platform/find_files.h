@@ -26,6 +26,10 @@ struct FindFilesOptions {
   // Called with a folder (without its trailing '/') that exists but cannot be listed, and the
   // errno value of the failure. A folder that is gone is not reported.
   std::function<void(const std::string& folder, int error)> onUnreadable;
+  // When set, each taken entry is handed here as soon as it is found (its path and, with addSizes,
+  // its size; else 0) instead of being appended to the lists, so that a caller can show it at
+  // once and need not hold every path of a large tree.
+  std::function<void(std::string&& path, std::int64_t size)> onFound;
 };
 
 // Walks `folder` depth first: its own entries in listing order, then each subfolder (folders whose

@@ -17,12 +17,6 @@ std::size_t BarIndex(ProgressBar bar) {
   return bar == ProgressBar::Single ? 0 : 1;
 }
 
-// RomTypeStr / PackTypeStr: the extension upper-cased without its dot.
-std::string ExtensionTag(const std::string& name) {
-  const std::string ext = ExtractFileExt(name);
-  return ext.empty() ? std::string() : AsciiUpper(ext.substr(1));
-}
-
 // A FIFO, socket or device named by the user: reading it could block or never end, and it is no
 // image, so it is refused aloud instead of being passed over.
 std::string NotFileOrFolderLine(const std::string& path) {
@@ -75,18 +69,14 @@ void RomSession::AddPackedRom(const std::string& pkFile, const std::string& rom,
 }
 
 void RomSession::Append(RomFile&& entry) {
-  if (!listed_.insert(EntryKey(entry)).second) return;
-  shownFrom_.push_back(romListBackUp_.size());
-  romList_.push_back(entry);
-  romListBackUp_.push_back(std::move(entry));
-  if (onFound_) onFound_(romListBackUp_.back());
+  if (!found_.Add(entry)) return;
+  shown_.push_back(static_cast<std::uint32_t>(found_.size() - 1));
+  if (onFound_) onFound_(entry);
 }
 
 void RomSession::ReserveEntries(std::size_t more) {
-  romList_.reserve(romList_.size() + more);
-  romListBackUp_.reserve(romListBackUp_.size() + more);
-  shownFrom_.reserve(shownFrom_.size() + more);
-  listed_.reserve(listed_.size() + more);
+  found_.Reserve(more);
+  shown_.reserve(shown_.size() + more);
 }
 
 void RomSession::ScanPackedFile(const std::string& fil) {
@@ -113,30 +103,47 @@ void RomSession::ScanFolder(const std::string& fold) {
     }
   };
 
+  // Output that shows rows as they are found (SetOnFound) takes each as the walk finds it, in the
+  // same order: the first rows come at once, and no path is held beyond its entry. Otherwise the
+  // walk ends first, so that the status can tell how many files there are.
+  std::size_t streamed = 0;
+  if (onFound_) {
+    options.onFound = [this, &streamed](std::string&& path, std::int64_t size) {
+      if (haltRequested_) return;
+      AddRom(std::move(path), size);
+      if (++streamed % 128 == 0) {
+        host_.ShowStatus(MakeMessage(CoreMessage::Id::ScanningCount, {std::to_string(streamed)}));
+      }
+    };
+  }
   std::vector<std::string> found;
   std::vector<std::int64_t> sizes;
   FindFiles(found, fold, options, sizes, stopFindFiles_, [this] { host_.ProcessEvents(); });
+  AddFoundFiles(found, sizes, streamed);
+  host_.ShowStatus(MakeMessage(CoreMessage::Id::RomsInList, {std::to_string(found_.size())}));
+  ListShown(false);
+}
 
-  const std::string total = std::to_string(found.size());
+void RomSession::AddFoundFiles(std::vector<std::string>& found,
+                               const std::vector<std::int64_t>& sizes, std::size_t streamed) {
+  const std::string total = std::to_string(streamed + found.size());
   host_.ShowStatus(MakeMessage(CoreMessage::Id::ScanningCount, {total}));
-  SetProgressMaximum(ProgressBar::Total, static_cast<std::int64_t>(found.size()));
+  SetProgressMaximum(ProgressBar::Total, static_cast<std::int64_t>(streamed + found.size()));
+  if (streamed != 0) SetProgressPosition(ProgressBar::Total, static_cast<std::int64_t>(streamed));
   ReserveEntries(found.size());
   // One message, its parts replaced per file.
   CoreMessage status = MakeMessage(CoreMessage::Id::ScanningFile, {{}, total, {}});
   for (std::size_t i = 1; i <= found.size(); ++i) {
     if (haltRequested_) break;
-    status.args[0] = std::to_string(i);
+    status.args[0] = std::to_string(streamed + i);
     status.args[2].assign(found[i - 1]);
     // The walk's path becomes the entry's: it is not copied, and not kept after the last file.
     AddRom(std::move(found[i - 1]), sizes[i - 1]);
-    SetProgressPosition(ProgressBar::Total, static_cast<std::int64_t>(i));
+    SetProgressPosition(ProgressBar::Total, static_cast<std::int64_t>(streamed + i));
     host_.ShowStatus(status);
     // The window shows the rows found so far, and a Stop given meanwhile is seen.
     host_.ProcessEvents();
   }
-  host_.ShowStatus(
-      MakeMessage(CoreMessage::Id::RomsInList, {std::to_string(romListBackUp_.size())}));
-  ListShown(false);
 }
 
 void RomSession::ScanCommand(const std::string& folder) {
@@ -148,7 +155,7 @@ void RomSession::ScanCommand(const std::string& folder) {
   ListShown(true);
   EnableStuff();
   AddLog("File Scan Finished.");
-  AddLog(std::to_string(romListBackUp_.size()) + " roms in the list.");
+  AddLog(std::to_string(found_.size()) + " roms in the list.");
 }
 
 void RomSession::AddPath(const std::string& path, bool announceFolder) {
@@ -175,7 +182,7 @@ bool RomSession::DropFiles(const std::vector<std::string>& paths) {
   EnableStuff();
   ListShown(true);
   AddLog("Files dragged Scan Finished.");
-  AddLog(std::to_string(romListBackUp_.size()) + " roms found");
+  AddLog(std::to_string(found_.size()) + " roms found");
   return true;
 }
 
@@ -192,7 +199,7 @@ void RomSession::AddCommandLinePaths(const std::vector<std::string>& args) {
     AddPath(arg, true);
     EnableStuff();
     AddLog("Files dragged Scan Finished.");
-    AddLog(std::to_string(romListBackUp_.size()) + " roms found");
+    AddLog(std::to_string(found_.size()) + " roms found");
     ListShown(true);
   }
 }
@@ -211,15 +218,10 @@ void RomSession::SetFilterText(const std::string& text) {
 
 void RomSession::ApplyFilter() {
   filterPending_ = false;
-  romList_.clear();
-  shownFrom_.clear();
+  shown_.clear();
   const std::string needle = FoldCase(filterText_);
-  for (std::size_t i = 0; i < romListBackUp_.size(); ++i) {
-    const RomFile& e = romListBackUp_[i];
-    if (FilterKeeps(e, needle)) {
-      romList_.push_back(e);
-      shownFrom_.push_back(i);
-    }
+  for (std::size_t i = 0; i < found_.size(); ++i) {
+    if (FilterKeepsName(found_[i].name, needle)) shown_.push_back(static_cast<std::uint32_t>(i));
   }
   ListShown(true);
 }
@@ -227,20 +229,18 @@ void RomSession::ApplyFilter() {
 void RomSession::Clear() {
   if (busy_) return;
   host_.SetRowCount(0);
-  romList_.clear();
-  romListBackUp_.clear();
-  shownFrom_.clear();
-  listed_.clear();
+  shown_.clear();
+  found_.Clear();
   EnableStuff();
 }
 
 void RomSession::ListShown(bool resetRows) {
   host_.SetRomColumnCaption(RomColumnCaption());
-  if (resetRows) host_.SetRowCount(romList_.size());
+  if (resetRows) host_.SetRowCount(shown_.size());
 }
 
 std::string RomSession::RomColumnCaption() const {
-  return "Rom File (" + std::to_string(romList_.size()) + ")";
+  return "Rom File (" + std::to_string(shown_.size()) + ")";
 }
 
 std::string TypeColumnText(const RomFile& e) {
@@ -248,15 +248,26 @@ std::string TypeColumnText(const RomFile& e) {
 }
 
 bool FilterKeeps(const RomFile& e, const std::string& foldedFilter) {
-  return foldedFilter.empty() || FoldCase(e.FileName).find(foldedFilter) != std::string::npos;
+  return FilterKeepsName(e.FileName, foldedFilter);
+}
+
+bool FilterKeepsName(std::string_view name, const std::string& foldedFilter) {
+  return foldedFilter.empty() || FoldCase(name).find(foldedFilter) != std::string::npos;
 }
 
 std::array<std::string, 3> RomSession::RowTexts(std::size_t row) const {
-  const RomFile& e = romList_.at(row);
-  if (e.IsPacked) {
-    return {TypeColumnText(e), e.PackTypeStr + ": " + e.FileName, FormatSize(e.RomSize)};
+  const std::size_t i = shown_.at(row);
+  const FoundEntry& e = found_[i];
+  const std::string type = ExtensionTag(e.name);
+  if (e.IsPacked()) {
+    return {"(" + type + ") ", ExtensionTag(found_.Archive(i)) + ": " + e.name, FormatSize(e.size)};
   }
-  return {TypeColumnText(e), e.FileName, FormatSize(e.RomSize)};
+  return {type, e.name, FormatSize(e.size)};
+}
+
+std::string RomSession::ShownFile(std::size_t row) const {
+  const std::size_t i = shown_.at(row);
+  return found_[i].IsPacked() ? found_.Archive(i) : found_.FullPath(i);
 }
 
 // ---- log, counters, state ------------------------------------------------------------------
@@ -270,7 +281,7 @@ std::array<std::string, 5> RomSession::CounterCaptions() const {
         "Errors: " + std::to_string(counters_.ErrorsCount),
         "Files skipped: " + std::to_string(counters_.OtherSkips()),
         "Files Processed: " + std::to_string(counters_.ProcessedCount) + "/" +
-            std::to_string(romList_.size()),
+            std::to_string(shown_.size()),
         "Already full: " + std::to_string(counters_.AlreadyFullCount),
     };
   }
@@ -279,7 +290,7 @@ std::array<std::string, 5> RomSession::CounterCaptions() const {
       "Errors: " + std::to_string(counters_.ErrorsCount),
       "Files skipped: " + std::to_string(counters_.SkippedCount),
       "Files Processed: " + std::to_string(counters_.ProcessedCount) + "/" +
-          std::to_string(romList_.size()),
+          std::to_string(shown_.size()),
       "Total Savings: " + FormatSize(counters_.TotalSavings),
   };
 }
@@ -329,7 +340,7 @@ void RomSession::DisableStuff() {
 
 void RomSession::EnableStuff() {
   busy_ = false;
-  host_.SetBusy(false, !romListBackUp_.empty());
+  host_.SetBusy(false, !found_.empty());
 }
 
 void RomSession::Stop() {

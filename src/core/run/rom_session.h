@@ -8,10 +8,12 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
+#include "core/entries/found_list.h"
 #include "core/entries/rom_file.h"
 #include "core/image/trim_point.h"
 #include "core/platform/file_identity.h"
@@ -63,7 +65,7 @@ struct RunCounters {
   std::uint32_t OtherSkips() const { return SkippedCount - AlreadyFullCount; }
 };
 
-// The state and the commands of one program session: the two ROM lists, the options, the run
+// The state and the commands of one program session: the ROM list, the options, the run
 // counters and the stop flags, and the scan, filter and trim operations over them. It talks to
 // whatever shows it (window, terminal, test) only through RunHost.
 class RomSession {
@@ -82,8 +84,20 @@ class RomSession {
   }
   RunCounters& counters() { return counters_; }
   const RunCounters& counters() const { return counters_; }
-  const std::vector<RomFile>& RomList() const { return romList_; }
-  const std::vector<RomFile>& RomListBackUp() const { return romListBackUp_; }
+  // The shown list: the rows of the found list the filter keeps, each made when read.
+  EntryRows RomList() const { return {found_, &shown_}; }
+  // Every entry found, whatever the filter.
+  EntryRows RomListBackUp() const { return {found_, nullptr}; }
+  std::size_t ShownCount() const { return shown_.size(); }
+  // Shown row `row` as a whole entry: the copy a run's steps work on. What a run keeps of it
+  // (outcome, title, new size) goes back to the found list through LogOutcome and KeepOutcome.
+  RomFile ShownEntry(std::size_t row) const { return found_.Entry(shown_[row]); }
+  // The parts of shown row `row` that the list's cells show, without making the whole entry.
+  const RomOutcome& ShownOutcome(std::size_t row) const { return found_.Outcome(shown_[row]); }
+  const std::string& ShownTitle(std::size_t row) const { return found_.Title(shown_[row]); }
+  std::int64_t ShownSize(std::size_t row) const { return found_[shown_[row]].size; }
+  // The file the row is: the image, or the archive that holds it.
+  std::string ShownFile(std::size_t row) const;
   bool HaltRequested() const { return haltRequested_; }
   bool Busy() const { return busy_; }
   // A trim or restore run is under way (a verify run writes nothing).
@@ -115,7 +129,7 @@ class RomSession {
                     PackTypes packedType, std::int64_t entryIndex = -1,
                     const std::string& entryPath = {});
   void ScanPackedFile(const std::string& fil);
-  // Room for `more` entries in both lists, before an archive of many entries is listed.
+  // Room for `more` entries, before an archive of many entries is listed.
   void ReserveEntries(std::size_t more);
   // How many things the scans could not take in: folders that cannot be read, paths that are
   // neither file nor folder, archives that cannot be listed. LogScanProblem says one and counts it.
@@ -147,10 +161,10 @@ class RomSession {
 
   // Verifying (verify_run.cpp): each shown entry of the run's rows (see SetRowScope) against the
   // catalogue, in the order the host shows them, results handed to `onResult` and kept on the entry
-  // (its Outcome and Title, in both lists). Nothing on disk changes (but for a restore a killed run
-  // left half done, which is undone first); a Stop ends it. Every image's bytes are read (archived
-  // ones unpacked into a scratch folder) unless `quick`: then an archive entry is judged from the
-  // size and CRC-32 its archive's directory records, where it records them.
+  // (its Outcome and Title, in the found list). Nothing on disk changes (but for a restore a killed
+  // run left half done, which is undone first); a Stop ends it. Every image's bytes are read
+  // (archived ones unpacked into a scratch folder) unless `quick`: then an archive entry is judged
+  // from the size and CRC-32 its archive's directory records, where it records them.
   void VerifyRun(const RomCatalogue& catalogue, const VerifyResultSink& onResult,
                  bool quick = false);
   // With a catalogue, the trim run reads what it would cut off first, refuses to cut anything
@@ -167,7 +181,7 @@ class RomSession {
   void SetFilterText(const std::string& text);
   const std::string& FilterText() const { return filterText_; }
   void Clear();
-  // Takes the given rows of the shown list (indexes into RomList) out of both lists; the files
+  // Takes the given rows of the shown list (indexes into RomList) out of the list; the files
   // stay where they are. Refused while busy.
   void RemoveEntries(std::vector<std::size_t> shownRows);
   std::array<std::string, 3> RowTexts(std::size_t row) const;
@@ -199,7 +213,7 @@ class RomSession {
 
   // Tells an entry's outcome: its log lines (OutcomeLogLines), the count it makes (an error, a
   // skip; a stop counts as neither) and the redrawn counters. The first outcome told for the entry
-  // being worked on (BeginEntryOutcome) is kept on it, in both lists; later ones only explain it.
+  // being worked on (BeginEntryOutcome) is kept on it (in the found list); later ones explain it.
   void LogOutcome(const RomOutcome& outcome);
   // Keeps an outcome on the entry being worked on without a line: one the archive layer has told.
   void KeepOutcome(const RomOutcome& outcome);
@@ -219,6 +233,10 @@ class RomSession {
 
   // A found entry, shown and kept.
   void Append(RomFile&& entry);
+  // The files a folder walk found, after the `streamed` ones it handed over as it went; each path
+  // is moved into its entry.
+  void AddFoundFiles(std::vector<std::string>& found, const std::vector<std::int64_t>& sizes,
+                     std::size_t streamed);
   // One path the user named (dropped or given at start-up): a folder is scanned (said first with
   // `announceFolder`), a file taken, anything else refused aloud; a missing path is passed over.
   void AddPath(const std::string& path, bool announceFolder);
@@ -298,8 +316,9 @@ class RomSession {
   // Which shown rows a run with these options takes; nothing when it would take none for want of
   // a selection.
   std::optional<std::vector<bool>> RowsTaken(const CartwhittlerSettings& options);
-  // Keeps a verify result on the entry of shown row `row` (verify_run.cpp).
-  void KeepVerifyResult(std::size_t row, const VerifyResult& result);
+  // Keeps a verify result on the entry of shown row `row` and on `e`, the run's copy of it
+  // (verify_run.cpp).
+  void KeepVerifyResult(std::size_t row, RomFile& e, const VerifyResult& result);
   // Keeps the title of the dump the entry being worked on was identified as.
   void KeepTitle(const std::string& title);
   void ListShown(bool resetRows);
@@ -308,14 +327,12 @@ class RomSession {
   ArchiveHandler* archives_ = nullptr;
   CartwhittlerSettings settings_;
   RunCounters counters_;
-  std::vector<RomFile> romList_;
-  std::vector<RomFile> romListBackUp_;
+  // Every entry found, once each (EntryKey): a folder scanned twice lists its images once.
+  FoundList found_;
+  // The shown list: for each row, its entry's place in found_.
+  std::vector<std::uint32_t> shown_;
   std::optional<std::size_t> outcomeEntry_;
   bool outcomeTold_ = false;
-  // For each entry of the shown list, its place in RomListBackUp.
-  std::vector<std::size_t> shownFrom_;
-  // The entries listed so far (EntryKey): a folder scanned twice lists its images once.
-  std::unordered_set<std::string> listed_;
   std::string filterText_;
   std::size_t scanProblems_ = 0;
   bool filterPending_ = false;
@@ -367,6 +384,7 @@ std::string TypeColumnText(const RomFile& e);
 
 // Whether the shown list keeps `e` under a filter text already folded with FoldCase.
 bool FilterKeeps(const RomFile& e, const std::string& foldedFilter);
+bool FilterKeepsName(std::string_view name, const std::string& foldedFilter);
 
 // What makes two entries the same image: the archive and the name inside it, or the file's path,
 // both spelled without "." parts or doubled slashes.

@@ -20,7 +20,7 @@ void RomSession::RunRows(RunStep& step) {
       session.workingRow_.reset();
     }
   } stepReset{*this};
-  const auto lastIndex = static_cast<std::int64_t>(romList_.size()) - 1;
+  const auto lastIndex = static_cast<std::int64_t>(ShownCount()) - 1;
   SetProgressPosition(ProgressBar::Total, 0);
   SetProgressMaximum(ProgressBar::Total, lastIndex);
   step.Start();
@@ -46,12 +46,12 @@ void RomSession::RunRows(RunStep& step) {
 
 bool RomSession::WalkRows(RunStep& step) {
   // The rows in the order they are shown; the bar and the counts count places of the walk.
-  const std::size_t count = romList_.size();
+  const std::size_t count = ShownCount();
   for (std::size_t place = 0; place < count; ++place) {
     const std::size_t row = runOrder_[place];
     SetProgressPosition(ProgressBar::Total, static_cast<std::int64_t>(place));
     step.Reached(place);
-    host_.ShowStatus(step.WorkingText(romList_[row]));
+    host_.ShowStatus(step.WorkingText(ShownEntry(row)));
     host_.ProcessEvents();
     if (haltRequested_) return false;
     if (!RowInRun(row)) continue;
@@ -93,7 +93,7 @@ void RomSession::WriteStep::Reached(std::size_t place) {
 }
 
 void RomSession::WriteStep::Finish() {
-  session_.counters_.ProcessedCount = static_cast<std::uint32_t>(session_.romList_.size());
+  session_.counters_.ProcessedCount = static_cast<std::uint32_t>(session_.ShownCount());
   session_.UpdateLabels();
 }
 

@@ -445,8 +445,8 @@ bool RomSession::IsListedSource(const std::string& path) {
   if (!NameTaken(path)) return false;
   if (!sourcePlaces_) {
     sourcePlaces_.emplace();
-    for (const RomFile& found : romListBackUp_) {
-      if (!found.IsPacked) sourcePlaces_->insert(PlaceKey(found.FileFullPath));
+    for (std::size_t i = 0; i < found_.size(); ++i) {
+      if (!found_[i].IsPacked()) sourcePlaces_->insert(PlaceKey(found_.FullPath(i)));
     }
   }
   return sourcePlaces_->count(PlaceKey(path)) != 0;

@@ -27,7 +27,10 @@ using Clock = std::chrono::steady_clock;
 class RomSession::TrimStep final : public RomSession::WriteStep {
  public:
   explicit TrimStep(RomSession& session) : WriteStep(session, false) {}
-  void Entry(std::size_t row) override { session_.TrimEntry(session_.romList_[row]); }
+  void Entry(std::size_t row) override {
+    RomFile e = session_.ShownEntry(row);
+    session_.TrimEntry(e);
+  }
   void Summary(std::int64_t ms) override {
     session_.AddLog("Processing Finished.");
     session_.AddLog("");

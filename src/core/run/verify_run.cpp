@@ -239,19 +239,18 @@ std::string BuildCatalogue(RomCatalogue& catalogue, const std::vector<std::strin
   return db.error;
 }
 
-void RomSession::KeepVerifyResult(std::size_t row, const VerifyResult& result) {
-  RomFile& shown = romList_[row];
-  RomFile& kept = romListBackUp_[shownFrom_[row]];
-  RomOutcome outcome = VerifyOutcomeOf(shown, result);
+void RomSession::KeepVerifyResult(std::size_t row, RomFile& e, const VerifyResult& result) {
+  RomOutcome outcome = VerifyOutcomeOf(e, result);
   std::string title;
   if (!result.Unreadable && (result.Outcome.State == VerifyState::Verified ||
                              result.Outcome.State == VerifyState::VerifiedTrimmed)) {
     title = result.Outcome.Title;
   }
   // A title is the identified dump's: an image that no longer matches loses the one it had.
-  shown.Title = kept.Title = title;
-  kept.Outcome = outcome;
-  shown.Outcome = std::move(outcome);
+  found_.SetTitle(shown_[row], title);
+  found_.SetOutcome(shown_[row], outcome);
+  e.Title = std::move(title);
+  e.Outcome = std::move(outcome);
   // The entry's outcome is told: the result's line, logged by the caller, tells it again.
   if (outcomeEntry_ == row) outcomeTold_ = true;
 }
@@ -284,9 +283,10 @@ class RomSession::VerifyStep final : public RomSession::RunStep {
 };
 
 void RomSession::VerifyStep::Entry(std::size_t row) {
-  const RomFile& e = session_.romList_[row];
+  RomFile e = session_.ShownEntry(row);
   VerifyResult result;
   result.Entry = &e;
+  result.Row = row;
   std::optional<VerifyOutcome> outcome;
   try {
     outcome = Decide(e, result);
@@ -298,7 +298,7 @@ void RomSession::VerifyStep::Entry(std::size_t row) {
     result.Unreadable = true;
   }
   if (outcome) result.Outcome = std::move(*outcome);
-  session_.KeepVerifyResult(row, result);
+  session_.KeepVerifyResult(row, e, result);
   onResult_(result);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,7 +14,9 @@ class ArchiveHandler;
 
 // The verification of one list entry.
 struct VerifyResult {
+  // The run's copy of the entry, as the result left it, and its row in the shown list.
   const RomFile* Entry = nullptr;
+  std::size_t Row = 0;
   VerifyOutcome Outcome;
   bool Unreadable = false;  // the image could not be read; Outcome is then meaningless
   std::string ErrorDetail;  // the system's reason it could not be read, when there is one

@@ -135,8 +135,12 @@ bool Walker::Take(int dirFd, const std::string& folder, const char* name, std::s
   std::string path;
   path.reserve(folder.size() + length);
   path.append(folder).append(name, length);
-  list.push_back(std::move(path));
-  if (o.addSizes) sizes.push_back(size);
+  if (o.onFound) {
+    o.onFound(std::move(path), size);
+  } else {
+    list.push_back(std::move(path));
+    if (o.addSizes) sizes.push_back(size);
+  }
   if (!o.stopAtFirst) return false;
   stop = true;
   return true;
