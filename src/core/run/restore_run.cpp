@@ -38,7 +38,7 @@ class RomSession::RestoreStep final : public RomSession::WriteStep {
  public:
   RestoreStep(RomSession& session, const RestoreOptions& options)
       : WriteStep(session, true), options_(options) {}
-  void Entry(std::size_t row) override { session_.RestoreEntry(session_.romList_[row], options_); }
+  void Entry(std::size_t row) override { session_.RestoreEntry(session_.RowEntry(row), options_); }
   void Summary(std::int64_t ms) override {
     const RunCounters& c = session_.counters_;
     session_.AddLog("");

@@ -130,6 +130,7 @@ bool RomSession::CutsOwnImageInPlace(std::size_t row) const {
 }
 
 void RomSession::KeepOutcome(const RomOutcome& outcome) {
+  if (Working() != nullptr && DeferToCommit([this, outcome] { KeepOutcome(outcome); })) return;
   // The first outcome told is the entry's: what follows (a backup removed again, an archive's
   // second word on it) does not replace it.
   if (!outcomeEntry_ || outcomeTold_ || *outcomeEntry_ >= romList_.size()) return;
@@ -146,6 +147,7 @@ void RomSession::KeepOutcome(const RomOutcome& outcome) {
 }
 
 void RomSession::KeepTitle(const std::string& title) {
+  if (Working() != nullptr && DeferToCommit([this, title] { KeepTitle(title); })) return;
   if (!outcomeEntry_ || *outcomeEntry_ >= romList_.size()) return;
   romList_[*outcomeEntry_].Title = title;
   romListBackUp_[shownFrom_[*outcomeEntry_]].Title = title;

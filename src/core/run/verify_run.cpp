@@ -63,7 +63,7 @@ std::function<bool(std::int64_t, std::int64_t)> RomSession::SingleFileProgress()
   return [this, last = std::chrono::steady_clock::now()](std::int64_t done, std::int64_t) mutable {
     if (std::chrono::steady_clock::now() - last < std::chrono::milliseconds(100)) return true;
     SetProgressPosition(ProgressBar::Single, done);
-    host_.ProcessEvents();
+    LetEventsRun();
     last = std::chrono::steady_clock::now();
     return !haltRequested_;
   };
@@ -72,10 +72,11 @@ std::function<bool(std::int64_t, std::int64_t)> RomSession::SingleFileProgress()
 bool RomSession::WithUnpacked(const RomFile& e,
                               const std::function<void(const std::string& image)>& use) {
   EntryScratch scratch;
-  if (archives_ == nullptr || !IsSafeEntryName(e.FileName) || !scratch.Make()) return false;
+  ArchiveHandler* archives = RowArchives();
+  if (archives == nullptr || !IsSafeEntryName(e.FileName) || !scratch.Make()) return false;
   const std::string image = scratch.folder() + e.FileName;
-  host_.ShowStatus(MakeMessage(CoreMessage::Id::Unpacking, {e.FileName}));
-  const UnpackResult result = UnpackEntryInto(*this, *archives_, e, scratch.folder(), true);
+  ShowStepStatus(MakeMessage(CoreMessage::Id::Unpacking, {e.FileName}));
+  const UnpackResult result = UnpackEntryInto(*this, *archives, e, scratch.folder(), true);
   LogUnpackFailure(*this, e, result);
   if (!result.done() || !IsPresent(image)) return false;
   use(image);
@@ -270,7 +271,7 @@ class RomSession::VerifyStep final : public RomSession::RunStep {
 };
 
 void RomSession::VerifyStep::Entry(std::size_t row) {
-  const RomFile& e = session_.romList_[row];
+  const RomFile& e = session_.RowEntry(row);
   VerifyResult result;
   result.Entry = &e;
   std::optional<VerifyOutcome> outcome;
@@ -284,16 +285,21 @@ void RomSession::VerifyStep::Entry(std::size_t row) {
     result.Unreadable = true;
   }
   if (outcome) result.Outcome = std::move(*outcome);
-  session_.KeepVerifyResult(row, result);
-  onResult_(result);
+  // Kept and handed on in the list's order, from the run's own thread.
+  session_.OnLoopThread([this, row, result]() mutable {
+    result.Entry = &session_.romList_[row];
+    session_.KeepVerifyResult(row, result);
+    onResult_(result);
+  });
 }
 
 std::optional<VerifyOutcome> RomSession::VerifyStep::Decide(const RomFile& e,
                                                             VerifyResult& result) {
   RomSession& s = session_;
   std::optional<ImageDigest> listed;
-  if (quick_ && e.IsPacked && s.archives_ != nullptr) {
-    listed = s.archives_->EntryDigest(e.PackType, e.PackedFile, e.FileName, e.EntryIndex);
+  ArchiveHandler* archives = s.RowArchives();
+  if (quick_ && e.IsPacked && archives != nullptr) {
+    listed = archives->EntryDigest(e.PackType, e.PackedFile, e.FileName, e.EntryIndex);
   }
   if (listed) {
     // Only the records: no stronger hash can be checked without the bytes.
