@@ -167,9 +167,8 @@ void MainWindow::ConnectCommands() {
   connect(ui_.TrimAction, &QAction::triggered, this, &MainWindow::ButtonTrimClick);
   connect(ui_.AnalyseAction, &QAction::triggered, this, &MainWindow::ButtonAnalyseClick);
   connect(options_, &OptionsMenu::resetQuestionsClicked, this, &MainWindow::ResetQuestionsClick);
-  connect(options_, &OptionsMenu::parallelJobsChanged, this, [this] {
-    session_.SetJobs(static_cast<unsigned>(session_.AppSettings().ParallelJobs));
-  });
+  connect(options_, &OptionsMenu::parallelJobsChanged, this,
+          [this] { session_.SetJobs(static_cast<unsigned>(session_.AppSettings().ParallelJobs)); });
   connect(options_->menu(), &QMenu::aboutToShow, this,
           [this] { options_->ResetQuestions->setEnabled(HasDontAskAnswers()); });
   connect(ui_.RomListView->horizontalHeader(), &QHeaderView::sectionResized, this,

@@ -76,11 +76,10 @@ void MakeMixedFolder(const fs::path& src) {
   test::WriteBytes(src / "gba/empty.gba", std::vector<std::uint8_t>(64, 0xFF));
   test::WriteGba(src / "a/dup.gba", 32768, 1000);
   test::WriteGba(src / "b/dup.gba", 32768, 2000);
-  test::WriteBytes(src / "zip/set.zip",
-                   test::BuildZip({{"z1.gba", GbaBytes(40000, 3000, 0x11)},
-                                   {"z2.gba", GbaBytes(50000, 7000, 0x22)},
-                                   {"dup.gba", GbaBytes(30000, 500, 0x33)},
-                                   {"z3.nds", test::CtrDump(8192, 4096)}}));
+  test::WriteBytes(src / "zip/set.zip", test::BuildZip({{"z1.gba", GbaBytes(40000, 3000, 0x11)},
+                                                        {"z2.gba", GbaBytes(50000, 7000, 0x22)},
+                                                        {"dup.gba", GbaBytes(30000, 500, 0x33)},
+                                                        {"z3.nds", test::CtrDump(8192, 4096)}}));
 }
 
 TEST(CliJobs, ManyJobsGiveWhatOneGivesLineForLine) {
