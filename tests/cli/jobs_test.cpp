@@ -6,7 +6,6 @@
 #include <csignal>
 #include <filesystem>
 #include <map>
-#include <regex>
 
 #include "archive_builders.h"
 #include "dump_builder.h"
@@ -27,14 +26,18 @@ test::ProcessResult Cli(const std::vector<std::string>& args,
   return test::RunProcess(CW_CLI_PATH, args, {"LC_ALL=C"}, onOutput);
 }
 
-// Every occurrence of `from` in `text` replaced, and the times a run took masked.
+// Every occurrence of `from` in `text` replaced, and the times a run took left out.
 std::string Normalised(std::string text, const std::string& from, const std::string& to) {
   for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at)) {
     text.replace(at, from.size(), to);
     at += to.size();
   }
-  text = std::regex_replace(text, std::regex(R"(Trimming took \d+\.00 mseconds\.)"), "took");
-  return std::regex_replace(text, std::regex(R"(, took \d+ ms\.)"), ", took");
+  std::string kept;
+  for (const std::string& line : test::ProcessResult::SplitLines(text)) {
+    if (line.starts_with("Trimming took ")) continue;
+    kept += line.substr(0, line.find(", took ")) + "\n";
+  }
+  return kept;
 }
 
 // The files under `root` by their path inside it, with their bytes.
