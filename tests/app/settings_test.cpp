@@ -1,6 +1,7 @@
 // The options kept between runs: the QSettings store, and the main window loading them at start
 // and saving them at close. Every store here lives in a temporary folder.
 #include <QAction>
+#include <QMenu>
 #include <QSettings>
 #include <QStringList>
 #include <QTest>
