@@ -124,8 +124,8 @@ TEST_F(ParallelRunTest, FourJobsShowWhatOneShows) {
   // The runs met what they are meant to: a box, a shared result name, a known dump.
   EXPECT_FALSE(one[0].messages.empty());
   EXPECT_THAT(one[0].log, testing::Contains(testing::StartsWith("SKIP: Same result name as ")));
-  EXPECT_THAT(one[1].rows, testing::Contains(testing::EndsWith("| Known")));
-  EXPECT_THAT(one[2].rows, testing::Contains(testing::EndsWith("| Known")));
+  EXPECT_THAT(one[1].rows, testing::Contains(testing::EndsWith("| 0042 - Known")));
+  EXPECT_THAT(one[2].rows, testing::Contains(testing::EndsWith("| 0042 - Known")));
 
   std::map<std::string, std::vector<std::uint8_t>> files[2];
   for (int k = 0; k < 2; ++k) {
