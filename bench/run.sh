@@ -173,6 +173,7 @@ libs = libs.ljust(used + count * (1 << 20), b"\0")
 os.makedirs(folder, exist_ok=True)
 for i in range(count):
     image = bytearray(libs[i << 20:(i << 20) + used])  # a different stretch for each image
+    image[0:0x1000] = bytes(0x1000)  # a plain DS header: no DSi fields
     struct.pack_into("<II", image, 0x80, used, 0x4000)
     image += bytes(136) + b"\xff" * (total - used - 136)
     with open(os.path.join(folder, f"Game {i}.nds"), "wb") as f:
