@@ -4,8 +4,10 @@
 # at the end is what the README's Performance section shows.
 # Usage: bench/run.sh [WORKDIR]   (WORKDIR defaults to a fresh folder under /tmp; needs ~8 GiB)
 #        PAIRS=N sets the timed pairs per row (default 7).
-#        ONLY="list gba" runs only the named parts: inplace, copy, list, collection, dat, gba.
-# Needs (beyond the build's packages): time, zip, and for the dat part xmllint (libxml2-utils).
+#        ONLY="list gba" runs only the named parts: inplace, copy, list, collection, dat, gba,
+#        jobs.
+# Needs (beyond the build's packages): time, zip, for the dat part xmllint (libxml2-utils) and for
+# the jobs part 7z (p7zip-full).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${CW_BUILD_DIR:-$root/build}"
@@ -148,6 +150,46 @@ head -c $((1 * MiB)) /dev/urandom > "$work/g.gba"
 head -c $((31 * MiB)) /dev/zero | tr '\0' '\377' >> "$work/g.gba"
 "$build/bench/cw_bench_gba_reads" "$work/g.gba" > "$work/gba.md"
 cat "$work/gba.md"
+fi
+
+if part jobs; then
+echo "== six 7z archives (LZMA2), each one DS image, trimmed into a folder: default (one job per core) against --jobs 1"
+command -v 7z >/dev/null || { echo "the jobs part needs 7z (Debian: p7zip-full)" >&2; exit 1; }
+# Each image: 40 MiB of the system's shared libraries (they compress about as a game does, so the
+# unpack costs processor time), an empty wifi block, then 0xFF filler up to 48 MiB.
+python3 - "$work/sets" 6 <<'PY'
+import glob, os, struct, sys
+folder, count = sys.argv[1], int(sys.argv[2])
+used, total = 40 << 20, 48 << 20
+libs = b""
+for path in sorted(glob.glob("/usr/lib/x86_64-linux-gnu/*.so*")):
+    try:
+        libs += open(path, "rb").read()
+    except OSError:
+        continue
+    if len(libs) >= used + count * (1 << 20):
+        break
+libs = libs.ljust(used + count * (1 << 20), b"\0")
+os.makedirs(folder, exist_ok=True)
+for i in range(count):
+    image = bytearray(libs[i << 20:(i << 20) + used])  # a different stretch for each image
+    image[0:0x1000] = bytes(0x1000)  # a plain DS header: no DSi fields
+    struct.pack_into("<II", image, 0x80, used, 0x4000)
+    image += bytes(136) + b"\xff" * (total - used - 136)
+    with open(os.path.join(folder, f"Game {i}.nds"), "wb") as f:
+        f.write(image)
+PY
+(cd "$work/sets" && for i in 0 1 2 3 4 5; do
+  7z a -bd -bso0 -m0=lzma2 -mx=5 -mmt=off "Game $i.7z" "Game $i.nds" && rm "Game $i.nds"
+done)
+sync
+load
+"${abba[@]}" --label "trim into a folder of six 7z archives (LZMA2, 48 MiB DS image each), default (one job per core) against --jobs 1" \
+  --prep "rm -rf $w/jobs-out && mkdir $w/jobs-out" \
+  --ours "$(q "$cli") trim --output $w/jobs-out $w/sets" \
+  --ref "$(q "$cli") trim --jobs 1 --output $w/jobs-out $w/sets" \
+  --note "both unpack each image into the folder and cut it there; the default works on as many archives at once as there are cores, --jobs 1 on one after another"
+rm -rf "$work/sets" "$work/jobs-out"
 fi
 
 echo

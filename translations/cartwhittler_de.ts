@@ -652,6 +652,18 @@
             <source>Verify judges archived images by the size and CRC-32 their archive lists, without reading them; its lines then say &quot;(from archive records)&quot;</source>
             <translation>Prüfen beurteilt Abbilder in Archiven nach Größe und CRC-32, wie das Archiv sie angibt, ohne sie zu lesen; ihre Zeilen sagen dann &quot;(from archive records)&quot;</translation>
         </message>
+        <message>
+            <source>Parallel &amp;jobs</source>
+            <translation>&amp;Parallele Aufträge</translation>
+        </message>
+        <message>
+            <source>How many images Trim, Verify and Restore work on at once</source>
+            <translation>Wie viele Abbilder Kürzen, Prüfen und Wiederherstellen gleichzeitig bearbeiten</translation>
+        </message>
+        <message>
+            <source>One per processor &amp;core</source>
+            <translation>Einer je Prozessor&amp;kern</translation>
+        </message>
     </context>
     <context>
         <name>cw::app::RomDbModel</name>

@@ -172,6 +172,8 @@ void MainWindow::ConnectCommands() {
   connect(ui_.TrimAction, &QAction::triggered, this, &MainWindow::ButtonTrimClick);
   connect(ui_.AnalyseAction, &QAction::triggered, this, &MainWindow::ButtonAnalyseClick);
   connect(options_, &OptionsMenu::resetQuestionsClicked, this, &MainWindow::ResetQuestionsClick);
+  connect(options_, &OptionsMenu::parallelJobsChanged, this,
+          [this] { session_.SetJobs(static_cast<unsigned>(session_.AppSettings().ParallelJobs)); });
   connect(options_->menu(), &QMenu::aboutToShow, this,
           [this] { options_->ResetQuestions->setEnabled(HasDontAskAnswers()); });
   connect(ui_.RomListView->horizontalHeader(), &QHeaderView::sectionResized, this,
@@ -241,6 +243,7 @@ void MainWindow::LoadSettings() {
   if (!loaded.error.empty()) dialogs_->ShowMessage(this, ToQt(loaded.error));
   session_.AppSettings() = loaded.settings;
   options_->ShowSettings();
+  session_.SetJobs(static_cast<unsigned>(loaded.settings.ParallelJobs));
 }
 
 void MainWindow::SaveSettings() {

@@ -70,11 +70,47 @@ OptionsMenu::OptionsMenu(CartwhittlerSettings& settings, QWidget* parent)
   QuickVerify->setChecked(WindowStateSettings()->value(QuickVerifyKey(), false).toBool());
   connect(QuickVerify, &QAction::toggled, this,
           [](bool checked) { WindowStateSettings()->setValue(QuickVerifyKey(), checked); });
+  AddJobsMenu();
   ResetQuestions = menu_->addAction(tr("As&k all questions again"));
   ResetQuestions->setObjectName(QStringLiteral("ResetQuestions"));
   ResetQuestions->setToolTip(tr("Forget every \"Don't ask again\" answer"));
   connect(ResetQuestions, &QAction::triggered, this, &OptionsMenu::resetQuestionsClicked);
   menu_->setToolTipsVisible(true);
+}
+
+void OptionsMenu::AddJobsMenu() {
+  ParallelJobs = menu_->addMenu(tr("Parallel &jobs"));
+  ParallelJobs->setObjectName(QStringLiteral("ParallelJobs"));
+  ParallelJobs->setToolTip(tr("How many images Trim, Verify and Restore work on at once"));
+  jobs_ = new QActionGroup(this);
+  jobs_->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
+  for (const int jobs : {0, 1, 2, 4, 8, 16}) {
+    QAction* item =
+        ParallelJobs->addAction(jobs == 0 ? tr("One per processor &core") : QString::number(jobs));
+    item->setCheckable(true);
+    item->setData(jobs);
+    jobs_->addAction(item);
+  }
+  connect(jobs_, &QActionGroup::triggered, this, [this](QAction* item) {
+    settings_.ParallelJobs = item->data().toInt();
+    emit parallelJobsChanged();
+  });
+  ShowJobs();
+}
+
+void OptionsMenu::ShowJobs() {
+  for (QAction* item : jobs_->actions()) {
+    if (item->data().toInt() == settings_.ParallelJobs) {
+      item->setChecked(true);
+      return;
+    }
+  }
+  // A number the menu does not offer (stored by hand): shown as one more item.
+  QAction* item = ParallelJobs->addAction(QString::number(settings_.ParallelJobs));
+  item->setCheckable(true);
+  item->setData(settings_.ParallelJobs);
+  jobs_->addAction(item);
+  item->setChecked(true);
 }
 
 QString OptionsMenu::QuickVerifyKey() {
@@ -109,6 +145,7 @@ void OptionsMenu::ShowSettings() {
   SkipDSiRoms->setChecked(settings_.SkipDSi);
   Skip3DSCard12Roms->setChecked(settings_.Skip3DSCard12);
   CheckforNewVersion->setChecked(settings_.CheckVersionOnStart);
+  ShowJobs();
   CheckFolderMode(settings_.FolderMode == FolderMode::OutputFolder);
 }
 

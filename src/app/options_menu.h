@@ -4,6 +4,7 @@
 #include <QString>
 
 class QAction;
+class QActionGroup;
 class QMenu;
 class QWidget;
 
@@ -49,6 +50,8 @@ class OptionsMenu : public QObject {
   static QString QuickVerifyKey();
   // Forgets the answers to "Don't ask again"; the window enables it when there are some.
   QAction* ResetQuestions;
+  // How many images a run works on at once (ParallelJobs; each item's data is its number).
+  QMenu* ParallelJobs;
 
  signals:
   void processOnlySelectedClicked(bool checked);
@@ -56,15 +59,20 @@ class OptionsMenu : public QObject {
   void useOutputFolderClicked();
   void datFilesClicked();
   void resetQuestionsClicked();
+  void parallelJobsChanged();
 
  private:
   QAction* AddOption(const char* name, const QString& caption, bool& field);
   QAction* AddFixed(const char* name, const QString& caption, bool checked);
   // Greys the option of the output mode that is not chosen.
   void ShowModeOptions();
+  void AddJobsMenu();
+  // Checks the item of the stored number, adding one for a number the menu does not offer.
+  void ShowJobs();
 
   CartwhittlerSettings& settings_;
   QMenu* menu_;
+  QActionGroup* jobs_ = nullptr;
 };
 
 }  // namespace cw::app

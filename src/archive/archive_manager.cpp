@@ -476,6 +476,13 @@ std::optional<ImageDigest> ArchiveManager::EntryDigest(PackTypes kind,
   return std::nullopt;
 }
 
+std::unique_ptr<ArchiveHandler> ArchiveManager::NewHandler() const {
+  // Each handler keeps its own open archives: one per thread.
+  auto other = std::make_unique<ArchiveManager>();
+  other->pumpInterval_ = pumpInterval_;
+  return other;
+}
+
 std::unique_ptr<ArchiveHandler> CreateArchiveHandler() {
   return std::make_unique<ArchiveManager>();
 }

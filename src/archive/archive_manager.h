@@ -20,6 +20,7 @@ namespace cw {
 class ArchiveManager final : public ArchiveHandler {
  public:
   ArchiveListing ScanArchive(PackTypes kind, const std::string& archivePath) override;
+  std::unique_ptr<ArchiveHandler> NewHandler() const override;
   UnpackResult ExtractRom(const UnpackRequest& request, ArchiveObserver& observer) override;
   UnpackResult ReadEntry(const UnpackRequest& request, const BlockConsumer& consume,
                          ArchiveObserver& observer) override;

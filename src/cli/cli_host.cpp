@@ -78,7 +78,11 @@ void CliHost::DrawProgress(bool force) {
   if (line.empty()) return;
   lastDraw_ = now;
 
-  if (session_ != nullptr && session_->TrimRunning()) {
+  if (session_ != nullptr && session_->TrimRunning() && session_->ProgressInBytes()) {
+    // Several images at once: how much of the run's bytes is done.
+    const std::int64_t percent = totalMax_ > 0 ? totalPos_ * 100 / totalMax_ : 0;
+    line = "[" + std::to_string(percent) + "%] " + line;
+  } else if (session_ != nullptr && session_->TrimRunning()) {
     line = "[" + std::to_string(totalPos_ + 1) + "/" + std::to_string(totalMax_ + 1) + "] " + line;
   }
   std::size_t width = 80;

@@ -1,7 +1,9 @@
 #include "cli/cli_options.h"
 
+#include <string>
 #include <utility>
 
+#include "core/base/text_util.h"
 #include "core/platform/data_folders.h"
 
 namespace cw::cli {
@@ -34,7 +36,24 @@ std::string DataFilesText() {
 }
 
 // The options of verify, restore and trim --verify, checked against the command.
-std::string VerifyOptionsError(const CliOptions& o) {
+// --jobs: a whole number of entries, for the runs that work on several at once.
+std::string JobsError(CliOptions& o) {
+  if (!o.jobs) return {};
+  if (o.command != Command::Trim && o.command != Command::Verify && o.command != Command::Restore) {
+    return "option --jobs is for trim, verify and restore";
+  }
+  constexpr unsigned kMostJobs = 256;
+  const std::string& n = *o.jobs;
+  const bool digits = !n.empty() && n.size() <= 3 && IsAllDigits(n);
+  const unsigned count = digits ? static_cast<unsigned>(std::stoul(n)) : 0;
+  if (count < 1 || count > kMostJobs) {
+    return "option --jobs takes a number from 1 to " + std::to_string(kMostJobs) + ": " + n;
+  }
+  o.jobCount = count;
+  return {};
+}
+
+std::string VerifyOptionsError(CliOptions& o) {
   const bool lists = o.command == Command::Verify || o.command == Command::Restore ||
                      (o.command == Command::Trim && o.verify);
   if (o.verify && o.command != Command::Trim) return "option --verify is for trim";
@@ -52,6 +71,7 @@ std::string VerifyOptionsError(const CliOptions& o) {
     // A known dump's padding is the one that matched: the fill is only for unverified padding.
     if (!o.unverified) return "option --fill needs --unverified";
   }
+  if (const std::string error = JobsError(o); !error.empty()) return error;
   if (o.command == Command::Verify &&
       (o.outputDir || o.backup || o.overwrite || o.removeSceneNumbers || o.dryRun)) {
     return "verify changes nothing: it takes no write options";
@@ -107,7 +127,7 @@ std::string TakeOption(const std::vector<std::string>& args, std::size_t& i, Cli
   };
   std::optional<std::string> dat;
   if (takeValue("--output", o.outputDir) || takeValue("--filter", o.filter) ||
-      takeValue("--fill", o.fill) || takeValue("--dat", dat)) {
+      takeValue("--fill", o.fill) || takeValue("--dat", dat) || takeValue("--jobs", o.jobs)) {
     if (error.empty() && dat) o.dats.push_back(*dat);
     return error;
   }
@@ -245,6 +265,9 @@ constexpr char kOptionsHelp[] = R"(Options:
   --filter TEXT            keep only images whose file name contains TEXT
                            (letter case ignored)
   --dry-run                decide and log as usual, but change nothing on disk
+  --jobs N                 trim, verify, restore: work on N images at once
+                           (default: one per processor core; 1 works on one
+                           after another); the log is in the list's order
   --json                   list, verify: print one JSON array
   --human                  list: sizes as the window shows them (4.00 KB)
   --help                   show this text

@@ -27,6 +27,9 @@ struct CliOptions {
   std::optional<std::string> fill;  // restore --fill 00|FF (with --unverified)
   bool verify = false;              // trim --verify
   bool quick = false;               // verify --quick: archive entries from their archive's records
+  std::optional<std::string> jobs;  // trim, verify, restore --jobs N: entries worked on at once
+  // The number --jobs gives once the command line is checked; 0 when not given (one per core).
+  unsigned jobCount = 0;
   std::vector<std::string> paths;
 };
 

@@ -55,6 +55,7 @@ ScanCommand::ScanCommand(const CliOptions& options, bool dataCommand)
   session_.SetArchiveHandler(archives_.get());
   ApplyOptions(options_, session_.AppSettings());
   session_.SetDryRun(options_.dryRun);
+  session_.SetJobs(options_.jobCount);
 }
 
 void ScanCommand::ScanPaths() {

@@ -383,10 +383,11 @@ void MainWindowTest::optionsMenuCaptionsChecksAndRecord() {
                                   "-",
                                   "D&AT files…",
                                   "&Quick verify: trust archives' records",
+                                  "Parallel &jobs",
                                   "As&k all questions again"}));
-  QCOMPARE(checks, QStringLiteral("xxx.x..x....x..."));
+  QCOMPARE(checks, QStringLiteral("xxx.x..x....x...."));
   // The start-up check is hidden (and so disabled) in a build without an update host.
-  QCOMPARE(enabled, QStringLiteral("eegeeeegeeeggeee"));
+  QCOMPARE(enabled, QStringLiteral("eegeeeegeeeggeeee"));
   for (QAction* mode : {options.ModeWriteUseOriginalFolder, options.ModeWriteUseFolder}) {
     QVERIFY(mode->isCheckable());
     QVERIFY(mode->actionGroup() != nullptr && mode->actionGroup()->isExclusive());

@@ -1,10 +1,12 @@
 // The options kept between runs: the QSettings store, and the main window loading them at start
 // and saving them at close. Every store here lives in a temporary folder.
 #include <QAction>
+#include <QMenu>
 #include <QSettings>
 #include <QStringList>
 #include <QTest>
 #include <filesystem>
+#include <thread>
 
 #include "app/elided_label.h"
 #include "app/main_window.h"
@@ -162,6 +164,12 @@ void SettingsTest::firstRunDefaultsSavedAtCloseRestoredAtNextStart() {
     first.menu.ScanRecursive->trigger();
     first.menu.CheckforNewVersion->trigger();
     first.menu.BackupRomFiles->trigger();
+    // One job per core by default; the menu's item of 4 makes the window's runs take four.
+    QCOMPARE(first.w.session().Jobs(), std::max(1u, std::thread::hardware_concurrency()));
+    for (QAction* item : first.menu.ParallelJobs->actions()) {
+      if (item->data().toInt() == 4) item->trigger();
+    }
+    QCOMPARE(first.w.session().Jobs(), 4u);
     first.dialogs.folderAnswers = {Q(output), Q(scanned)};
     first.menu.ModeWriteUseFolder->trigger();
     first.w.ButtonScanClick();
@@ -175,6 +183,7 @@ void SettingsTest::firstRunDefaultsSavedAtCloseRestoredAtNextStart() {
   expected.FolderMode = cw::FolderMode::OutputFolder;
   expected.WriteFolder = output + "/";
   expected.FolderScan = scanned + "/";
+  expected.ParallelJobs = 4;
   QCOMPARE(StoredText(file), Lines(cw::SettingsText(expected)));
 
   Started second(store);
@@ -183,6 +192,10 @@ void SettingsTest::firstRunDefaultsSavedAtCloseRestoredAtNextStart() {
            QList<bool>({true, false, false, true, false, false, false, true, true}));
   QCOMPARE(second.w.session().AppSettings(), expected);
   QVERIFY(second.menu.ModeWriteUseFolder->isChecked());
+  QCOMPARE(second.w.session().Jobs(), 4u);
+  for (QAction* item : second.menu.ParallelJobs->actions()) {
+    QCOMPARE(item->isChecked(), item->data().toInt() == 4);
+  }
   QCOMPARE(second.w.ui().StatusOutputFolder->text(), Q("Output folder: " + output + "/"));
   // Closing without a change writes the same text again.
   QVERIFY(second.w.close());

@@ -30,6 +30,9 @@ struct ShownMainWindow {
     // the tests can act at those points.
     w.SetRefreshIntervals(0, 0);
     w.FormCreate(args);
+    // The tests act at the points a run of one entry after another offers; runs of several jobs
+    // have their own tests (core, command line).
+    w.session().SetJobs(1);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     if (!activate) return;

@@ -30,6 +30,7 @@ const char kDefaultText[] =
     "    <FolderMode>1</FolderMode>\r\n"
     "    <WriteFolder></WriteFolder>\r\n"
     "    <LastScanFolder></LastScanFolder>\r\n"
+    "    <ParallelJobs>0</ParallelJobs>\r\n"
     "</AppSettings>\r\n";
 
 // A store in a temporary folder, never the user's own settings.
@@ -92,6 +93,7 @@ TEST_F(SettingsStoreTest, RoundTripAndSavingAgainGivesTheSameText) {
   s.FolderMode = FolderMode::OutputFolder;
   s.WriteFolder = "/home/me/Roms & Hacks/out/";
   s.FolderScan = "/media/Pok\xC3\xA9mon &amp; more";
+  s.ParallelJobs = 3;
   SaveSettings(store_, s);
   const std::string first = StoredText();
   // The output folder mode is kept as the 2 that stored options have always held.
@@ -125,6 +127,14 @@ TEST_F(SettingsStoreTest, OnlyAOneIsTrue) {
     EXPECT_EQ(LoadSettings(store_).settings.SkipExistingRomss, value) << '"' << stored << '"';
     Store(With("SkipDSi", stored));  // default false
     EXPECT_EQ(LoadSettings(store_).settings.SkipDSi, value) << '"' << stored << '"';
+  }
+}
+
+TEST_F(SettingsStoreTest, ParallelJobsOutOfRangeLoadsAsOnePerCore) {
+  for (const auto& [stored, jobs] : std::vector<std::pair<std::string, int>>{
+           {"1", 1}, {"256", 256}, {"257", 0}, {"-2", 0}, {"x", 0}}) {
+    Store(With("ParallelJobs", stored));
+    EXPECT_EQ(LoadSettings(store_).settings.ParallelJobs, jobs) << '"' << stored << '"';
   }
 }
 

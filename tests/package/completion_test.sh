@@ -66,6 +66,7 @@ for command in $commands; do
       --output) args+=(/) ;;
       --filter | --dat) args+=(x) ;;
       --fill) args+=(00) ;;
+      --jobs) args+=(2) ;;
     esac
     [[ $command == trim && $option == --dat ]] && args+=(--verify)
     [[ $command == restore && $option == --fill ]] && args+=(--unverified)

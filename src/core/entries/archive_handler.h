@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -91,6 +92,10 @@ class ArchiveHandler {
 
   // The image entries of the archive.
   virtual ArchiveListing ScanArchive(PackTypes kind, const std::string& archivePath) = 0;
+
+  // A handler of the same kind for another thread to use at the same time as this one; null when
+  // there is none (then one thread at a time uses this one).
+  virtual std::unique_ptr<ArchiveHandler> NewHandler() const { return nullptr; }
 
   virtual UnpackResult ExtractRom(const UnpackRequest& request, ArchiveObserver& observer) = 0;
 

@@ -23,7 +23,7 @@ class SessionUnpackObserver final : public ArchiveObserver {
   void SetUnpackPosition(std::int64_t bytes) override {
     session_.SetProgressPosition(ProgressBar::Single, bytes);
   }
-  void ProcessEvents() override { session_.host().ProcessEvents(); }
+  void ProcessEvents() override { session_.LetEventsRun(); }
   bool StopRequested() const override { return session_.HaltRequested(); }
 
  private:

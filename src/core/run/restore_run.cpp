@@ -39,7 +39,7 @@ class RomSession::RestoreStep final : public RomSession::WriteStep {
   RestoreStep(RomSession& session, const RestoreOptions& options)
       : WriteStep(session, true), options_(options) {}
   void Entry(std::size_t row) override {
-    RomFile e = session_.ShownEntry(row);
+    RomFile e = session_.RowEntry(row);
     session_.RestoreEntry(e, options_);
   }
   void Summary(std::int64_t ms) override {

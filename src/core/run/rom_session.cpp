@@ -312,15 +312,18 @@ std::vector<std::string> RomSession::CopySummaryLines() const {
 }
 
 void RomSession::AddLog(const std::string& line) {
+  if (Working() != nullptr && DeferToCommit([this, line] { AddLog(line); })) return;
   const std::string shown = EscapeControlChars(line);
   host_.AddLog(shown);
 }
 
 void RomSession::UpdateLabels() {
+  if (Working() != nullptr && DeferToCommit([this] { UpdateLabels(); })) return;
   host_.ShowCounters(CounterCaptions());
 }
 
 void RomSession::LogOutcome(const RomOutcome& outcome) {
+  if (Working() != nullptr && DeferToCommit([this, outcome] { LogOutcome(outcome); })) return;
   for (const std::string& line : OutcomeLogLines(outcome)) AddLog(line);
   KeepOutcome(outcome);
   if (CountsAsError(outcome.Kind)) ++counters_.ErrorsCount;
@@ -351,11 +354,16 @@ void RomSession::Stop() {
 }
 
 void RomSession::SetProgressPosition(ProgressBar bar, std::int64_t position) {
+  if (Working() != nullptr) {
+    WorkerProgress(position);
+    return;
+  }
   progressPos_[BarIndex(bar)] = position;
   host_.SetProgress(bar, position, progressMax_[BarIndex(bar)]);
 }
 
 void RomSession::SetProgressMaximum(ProgressBar bar, std::int64_t maximum) {
+  if (Working() != nullptr) return;  // a worker's entry moves the whole-run bar by its bytes
   progressMax_[BarIndex(bar)] = maximum;
   host_.SetProgress(bar, progressPos_[BarIndex(bar)], maximum);
 }

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -99,6 +102,16 @@ class RomSession {
   // The file the row is: the image, or the archive that holds it.
   std::string ShownFile(std::size_t row) const;
   bool HaltRequested() const { return haltRequested_; }
+  // How many entries a trim, restore or verify run works on at once: 1 (the default) one after
+  // another; 0 one per processor core. Whatever the number, the log, the counters and the rows'
+  // outcomes come out as one at a time would give them.
+  void SetJobs(unsigned jobs) { jobs_ = jobs; }
+  unsigned Jobs() const;
+  // The run under way counts its whole-run bar in bytes (several entries are worked on at once)
+  // rather than in rows.
+  bool ProgressInBytes() const { return progressInBytes_; }
+  // Lets pending window events run, from the run's own thread; nothing from a worker thread.
+  void LetEventsRun();
   bool Busy() const { return busy_; }
   // A trim or restore run is under way (a verify run writes nothing).
   bool TrimRunning() const;
@@ -230,6 +243,36 @@ class RomSession {
   void RunRows(RunStep& step);
   // The walk itself: false when a stop ended it.
   bool WalkRows(RunStep& step);
+  // The same walk with several entries worked on at once, on `jobs` threads (run_pool.cpp).
+  class RowPool;
+  bool WalkRowsParallel(RunStep& step, unsigned jobs);
+  // One entry worked on by a worker thread: its own copy of the entry, and what its work tells
+  // the session (log lines, outcomes, counts, boxes), kept to be applied in the list's order.
+  struct RowWork;
+  // Applies what a worker's entry told, on the run's thread, as its turn in the list comes.
+  void CommitRow(RowWork& work);
+  // The entry a worker works on, on its thread; null on the run's own thread.
+  RowWork* Working() const;
+  // On a worker: keeps `apply` for when the entry is committed, and true. Otherwise false.
+  bool DeferToCommit(const std::function<void()>& apply);
+  // `apply` now on the run's thread, or on a worker when the entry is committed.
+  void OnLoopThread(const std::function<void()>& apply);
+  // A copy of the entry of shown row `row` for the step to work on: a worker's was taken when
+  // its work started, as the list may change on the run's thread meanwhile.
+  RomFile RowEntry(std::size_t row) const;
+  // The archive layer the step works with (a worker has its own).
+  ArchiveHandler* RowArchives();
+  // A status text from a step; a worker shows none.
+  void ShowStepStatus(const CoreMessage& status);
+  // A worker's entry has come `position` bytes into its current read or write.
+  void WorkerProgress(std::int64_t position);
+  // Adds what one entry's write counted.
+  void AddCounts(const RunCounters& more);
+  // What cleaning a folder before the first write into it removed or undid, as log lines.
+  std::vector<std::string> CleanFolder(const std::string& folder);
+  // The lines of a folder a worker cleaned, logged once, when the first entry that wrote there is
+  // committed.
+  void TellCleanedFolder(const std::string& folder);
 
   // A found entry, shown and kept.
   void Append(RomFile&& entry);
@@ -336,7 +379,7 @@ class RomSession {
   std::string filterText_;
   std::size_t scanProblems_ = 0;
   bool filterPending_ = false;
-  bool haltRequested_ = false;
+  std::atomic<bool> haltRequested_ = false;
   bool stopFindFiles_ = false;
   bool busy_ = false;
   // The step of the run under way (run_step.h), if any.
@@ -359,6 +402,15 @@ class RomSession {
     FileIdentity identity;
   };
   std::optional<MadeBackup> madeBackup_;
+  std::optional<MadeBackup>& BackupSlot();
+  static thread_local RowWork* rowWork_;
+  unsigned jobs_ = 1;
+  bool progressInBytes_ = false;
+  // Guard what workers share: the results and source places, and the folders cleaned (with the
+  // restore journals they undo).
+  std::mutex resultsMutex_;
+  std::mutex folderMutex_;
+  std::map<std::string, std::vector<std::string>> cleanedFolders_;
   const RomCatalogue* trimVerify_ = nullptr;
   std::function<void(const RomFile&)> onFound_;
   std::array<std::int64_t, 2> progressPos_{};
@@ -378,6 +430,10 @@ class ScopedRowScope {
  private:
   RomSession& session_;
 };
+
+// The name "0123 - Name.nds" (or "0123 Name.nds") takes without its scene number, or empty when it
+// has none.
+std::string NameWithoutSceneNumber(const std::string& name);
 
 // The list's Type column for an entry ("NDS", or "(NDS) " for an image inside an archive).
 std::string TypeColumnText(const RomFile& e);

@@ -100,6 +100,7 @@ bool RomSession::CutsOwnImageInPlace(std::size_t row) const {
 }
 
 void RomSession::KeepOutcome(const RomOutcome& outcome) {
+  if (Working() != nullptr && DeferToCommit([this, outcome] { KeepOutcome(outcome); })) return;
   // The first outcome told is the entry's: what follows (a backup removed again, an archive's
   // second word on it) does not replace it.
   if (!outcomeEntry_ || outcomeTold_ || *outcomeEntry_ >= shown_.size()) return;
@@ -115,6 +116,7 @@ void RomSession::KeepOutcome(const RomOutcome& outcome) {
 }
 
 void RomSession::KeepTitle(const std::string& title) {
+  if (Working() != nullptr && DeferToCommit([this, title] { KeepTitle(title); })) return;
   if (!outcomeEntry_ || *outcomeEntry_ >= shown_.size()) return;
   found_.SetTitle(shown_[*outcomeEntry_], title);
 }

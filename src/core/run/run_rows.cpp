@@ -18,6 +18,7 @@ void RomSession::RunRows(RunStep& step) {
     ~StepReset() {
       session.runStep_ = nullptr;
       session.workingRow_.reset();
+      session.progressInBytes_ = false;
     }
   } stepReset{*this};
   const auto lastIndex = static_cast<std::int64_t>(ShownCount()) - 1;
@@ -34,7 +35,7 @@ void RomSession::RunRows(RunStep& step) {
                                                                start)
              .count();
     host_.ShowStatus(MakeMessage(CoreMessage::Id::Finished));
-    SetProgressPosition(ProgressBar::Total, lastIndex);
+    SetProgressPosition(ProgressBar::Total, ProgressMaximum(ProgressBar::Total));
     step.Finish();
   }
   // A stopped run leaves the bars, the counters and the log where the stop found them.
@@ -45,6 +46,7 @@ void RomSession::RunRows(RunStep& step) {
 }
 
 bool RomSession::WalkRows(RunStep& step) {
+  if (const unsigned jobs = Jobs(); jobs > 1) return WalkRowsParallel(step, jobs);
   // The rows in the order they are shown; the bar and the counts count places of the walk.
   const std::size_t count = ShownCount();
   for (std::size_t place = 0; place < count; ++place) {
@@ -84,6 +86,7 @@ void RomSession::WriteStep::Start() {
   s.AddLog("");
   s.AddLog("");
   s.preparedFolders_.clear();
+  s.cleanedFolders_.clear();
   s.runResults_.clear();
   s.sourcePlaces_.reset();
 }

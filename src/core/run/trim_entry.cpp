@@ -130,7 +130,7 @@ void RomSession::TrimEntry(RomFile& e) {
 }
 
 void RomSession::CountResult(const RomFile& e, const WritePlan& plan, bool cut) {
-  RunCounters& c = counters_;
+  RunCounters c;
   const auto trimmed = static_cast<std::int64_t>(e.TrimSize);
   if (e.IsPacked) {
     // The archive stays as it was: the unpacked image is new on disk, cut or not, and saves
@@ -148,11 +148,24 @@ void RomSession::CountResult(const RomFile& e, const WritePlan& plan, bool cut) 
     // A trimmed copy is smaller than its source by the cut, which the saving has always counted;
     // as a new file beside a source that stays, it is also told apart with the bytes it takes.
     c.TotalSavings += e.RomSize - trimmed;
-    if (plan.inPlace) return;
-    ++c.CopiesCount;
-    c.CopiesWritten += trimmed;
-    c.CopiesSmaller += e.RomSize - trimmed;
+    if (!plan.inPlace) {
+      ++c.CopiesCount;
+      c.CopiesWritten += trimmed;
+      c.CopiesSmaller += e.RomSize - trimmed;
+    }
   }
+  OnLoopThread([this, c] { AddCounts(c); });
+}
+
+void RomSession::AddCounts(const RunCounters& more) {
+  RunCounters& c = counters_;
+  c.WifiGamesCount += more.WifiGamesCount;
+  c.TotalSavings += more.TotalSavings;
+  c.CopiesCount += more.CopiesCount;
+  c.CopiesWritten += more.CopiesWritten;
+  c.CopiesSmaller += more.CopiesSmaller;
+  c.UnpackedCount += more.UnpackedCount;
+  c.UnpackedWritten += more.UnpackedWritten;
 }
 
 bool RomSession::StartWrite(RomFile& e, EntryScratch& scratch, FileLock& lock, WritePlan& plan,
@@ -235,13 +248,14 @@ bool RomSession::UnpackEntry(RomFile& e, EntryScratch& scratch) {
     PrepareFolder(ExtractFilePath(target));
   }
   e.FileFullPath = unpackFolder + e.FileName;
-  host_.ShowStatus(MakeMessage(CoreMessage::Id::Unpacking, {e.FileName}));
+  ShowStepStatus(MakeMessage(CoreMessage::Id::Unpacking, {e.FileName}));
   bool unpacked = canUnpack;
-  if (archives_ != nullptr && canUnpack) {
+  ArchiveHandler* archives = RowArchives();
+  if (archives != nullptr && canUnpack) {
     // The check above may be overtaken (another run unpacking the same entry): beside the archive
     // the name is taken only if it is still free when the unpack is done.
     const bool replace = dryRun_ || !besideArchive;
-    const UnpackResult result = UnpackEntryInto(*this, *archives_, e, unpackFolder, replace);
+    const UnpackResult result = UnpackEntryInto(*this, *archives, e, unpackFolder, replace);
     unpacked = result.done();
     if (result.status == UnpackResult::Status::TargetTaken) {
       LogOutcome(MakeOutcome(OutcomeKind::Skipped, OutcomeReason::UnpackTargetExists, target));
@@ -301,7 +315,8 @@ bool RomSession::DecideTrim(RomFile& e) {
   }
   // The box names what the image holds where the magic should be.
   if (decision.Reason == TrimReason::UnsupportedFormat) {
-    host_.ShowNote(MakeMessage(CoreMessage::Id::Verbatim, {decision.Detail}));
+    const CoreMessage box = MakeMessage(CoreMessage::Id::Verbatim, {decision.Detail});
+    OnLoopThread([this, box] { host_.ShowNote(box); });
   }
   if (decision.Kind == TrimKind::Stopped) {
     KeepOutcome(MakeOutcome(OutcomeKind::Stopped, OutcomeReason::None, {}));
@@ -317,7 +332,7 @@ ScanCheck RomSession::ScanEventsCheck() {
     if (!done && std::chrono::steady_clock::now() - last < std::chrono::milliseconds(100)) {
       return true;
     }
-    host_.ProcessEvents();
+    LetEventsRun();
     last = std::chrono::steady_clock::now();
     return !haltRequested_;
   };
@@ -330,7 +345,9 @@ void RomSession::TellTrimNotes(const RomFile& e, const std::vector<TrimNote>& no
       case TrimNote::PossibleBricker: {
         const std::string name = ExtractFileName(path);
         AddLog("WARNING: POSSIBLE BRICKER: " + name);
-        host_.ShowNote(MakeMessage(CoreMessage::Id::PossibleBricker, {EscapeControlChars(name)}));
+        const CoreMessage box =
+            MakeMessage(CoreMessage::Id::PossibleBricker, {EscapeControlChars(name)});
+        OnLoopThread([this, box] { host_.ShowNote(box); });
         break;
       }
       case TrimNote::DsiRom:
@@ -354,7 +371,7 @@ void RomSession::TellTrimNotes(const RomFile& e, const std::vector<TrimNote>& no
         break;
       case TrimNote::WifiGame:
         AddLog("INFO: Wifi game: " + path);
-        ++counters_.WifiGamesCount;
+        OnLoopThread([this] { ++counters_.WifiGamesCount; });
         UpdateLabels();
         break;
     }
@@ -389,7 +406,7 @@ bool RomSession::BackUp(const RomFile& e, const WritePlan& plan) {
       try {
         CopyWholeFile(e.FileFullPath, backup);
         if (const auto made = StatPath(backup, false)) {
-          madeBackup_ = MadeBackup{backup, made->identity};
+          BackupSlot() = MadeBackup{backup, made->identity};
         }
         return true;
       } catch (const std::system_error& err) {
@@ -408,11 +425,12 @@ bool RomSession::BackUp(const RomFile& e, const WritePlan& plan) {
 }
 
 void RomSession::RemoveUnusedBackup() {
-  if (!madeBackup_) return;
+  std::optional<MadeBackup>& made = BackupSlot();
+  if (!made) return;
   // Only while the name still leads to the copy made: whatever took the name since is not ours.
-  const auto now = StatPath(madeBackup_->path, false);
-  if (now && now->identity == madeBackup_->identity) RemoveFile(madeBackup_->path);
-  madeBackup_.reset();
+  const auto now = StatPath(made->path, false);
+  if (now && now->identity == made->identity) RemoveFile(made->path);
+  made.reset();
 }
 
 bool RomSession::ApplyTrim(const RomFile& e, const WritePlan& plan) {
@@ -420,7 +438,7 @@ bool RomSession::ApplyTrim(const RomFile& e, const WritePlan& plan) {
 }
 
 void RomSession::FinishWrite(const RomFile& e, const WritePlan& plan) {
-  madeBackup_.reset();  // the backup of a write that is done
+  BackupSlot().reset();  // the backup of a write that is done
   if (!plan.inPlace) NoteResult(e, plan.dest);
   if (RunOptions().RemoveSceneNumbers) {
     const std::string renamed = DoRenameFile(plan.inPlace ? e.FileFullPath : plan.dest);
@@ -429,20 +447,27 @@ void RomSession::FinishWrite(const RomFile& e, const WritePlan& plan) {
 }
 
 bool RomSession::ResultNameFree(const RomFile& e) {
-  if (runResults_.empty()) return true;
-  const auto first = runResults_.find(PlaceKey(e.OutputFolder + e.FileName));
-  if (first == runResults_.end()) return true;
-  LogOutcome(MakeOutcome(OutcomeKind::Skipped, OutcomeReason::SameResultName, ImageText(e),
-                         first->second));
+  std::string first;
+  {
+    const std::lock_guard<std::mutex> lock(resultsMutex_);
+    if (runResults_.empty()) return true;
+    const auto found = runResults_.find(PlaceKey(e.OutputFolder + e.FileName));
+    if (found == runResults_.end()) return true;
+    first = found->second;
+  }
+  LogOutcome(MakeOutcome(OutcomeKind::Skipped, OutcomeReason::SameResultName, ImageText(e), first));
   return false;
 }
 
 void RomSession::NoteResult(const RomFile& e, const std::string& path) {
-  runResults_.emplace(PlaceKey(path), ImageText(e));
+  std::string key = PlaceKey(path);
+  const std::lock_guard<std::mutex> lock(resultsMutex_);
+  runResults_.emplace(std::move(key), ImageText(e));
 }
 
 bool RomSession::IsListedSource(const std::string& path) {
   if (!NameTaken(path)) return false;
+  const std::lock_guard<std::mutex> lock(resultsMutex_);
   if (!sourcePlaces_) {
     sourcePlaces_.emplace();
     for (std::size_t i = 0; i < found_.size(); ++i) {
@@ -452,20 +477,63 @@ bool RomSession::IsListedSource(const std::string& path) {
   return sourcePlaces_->count(PlaceKey(path)) != 0;
 }
 
+namespace {
+
+std::string RestoreUndoneLine(const std::string& image) {
+  return "INFO: Interrupted restore undone, image put back as it was: " + image;
+}
+
+}  // namespace
+
 void RomSession::PrepareFolder(const std::string& folder) {
-  if (!preparedFolders_.insert(folder).second) return;
-  for (const std::string& path : RemoveStaleTempFiles(folder)) {
-    AddLog("INFO: Removed leftover temporary file: " + path);
+  if (Working() == nullptr) {
+    if (!preparedFolders_.insert(folder).second) return;
+    for (const std::string& line : CleanFolder(folder)) AddLog(line);
+    return;
   }
-  for (const std::string& image : UndoInterruptedRestores(folder)) LogRestoreUndone(image);
+  {
+    // The first worker to write there cleans the folder; the others wait until it has, so that
+    // nothing of theirs is there yet. The lines are told where one at a time would tell them.
+    const std::lock_guard<std::mutex> lock(folderMutex_);
+    const auto [it, fresh] = cleanedFolders_.try_emplace(folder);
+    if (fresh) it->second = CleanFolder(folder);
+  }
+  DeferToCommit([this, folder] { TellCleanedFolder(folder); });
+}
+
+void RomSession::TellCleanedFolder(const std::string& folder) {
+  if (!preparedFolders_.insert(folder).second) return;
+  std::vector<std::string> lines;
+  {
+    const std::lock_guard<std::mutex> lock(folderMutex_);
+    lines = cleanedFolders_[folder];
+  }
+  for (const std::string& line : lines) AddLog(line);
+}
+
+std::vector<std::string> RomSession::CleanFolder(const std::string& folder) {
+  std::vector<std::string> lines;
+  for (const std::string& path : RemoveStaleTempFiles(folder)) {
+    lines.push_back("INFO: Removed leftover temporary file: " + path);
+  }
+  for (const std::string& image : UndoInterruptedRestores(folder)) {
+    lines.push_back(RestoreUndoneLine(image));
+  }
+  return lines;
 }
 
 void RomSession::UndoInterruptedRestoreOf(const std::string& image) {
-  if (!dryRun_ && UndoInterruptedRestore(image)) LogRestoreUndone(image);
+  if (dryRun_) return;
+  bool undone = false;
+  {
+    const std::lock_guard<std::mutex> lock(folderMutex_);
+    undone = UndoInterruptedRestore(image);
+  }
+  if (undone) LogRestoreUndone(image);
 }
 
 void RomSession::LogRestoreUndone(const std::string& image) {
-  AddLog("INFO: Interrupted restore undone, image put back as it was: " + image);
+  AddLog(RestoreUndoneLine(image));
 }
 
 }  // namespace cw

@@ -28,7 +28,7 @@ class RomSession::TrimStep final : public RomSession::WriteStep {
  public:
   explicit TrimStep(RomSession& session) : WriteStep(session, false) {}
   void Entry(std::size_t row) override {
-    RomFile e = session_.ShownEntry(row);
+    RomFile e = session_.RowEntry(row);
     session_.TrimEntry(e);
   }
   void Summary(std::int64_t ms) override {
@@ -96,7 +96,7 @@ bool RomSession::BlockCopy(const RomFile& e, const std::string& dest) {
       copied += static_cast<std::int64_t>(step);
       if (Clock::now() - last >= std::chrono::milliseconds(100)) {
         SetProgressPosition(ProgressBar::Single, copied);
-        host_.ProcessEvents();
+        LetEventsRun();
         last = Clock::now();
       }
     }
@@ -122,9 +122,7 @@ bool RomSession::BlockCopy(const RomFile& e, const std::string& dest) {
   return true;
 }
 
-std::string RomSession::DoRenameFile(const std::string& fil) {
-  const std::string folder = ExtractFilePath(fil);
-  const std::string name = ExtractFileName(fil);
+std::string NameWithoutSceneNumber(const std::string& name) {
   if (Utf8Length(name) < 10) return {};
   if (!IsAllDigits(name.substr(0, 4))) return {};
   std::string newName;
@@ -137,6 +135,14 @@ std::string RomSession::DoRenameFile(const std::string& fil) {
   }
   // "1234 - .nds" would become ".nds": no name left, and a hidden file.
   if (newName.front() == '.') return {};
+  return newName;
+}
+
+std::string RomSession::DoRenameFile(const std::string& fil) {
+  const std::string folder = ExtractFilePath(fil);
+  const std::string name = ExtractFileName(fil);
+  const std::string newName = NameWithoutSceneNumber(name);
+  if (newName.empty()) return {};
   if (RenameNoReplace(folder + name, folder + newName) == 0) {
     AddLog("Rename succesful: " + name + " -> " + newName);
     return folder + newName;

@@ -85,7 +85,7 @@ std::function<bool(std::int64_t, std::int64_t)> RomSession::SingleFileProgress()
   return [this, last = std::chrono::steady_clock::now()](std::int64_t done, std::int64_t) mutable {
     if (std::chrono::steady_clock::now() - last < std::chrono::milliseconds(100)) return true;
     SetProgressPosition(ProgressBar::Single, done);
-    host_.ProcessEvents();
+    LetEventsRun();
     last = std::chrono::steady_clock::now();
     return !haltRequested_;
   };
@@ -94,10 +94,11 @@ std::function<bool(std::int64_t, std::int64_t)> RomSession::SingleFileProgress()
 bool RomSession::WithUnpacked(const RomFile& e,
                               const std::function<void(const std::string& image)>& use) {
   EntryScratch scratch;
-  if (archives_ == nullptr || !IsSafeEntryName(e.FileName) || !scratch.Make()) return false;
+  ArchiveHandler* archives = RowArchives();
+  if (archives == nullptr || !IsSafeEntryName(e.FileName) || !scratch.Make()) return false;
   const std::string image = scratch.folder() + e.FileName;
-  host_.ShowStatus(MakeMessage(CoreMessage::Id::Unpacking, {e.FileName}));
-  const UnpackResult result = UnpackEntryInto(*this, *archives_, e, scratch.folder(), true);
+  ShowStepStatus(MakeMessage(CoreMessage::Id::Unpacking, {e.FileName}));
+  const UnpackResult result = UnpackEntryInto(*this, *archives, e, scratch.folder(), true);
   LogUnpackFailure(*this, e, result);
   if (!result.done() || !IsPresent(image)) return false;
   use(image);
@@ -283,7 +284,7 @@ class RomSession::VerifyStep final : public RomSession::RunStep {
 };
 
 void RomSession::VerifyStep::Entry(std::size_t row) {
-  RomFile e = session_.ShownEntry(row);
+  RomFile e = session_.RowEntry(row);
   VerifyResult result;
   result.Entry = &e;
   result.Row = row;
@@ -298,16 +299,21 @@ void RomSession::VerifyStep::Entry(std::size_t row) {
     result.Unreadable = true;
   }
   if (outcome) result.Outcome = std::move(*outcome);
-  session_.KeepVerifyResult(row, e, result);
-  onResult_(result);
+  // Kept and handed on in the list's order, from the run's own thread.
+  session_.OnLoopThread([this, row, e = std::move(e), result]() mutable {
+    result.Entry = &e;
+    session_.KeepVerifyResult(row, e, result);
+    onResult_(result);
+  });
 }
 
 std::optional<VerifyOutcome> RomSession::VerifyStep::Decide(const RomFile& e,
                                                             VerifyResult& result) {
   RomSession& s = session_;
   std::optional<ImageDigest> listed;
-  if (quick_ && e.IsPacked && s.archives_ != nullptr) {
-    listed = s.archives_->EntryDigest(e.PackType, e.PackedFile, e.FileName, e.EntryIndex);
+  ArchiveHandler* archives = s.RowArchives();
+  if (quick_ && e.IsPacked && archives != nullptr) {
+    listed = archives->EntryDigest(e.PackType, e.PackedFile, e.FileName, e.EntryIndex);
   }
   if (listed) {
     // Only the records: no stronger hash can be checked without the bytes.
@@ -318,7 +324,7 @@ std::optional<VerifyOutcome> RomSession::VerifyStep::Decide(const RomFile& e,
     s.UndoInterruptedRestoreOf(e.FileFullPath);
     return s.VerifyImageFile(e.FileFullPath, e.RomType, catalogue_);
   }
-  if (e.PackType == PackTypes::packZIP && s.archives_ != nullptr) {
+  if (e.PackType == PackTypes::packZIP && s.RowArchives() != nullptr) {
     bool unpackInstead = false;
     std::optional<VerifyOutcome> read = ReadZipped(e, unpackInstead);
     if (!unpackInstead) return read;
@@ -333,11 +339,12 @@ std::optional<VerifyOutcome> RomSession::VerifyStep::Decide(const RomFile& e,
 std::optional<VerifyOutcome> RomSession::VerifyStep::ReadZipped(const RomFile& e,
                                                                 bool& unpackInstead) {
   RomSession& s = session_;
+  ArchiveHandler* archives = s.RowArchives();
   // The hash a DAT gives for the dump is taken in the same read when the archive's records
   // foretell the match: the records are only believed once the bytes agree.
   std::optional<DumpHasher> hasher;
   if (const auto listed =
-          s.archives_->EntryDigest(e.PackType, e.PackedFile, e.FileName, e.EntryIndex)) {
+          archives->EntryDigest(e.PackType, e.PackedFile, e.FileName, e.EntryIndex)) {
     const VerifyOutcome foretold = DecideImage(catalogue_, e.RomType, *listed);
     if (IsHashedMatch(foretold)) hasher.emplace(foretold.Hashes);
   }
@@ -347,10 +354,10 @@ std::optional<VerifyOutcome> RomSession::VerifyStep::ReadZipped(const RomFile& e
   request.entryName = e.FileName;
   request.entryIndex = e.EntryIndex;
   request.entrySize = e.RomSize;
-  s.host_.ShowStatus(MakeMessage(CoreMessage::Id::Unpacking, {e.FileName}));
+  s.ShowStepStatus(MakeMessage(CoreMessage::Id::Unpacking, {e.FileName}));
   DigestBuilder digest;
   SessionUnpackObserver observer(s);
-  const UnpackResult result = s.archives_->ReadEntry(
+  const UnpackResult result = archives->ReadEntry(
       request,
       [&](const char* data, std::size_t size) {
         digest.Add(data, size);

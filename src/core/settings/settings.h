@@ -9,6 +9,9 @@ namespace cw {
 // values are the ones the stored options text has always held.
 enum class FolderMode : std::int32_t { InPlace = 1, OutputFolder = 2 };
 
+// The most images a run works on at once.
+constexpr std::int32_t kMostParallelJobs = 256;
+
 // The program's options. While it runs, the fields are the working values the scan, the trim run
 // and the window read; they are stored between runs by the settings store.
 struct CartwhittlerSettings {
@@ -24,6 +27,8 @@ struct CartwhittlerSettings {
   cw::FolderMode FolderMode = cw::FolderMode::InPlace;
   std::string FolderScan;   // the folder last chosen for scanning
   std::string WriteFolder;  // the output folder of FolderMode::OutputFolder
+  // How many images a run works on at once; 0: one per processor core.
+  std::int32_t ParallelJobs = 0;
 
   bool operator==(const CartwhittlerSettings&) const = default;
 };

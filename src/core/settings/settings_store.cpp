@@ -42,6 +42,9 @@ CartwhittlerSettings SettingsFromDocument(TagText& xml) {
                      : FolderMode::InPlace;
   s.WriteFolder = xml.GetItem("WriteFolder");
   s.FolderScan = xml.GetItem("LastScanFolder");
+  // Missing (a store of an older version) or out of range: one per core.
+  const std::int32_t jobs = xml.GetItemInt("ParallelJobs");
+  s.ParallelJobs = jobs >= 0 && jobs <= kMostParallelJobs ? jobs : 0;
   xml.CloseNode();
   return s;
 }
@@ -52,6 +55,7 @@ void WriteDocument(TagText& xml, const CartwhittlerSettings& settings) {
   xml.WAddChildInt("FolderMode", std::int32_t(settings.FolderMode));
   xml.WAddChild("WriteFolder", settings.WriteFolder);
   xml.WAddChild("LastScanFolder", settings.FolderScan);
+  xml.WAddChildInt("ParallelJobs", settings.ParallelJobs);
   xml.WCloseNode(kNode);
 }
 

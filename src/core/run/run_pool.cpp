@@ -1,0 +1,365 @@
+// Runs that work on several entries at once. A worker thread works on its own copy of an entry;
+// what that work tells the session (log lines, outcomes, counts, message boxes) is kept with the
+// entry and applied on the run's own thread in the list's order, so that the log, the counters
+// and the rows come out as a run of one entry after another gives them. Entries that share a name
+// on disk (the image, its result, the name a rename gives it) are worked on one after another in
+// the list's order, so that each sees what the one before it left.
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <thread>
+#include <unordered_map>
+
+#include "core/base/text_util.h"
+#include "core/entries/archive_handler.h"
+#include "core/platform/file_io.h"
+#include "core/run/output_mode.h"
+#include "core/run/run_step.h"
+
+namespace cw {
+
+struct RomSession::RowWork {
+  RomSession* session = nullptr;
+  std::size_t row = 0;
+  RomFile entry;
+  std::vector<std::function<void()>> deferred;
+  std::optional<MadeBackup> madeBackup;
+  ArchiveHandler* archives = nullptr;
+  // How far its current read or write has come, in bytes, at most the entry's size: the run's
+  // thread reads it for the whole-run bar.
+  std::atomic<std::int64_t> bytes{0};
+  std::int64_t size = 0;
+  std::exception_ptr failure;
+};
+
+thread_local RomSession::RowWork* RomSession::rowWork_ = nullptr;
+
+RomSession::RowWork* RomSession::Working() const {
+  return rowWork_ != nullptr && rowWork_->session == this ? rowWork_ : nullptr;
+}
+
+bool RomSession::DeferToCommit(const std::function<void()>& apply) {
+  RowWork* w = Working();
+  if (w == nullptr) return false;
+  w->deferred.push_back(apply);
+  return true;
+}
+
+void RomSession::OnLoopThread(const std::function<void()>& apply) {
+  if (!DeferToCommit(apply)) apply();
+}
+
+RomFile RomSession::RowEntry(std::size_t row) const {
+  const RowWork* w = Working();
+  return w != nullptr ? w->entry : ShownEntry(row);
+}
+
+ArchiveHandler* RomSession::RowArchives() {
+  RowWork* w = Working();
+  return w != nullptr ? w->archives : archives_;
+}
+
+void RomSession::ShowStepStatus(const CoreMessage& status) {
+  if (Working() == nullptr) host_.ShowStatus(status);
+}
+
+void RomSession::LetEventsRun() {
+  if (Working() == nullptr) host_.ProcessEvents();
+}
+
+std::optional<RomSession::MadeBackup>& RomSession::BackupSlot() {
+  RowWork* w = Working();
+  return w != nullptr ? w->madeBackup : madeBackup_;
+}
+
+void RomSession::WorkerProgress(std::int64_t position) {
+  RowWork* w = Working();
+  const std::int64_t shown = std::min(std::max<std::int64_t>(position, 0), w->size);
+  if (shown > w->bytes.load(std::memory_order_relaxed)) {
+    w->bytes.store(shown, std::memory_order_relaxed);
+  }
+}
+
+unsigned RomSession::Jobs() const {
+  if (jobs_ != 0) return jobs_;
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// The workers, and which entry of the run goes to which when: the entries in the walk's order,
+// each started once no entry before it that shares a name with it is still waiting or running.
+class RomSession::RowPool {
+ public:
+  RowPool(RomSession& session, RunStep& step, unsigned jobs);
+  ~RowPool();
+  RowPool(const RowPool&) = delete;
+  RowPool& operator=(const RowPool&) = delete;
+
+  enum class State : std::uint8_t { Waiting, Running, Done, Committed };
+  struct Slot {
+    std::size_t place = 0;
+    std::size_t row = 0;
+    State state = State::Waiting;
+    bool keyed = false;
+    std::vector<std::string> keys;
+    std::unique_ptr<RowWork> work;
+  };
+
+  // Starts the waiting entries that may start, as long as a worker is free.
+  void Dispatch();
+  // Waits until a worker has finished an entry, or `wait` has passed; frees their names.
+  void AwaitFinished(std::chrono::milliseconds wait);
+  // The next entry to commit, once it is done; with `stopped`, entries never started are passed.
+  Slot* NextToCommit(bool stopped);
+  void Committed(Slot& slot);
+  bool AllCommitted() const { return next_ == slots_.size(); }
+  std::size_t Running() const { return running_; }
+  std::int64_t TotalBytes() const { return totalBytes_; }
+  std::int64_t BytesDone() const;
+  // The row the next commit is of, if any.
+  std::optional<std::size_t> NextRow() const;
+
+ private:
+  void Work(ArchiveHandler* archives);
+  const std::vector<std::string>& KeysOf(Slot& slot);
+  bool KeysFree(const std::vector<std::string>& keys) const;
+  void Start(Slot& slot);
+
+  RomSession& session_;
+  RunStep& step_;
+  const std::size_t jobs_;
+  const std::size_t window_;
+  bool ownArchives_ = false;
+  std::vector<Slot> slots_;
+  std::size_t next_ = 0;  // the first slot not committed
+  std::size_t running_ = 0;
+  std::int64_t totalBytes_ = 0;
+  std::int64_t committedBytes_ = 0;
+  std::unordered_map<std::string, std::size_t> heldKeys_;
+
+  // Shared with the workers.
+  std::mutex mutex_;
+  std::condition_variable todoReady_;
+  std::condition_variable doneReady_;
+  std::deque<RowWork*> todo_;
+  std::vector<RowWork*> finished_;
+  bool closing_ = false;
+  std::vector<std::unique_ptr<ArchiveHandler>> handlers_;
+  std::vector<std::thread> threads_;
+};
+
+RomSession::RowPool::RowPool(RomSession& session, RunStep& step, unsigned jobs)
+    : session_(session), step_(step), jobs_(jobs), window_(std::max<std::size_t>(16, 8 * jobs)) {
+  for (std::size_t place = 0; place < session.shown_.size(); ++place) {
+    const std::size_t row = session.runOrder_[place];
+    if (!session.RowInRun(row)) continue;
+    Slot slot;
+    slot.place = place;
+    slot.row = row;
+    slots_.push_back(std::move(slot));
+    totalBytes_ += std::max<std::int64_t>(session.ShownEntry(row).RomSize, 0);
+  }
+  // Each worker unpacks with an archive layer of its own where the layer can give one; else the
+  // one layer is used by one entry at a time.
+  ownArchives_ = session.archives_ != nullptr;
+  for (unsigned i = 0; i < jobs && ownArchives_; ++i) {
+    handlers_.push_back(session.archives_->NewHandler());
+    ownArchives_ = handlers_.back() != nullptr;
+  }
+  if (!ownArchives_) handlers_.clear();
+  for (unsigned i = 0; i < jobs; ++i) {
+    ArchiveHandler* archives = ownArchives_ ? handlers_[i].get() : session.archives_;
+    threads_.emplace_back([this, archives] { Work(archives); });
+  }
+}
+
+RomSession::RowPool::~RowPool() {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    closing_ = true;
+    todo_.clear();
+  }
+  todoReady_.notify_all();
+  for (std::thread& t : threads_) t.join();
+}
+
+void RomSession::RowPool::Work(ArchiveHandler* archives) {
+  for (;;) {
+    RowWork* w = nullptr;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      todoReady_.wait(lock, [this] { return closing_ || !todo_.empty(); });
+      if (closing_) return;
+      w = todo_.front();
+      todo_.pop_front();
+    }
+    w->archives = archives;
+    rowWork_ = w;
+    try {
+      step_.Entry(w->row);
+      session_.RemoveUnusedBackup();
+    } catch (...) {
+      w->failure = std::current_exception();
+    }
+    rowWork_ = nullptr;
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      finished_.push_back(w);
+    }
+    doneReady_.notify_all();
+  }
+}
+
+const std::vector<std::string>& RomSession::RowPool::KeysOf(Slot& slot) {
+  if (slot.keyed) return slot.keys;
+  slot.keyed = true;
+  const RomFile e = session_.ShownEntry(slot.row);
+  std::vector<std::string>& keys = slot.keys;
+  if (e.IsPacked && !ownArchives_) keys.emplace_back("archives");
+  // A verify writes nothing: its entries share no name on disk.
+  if (!step_.Writes()) return keys;
+  const CartwhittlerSettings& options = session_.runOptions_;
+  const std::string result = OutputFolderFor(options, e) + e.FileName;
+  keys.push_back("name:" + PlaceKey(result));
+  const std::string bare = NameWithoutSceneNumber(ExtractFileName(result));
+  if (options.RemoveSceneNumbers && !bare.empty()) {
+    keys.push_back("name:" + PlaceKey(ExtractFilePath(result) + bare));
+  }
+  if (!e.IsPacked) {
+    keys.push_back("name:" + PlaceKey(e.FileFullPath));
+    // A second name of the same file is the same image.
+    if (const auto info = StatPath(e.FileFullPath)) keys.push_back("file:" + info->identity.Text());
+  }
+  return keys;
+}
+
+bool RomSession::RowPool::KeysFree(const std::vector<std::string>& keys) const {
+  return std::none_of(keys.begin(), keys.end(),
+                      [this](const std::string& key) { return heldKeys_.count(key) != 0; });
+}
+
+void RomSession::RowPool::Dispatch() {
+  // The names of entries that wait keep later entries of the same names waiting behind them.
+  std::unordered_map<std::string, std::size_t> waiting;
+  const std::size_t end = std::min(slots_.size(), next_ + window_);
+  for (std::size_t i = next_; i < end && running_ < jobs_; ++i) {
+    Slot& slot = slots_[i];
+    if (slot.state != State::Waiting) continue;
+    const std::vector<std::string>& keys = KeysOf(slot);
+    const bool free = KeysFree(keys) &&
+                      std::none_of(keys.begin(), keys.end(),
+                                   [&](const std::string& key) { return waiting.count(key) != 0; });
+    if (free) {
+      Start(slot);
+    } else {
+      for (const std::string& key : keys) ++waiting[key];
+    }
+  }
+}
+
+void RomSession::RowPool::Start(Slot& slot) {
+  for (const std::string& key : slot.keys) ++heldKeys_[key];
+  slot.state = State::Running;
+  slot.work = std::make_unique<RowWork>();
+  RowWork& w = *slot.work;
+  w.session = &session_;
+  w.row = slot.row;
+  w.entry = session_.ShownEntry(slot.row);
+  w.size = std::max<std::int64_t>(w.entry.RomSize, 0);
+  ++running_;
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    todo_.push_back(&w);
+  }
+  todoReady_.notify_one();
+}
+
+void RomSession::RowPool::AwaitFinished(std::chrono::milliseconds wait) {
+  std::vector<RowWork*> finished;
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    doneReady_.wait_for(lock, wait, [this] { return !finished_.empty(); });
+    finished.swap(finished_);
+  }
+  for (RowWork* w : finished) {
+    const auto slot = std::find_if(slots_.begin() + static_cast<std::ptrdiff_t>(next_),
+                                   slots_.end(), [w](const Slot& s) { return s.work.get() == w; });
+    slot->state = State::Done;
+    --running_;
+    for (const std::string& key : slot->keys) {
+      const auto held = heldKeys_.find(key);
+      if (--held->second == 0) heldKeys_.erase(held);
+    }
+  }
+}
+
+RomSession::RowPool::Slot* RomSession::RowPool::NextToCommit(bool stopped) {
+  while (next_ < slots_.size()) {
+    Slot& slot = slots_[next_];
+    if (slot.state == State::Done) return &slot;
+    if (!stopped || slot.state != State::Waiting) return nullptr;
+    ++next_;  // stopped before it started: nothing of it is told
+  }
+  return nullptr;
+}
+
+void RomSession::RowPool::Committed(Slot& slot) {
+  committedBytes_ += slot.work->size;
+  slot.state = State::Committed;
+  slot.work.reset();
+  ++next_;
+}
+
+std::int64_t RomSession::RowPool::BytesDone() const {
+  std::int64_t done = committedBytes_;
+  const std::size_t end = std::min(slots_.size(), next_ + window_);
+  for (std::size_t i = next_; i < end; ++i) {
+    const Slot& slot = slots_[i];
+    if (slot.state == State::Done) done += slot.work->size;
+    if (slot.state == State::Running) done += slot.work->bytes.load(std::memory_order_relaxed);
+  }
+  return done;
+}
+
+std::optional<std::size_t> RomSession::RowPool::NextRow() const {
+  if (next_ >= slots_.size()) return std::nullopt;
+  return slots_[next_].row;
+}
+
+void RomSession::CommitRow(RowWork& work) {
+  // What the worker's entry told is kept on the row now (its outcome, title and size); its
+  // working fields end with its work, as in a run of one entry after another.
+  workingRow_ = work.row;
+  BeginEntryOutcome(work.row);
+  for (const std::function<void()>& apply : work.deferred) apply();
+  EndEntryOutcome();
+  if (work.failure) std::rethrow_exception(work.failure);
+}
+
+bool RomSession::WalkRowsParallel(RunStep& step, unsigned jobs) {
+  RowPool pool(*this, step, jobs);
+  progressInBytes_ = true;
+  SetProgressPosition(ProgressBar::Total, 0);
+  SetProgressMaximum(ProgressBar::Total, pool.TotalBytes());
+  std::size_t reached = 0;  // the places of the walk told to the step so far
+  while (!pool.AllCommitted()) {
+    const bool stopped = haltRequested_;
+    if (stopped && pool.Running() == 0 && pool.NextToCommit(true) == nullptr) break;
+    if (!stopped) pool.Dispatch();
+    pool.AwaitFinished(std::chrono::milliseconds(50));
+    while (RowPool::Slot* slot = pool.NextToCommit(haltRequested_)) {
+      for (; reached <= slot->place; ++reached) step.Reached(reached);
+      CommitRow(*slot->work);
+      pool.Committed(*slot);
+    }
+    SetProgressPosition(ProgressBar::Total, pool.BytesDone());
+    if (const auto row = pool.NextRow()) host_.ShowStatus(step.WorkingText(ShownEntry(*row)));
+    host_.ProcessEvents();
+  }
+  if (!haltRequested_) return true;
+  step.Reached(reached);
+  return false;
+}
+
+}  // namespace cw
