@@ -4,7 +4,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-
 #include <chrono>
 #include <filesystem>
 #include <set>
@@ -431,7 +430,8 @@ TEST_F(ZipFoldersTest, FolderThatIsALinkIsNotFollowed) {
   test::WriteBytes(archive, test::BuildZip({{"roms/a.gba", GbaImage()}}));
   session.ScanFolder(in);
   session.TrimRun();
-  EXPECT_THAT(host.log, Contains("Zip error: " + archive + ": " + in + "/roms: Not a directory"));
+  EXPECT_THAT(host.log, Contains("Zip error: " + archive + ": " + test::JoinPath(in, "roms") +
+                                 ": Not a directory"));
   EXPECT_THAT(host.log, Contains("Unpack failed: " + archive + " [roms/a.gba]"));
   EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
 }

@@ -76,11 +76,16 @@ TEST_F(ArchiveRefusalTest, DamagedEntriesAreLoggedOnceAndLeaveNothing) {
   EXPECT_THAT(
       host.RunBody(),
       UnorderedElementsAre(
-          "ERROR: Damaged entry in archive, not unpacked: " + in + "/set.rar [rar.gba]",
-          "ERROR: Damaged entry in archive, not unpacked: " + in + "/set5.rar [rar5.gba]",
-          "ERROR: Damaged entry in archive, not unpacked: " + in + "/set.7z [seven.gba]",
-          "ERROR: Damaged entry in archive, not unpacked: " + in + "/set.zip [stored.gba]",
-          "ERROR: Damaged entry in archive, not unpacked: " + in + "/set.zip [deflated.gba]"));
+          "ERROR: Damaged entry in archive, not unpacked: " + test::JoinPath(in, "set.rar") +
+              " [rar.gba]",
+          "ERROR: Damaged entry in archive, not unpacked: " + test::JoinPath(in, "set5.rar") +
+              " [rar5.gba]",
+          "ERROR: Damaged entry in archive, not unpacked: " + test::JoinPath(in, "set.7z") +
+              " [seven.gba]",
+          "ERROR: Damaged entry in archive, not unpacked: " + test::JoinPath(in, "set.zip") +
+              " [stored.gba]",
+          "ERROR: Damaged entry in archive, not unpacked: " + test::JoinPath(in, "set.zip") +
+              " [deflated.gba]"));
   EXPECT_EQ(session.counters().ErrorsCount, 5u);
   EXPECT_THAT(test::FolderNames(out), IsEmpty());
 }
@@ -108,11 +113,16 @@ TEST_F(ArchiveRefusalTest, EntriesShorterThanListedAreDamagedAndNeverTrimmed) {
   EXPECT_THAT(
       host.RunBody(),
       UnorderedElementsAre(
-          "ERROR: Damaged entry in archive, not unpacked: " + in + "/set4.rar [rar4.gba]",
-          "ERROR: Damaged entry in archive, not unpacked: " + in + "/set5.rar [rar5.gba]",
-          "ERROR: Damaged entry in archive, not unpacked: " + in + "/set5.rar [nocrc.gba]",
-          "ERROR: Damaged entry in archive, not unpacked: " + in + "/set.zip [deflated.gba]",
-          "ERROR: Damaged entry in archive, not unpacked: " + in + "/set.zip [stored.gba]"));
+          "ERROR: Damaged entry in archive, not unpacked: " + test::JoinPath(in, "set4.rar") +
+              " [rar4.gba]",
+          "ERROR: Damaged entry in archive, not unpacked: " + test::JoinPath(in, "set5.rar") +
+              " [rar5.gba]",
+          "ERROR: Damaged entry in archive, not unpacked: " + test::JoinPath(in, "set5.rar") +
+              " [nocrc.gba]",
+          "ERROR: Damaged entry in archive, not unpacked: " + test::JoinPath(in, "set.zip") +
+              " [deflated.gba]",
+          "ERROR: Damaged entry in archive, not unpacked: " + test::JoinPath(in, "set.zip") +
+              " [stored.gba]"));
   EXPECT_EQ(session.counters().ErrorsCount, 5u);
   EXPECT_THAT(test::FolderNames(out), IsEmpty());
 }

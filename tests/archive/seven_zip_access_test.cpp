@@ -47,10 +47,9 @@ class SevenZipTest : public ::testing::Test {
 };
 
 TEST_F(SevenZipTest, ListsEveryItemWithItsPathSizeAndKind) {
-  sz.SZFileName =
-      Make("a.7z", {test::ArchiveFile::Folder("roms"),
-                    {"roms/a.nds", Bytes(3000, 1)},
-                    {"b.gba", Bytes(20, 2)}});
+  sz.SZFileName = Make(
+      "a.7z",
+      {test::ArchiveFile::Folder("roms"), {"roms/a.nds", Bytes(3000, 1)}, {"b.gba", Bytes(20, 2)}});
   std::map<std::string, std::pair<std::int64_t, bool>> items;
   std::vector<int> indexes;
   sz.OnListfile = [&](const SevenZipItem& item) {
@@ -141,8 +140,7 @@ TEST_F(SevenZipTest, StopIsSeenWhileTheItemsBeforeTheWantedOneArePassedOver) {
     const Bytes word = test::NoiseBytes(32 * 1024, i % 7);
     first.insert(first.end(), word.begin(), word.end());
   }
-  sz.SZFileName =
-      Make("solid.7z", {{"first.nds", first}, {"wanted.nds", Bytes(1000, 5)}});
+  sz.SZFileName = Make("solid.7z", {{"first.nds", first}, {"wanted.nds", Bytes(1000, 5)}});
   const int index = sz.GetIndexByBaseName("wanted.nds");
   test::WriteBytes(out + "/wanted.nds", Bytes(3, 3));
   bool reached = false;  // the wanted item's data is about to be read

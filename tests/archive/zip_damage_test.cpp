@@ -167,9 +167,9 @@ TEST_F(ZipDamageTest, Zip64ArchivesListAndUnpack) {
   for (const char* compression : {"store", "deflate"}) {
     SCOPED_TRACE(compression);
     const std::string path = dir / (std::string("z-") + compression + ".zip");
-    test::WriteBytes(path, test::WriteArchive("zip", std::string("zip:zip64,zip:compression=") +
-                                                         compression,
-                                              {{"game.3ds", data}}));
+    test::WriteBytes(
+        path, test::WriteArchive("zip", std::string("zip:zip64,zip:compression=") + compression,
+                                 {{"game.3ds", data}}));
     zip.Open(path);
     ASSERT_EQ(zip.Entries().size(), 1u);
     EXPECT_EQ(zip.GetUnicodeFilename(zip.Entries()[0]), "game.3ds");

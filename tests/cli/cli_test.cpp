@@ -119,7 +119,8 @@ TEST(Cli, OutputFolderThatIsTheSourceFolderNeverUnpacksOverAnImage) {
       SCOPED_TRACE(std::string(command) + " --output " + out);
       const auto r =
           Cli({command, "--output", out, "--overwrite", "--backup", dir / "src/game.zip"});
-      EXPECT_THAT(r.OutLines(), Contains("SKIP: File exists, not unpacked: " + out + "/game.gba"));
+      EXPECT_THAT(r.OutLines(),
+                  Contains("SKIP: File exists, not unpacked: " + test::JoinPath(out, "game.gba")));
       EXPECT_THAT(r.OutLines(), Contains("Files skipped: 1"));
       EXPECT_EQ(test::ReadBytes(dir / "src/game.gba"), own);
       EXPECT_FALSE(fs::exists(dir / "src/game.gba.bak"));

@@ -7,6 +7,7 @@
 #include "core/run/rom_session.h"
 #include "fake_host.h"
 #include "image_builder.h"
+#include "system_calls.h"
 #include "temp_dir.h"
 
 namespace cw {
@@ -103,7 +104,7 @@ TEST(OutputMode, CutInPlaceIsDecidedByFolderIdentityForTheRunAndTheQuestion) {
     test::TempDir dir;
     std::filesystem::create_directory(dir / "src");
     std::filesystem::create_directory(dir / "out");
-    std::filesystem::create_directory_symlink(dir / "src", dir / "link");
+    CW_MAKE_LINK_OR_SKIP(std::filesystem::create_directory_symlink(dir / "src", dir / "link"));
     test::WriteGba(dir / "src/a.gba", 4096, 100);
     test::FakeHost host;
     RomSession session(host);

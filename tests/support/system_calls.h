@@ -17,6 +17,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -32,6 +33,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace cw::test {
@@ -68,6 +70,42 @@ inline std::string DataHomeEntry(const std::string& folder) {
   return "XDG_DATA_HOME=" + folder;
 #endif
 }
+
+#ifdef _WIN32
+inline constexpr const char* kNoLinks =
+    "cannot make symbolic links here (Windows needs Developer Mode or an administrator)";
+
+// Holds a file open with no sharing at all, as another program may: no other handle can open it
+// while this one lives (made when missing).
+class HeldExclusively {
+ public:
+  explicit HeldExclusively(const std::string& path) {
+    const int n = ::MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(n), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, wide.data(), n);
+    handle_ = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
+  ~HeldExclusively() {
+    if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
+  }
+  HeldExclusively(const HeldExclusively&) = delete;
+  HeldExclusively& operator=(const HeldExclusively&) = delete;
+  bool ok() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+ private:
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
+};
+
+// Whether symbolic links can be made in `folder`.
+inline bool CanMakeLinks(const std::filesystem::path& folder) {
+  std::error_code error;
+  std::filesystem::create_symlink(folder / "cw-link-target", folder / "cw-link-probe", error);
+  const bool made = !error;
+  std::filesystem::remove(folder / "cw-link-probe", error);
+  return made;
+}
+#endif
 
 }  // namespace cw::test
 
