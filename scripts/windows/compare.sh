@@ -19,7 +19,7 @@ root="$(cd "$here/../.." && pwd)"
 exe="$(realpath "$1")"
 linux_cli="$(realpath "$2")"
 fixtures="$(realpath "${CW_FIXTURES_DIR:-$root/../shared/fixtures}")"
-wine=/usr/lib/wine/wine64
+wine="${CW_WINE:-/usr/lib/wine/wine64}"
 
 tmp="$(mktemp -d)"
 own_prefix=0
@@ -73,42 +73,63 @@ python3 "$root/bench/make_stored_rar.py" "$src/保存.rar" "$tmp/stage/nes.gba" 
 cp "$fixtures/zip/src.zip" "$fixtures/7z/umlaut-solid.7z" "$fixtures/rar/unicode.rar" \
   "$fixtures/rar/rar5-subdirs.rar" "$sub/"
 
-# run SIDE NAME COMMAND...: runs one command of the side's program in the side's folder, with
-# relative paths, keeping standard output, standard error and the exit status.
+# A DAT naming two of the images, with the SHA-1 of one and the MD5 of the other, so that
+# verify and restore also match dumps by their hashes.
+dat_rom() {
+  python3 - "$1" "$2" "$3" <<'PY'
+import hashlib, sys, zlib
+data = open(sys.argv[1], "rb").read()
+crc = "%08x" % (zlib.crc32(data) & 0xFFFFFFFF)
+digest = hashlib.new(sys.argv[3], data).hexdigest()
+print(f'  <game name="{sys.argv[2]}"><rom name="{sys.argv[2]}" size="{len(data)}" crc="{crc}" '
+      f'{sys.argv[3]}="{digest}"/></game>')
+PY
+}
+{
+  echo '<?xml version="1.0" encoding="UTF-8"?>'
+  echo '<datafile><header><name>比較</name></header>'
+  dat_rom "$src/こんにちは.gba" "こんにちは.gba" sha1
+  dat_rom "$sub/ロックレスラー 埋め.nds" "ロックレスラー.nds" md5
+  echo '</datafile>'
+} >"$tmp/比較.dat"
+
+# run SIDE NAME COMMAND...: runs one command of the side's program in the run folder, with
+# relative paths, keeping standard output, standard error and the exit status. Both sides run
+# in the same folder, one after the other, as the logs name the full paths.
 run() {
   local side="$1" name="$2"
   shift 2
-  local status=0
+  local status=0 dir="$tmp/run"
   if [ "$side" = linux ]; then
-    (cd "$tmp/$side" && "$linux_cli" "$@") >"$tmp/$side/out/$name.out" \
-      2>"$tmp/$side/out/$name.err" || status=$?
+    (cd "$dir" && "$linux_cli" "$@") >"$dir/out/$name.out" 2>"$dir/out/$name.err" || status=$?
   else
-    (cd "$tmp/$side" && "$wine" "$exe" "$@") >"$tmp/$side/out/$name.out" \
-      2>"$tmp/$side/out/$name.err" || status=$?
+    (cd "$dir" && "$wine" "$exe" "$@") >"$dir/out/$name.out" 2>"$dir/out/$name.err" || status=$?
   fi
-  echo "$name: $status" >>"$tmp/$side/out/status"
+  echo "$name: $status" >>"$dir/out/status"
 }
 
 for side in linux windows; do
-  mkdir -p "$tmp/$side/out" "$tmp/$side/trimmed" "$tmp/$side/restored" "$tmp/$side/data"
-  cp -a "$src" "$tmp/$side/work"
+  mkdir -p "$tmp/run/out" "$tmp/run/trimmed" "$tmp/run/restored" "$tmp/run/data"
+  cp -a "$src" "$tmp/run/work"
   # No list or DAT of the user's data folders takes part; the built-in list does.
-  export XDG_DATA_HOME="$tmp/$side/data" XDG_DATA_DIRS="$tmp/$side/data" LC_ALL=C.UTF-8
+  export XDG_DATA_HOME="$tmp/run/data" XDG_DATA_DIRS="$tmp/run/data" LC_ALL=C.UTF-8
   run "$side" list list --json work
-  run "$side" verify verify --json work
-  run "$side" verify-lines verify work
+  cp "$tmp/比較.dat" "$tmp/run/"
+  run "$side" verify verify --json --dat 比較.dat work
+  run "$side" verify-lines verify --dat 比較.dat work
   run "$side" trim-output trim --output trimmed work
   run "$side" trim trim --backup work
-  run "$side" verify-trimmed verify work
-  run "$side" restore-output restore --unverified --output restored work
+  run "$side" verify-trimmed verify --dat 比較.dat work
+  run "$side" restore-known restore --dat 比較.dat --output restored work
   run "$side" restore restore --unverified work
-  run "$side" verify-restored verify --json work
+  run "$side" verify-restored verify --json --dat 比較.dat work
+  mv "$tmp/run" "$tmp/$side"
 done
 
-# Only the path separators and the elapsed times may differ. In JSON a backslash is written
-# twice.
+# Only the path separators and the elapsed times may differ (and the drive letter Wine gives
+# the root folder). In JSON a backslash is written twice.
 normalise() {
-  sed -E -e 's#\\\\#/#g' -e 's#\\#/#g' \
+  sed -E -e 's#\\\\#/#g' -e 's#\\#/#g' -e 's#(^|[^[:alnum:]])Z:/#\1/#g' \
     -e 's/took [0-9]+[.,]00 mseconds/took N mseconds/' -e 's/took [0-9]+ ms\./took N ms./' "$1"
 }
 
@@ -134,7 +155,7 @@ done
 
 files="$(cd "$tmp/linux" && find work trimmed restored -type f | wc -l)"
 if [ "$failed" = 0 ]; then
-  echo "compare: the same on Linux and under Wine: $(ls "$tmp/linux/out" | wc -l) outputs," \
+  echo "compare: the same on Linux and under Wine: $(wc -l <"$tmp/linux/out/status") commands," \
     "$files files written or changed"
 else
   echo "compare: Linux and Windows differ (see above)" >&2
