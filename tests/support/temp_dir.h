@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -12,9 +13,21 @@ namespace cw::test {
 class TempDir {
  public:
   TempDir() {
+#ifdef _WIN32
+    // Paths are kept with '/', as the program joins them, so that expected texts match.
+    const std::filesystem::path base = std::filesystem::temp_directory_path();
+    std::random_device random;
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+      std::string name = "cwtest-";
+      for (int i = 0; i < 6; ++i) name += "abcdefghijklmnopqrstuvwxyz0123456789"[random() % 36];
+      if (std::filesystem::create_directory(base / name)) path_ = (base / name).generic_string();
+    }
+    if (path_.empty()) throw std::runtime_error("cannot make a temporary folder");
+#else
     std::string pattern = (std::filesystem::temp_directory_path() / "cwtest-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
+#endif
   }
   ~TempDir() {
     std::error_code ec;
@@ -25,10 +38,16 @@ class TempDir {
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
 
-  const std::filesystem::path& path() const { return path_; }
+  const std::filesystem::path& path() const {
+    return path_;
+  }
   // The folder's path with a trailing '/'.
-  std::string str() const { return path_.string() + "/"; }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+  std::string str() const {
+    return path_.generic_string() + "/";
+  }
+  std::string operator/(const std::string& name) const {
+    return (path_ / name).generic_string();
+  }
 
  private:
   std::filesystem::path path_;
