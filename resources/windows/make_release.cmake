@@ -1,4 +1,5 @@
 # Run by the windows_release target (release.cmake): stages the release's files and zips them.
+cmake_minimum_required(VERSION 3.25)
 set(stage "${OUT_DIR}/${NAME}")
 file(REMOVE_RECURSE "${OUT_DIR}")
 file(MAKE_DIRECTORY "${stage}/licences")
