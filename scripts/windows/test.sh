@@ -50,7 +50,7 @@ cleanup() {
 trap cleanup EXIT
 /usr/lib/wine/wine64 wineboot --init >"$tmp/wineboot.log" 2>&1 ||
   { cat "$tmp/wineboot.log" >&2; exit 1; }
-/usr/lib/wine/wineserver -p
+/usr/lib/wine/wineserver -p || true  # fails when wineboot's server is still there
 
 status=0
 summary=()
