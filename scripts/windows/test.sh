@@ -65,9 +65,16 @@ for suite in core archive cli; do
   fi
   cat "$log"
   # ctest's own tally ("100% tests passed, 0 tests failed out of 312") and its skips.
-  tally="$(grep -E '^[0-9]+% tests passed' "$log" || echo "no tests ran")"
+  # ctest counts a skipped test as passed.
+  total="$(sed -n -E 's/^[0-9]+% tests passed, [0-9]+ tests? failed out of ([0-9]+)$/\1/p' "$log")"
+  failed="$(sed -n -E 's/^[0-9]+% tests passed, ([0-9]+) tests? failed out of [0-9]+$/\1/p' "$log")"
   skipped="$(grep -c '(Skipped)$' "$log" || true)"
-  summary+=("$suite: $result: $tally, $skipped skipped")
+  if [ -n "$total" ]; then
+    summary+=("$suite: $result: $((total - failed - skipped)) passed, $skipped skipped," \
+      "$failed failed, of $total")
+  else
+    summary+=("$suite: $result: no tests ran")
+  fi
 done
 
 if [ "${CW_WIN_COMPARE:-1}" = 1 ]; then
