@@ -70,8 +70,8 @@ for suite in core archive cli; do
   failed="$(sed -n -E 's/^[0-9]+% tests passed, ([0-9]+) tests? failed out of [0-9]+$/\1/p' "$log")"
   skipped="$(grep -c '(Skipped)$' "$log" || true)"
   if [ -n "$total" ]; then
-    summary+=("$suite: $result: $((total - failed - skipped)) passed, $skipped skipped," \
-      "$failed failed, of $total")
+    passed=$((total - failed - skipped))
+    summary+=("$suite: $result: $passed passed, $skipped skipped, $failed failed, of $total")
   else
     summary+=("$suite: $result: no tests ran")
   fi
