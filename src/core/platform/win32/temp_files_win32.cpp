@@ -205,7 +205,8 @@ void TempFile::Discard() noexcept {
 }
 
 std::size_t CopyRange(const File& in, std::int64_t offset, const File& out, std::size_t count) {
-  std::vector<char> buf(std::min<std::size_t>(count, std::size_t{1} << 20));
+  // One buffer per thread: a copy hands over its data in many calls of up to a MiB.
+  thread_local std::vector<char> buf(std::size_t{1} << 20);
   std::size_t done = 0;
   while (done < count) {
     const std::size_t want = std::min(buf.size(), count - done);
