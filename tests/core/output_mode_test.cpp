@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "core/base/text_util.h"
 #include "core/run/rom_session.h"
 #include "fake_host.h"
 #include "image_builder.h"
@@ -44,7 +45,7 @@ TEST(OutputMode, ChosenFolderGetsOneTrailingDelimiter) {
   const std::string plain = dir.path().string();
   const struct {
     std::string picked, stored;
-  } cases[] = {{plain, plain + "/"}, {plain + "/", plain + "/"}, {"/", "/"}};
+  } cases[] = {{plain, plain + kPathDelimiter}, {plain + "/", plain + "/"}, {"/", "/"}};
   for (const auto& c : cases) {
     CartwhittlerSettings s;
     const OutputFolderChoice choice = UseOutputFolder(s, c.picked);

@@ -90,7 +90,11 @@ TEST(Platform, WriteAtLeavesThePositionAndTimesAndRightsAreSet) {
     EXPECT_TRUE(f.SetReadOnly());
   }
   EXPECT_EQ(Read(dir / "f"), "headtail");
+#ifdef _WIN32  // file times count 100 ns there
+  EXPECT_EQ(StatPath(dir / "f")->modifiedNs, 1'000'000'000'123'456'700);
+#else
   EXPECT_EQ(StatPath(dir / "f")->modifiedNs, 1'000'000'000'123'456'789);
+#endif
   EXPECT_EQ(fs::status(dir / "f").permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
 }

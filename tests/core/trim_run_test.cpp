@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <regex>
 
 #include "core/base/format_size.h"
@@ -248,7 +249,8 @@ class Unwritable {
   explicit Unwritable(const std::string& path) : path_(path) {
     fs::permissions(path_, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
 #ifdef _WIN32
-    ok = true;
+    // Where the attribute does not stop a writer (Wine run by root), nothing can be arranged.
+    ok = !std::fstream(path_, std::ios::in | std::ios::out | std::ios::binary).is_open();
   }
   ~Unwritable() {
     fs::permissions(path_, fs::perms::owner_all);
