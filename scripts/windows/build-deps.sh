@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Cross-builds the libraries the Windows build links statically (liblzma, bzip2, libarchive,
-# pugixml, utf8proc, libb2) from Debian's source packages with MinGW-w64, into PREFIX:
+# pugixml, utf8proc, libb2, expat, OpenSSL's libcrypto, nlohmann-json and, for the tests,
+# GoogleTest) from Debian's source packages with MinGW-w64, into PREFIX:
 #   scripts/windows/build-deps.sh PREFIX
 # Sources and build trees go to PREFIX/.work (or $CW_WIN_WORK). A library that PREFIX already
 # holds, built by the same recipe, is skipped, so a rerun is quick.
@@ -30,7 +31,7 @@ jobs="$(nproc)"
 
 packages=(
   gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev
-  dpkg-dev cmake ninja-build make pkg-config
+  dpkg-dev cmake ninja-build make pkg-config perl googletest
 )
 debsrc_install_packages "${packages[@]}"
 
@@ -47,26 +48,36 @@ cmake_common=(-G Ninja -DCMAKE_TOOLCHAIN_FILE="$here/toolchain.cmake" -DCW_WIN_D
 srcdir=""
 report=()
 need_update=1
+built_any=0
 
-# The first library to build triggers the private apt update.
+# The first library to build triggers the private apt update. A package whose sources Debian
+# installs (googletest's /usr/src/googletest) is taken from there instead.
 fetch() {
   if [ "$need_update" = 1 ]; then debsrc_init "$work"; need_update=0; fi
   srcdir="$(debsrc_fetch "$1" "$work/src")"
+  srcname="$(basename "$srcdir")"
 }
 
-# build NAME PACKAGE FUNCTION: builds NAME from Debian's PACKAGE unless PREFIX has it already,
-# built by the same recipe (its stamp holds the recipe's hash and the source version; remove
-# PREFIX to take up a newer Debian version).
+fetch_installed() {
+  local pkg="$1" dir="$2"
+  srcdir="$dir"
+  srcname="$pkg-$(dpkg-query -W -f='${Version}' "$pkg")"
+}
+
+# build NAME PACKAGE FUNCTION [FOLDER]: builds NAME from Debian's PACKAGE (or from the FOLDER
+# its installed package holds) unless PREFIX has it already, built by the same recipe (its stamp
+# holds the recipe's hash and the source version; remove PREFIX to take up a newer Debian
+# version).
 build() {
-  local name="$1" pkg="$2" fn="$3" stamp="$stamps/$1" start rc recipe
+  local name="$1" pkg="$2" fn="$3" dir="${4:-}" stamp="$stamps/$1" start rc recipe
   recipe="$(declare -f "$fn" | sha256sum | cut -c1-16)"
   if [ -s "$stamp" ] && [ "$(head -n1 "$stamp")" = "$recipe" ]; then
     report+=("$name: already in $prefix (from $(tail -n1 "$stamp"))")
     return 0
   fi
   start=$SECONDS
-  fetch "$pkg"
-  echo "== $name from $(basename "$srcdir")"
+  if [ -n "$dir" ]; then fetch_installed "$pkg" "$dir"; else fetch "$pkg"; fi
+  echo "== $name from $srcname"
   rm -rf "${work:?}/build-$name"
   mkdir -p "$work/build-$name"
   # A subshell with its own -e: a function called as part of `||` would ignore it.
@@ -79,8 +90,9 @@ build() {
     echo "build-deps: $name failed; the whole log is $work/build-$name.log" >&2
     exit 1
   fi
-  printf '%s\n%s\n' "$recipe" "$(basename "$srcdir")" >"$stamp"
-  report+=("$name: built from $(basename "$srcdir") in $((SECONDS - start)) s")
+  printf '%s\n%s\n' "$recipe" "$srcname" >"$stamp"
+  built_any=1
+  report+=("$name: built from $srcname in $((SECONDS - start)) s")
 }
 
 build_liblzma() {
@@ -211,6 +223,55 @@ Cflags: -I\${includedir}
 PC
 }
 
+# The DAT reader's XML parser. Static on Windows: the header wants XML_STATIC, or it asks for
+# the DLL.
+build_expat() {
+  cd "$1"
+  cmake "${cmake_common[@]}" -S "$srcdir/expat" -B . -DEXPAT_SHARED_LIBS=OFF \
+    -DEXPAT_BUILD_TOOLS=OFF -DEXPAT_BUILD_EXAMPLES=OFF -DEXPAT_BUILD_TESTS=OFF \
+    -DEXPAT_BUILD_DOCS=OFF -DEXPAT_BUILD_FUZZERS=OFF -DEXPAT_BUILD_PKGCONFIG=ON
+  # Debian's security fixes test `XML_DTD == 1`, as the autotools build defines it; CMake's
+  # configuration header defines these switches empty.
+  sed -i -E 's/^#define (XML_[A-Z_]+)$/#define \1 1/' expat_config.h
+  grep -q '^#define XML_DTD 1$' expat_config.h
+  cmake --build . -j "$jobs"
+  cmake --install .
+}
+
+# SHA-1 and MD5 for matching dumps against a DAT. Only libcrypto, without assembler (plain C
+# builds without NASM) and without the parts a digest does not reach: fewer files to compile.
+build_openssl() {
+  cd "$1"
+  perl "$srcdir/Configure" mingw64 --prefix="$prefix" --libdir=lib --release \
+    no-shared no-asm no-tests no-module no-legacy no-engine no-dso no-async no-sock \
+    no-ssl no-tls no-dtls no-srtp no-ocsp no-cms no-ts no-ct no-comp \
+    no-aria no-bf no-blake2 no-camellia no-cast no-chacha no-des no-idea no-md4 no-mdc2 \
+    no-ocb no-poly1305 no-rc2 no-rc4 no-rmd160 no-scrypt no-seed no-siphash no-siv no-sm2 \
+    no-sm3 no-sm4 no-srp no-whirlpool no-ui-console no-autoload-config \
+    CFLAGS="${cflags[*]}"
+  make -j"$jobs" build_generated
+  make -j"$jobs" libcrypto.a libcrypto.pc
+  install -m 644 libcrypto.a "$prefix/lib/"
+  install -m 644 libcrypto.pc "$prefix/lib/pkgconfig/"
+  mkdir -p "$prefix/include/openssl"
+  install -m 644 "$srcdir"/include/openssl/*.h include/openssl/*.h "$prefix/include/openssl/"
+}
+
+# The CLI's JSON (headers only).
+build_nlohmann_json() {
+  cd "$1"
+  cmake "${cmake_common[@]}" -S "$srcdir" -B . -DJSON_BuildTests=OFF -DJSON_Install=ON
+  cmake --install .
+}
+
+# The tests' framework, from the sources Debian's googletest package installs.
+build_googletest() {
+  cd "$1"
+  cmake "${cmake_common[@]}" -S "$srcdir" -B . -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON
+  cmake --build . -j "$jobs"
+  cmake --install .
+}
+
 total=$SECONDS
 build liblzma xz-utils build_liblzma
 build bzip2 bzip2 build_bzip2
@@ -218,6 +279,28 @@ build libb2 libb2 build_libb2
 build libarchive libarchive build_libarchive
 build pugixml pugixml build_pugixml
 build utf8proc utf8proc build_utf8proc
+build expat expat build_expat
+build openssl openssl build_openssl
+build nlohmann-json nlohmann-json3 build_nlohmann_json
+build googletest googletest build_googletest /usr/src/googletest
+
+# The licence texts of what a Windows program links statically, for its release zip: Debian's
+# copyright file of each source package, of zlib and of the MinGW-w64 runtime (winpthreads).
+# GoogleTest serves the tests only.
+licences="$prefix/share/licences"
+mkdir -p "$licences"
+for lib in liblzma:xz-utils bzip2:bzip2 libb2:libb2 libarchive:libarchive expat:expat \
+           openssl:openssl utf8proc:utf8proc; do
+  done_file="$work/src/${lib#*:}/.done"
+  if [ -f "$done_file" ] && [ -f "$(cat "$done_file")/debian/copyright" ]; then
+    install -m 644 "$(cat "$done_file")/debian/copyright" "$licences/${lib%%:*}.txt"
+  elif [ ! -f "$licences/${lib%%:*}.txt" ]; then
+    echo "build-deps: no copyright file of ${lib#*:} in $work/src" >&2
+    exit 1
+  fi
+done
+install -m 644 /usr/share/doc/libz-mingw-w64-dev/copyright "$licences/zlib.txt"
+install -m 644 /usr/share/doc/mingw-w64-common/copyright "$licences/mingw-w64.txt"
 
 echo
 echo "MinGW-w64 libraries in $prefix ($((SECONDS - total)) s):"
@@ -226,7 +309,7 @@ echo "  zlib: Debian's libz-mingw-w64-dev in /usr/$triplet"
 echo "Use them with -DCMAKE_TOOLCHAIN_FILE=$here/toolchain.cmake -DCW_WIN_DEPS=$prefix"
 
 # Whatever was built here is checked at once: linked into a program and run under Wine.
-if [ "$need_update" = 0 ] || [ "${CW_WIN_SMOKE:-0}" = 1 ]; then
+if [ "$built_any" = 1 ] || [ "${CW_WIN_SMOKE:-0}" = 1 ]; then
   echo
   "$here/smoke.sh" "$prefix"
 else

@@ -26,11 +26,16 @@ debsrc_install_packages() {
 }
 
 debsrc_apt() {
+  debsrc_apt_tool apt-get "$@"
+}
+
+debsrc_apt_tool() {
   # As root apt would hand downloads to its _apt user, which may not write into the work
   # folder; it falls back to root anyway, so say so and spare the warning.
-  local sandbox=()
+  local tool="$1" sandbox=()
+  shift
   [ "$(id -u)" -eq 0 ] && sandbox=(-o APT::Sandbox::User=root)
-  apt-get -q "${sandbox[@]}" \
+  "$tool" -q "${sandbox[@]}" \
     -o Dir::Etc::SourceList="$debsrc_root/sources.list" \
     -o Dir::Etc::SourceParts="$debsrc_root/sources.list.d" \
     -o Dir::State::Lists="$debsrc_root/lists" \
@@ -102,10 +107,24 @@ debsrc_fetch() {
   fi
   rm -rf "${dest:?}/$pkg"
   mkdir -p "$dest/$pkg"
-  (cd "$dest/$pkg" && debsrc_apt source "$pkg" >source.log 2>&1) || {
-    cat "$dest/$pkg/source.log" >&2
-    return 1
-  }
+  # A mirror may lag behind its index (a security update listed but not yet there): then each
+  # other version the lists name is tried, newest first.
+  if ! (cd "$dest/$pkg" && debsrc_apt source "$pkg" >source.log 2>&1); then
+    local version fetched=0
+    for version in $(debsrc_apt_tool apt-cache showsrc "$pkg" | sed -n 's/^Version: //p' |
+                     sort -V -r -u); do
+      rm -rf "${dest:?}/$pkg"
+      mkdir -p "$dest/$pkg"
+      if (cd "$dest/$pkg" && debsrc_apt source "$pkg=$version" >source.log 2>&1); then
+        fetched=1
+        break
+      fi
+    done
+    if [ "$fetched" = 0 ]; then
+      cat "$dest/$pkg/source.log" >&2
+      return 1
+    fi
+  fi
   dir="$(find "$dest/$pkg" -mindepth 1 -maxdepth 1 -type d | head -n1)"
   [ -n "$dir" ] || { echo "debsrc: apt-get source $pkg unpacked nothing" >&2; return 1; }
   echo "$dir" >"$dest/$pkg/.done"

@@ -561,7 +561,7 @@ bool TKAZip::SaveToFile(const TKAZipEntriesEntry& entry, const std::string& file
   if (reader_ == nullptr) return false;
   if (entry.FIsFolder) {
     std::error_code ec;
-    std::filesystem::create_directories(fileName, ec);
+    std::filesystem::create_directories(FsPath(fileName), ec);
     if (ec) throw std::system_error(ec);
     return true;
   }

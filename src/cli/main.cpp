@@ -163,6 +163,7 @@ int RunTrim(const CliOptions& o) {
 
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
+  cw::PrepareConsole();
   // A file size limit makes writes fail with an error the run reports, instead of killing us.
   cw::IgnoreFileSizeLimit();
 

@@ -23,7 +23,7 @@ std::string CrcText(std::uint32_t crc) {
 
 // A DAT named on the command line: as given, else in the folders where the user keeps data files.
 std::string FindDat(const std::string& name, const std::vector<std::string>& folders) {
-  if (StatPath(name) || std::filesystem::path(name).is_absolute()) return name;
+  if (StatPath(name) || IsAbsolutePath(name)) return name;
   for (const std::string& folder : folders) {
     if (StatPath(folder + name)) return folder + name;
   }

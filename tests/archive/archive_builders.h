@@ -1,8 +1,11 @@
 #pragma once
 
-// Archives built by the tests themselves: ZIP files with every field under control, and RAR 4
-// archives with stored entries (no RAR writer exists on Debian main).
+// Archives built by the tests themselves: ZIP files with every field under control, RAR 4 and
+// RAR5 archives with stored entries (no RAR writer exists on Debian main), and through
+// libarchive's writer 7z archives and ZIP files with its extra fields and ZIP64 records.
 
+#include <archive.h>
+#include <archive_entry.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -288,7 +291,84 @@ inline std::vector<std::string> FolderNames(const std::string& folder) {
   return names;
 }
 
-// Runs a shell command; returns its exit status.
+// A file, folder or link to put into an archive libarchive writes, by its path inside it.
+struct ArchiveFile {
+  ArchiveFile(std::string path_, Bytes data_ = {})
+      : path(std::move(path_)), data(std::move(data_)) {}
+  static ArchiveFile Folder(std::string path_) {
+    ArchiveFile f(std::move(path_));
+    f.folder = true;
+    return f;
+  }
+  static ArchiveFile Link(std::string path_, std::string target_) {
+    ArchiveFile f(std::move(path_));
+    f.linkTarget = std::move(target_);
+    return f;
+  }
+
+  std::string path;
+  Bytes data;
+  bool folder = false;
+  std::string linkTarget;  // a symbolic link to this when not empty
+};
+
+// An archive libarchive writes: `format` as archive_write_set_format_by_name takes it ("7zip",
+// "zip"), `options` as archive_write_set_options takes them ("7zip:compression=store",
+// "zip:zip64"). Throws when libarchive refuses.
+inline Bytes WriteArchive(const char* format, const std::string& options,
+                          const std::vector<ArchiveFile>& files) {
+  Bytes out;
+  archive* a = archive_write_new();
+  const auto fail = [&](const char* step) {
+    const std::string why =
+        std::string(step) + ": " + (archive_error_string(a) ? archive_error_string(a) : "?");
+    archive_write_free(a);
+    throw std::runtime_error(why);
+  };
+  if (archive_write_set_format_by_name(a, format) != ARCHIVE_OK) fail("format");
+  if (!options.empty() && archive_write_set_options(a, options.c_str()) != ARCHIVE_OK)
+    fail("options");
+  archive_write_set_bytes_in_last_block(a, 1);  // no padding after the archive
+  const auto write = [](archive*, void* to, const void* buffer, std::size_t length) {
+    const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+    static_cast<Bytes*>(to)->insert(static_cast<Bytes*>(to)->end(), bytes, bytes + length);
+    return static_cast<la_ssize_t>(length);
+  };
+  if (archive_write_open2(a, &out, nullptr, write, nullptr, nullptr) != ARCHIVE_OK) fail("open");
+  for (const ArchiveFile& f : files) {
+    archive_entry* e = archive_entry_new();
+    archive_entry_set_pathname_utf8(e, f.path.c_str());
+    archive_entry_set_mtime(e, 1714564800, 0);  // 2024-05-01 12:00:00
+    if (f.folder) {
+      archive_entry_set_filetype(e, AE_IFDIR);
+      archive_entry_set_perm(e, 0755);
+    } else if (!f.linkTarget.empty()) {
+      archive_entry_set_filetype(e, AE_IFLNK);
+      archive_entry_set_perm(e, 0777);
+      archive_entry_set_symlink_utf8(e, f.linkTarget.c_str());
+    } else {
+      archive_entry_set_filetype(e, AE_IFREG);
+      archive_entry_set_perm(e, 0644);
+      archive_entry_set_size(e, static_cast<la_int64_t>(f.data.size()));
+    }
+    const bool written = archive_write_header(a, e) == ARCHIVE_OK &&
+                         (f.data.empty() || archive_write_data(a, f.data.data(), f.data.size()) ==
+                                                static_cast<la_ssize_t>(f.data.size()));
+    archive_entry_free(e);
+    if (!written) fail("entry");
+  }
+  if (archive_write_close(a) != ARCHIVE_OK) fail("close");
+  archive_write_free(a);
+  return out;
+}
+
+// A 7z archive of `files`, packed with LZMA (or stored) in one solid block.
+inline Bytes Build7z(const std::vector<ArchiveFile>& files, bool stored = false) {
+  return WriteArchive("7zip", stored ? "7zip:compression=store" : "", files);
+}
+
+// Runs a shell command; returns its exit status. Only for what no builder here makes (an
+// encrypted 7z archive): such tests run where the tool is, and skip on Windows.
 inline int Run(const std::string& command) {
   return std::system((command + " >/dev/null 2>&1").c_str());
 }

@@ -4,8 +4,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <chrono>
 #include <filesystem>
 #include <set>
@@ -15,6 +13,7 @@
 #include "core/catalogue/rom_catalogue.h"
 #include "core/run/rom_session.h"
 #include "fake_host.h"
+#include "system_calls.h"
 #include "temp_dir.h"
 
 namespace cw {
@@ -38,6 +37,14 @@ Bytes GbaImage() {
 }
 
 enum class Kind { Zip, Rar, SevenZip };
+
+#ifdef _WIN32
+constexpr bool kWindows = true;
+#else
+constexpr bool kWindows = false;
+#endif
+// Only the 7z tool writes an encrypted 7z archive (libarchive does not), and Windows has none here.
+constexpr const char* kNoEncrypted7z = "no writer of encrypted 7z archives on Windows";
 
 class ArchiveManagerTest : public ::testing::TestWithParam<Kind> {
  protected:
@@ -72,17 +79,23 @@ class ArchiveManagerTest : public ::testing::TestWithParam<Kind> {
       case Kind::SevenZip:
         break;
     }
-    // Files are made in a staging folder; a name beginning with '/' is a path of its own.
+    if (!encrypted) {
+      std::vector<test::ArchiveFile> items;
+      for (const auto& [name, data] : files) items.emplace_back(name, data);
+      return Write(stem + ".7z", test::Build7z(items));
+    }
+    // libarchive writes no encrypted 7z archive: the 7z tool makes it from files in a staging
+    // folder, with their paths as given.
     const std::string staging = stage + "/" + stem;
     std::string list;
     for (const auto& [name, data] : files) {
-      test::WriteBytes(name.front() == '/' ? name : staging + "/" + name, data);
+      test::WriteBytes(staging + "/" + name, data);
       list += " " + test::Quote(name);
     }
     const std::string archive = in + "/" + stem + ".7z";
     std::filesystem::remove(archive);
-    EXPECT_EQ(test::Run("cd " + test::Quote(staging) + " && 7z a -bd -spf " +
-                        (encrypted ? "-psecret " : "") + test::Quote(archive) + list),
+    EXPECT_EQ(test::Run("cd " + test::Quote(staging) + " && 7z a -bd -spf -psecret " +
+                        test::Quote(archive) + list),
               0);
     return archive;
   }
@@ -215,6 +228,7 @@ TEST_P(ArchiveManagerTest, HostileNamesNeverWriteOutsideTheOutputFolder) {
 }
 
 TEST_P(ArchiveManagerTest, EncryptedEntriesFailWithOneLineAndNoFile) {
+  if (kWindows && GetParam() == Kind::SevenZip) GTEST_SKIP() << kNoEncrypted7z;
   const std::string archive = Make("locked", {{"secret.nds", Bytes(4096, 1)}}, true);
   session.ScanFolder(in);
   ASSERT_EQ(session.RomList().size(), 1u);
@@ -230,6 +244,7 @@ TEST_P(ArchiveManagerTest, EncryptedEntriesFailWithOneLineAndNoFile) {
 
 // A file already under the target's name is left as it was, and is not taken for the entry.
 TEST_P(ArchiveManagerTest, FailedUnpackOverAnOlderFileIsReportedAndLeavesItAlone) {
+  if (kWindows && GetParam() == Kind::SevenZip) GTEST_SKIP() << kNoEncrypted7z;
   const std::string archive = Make("locked", {{"secret.gba", GbaImage()}}, true);
   session.ScanFolder(in);
   ASSERT_EQ(session.RomList().size(), 1u);
@@ -412,12 +427,13 @@ TEST_F(ZipFoldersTest, DotAndEmptyFolderPartsAreHarmless) {
 TEST_F(ZipFoldersTest, FolderThatIsALinkIsNotFollowed) {
   const std::string elsewhere = dir / "elsewhere";
   std::filesystem::create_directories(elsewhere);
-  std::filesystem::create_directory_symlink(elsewhere, in + "/roms");
+  CW_MAKE_LINK_OR_SKIP(std::filesystem::create_directory_symlink(elsewhere, in + "/roms"));
   const std::string archive = in + "/set.zip";
   test::WriteBytes(archive, test::BuildZip({{"roms/a.gba", GbaImage()}}));
   session.ScanFolder(in);
   session.TrimRun();
-  EXPECT_THAT(host.log, Contains("Zip error: " + archive + ": " + in + "/roms: Not a directory"));
+  EXPECT_THAT(host.log, Contains("Zip error: " + archive + ": " + test::JoinPath(in, "roms") +
+                                 ": Not a directory"));
   EXPECT_THAT(host.log, Contains("Unpack failed: " + archive + " [roms/a.gba]"));
   EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
 }
@@ -437,11 +453,13 @@ TEST_F(ZipFoldersTest, ArchivesThatCannotBeReadAddNothing) {
   test::WriteBytes(in + "/bad.zip", Bytes(300, 'x'));
   test::WriteBytes(in + "/bad.7z", Bytes(300, 'x'));
   session.ScanFolder(in);
+#ifndef _WIN32  // Windows has no FIFOs
   // Pipes (a scan skips them, a drop does not) are not opened, which would wait for a writer.
   for (const char* name : {"pipe.zip", "pipe.7z"}) {
     ASSERT_EQ(::mkfifo((dir / name).c_str(), 0600), 0);
     session.AddRom(dir / name, 0);
   }
+#endif
   EXPECT_THAT(session.RomList(), IsEmpty());
   // Only the RAR access reports it, naming the archive once.
   EXPECT_THAT(host.log, ElementsAre("Rar error: " + rar + " is not RAR archive"));

@@ -66,12 +66,7 @@ TEST_F(ArchiveRefusalTest, DamagedEntriesAreLoggedOnceAndLeaveNothing) {
   test::WriteBytes(in + "/set5.rar", rar5);
 
   // A 7z archive with its data stored, one byte of it changed.
-  const std::string staging = dir / "staging";
-  test::WriteBytes(staging + "/seven.gba", image);
-  ASSERT_EQ(test::Run("cd " + test::Quote(staging) + " && 7z a -bd -mx0 " +
-                      test::Quote(in + "/set.7z") + " seven.gba"),
-            0);
-  Bytes seven = test::ReadBytes(in + "/set.7z");
+  Bytes seven = test::Build7z({{"seven.gba", image}}, true);
   seven[32 + 5000] ^= 0x40;  // the data follows the 32-byte signature header
   test::WriteBytes(in + "/set.7z", seven);
 
@@ -81,11 +76,16 @@ TEST_F(ArchiveRefusalTest, DamagedEntriesAreLoggedOnceAndLeaveNothing) {
   EXPECT_THAT(
       host.RunBody(),
       UnorderedElementsAre(
-          "ERROR: Damaged entry in archive, not unpacked: " + in + "/set.rar [rar.gba]",
-          "ERROR: Damaged entry in archive, not unpacked: " + in + "/set5.rar [rar5.gba]",
-          "ERROR: Damaged entry in archive, not unpacked: " + in + "/set.7z [seven.gba]",
-          "ERROR: Damaged entry in archive, not unpacked: " + in + "/set.zip [stored.gba]",
-          "ERROR: Damaged entry in archive, not unpacked: " + in + "/set.zip [deflated.gba]"));
+          "ERROR: Damaged entry in archive, not unpacked: " + test::JoinPath(in, "set.rar") +
+              " [rar.gba]",
+          "ERROR: Damaged entry in archive, not unpacked: " + test::JoinPath(in, "set5.rar") +
+              " [rar5.gba]",
+          "ERROR: Damaged entry in archive, not unpacked: " + test::JoinPath(in, "set.7z") +
+              " [seven.gba]",
+          "ERROR: Damaged entry in archive, not unpacked: " + test::JoinPath(in, "set.zip") +
+              " [stored.gba]",
+          "ERROR: Damaged entry in archive, not unpacked: " + test::JoinPath(in, "set.zip") +
+              " [deflated.gba]"));
   EXPECT_EQ(session.counters().ErrorsCount, 5u);
   EXPECT_THAT(test::FolderNames(out), IsEmpty());
 }
@@ -113,11 +113,16 @@ TEST_F(ArchiveRefusalTest, EntriesShorterThanListedAreDamagedAndNeverTrimmed) {
   EXPECT_THAT(
       host.RunBody(),
       UnorderedElementsAre(
-          "ERROR: Damaged entry in archive, not unpacked: " + in + "/set4.rar [rar4.gba]",
-          "ERROR: Damaged entry in archive, not unpacked: " + in + "/set5.rar [rar5.gba]",
-          "ERROR: Damaged entry in archive, not unpacked: " + in + "/set5.rar [nocrc.gba]",
-          "ERROR: Damaged entry in archive, not unpacked: " + in + "/set.zip [deflated.gba]",
-          "ERROR: Damaged entry in archive, not unpacked: " + in + "/set.zip [stored.gba]"));
+          "ERROR: Damaged entry in archive, not unpacked: " + test::JoinPath(in, "set4.rar") +
+              " [rar4.gba]",
+          "ERROR: Damaged entry in archive, not unpacked: " + test::JoinPath(in, "set5.rar") +
+              " [rar5.gba]",
+          "ERROR: Damaged entry in archive, not unpacked: " + test::JoinPath(in, "set5.rar") +
+              " [nocrc.gba]",
+          "ERROR: Damaged entry in archive, not unpacked: " + test::JoinPath(in, "set.zip") +
+              " [deflated.gba]",
+          "ERROR: Damaged entry in archive, not unpacked: " + test::JoinPath(in, "set.zip") +
+              " [stored.gba]"));
   EXPECT_EQ(session.counters().ErrorsCount, 5u);
   EXPECT_THAT(test::FolderNames(out), IsEmpty());
 }
@@ -185,12 +190,7 @@ TEST_F(ArchiveRefusalTest, ArchivesCutShortGiveADamagedEntry) {
 // a file that is no 7z archive at all stays silent.
 TEST_F(ArchiveRefusalTest, SevenZipArchivesWithUnreadableHeadersSayWhy) {
   CW_SKIP_WITHOUT_FIXTURES();
-  const std::string staging = dir / "staging";
-  test::WriteBytes(staging + "/a.nds", test::NoiseBytes(100000, 12));
-  const std::string whole = dir / "whole.7z";
-  ASSERT_EQ(
-      test::Run("cd " + test::Quote(staging) + " && 7z a -bd " + test::Quote(whole) + " a.nds"), 0);
-  const Bytes bytes = test::ReadBytes(whole);
+  const Bytes bytes = test::Build7z({{"a.nds", test::NoiseBytes(100000, 12)}});
   test::WriteBytes(in + "/cut.7z", Bytes(bytes.begin(), bytes.end() - 40));
   test::WriteBytes(in + "/locked.7z", test::ReadBytes(Fixture("7z/filename_encryption.7z")));
   test::WriteBytes(in + "/text.7z", Bytes(300, 'x'));

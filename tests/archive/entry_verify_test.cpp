@@ -14,6 +14,7 @@
 #include "core/run/rom_session.h"
 #include "dump_builder.h"
 #include "fake_host.h"
+#include "system_calls.h"
 #include "temp_dir.h"
 
 namespace cw {
@@ -127,17 +128,17 @@ TEST_F(EntryVerifyTest, EachZipEntryIsAnsweredAsItselfFromTheArchiveAsItIsNow) {
 TEST_F(EntryVerifyTest, OtherArchivesAreUnpackedIntoAFolderThatGoesAway) {
   const std::string scratch = dir / "tmp";
   std::filesystem::create_directories(scratch);
-  const char* oldTmp = std::getenv("TMPDIR");
+  const char* oldTmp = std::getenv(test::kTempFolderVariable);
   const std::string saved = oldTmp != nullptr ? oldTmp : "";
-  ::setenv("TMPDIR", scratch.c_str(), 1);
+  test::SetEnv(test::kTempFolderVariable, scratch);
   const std::string rar = dir / "set.rar";
   test::WriteBytes(rar, test::BuildStoredRar({{"in.nds", test::Sliced(full, 300 * kKiB)}}));
   session.AddRom(rar, 1);
   const auto seen = Verify();
   if (oldTmp != nullptr) {
-    ::setenv("TMPDIR", saved.c_str(), 1);
+    test::SetEnv(test::kTempFolderVariable, saved);
   } else {
-    ::unsetenv("TMPDIR");
+    test::UnsetEnv(test::kTempFolderVariable);
   }
   EXPECT_EQ(seen.at(rar + " [in.nds]"), "verified-trimmed 1234 - Zipped");
   EXPECT_TRUE(Unpacked());

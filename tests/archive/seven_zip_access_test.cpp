@@ -26,27 +26,11 @@ class SevenZipTest : public ::testing::Test {
  protected:
   void SetUp() override { std::filesystem::create_directory(out); }
 
-  // Builds `name` with the 7z command from files given by their path inside the archive (links
-  // made with a "->" prefix in their content), adding `args` or else the files in the order given.
-  std::string Make(const std::string& name, const std::vector<std::pair<std::string, Bytes>>& files,
-                   const std::string& options = "", const std::string& args = "") {
-    const std::string staging = dir / ("staging-" + name);
-    std::string list;
-    for (const auto& [path, data] : files) {
-      const std::string full = staging + "/" + path;
-      std::filesystem::create_directories(std::filesystem::path(full).parent_path());
-      const std::string text(data.begin(), data.end());
-      if (text.rfind("->", 0) == 0) {
-        std::filesystem::create_symlink(text.substr(2), full);
-      } else {
-        test::WriteBytes(full, data);
-      }
-      list += " " + test::Quote(path);
-    }
+  // Builds `name` (one solid LZMA block) from files given by their path inside the archive, in
+  // the order given.
+  std::string Make(const std::string& name, const std::vector<test::ArchiveFile>& files) {
     const std::string archive = dir / name;
-    EXPECT_EQ(test::Run("cd " + test::Quote(staging) + " && 7z a -bd -snl " + options + " " +
-                        test::Quote(archive) + (args.empty() ? list : " " + args)),
-              0);
+    test::WriteBytes(archive, test::Build7z(files));
     return archive;
   }
   std::vector<std::string> OutContents() {
@@ -63,8 +47,9 @@ class SevenZipTest : public ::testing::Test {
 };
 
 TEST_F(SevenZipTest, ListsEveryItemWithItsPathSizeAndKind) {
-  sz.SZFileName =
-      Make("a.7z", {{"roms/a.nds", Bytes(3000, 1)}, {"b.gba", Bytes(20, 2)}}, "", "roms b.gba");
+  sz.SZFileName = Make(
+      "a.7z",
+      {test::ArchiveFile::Folder("roms"), {"roms/a.nds", Bytes(3000, 1)}, {"b.gba", Bytes(20, 2)}});
   std::map<std::string, std::pair<std::int64_t, bool>> items;
   std::vector<int> indexes;
   sz.OnListfile = [&](const SevenZipItem& item) {
@@ -155,8 +140,7 @@ TEST_F(SevenZipTest, StopIsSeenWhileTheItemsBeforeTheWantedOneArePassedOver) {
     const Bytes word = test::NoiseBytes(32 * 1024, i % 7);
     first.insert(first.end(), word.begin(), word.end());
   }
-  sz.SZFileName =
-      Make("solid.7z", {{"first.nds", first}, {"wanted.nds", Bytes(1000, 5)}}, "-ms=on -mx=1");
+  sz.SZFileName = Make("solid.7z", {{"first.nds", first}, {"wanted.nds", Bytes(1000, 5)}});
   const int index = sz.GetIndexByBaseName("wanted.nds");
   test::WriteBytes(out + "/wanted.nds", Bytes(3, 3));
   bool reached = false;  // the wanted item's data is about to be read
@@ -181,19 +165,28 @@ TEST_F(SevenZipTest, StopIsSeenWhileTheItemsBeforeTheWantedOneArePassedOver) {
 
 TEST_F(SevenZipTest, EncryptedDamagedAndLinkItemsLeaveNoFile) {
   CW_SKIP_WITHOUT_FIXTURES();
-  const std::string links = Make("l.7z", {{"link.nds", test::Bytes{'-', '>', '/', 'e', 't', 'c'}}});
-  const std::string locked = Make("p.7z", {{"secret.nds", Bytes(100, 1)}}, "-psecret");
-  const struct {
+  struct Case {
     std::string archive, name;
     int result;
-  } cases[] = {
-      {links, "link.nds", TSevenZip::kCannotExtract},
-      {locked, "secret.nds", TSevenZip::kEncrypted},
+  };
+  std::vector<Case> cases = {
+      {Make("l.7z", {test::ArchiveFile::Link("link.nds", "/etc")}), "link.nds",
+       TSevenZip::kCannotExtract},
       {Fixture("encrypted_1.7z"), "test1.txt", TSevenZip::kEncrypted},
       {Fixture("crc_corrupted.7z"), "setup.py", TSevenZip::kDamaged},
       {Fixture("data_corrupted.7z"), "py7zr", TSevenZip::kDamaged},  // cannot be decoded
       {Fixture("zstd.7z"), "setup.cfg", TSevenZip::kFailed},         // a method libarchive lacks
   };
+#ifndef _WIN32
+  // libarchive writes no encrypted 7z archive: the 7z tool makes this one (Windows has none here).
+  const std::string staging = dir / "staging-p";
+  test::WriteBytes(staging + "/secret.nds", Bytes(100, 1));
+  const std::string locked = dir / "p.7z";
+  ASSERT_EQ(test::Run("cd " + test::Quote(staging) + " && 7z a -bd -psecret " +
+                      test::Quote(locked) + " secret.nds"),
+            0);
+  cases.push_back({locked, "secret.nds", TSevenZip::kEncrypted});
+#endif
   for (const auto& c : cases) {
     sz.SZFileName = c.archive;
     int index = sz.GetIndexByBaseName(c.name);

@@ -49,15 +49,11 @@ class UnpackResultTest : public ::testing::Test {
     test::WriteBytes(in + "/set.rar", rar);
     test::WriteBytes(in + "/locked.rar",
                      test::BuildStoredRar({{"secret.nds", Bytes(4096, 1), 3, 0100644, true}}));
-    test::WriteBytes(stage + "/good.gba", image);
-    ASSERT_EQ(test::Run("cd " + test::Quote(stage) + " && 7z a -bd " + test::Quote(in + "/set.7z") +
-                        " good.gba"),
-              0);
+    test::WriteBytes(in + "/set.7z", test::Build7z({{"good.gba", image}}));
   }
 
   test::TempDir dir;
   const std::string in = dir / "in";
-  const std::string stage = dir / "stage";
 };
 
 // What is at the target's name, and whether Stop was pressed, when the unpack starts.

@@ -1,15 +1,14 @@
 // The ZIP reader against damaged and hostile archives, and against ZIP64 archives: data that fails
 // its CRC-32, entries whose sizes were lost, entries that share their data, 64-bit sizes.
-#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 
 #include "archive/zip_reader.h"
 #include "archive_builders.h"
 #include "core/base/byte_order.h"
+#include "image_builder.h"
 #include "temp_dir.h"
 
 namespace cw {
@@ -165,14 +164,12 @@ TEST_F(ZipDamageTest, EntriesThatShareTheirDataAreRefused) {
 // Archives written with ZIP64 records, as every current zipper does for images over 4 GiB.
 TEST_F(ZipDamageTest, Zip64ArchivesListAndUnpack) {
   const Bytes data = test::NoiseBytes(200000, 6);
-  const std::string staging = dir / "staging";
-  test::WriteBytes(staging + "/game.3ds", data);
-  for (const char* level : {"-0", "-6"}) {
-    SCOPED_TRACE(level);
-    const std::string path = dir / (std::string("z") + level + ".zip");
-    ASSERT_EQ(test::Run("cd " + test::Quote(staging) + " && zip -q -fz " + level + " " +
-                        test::Quote(path) + " game.3ds"),
-              0);
+  for (const char* compression : {"store", "deflate"}) {
+    SCOPED_TRACE(compression);
+    const std::string path = dir / (std::string("z-") + compression + ".zip");
+    test::WriteBytes(
+        path, test::WriteArchive("zip", std::string("zip:zip64,zip:compression=") + compression,
+                                 {{"game.3ds", data}}));
     zip.Open(path);
     ASSERT_EQ(zip.Entries().size(), 1u);
     EXPECT_EQ(zip.GetUnicodeFilename(zip.Entries()[0]), "game.3ds");
@@ -257,12 +254,7 @@ TEST_F(ZipDamageTest, Zip64SizesAndOffsetsBeyondFourGiBAreRead) {
   test::Put16(tail, 0);
 
   const std::string path = dir / "big.zip";
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(::pwrite(fd, local.data(), local.size(), 0), static_cast<ssize_t>(local.size()));
-  ASSERT_EQ(::pwrite(fd, tail.data(), tail.size(), static_cast<off_t>(centralPos)),
-            static_cast<ssize_t>(tail.size()));
-  ::close(fd);
+  test::WriteImage(path, centralPos + tail.size(), {{0, local}, {centralPos, tail}});
 
   zip.Open(path);
   ASSERT_EQ(zip.Entries().size(), 1u);

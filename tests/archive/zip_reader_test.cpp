@@ -2,7 +2,6 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <zlib.h>
 
@@ -189,12 +188,11 @@ TEST_F(ZipReaderTest, UnpacksStoredDeflatedAndEmptyEntriesReplacingExistingFiles
   // One report for each 64 KiB of deflated input, counting up.
   EXPECT_GE(progress.size(), 40u);
   EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
-  struct stat st {};
-  ASSERT_EQ(::stat((out + "/ro.gba").c_str(), &st), 0);
   // The image is cut right after: an entry's read-only attribute does not come along.
-  EXPECT_NE(st.st_mode & 0200, 0u) << "read-only entry";
-  ASSERT_EQ(::stat((out + "/big.nds").c_str(), &st), 0);
-  EXPECT_NE(st.st_mode & 0200, 0u);
+  namespace fs = std::filesystem;
+  EXPECT_NE(fs::status(out + "/ro.gba").permissions() & fs::perms::owner_write, fs::perms::none)
+      << "read-only entry";
+  EXPECT_NE(fs::status(out + "/big.nds").permissions() & fs::perms::owner_write, fs::perms::none);
   EXPECT_THAT(test::FolderNames(out), ElementsAre("big.nds", "empty.nds", "ro.gba", "stored.gba"));
 }
 

@@ -3,17 +3,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "archive_builders.h"
 #include "core/run/rom_session.h"
 #include "fake_host.h"
 #include "image_builder.h"
 #include "run_process.h"
+#include "system_calls.h"
 #include "temp_dir.h"
 
 namespace cw {
@@ -36,35 +34,7 @@ test::ProcessResult Cli(const std::vector<std::string>& args) {
 // Runs the program with standard output on a pipe whose reading end is already closed, with
 // SIGPIPE left at its default action or ignored (as some parents start their children).
 test::ProcessResult CliIntoClosedPipe(const std::vector<std::string>& args, bool ignoreSigpipe) {
-  int outPipe[2];
-  int errPipe[2];
-  if (::pipe(outPipe) != 0 || ::pipe(errPipe) != 0) return {};
-  ::close(outPipe[0]);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(outPipe[1], 1);
-    ::dup2(errPipe[1], 2);
-    ::close(outPipe[1]);
-    ::close(errPipe[0]);
-    ::close(errPipe[1]);
-    ::signal(SIGPIPE, ignoreSigpipe ? SIG_IGN : SIG_DFL);
-    std::vector<char*> argv{const_cast<char*>(CW_CLI_PATH)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(CW_CLI_PATH, argv.data());
-    ::_exit(127);
-  }
-  ::close(outPipe[1]);
-  ::close(errPipe[1]);
-  test::ProcessResult r;
-  char buf[4096];
-  ssize_t n;
-  while ((n = ::read(errPipe[0], buf, sizeof buf)) > 0) r.err.append(buf, static_cast<size_t>(n));
-  ::close(errPipe[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return r;
+  return test::RunProcessIntoClosedPipe(CW_CLI_PATH, args, ignoreSigpipe);
 }
 
 TEST(CliScripts, UsageErrorsSayWhatIsWrongInOneLine) {
@@ -147,10 +117,9 @@ TEST(CliScripts, ListTellsImagesOfOneNameInDifferentArchivesApart) {
   WriteGba(dir / "pack/Zipped Game.gba", 8192, 100);
   fs::create_directories(dir / "roms");
   for (const char* set : {"one", "two", "three"}) {
-    const auto zipped = test::RunProcess(
-        "/bin/sh",
-        {"-c", "cd '" + (dir / "pack") + "' && zip -q ../roms/" + set + ".zip 'Zipped Game.gba'"});
-    ASSERT_EQ(zipped.exitCode, 0) << zipped.err;
+    test::WriteBytes(
+        dir / ("roms/" + std::string(set) + ".zip"),
+        test::BuildZip({{"Zipped Game.gba", test::ReadBytes(dir / "pack/Zipped Game.gba")}}));
   }
   const auto r = Cli({"list", dir / "roms"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -168,10 +137,9 @@ TEST(CliScripts, ListAsJson) {
   WriteGba(dir / "roms/a.gba", 4096, 100);
   WriteGba(dir / "pack/inner.gba", 8192, 100);
   test::WriteBytes(dir / "pack/notes.txt", {'x'});
-  const auto zipped = test::RunProcess(
-      "/bin/sh",
-      {"-c", "cd '" + (dir / "pack") + "' && zip -q ../roms/set.zip inner.gba notes.txt"});
-  ASSERT_EQ(zipped.exitCode, 0) << zipped.err;
+  test::WriteBytes(dir / "roms/set.zip",
+                   test::BuildZip({{"inner.gba", test::ReadBytes(dir / "pack/inner.gba")},
+                                   {"notes.txt", test::ReadBytes(dir / "pack/notes.txt")}}));
 
   auto r = Cli({"list", "--json", dir / "roms"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -198,10 +166,11 @@ TEST(CliScripts, ListAsJson) {
   // RAR and 7z entries are named by their path inside the archive: two of one name differ.
   WriteGba(dir / "stage/a/x.gba", 4096, 100);
   WriteGba(dir / "stage/b/x.gba", 8192, 100);
-  fs::create_directories(dir / "sets");
-  const auto packed = test::RunProcess(
-      "/bin/sh", {"-c", "cd '" + (dir / "stage") + "' && 7z a -bd -spf ../sets/dups.7z a b"});
-  ASSERT_EQ(packed.exitCode, 0) << packed.out;
+  test::WriteBytes(dir / "sets/dups.7z",
+                   test::Build7z({test::ArchiveFile::Folder("a"),
+                                  {"a/x.gba", test::ReadBytes(dir / "stage/a/x.gba")},
+                                  test::ArchiveFile::Folder("b"),
+                                  {"b/x.gba", test::ReadBytes(dir / "stage/b/x.gba")}}));
   r = Cli({"list", "--json", dir / "sets"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   std::vector<std::string> entries;
@@ -213,6 +182,10 @@ TEST(CliScripts, ListAsJson) {
 // as the lone surrogate U+DC00 + byte, as Python's "surrogateescape" reads it. Two names that
 // differ only there never share one "file" value. Controls, C1 controls and U+2028 are escaped.
 TEST(CliScripts, JsonGivesEveryNameExactly) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows names are UTF-16: a name that is not UTF-8, or holds '\"' or '\\', "
+                  "cannot be made there";
+#endif
   test::TempDir dir;
   WriteGba(dir / "odd/caf\xE9.gba", 4096, 100);
   WriteGba(dir / "odd/caf\xE8.gba", 4096, 100);
@@ -251,9 +224,7 @@ TEST(CliScripts, MissingPathIsAnErrorAndTheOthersAreStillDone) {
 
   // Data commands say it on standard error; a relative PATH is shown as given.
   WriteGba(dir / "b.gba", 4096, 100);
-  r = test::RunProcess("/bin/sh",
-                       {"-c", "cd '" + dir.str() + "' && exec '" CW_CLI_PATH "' list nope b.gba"},
-                       {"LC_ALL=C"});
+  r = test::RunProcessIn(dir.str(), CW_CLI_PATH, {"list", "nope", "b.gba"}, {"LC_ALL=C"});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.out, "GBA\t" + (dir / "b.gba") + "\t4096\n");
   EXPECT_THAT(r.ErrLines(), Contains("ERROR: No such file or folder: nope"));
@@ -261,6 +232,9 @@ TEST(CliScripts, MissingPathIsAnErrorAndTheOthersAreStillDone) {
 
 // A FIFO, a socket or a device is no image: an error line and exit status 1, never read.
 TEST(CliScripts, PathThatIsNeitherFileNorFolderIsAnError) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no FIFOs, no sockets in folders and no /dev/null";
+#else
   test::TempDir dir;
   ASSERT_EQ(::mkfifo((dir / "pipe.nds").c_str(), 0600), 0);
   const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -281,6 +255,7 @@ TEST(CliScripts, PathThatIsNeitherFileNorFolderIsAnError) {
     EXPECT_THAT(r.ErrLines(), Contains("ERROR: Not a file or folder: " + path));
   }
   ::close(sock);
+#endif
 }
 
 TEST(CliScripts, MissingOutputFolderStopsBeforeAnything) {
@@ -301,6 +276,7 @@ TEST(CliScripts, MissingOutputFolderStopsBeforeAnything) {
 TEST(CliScripts, StandardOutputThatCannotBeWritten) {
   test::TempDir dir;
   WriteGba(dir / "a.gba", 4096, 100);
+#ifndef _WIN32  // Windows has neither /dev/full nor SIGPIPE
   const std::string cli = CW_CLI_PATH;
   for (const std::string& command :
        {"list '" + dir.str() + "'", std::string("--help"), "trim --dry-run '" + dir.str() + "'"}) {
@@ -316,6 +292,9 @@ TEST(CliScripts, StandardOutputThatCannotBeWritten) {
   auto r = CliIntoClosedPipe({"list", dir.str()}, false);
   EXPECT_EQ(r.exitCode, 128 + SIGPIPE);
   EXPECT_THAT(r.err, Not(HasSubstr("cannot write")));
+#else
+  test::ProcessResult r;
+#endif
   // ... and where the parent ignores SIGPIPE, the failed write is reported.
   r = CliIntoClosedPipe({"list", dir.str()}, true);
   EXPECT_EQ(r.exitCode, 1);
@@ -330,6 +309,9 @@ TEST(CliScripts, StandardOutputThatCannotBeWritten) {
 }
 
 TEST(CliScripts, RomListFromTheDataFolders) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no list of data folders like XDG_DATA_DIRS to search";
+#endif
   test::TempDir data;
   const auto saveList = [&](const std::string& folder, const std::string& version) {
     const std::string list = "<dat><configuration><datVersion>" + version +

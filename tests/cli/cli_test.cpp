@@ -27,9 +27,14 @@ using ::testing::IsEmpty;
 using ::testing::Not;
 
 test::ProcessResult Cli(const std::vector<std::string>& args,
-                        const std::function<void(const std::string&, pid_t)>& onOutput = {}) {
+                        const test::OutputCallback& onOutput = {}) {
   return test::RunProcess(CW_CLI_PATH, args, {"LC_ALL=C"}, onOutput);
 }
+
+// Where Ctrl-C cannot be sent (a Windows test run with no console, as under Wine), the child is
+// ended instead and the test skipped.
+constexpr const char* kNoConsoleEvents =
+    "no console here to send Ctrl-C through (GenerateConsoleCtrlEvent needs a shared console)";
 
 const std::regex kDuration(R"(Trimming took \d+\.00 mseconds\.)");
 
@@ -114,7 +119,8 @@ TEST(Cli, OutputFolderThatIsTheSourceFolderNeverUnpacksOverAnImage) {
       SCOPED_TRACE(std::string(command) + " --output " + out);
       const auto r =
           Cli({command, "--output", out, "--overwrite", "--backup", dir / "src/game.zip"});
-      EXPECT_THAT(r.OutLines(), Contains("SKIP: File exists, not unpacked: " + out + "/game.gba"));
+      EXPECT_THAT(r.OutLines(),
+                  Contains("SKIP: File exists, not unpacked: " + test::JoinPath(out, "game.gba")));
       EXPECT_THAT(r.OutLines(), Contains("Files skipped: 1"));
       EXPECT_EQ(test::ReadBytes(dir / "src/game.gba"), own);
       EXPECT_FALSE(fs::exists(dir / "src/game.gba.bak"));
@@ -195,6 +201,9 @@ TEST(Cli, ErrorsAndMessageBoxes) {
 
 TEST(Cli, DecimalSeparatorFollowsTheLocale) {
   test::TempDir dir;
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows takes the decimal separator from the user's region, not from LC_ALL";
+#endif
   const auto made =
       test::RunProcess("/usr/bin/localedef", {"-i", "de_DE", "-f", "UTF-8", dir / "de_DE.UTF-8"});
   if (made.exitCode != 0) GTEST_SKIP() << "cannot build a German locale here: " << made.err;
@@ -210,9 +219,7 @@ TEST(Cli, DecimalSeparatorFollowsTheLocale) {
 TEST(Cli, RelativePathsAreTakenFromTheCurrentFolder) {
   test::TempDir dir;
   WriteGba(dir / "a.gba", 4096, 100);
-  const auto r = test::RunProcess(
-      "/bin/sh", {"-c", "cd '" + dir.str() + "' && exec '" CW_CLI_PATH "' list a.gba"},
-      {"LC_ALL=C"});
+  const auto r = test::RunProcessIn(dir.str(), CW_CLI_PATH, {"list", "a.gba"}, {"LC_ALL=C"});
   // The row names the image by the path it was found at, folder included.
   EXPECT_THAT(r.OutLines(), ElementsAre("GBA\t" + (dir / "a.gba") + "\t4096"));
 }
@@ -305,13 +312,15 @@ TEST(Cli, InterruptStopsTheRun) {
                      {{(8 << 20) - 4, {0x01}}});
   }
   bool sent = false;
-  const auto r =
-      Cli({"trim", "--output", dir / "out", dir / "in"}, [&](const std::string& out, pid_t pid) {
-        if (!sent && out.find("\nLog\n") != std::string::npos) {
-          ::kill(pid, SIGINT);
-          sent = true;
-        }
-      });
+  bool undeliverable = false;
+  const auto r = Cli({"trim", "--output", dir / "out", dir / "in"},
+                     [&](const std::string& out, const test::Child& child) {
+                       if (!sent && out.find("\nLog\n") != std::string::npos) {
+                         undeliverable = !test::Interrupt(child) && test::Kill(child);
+                         sent = true;
+                       }
+                     });
+  if (undeliverable) GTEST_SKIP() << kNoConsoleEvents;
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_THAT(r.OutLines(),
               AllOf(Contains("Halt Requested. Stopping Operations..."),
@@ -379,12 +388,14 @@ TEST(Cli, InterruptDuringTheLastEntryIsNotReportedAsFinished) {
   constexpr std::uint64_t kSize = 3ULL << 30;  // sparse zeros after two data bytes
   test::WriteImage(dir / "roms/big.gba", kSize, {{0, {0x01, 0x02}}});
   bool sent = false;
-  const auto r = Cli({"trim", dir / "roms"}, [&](const std::string& out, pid_t pid) {
+  bool undeliverable = false;
+  const auto r = Cli({"trim", dir / "roms"}, [&](const std::string& out, const test::Child& child) {
     if (!sent && out.find("\nLog\n") != std::string::npos) {
-      ::kill(pid, SIGINT);
+      undeliverable = !test::Interrupt(child) && test::Kill(child);
       sent = true;
     }
   });
+  if (undeliverable) GTEST_SKIP() << kNoConsoleEvents;
   EXPECT_EQ(r.exitCode, 1);
   for (const std::string& line : r.OutLines()) {
     EXPECT_THAT(line, Not(HasSubstr("Processing Finished.")));

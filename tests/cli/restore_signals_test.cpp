@@ -2,19 +2,19 @@
 // does, and after a kill -9 the next run finds the half-done restore and puts the image back.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <thread>
 
 #include "core/platform/file_io.h"
 #include "core/run/restore_journal.h"
 #include "dump_builder.h"
 #include "run_process.h"
+#include "system_calls.h"
 #include "temp_dir.h"
 
 namespace cw {
@@ -46,25 +46,24 @@ class RestoreSignalsTest : public ::testing::Test {
     test::WriteBytes(image, original);
   }
 
-  std::vector<std::string> Env() const { return {"LC_ALL=C", "XDG_DATA_HOME=" + (dir / "data")}; }
+  std::vector<std::string> Env() const { return {"LC_ALL=C", test::DataHomeEntry(dir / "data")}; }
 
   // Runs `restore --unverified IMAGE` and, once the image has grown (its padding is being
   // written), calls `interrupt` with the process. Returns its exit code and its output, or
   // nothing when it ended before the image grew.
   std::optional<test::ProcessResult> RestoreInterrupted(
-      const std::function<void(pid_t)>& interrupt) {
+      const std::function<void(const test::Child&)>& interrupt) {
     const std::string output = dir / "output.txt";
-    const pid_t pid =
+    const test::Child child =
         test::StartProcess(CW_CLI_PATH, {"restore", "--unverified", image}, Env(), output);
     const auto grownFrom = static_cast<std::int64_t>(original.size());
     while (FileSizeOrZero(image) <= grownFrom) {
-      int status = 0;
-      if (::waitpid(pid, &status, WNOHANG) == pid) return std::nullopt;
-      ::usleep(100);
+      if (test::HasEnded(child)) return std::nullopt;
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
-    interrupt(pid);
+    interrupt(child);
     test::ProcessResult r;
-    r.exitCode = test::WaitProcess(pid);
+    r.exitCode = test::WaitProcess(child);
     r.out = ReadText(output);
     return r;
   }
@@ -75,15 +74,19 @@ class RestoreSignalsTest : public ::testing::Test {
 };
 
 TEST_F(RestoreSignalsTest, TermAndHangUpUndoARestoreAsCtrlCDoes) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no SIGTERM or SIGHUP to send, and its console close and log-off "
+                  "events cannot be sent to one process";
+#else
   for (const int sig : {SIGTERM, SIGHUP}) {
     SCOPED_TRACE(sig);
-    const auto r = RestoreInterrupted([sig](pid_t pid) {
+    const auto r = RestoreInterrupted([sig](const test::Child& child) {
       // Held while the signal arrives and for longer than the program waits between its stop
       // checks, so that it sees the request at its next check, with padding still to write.
-      ::kill(pid, SIGSTOP);
-      ::kill(pid, sig);
+      ::kill(child.pid, SIGSTOP);
+      ::kill(child.pid, sig);
       ::usleep(150 * 1000);
-      ::kill(pid, SIGCONT);
+      ::kill(child.pid, SIGCONT);
     });
     ASSERT_TRUE(r) << "the restore ended before it could be interrupted";
     EXPECT_EQ(r->exitCode, 1) << r->out;
@@ -91,12 +94,13 @@ TEST_F(RestoreSignalsTest, TermAndHangUpUndoARestoreAsCtrlCDoes) {
     EXPECT_EQ(test::ReadBytes(image), original);
     EXPECT_FALSE(fs::exists(RestoreJournalPath(image)));
   }
+#endif
 }
 
 TEST_F(RestoreSignalsTest, AfterAKillTheNextRunPutsTheImageBack) {
-  const auto r = RestoreInterrupted([](pid_t pid) { ::kill(pid, SIGKILL); });
+  const auto r = RestoreInterrupted([](const test::Child& child) { test::Kill(child); });
   ASSERT_TRUE(r) << "the restore ended before it could be interrupted";
-  EXPECT_EQ(r->exitCode, 128 + SIGKILL);
+  EXPECT_EQ(r->exitCode, test::kKilledExitCode);
   ASSERT_GT(FileSizeOrZero(image), static_cast<std::int64_t>(original.size()));
   ASSERT_TRUE(fs::exists(RestoreJournalPath(image)));
 

@@ -1,7 +1,6 @@
 // cartwhittler-cli romdb: parsing, and the program's output over the built-in list and over a
 // list placed beside a copy of the program.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -13,6 +12,8 @@
 
 #include "cli/cli_options.h"
 #include "core/catalogue/rom_db.h"
+#include "run_process.h"
+#include "system_calls.h"
 #include "temp_dir.h"
 
 namespace cw::cli {
@@ -52,12 +53,6 @@ struct Output {
   std::string err;
 };
 
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
 std::string ReadText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -67,20 +62,10 @@ std::string ReadText(const std::string& path) {
 Output RunCli(const std::string& program, const std::vector<std::string>& args,
               const test::TempDir& scratch) {
   // Data folders of the scratch folder's own, so that no list of this machine's takes part.
-  std::string cmd = "LC_ALL=C XDG_DATA_HOME=" + Quote(scratch / "user") +
-                    " XDG_DATA_DIRS=" + Quote(scratch / "system") + " " + Quote(program);
-  for (const std::string& a : args) cmd += " " + Quote(a);
-  cmd += " 2>" + Quote(scratch / "stderr.txt");
-  Output o;
-  FILE* p = ::popen(cmd.c_str(), "r");
-  if (p == nullptr) return o;
-  char buf[65536];
-  std::size_t n = 0;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) o.out.append(buf, n);
-  const int st = ::pclose(p);
-  o.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  o.err = ReadText(scratch / "stderr.txt");
-  return o;
+  const test::ProcessResult r = test::RunProcess(
+      program, args,
+      {"LC_ALL=C", test::DataHomeEntry(scratch / "user"), "XDG_DATA_DIRS=" + (scratch / "system")});
+  return {r.exitCode, r.out, r.err};
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -173,7 +158,7 @@ TEST(RomDbCommand, BuiltInList) {
 
 TEST(RomDbCommand, ListBesideTheProgram) {
   test::TempDir dir;
-  const std::string program = dir / "cartwhittler-cli";
+  const std::string program = dir / std::filesystem::path(CW_CLI_PATH).filename().string();
   std::filesystem::copy_file(CW_CLI_PATH, program);
   const std::string list =
       "\xEF\xBB\xBF<dat><configuration><datVersion>9876</datVersion></configuration>\r\n"
@@ -196,6 +181,7 @@ TEST(RomDbCommand, ListBesideTheProgram) {
   o = RunCli(program, {"romdb", "POK\xC3\x89MON"}, dir);
   EXPECT_EQ(Lines(o.out).size(), 1u);
 
+#ifndef _WIN32  // no /proc on Windows
   // A list that cannot be read: reported, and the window's empty state is printed.
   std::filesystem::remove(dir / "ADVANsCEne_NDScrc.xml");
   std::filesystem::create_symlink("/proc/self/clear_refs", dir / "ADVANsCEne_NDScrc.xml");
@@ -203,6 +189,7 @@ TEST(RomDbCommand, ListBesideTheProgram) {
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.out, "");
   EXPECT_TRUE(o.err.ends_with("\nRomsDB\nRom list by ADVANsCEne ver. 1940\n")) << o.err;
+#endif
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "archive_builders.h"
 #include "dump_builder.h"
 #include "run_process.h"
+#include "system_calls.h"
 #include "temp_dir.h"
 
 namespace cw {
@@ -40,7 +41,7 @@ class VerifyCommandTest : public ::testing::Test {
   }
 
   test::ProcessResult Cli(std::vector<std::string> args) {
-    return test::RunProcess(CW_CLI_PATH, args, {"LC_ALL=C", "XDG_DATA_HOME=" + (dir / "data")});
+    return test::RunProcess(CW_CLI_PATH, args, {"LC_ALL=C", test::DataHomeEntry(dir / "data")});
   }
 
   Dump ds, gba;
@@ -110,12 +111,8 @@ TEST_F(VerifyCommandTest, ADatThatIsNoDatStopsBeforeAnythingIsDone) {
 // whose records promise a good dump over damaged data is not verified. --quick trusts the
 // records, and every line it takes from them says so.
 TEST_F(VerifyCommandTest, VerifyReadsArchivedImagesUnlessQuick) {
-  test::WriteBytes(dir / "pack/g.gba", gba);
-  fs::create_directories(dir / "in");
-  ASSERT_EQ(test::RunProcess("/bin/sh", {"-c", "cd '" + (dir / "pack") +
-                                                   "' && zip -q -0 -X ../in/good.zip g.gba"})
-                .exitCode,
-            0);
+  // Stored, with no extra fields: the data begins right after the 30-byte header and the name.
+  test::WriteBytes(dir / "in/good.zip", test::BuildZip({{"g.gba", gba, 0}}));
   fs::copy_file(dir / "in/good.zip", dir / "in/bad.zip");
   {
     // One byte of the stored data changed; the archive's records still name the dump.

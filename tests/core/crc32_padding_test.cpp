@@ -21,6 +21,34 @@ std::vector<std::uint8_t> Noise(std::size_t n) {
   return v;
 }
 
+#ifdef _WIN32
+// MinGW's zlib has a 32-bit z_off64_t, so its combination cannot reach past 2 GiB. The same
+// combination from the polynomial arithmetic: crc(A + B) = crc(A) * x^(8 |B|) + crc(B) modulo the
+// CRC-32 polynomial, in zlib's reflected bit order (bit 31 holds x^0).
+std::uint32_t TimesModP(std::uint32_t a, std::uint32_t b) {
+  std::uint32_t product = 0;
+  for (int power = 0; power < 32; ++power) {
+    if ((a >> (31 - power)) & 1u) product ^= b;
+    b = (b & 1u) != 0 ? (b >> 1) ^ 0xEDB88320u : b >> 1;  // b times x
+  }
+  return product;
+}
+
+std::uint32_t Combine(std::uint32_t first, std::uint32_t second, std::uint64_t secondLength) {
+  std::uint32_t shift = 0x80000000u;   // x^0
+  std::uint32_t square = 0x00800000u;  // x^8: one byte
+  for (std::uint64_t n = secondLength; n != 0; n >>= 1) {
+    if ((n & 1u) != 0) shift = TimesModP(shift, square);
+    square = TimesModP(square, square);
+  }
+  return TimesModP(shift, first) ^ second;
+}
+#else
+std::uint32_t Combine(std::uint32_t first, std::uint32_t second, std::uint64_t secondLength) {
+  return crc32_combine64(first, second, static_cast<z_off64_t>(secondLength));
+}
+#endif
+
 // The padded CRC must be exactly zlib's CRC of the bytes written out, for every fill the images
 // use (and one they do not), counts around the powers of two, and empty data or padding.
 TEST(Crc32PaddingTest, EqualsTheCrcOfTheWrittenPadding) {
@@ -49,17 +77,15 @@ TEST(Crc32PaddingTest, LargeRunsAgreeWithZlibCombine) {
   std::uint64_t run = 1 << 20;
   for (; run <= (std::uint64_t{8} << 30); run *= 2) {
     EXPECT_EQ(Crc32OfRun(run, 0xFF), mib) << run;
-    EXPECT_EQ(Crc32AppendRun(dataCrc, run, 0xFF),
-              crc32_combine64(dataCrc, mib, static_cast<z_off64_t>(run)))
-        << run;
-    mib = crc32_combine64(mib, mib, static_cast<z_off64_t>(run));
+    EXPECT_EQ(Crc32AppendRun(dataCrc, run, 0xFF), Combine(dataCrc, mib, run)) << run;
+    mib = Combine(mib, mib, run);
   }
   // A count that is no power of two: 3 MiB + 5 bytes after the data.
   const std::uint32_t three =
-      crc32_combine64(Crc32OfRun(1 << 20, 0xFF), Crc32OfRun(2 << 20, 0xFF), 2 << 20);
+      Combine(Crc32OfRun(1 << 20, 0xFF), Crc32OfRun(2 << 20, 0xFF), 2 << 20);
   const std::uint32_t tail = crc32_z(0, block.data(), 5);
   EXPECT_EQ(Crc32AppendRun(dataCrc, (3 << 20) + 5, 0xFF),
-            crc32_combine64(crc32_combine64(dataCrc, three, 3 << 20), tail, 5));
+            Combine(Combine(dataCrc, three, 3 << 20), tail, 5));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/catalogue/rom_db.h"
+#include "system_calls.h"
 #include "temp_dir.h"
 
 namespace cw {
@@ -17,22 +18,30 @@ namespace {
 
 using ::testing::ElementsAre;
 
+#ifdef _WIN32
+constexpr bool kWindows = true;
+#else
+constexpr bool kWindows = false;
+#endif
+// The cases name folders as POSIX paths, which are not absolute on Windows (no drive).
+constexpr const char* kPosixPaths = "the XDG cases name POSIX paths, not absolute on Windows";
+
 // Sets or unsets an environment variable for one scope, then puts the old value back.
 class ScopedEnv {
  public:
   ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
     if (const char* old = std::getenv(name)) old_ = old;
     if (value) {
-      ::setenv(name, value->c_str(), 1);
+      test::SetEnv(name, *value);
     } else {
-      ::unsetenv(name);
+      test::UnsetEnv(name);
     }
   }
   ~ScopedEnv() {
     if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
+      test::SetEnv(name_, *old_);
     } else {
-      ::unsetenv(name_);
+      test::UnsetEnv(name_);
     }
   }
   ScopedEnv(const ScopedEnv&) = delete;
@@ -44,6 +53,7 @@ class ScopedEnv {
 };
 
 TEST(DataFolders, UserDataFolderFollowsTheXdgRules) {
+  if (kWindows) GTEST_SKIP() << kPosixPaths;
   struct Case {
     std::optional<std::string> xdg;
     std::optional<std::string> home;
@@ -65,6 +75,7 @@ TEST(DataFolders, UserDataFolderFollowsTheXdgRules) {
 }
 
 TEST(DataFolders, SystemFoldersFollowXdgDataDirs) {
+  if (kWindows) GTEST_SKIP() << kPosixPaths;
   const std::pair<std::optional<std::string>, std::vector<std::string>> cases[] = {
       {std::nullopt, {"/usr/local/share/cartwhittler/", "/usr/share/cartwhittler/"}},
       {"", {"/usr/local/share/cartwhittler/", "/usr/share/cartwhittler/"}},
@@ -80,6 +91,7 @@ TEST(DataFolders, SystemFoldersFollowXdgDataDirs) {
 }
 
 TEST(DataFolders, UsersFolderThenTheSystemsThenBesideTheProgram) {
+  if (kWindows) GTEST_SKIP() << kPosixPaths;
   ScopedEnv xdg("XDG_DATA_HOME", "/data");
   ScopedEnv dirs("XDG_DATA_DIRS", std::nullopt);
   EXPECT_THAT(DataSearchFolders("/opt/cw"),
@@ -95,7 +107,9 @@ TEST(DataFolders, UsersFolderThenTheSystemsThenBesideTheProgram) {
   EXPECT_THAT(DataSearchFolders("/usr/share/cartwhittler"),
               ElementsAre("/data/cartwhittler/", "/usr/local/share/cartwhittler/",
                           "/usr/share/cartwhittler/"));
+#ifndef _WIN32  // no /proc on Windows
   EXPECT_EQ(ProgramFolder(), std::filesystem::canonical("/proc/self/exe").parent_path().string());
+#endif
 
   // Help texts name them one per line, in that order.
   const std::string help = DataFoldersHelpText({"/data/cartwhittler/", "/opt/cw/"});

@@ -1,7 +1,6 @@
 #include "core/platform/log_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 

@@ -3,8 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "core/platform/file_io.h"
 #include "core/base/text_util.h"
+#include "core/platform/file_io.h"
 #include "fixtures.h"
 #include "image_builder.h"
 #include "temp_dir.h"
@@ -179,7 +179,7 @@ TEST(TextUtil, NameParts) {
   EXPECT_EQ(ExtractFilePath("/a/b/c.nds"), "/a/b/");
   EXPECT_EQ(ExtractFilePath("c.nds"), "");
   EXPECT_EQ(ExtractFileName("/a/b/c.nds"), "c.nds");
-  EXPECT_EQ(IncludeTrailingPathDelimiter("/a"), "/a/");
+  EXPECT_EQ(IncludeTrailingPathDelimiter("/a"), std::string("/a") + kPathDelimiter);
   EXPECT_EQ(IncludeTrailingPathDelimiter("/"), "/");
   EXPECT_TRUE(IsAllDigits("0123"));
   EXPECT_FALSE(IsAllDigits(""));

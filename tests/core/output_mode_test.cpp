@@ -4,9 +4,11 @@
 
 #include <filesystem>
 
+#include "core/base/text_util.h"
 #include "core/run/rom_session.h"
 #include "fake_host.h"
 #include "image_builder.h"
+#include "system_calls.h"
 #include "temp_dir.h"
 
 namespace cw {
@@ -43,7 +45,7 @@ TEST(OutputMode, ChosenFolderGetsOneTrailingDelimiter) {
   const std::string plain = dir.path().string();
   const struct {
     std::string picked, stored;
-  } cases[] = {{plain, plain + "/"}, {plain + "/", plain + "/"}, {"/", "/"}};
+  } cases[] = {{plain, plain + kPathDelimiter}, {plain + "/", plain + "/"}, {"/", "/"}};
   for (const auto& c : cases) {
     CartwhittlerSettings s;
     const OutputFolderChoice choice = UseOutputFolder(s, c.picked);
@@ -103,7 +105,7 @@ TEST(OutputMode, CutInPlaceIsDecidedByFolderIdentityForTheRunAndTheQuestion) {
     test::TempDir dir;
     std::filesystem::create_directory(dir / "src");
     std::filesystem::create_directory(dir / "out");
-    std::filesystem::create_directory_symlink(dir / "src", dir / "link");
+    CW_MAKE_LINK_OR_SKIP(std::filesystem::create_directory_symlink(dir / "src", dir / "link"));
     test::WriteGba(dir / "src/a.gba", 4096, 100);
     test::FakeHost host;
     RomSession session(host);

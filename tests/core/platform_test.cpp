@@ -2,18 +2,15 @@
 // how a file is written at an offset, locked and named, and how a stop request arrives.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <filesystem>
 #include <functional>
 
 #include "core/platform/console.h"
 #include "core/platform/file_io.h"
 #include "core/platform/paths.h"
+#include "system_calls.h"
 #include "temp_dir.h"
 
 namespace cw {
@@ -30,6 +27,9 @@ std::string Read(const std::string& path) {
 }
 
 TEST(Platform, StatPathTellsKindsWithAndWithoutFollowingLinks) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no FIFOs";
+#else
   test::TempDir dir;
   test::WriteBytes(dir / "file", {1, 2, 3});
   fs::create_directory(dir / "folder");
@@ -62,6 +62,7 @@ TEST(Platform, StatPathTellsKindsWithAndWithoutFollowingLinks) {
     }
   }
   EXPECT_EQ(StatPath(dir / "link")->size, 3);
+#endif
 }
 
 TEST(Platform, IdentityFollowsTheFileNotTheName) {
@@ -89,7 +90,11 @@ TEST(Platform, WriteAtLeavesThePositionAndTimesAndRightsAreSet) {
     EXPECT_TRUE(f.SetReadOnly());
   }
   EXPECT_EQ(Read(dir / "f"), "headtail");
+#ifdef _WIN32  // file times count 100 ns there
+  EXPECT_EQ(StatPath(dir / "f")->modifiedNs, 1'000'000'000'123'456'700);
+#else
   EXPECT_EQ(StatPath(dir / "f")->modifiedNs, 1'000'000'000'123'456'789);
+#endif
   EXPECT_EQ(fs::status(dir / "f").permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
 }
@@ -97,7 +102,7 @@ TEST(Platform, WriteAtLeavesThePositionAndTimesAndRightsAreSet) {
 TEST(Platform, TryOpenModes) {
   test::TempDir dir;
   test::WriteBytes(dir / "file", {1});
-  fs::create_symlink(dir / "file", dir / "link");
+  CW_MAKE_LINK_OR_SKIP(fs::create_symlink(dir / "file", dir / "link"));
   struct Case {
     const char* name;
     File::Mode mode;
@@ -123,8 +128,10 @@ TEST(Platform, TryOpenModes) {
   int error = 0;
   const File made = File::TryOpen(dir / "new", File::Mode::CreatePrivate, false, error);
   ASSERT_TRUE(made.IsOpen());
+#ifndef _WIN32  // Windows files have no owner-only permission bits
   EXPECT_EQ(fs::status(dir / "new").permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);
+#endif
 }
 
 TEST(Platform, ALockIsHeldUntilItsFileCloses) {
@@ -172,7 +179,9 @@ TEST(Platform, TemporaryFoldersArePrivateAndNew) {
   EXPECT_NE(a, b);
   EXPECT_EQ(fs::path(a).parent_path(), dir.path());
   EXPECT_THAT(fs::path(a).filename().string(), ::testing::MatchesRegex("pre-......"));
+#ifndef _WIN32  // Windows folders have no owner-only permission bits
   EXPECT_EQ(fs::status(a).permissions() & fs::perms::all, fs::perms::owner_all);
+#endif
   EXPECT_EQ(MakeTempFolder(dir / "missing", "pre-"), "");
   EXPECT_FALSE(TempFolder().empty());
 }
@@ -185,6 +194,10 @@ TEST(Platform, AFileIsNoTerminal) {
 }
 
 TEST(Platform, AStopRequestRaisesTheFlagAndWakesAnEventLoop) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a stop request comes from a console event on Windows, which needs a console "
+                  "shared with the test";
+#else
   StopRequests::Clear();
   {
     const StopRequests requests;
@@ -202,6 +215,7 @@ TEST(Platform, AStopRequestRaisesTheFlagAndWakesAnEventLoop) {
   struct sigaction now {};
   ::sigaction(SIGTERM, nullptr, &now);
   EXPECT_EQ(now.sa_handler, SIG_DFL);
+#endif
 }
 
 }  // namespace

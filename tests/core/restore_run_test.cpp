@@ -10,6 +10,7 @@
 #include "core/run/rom_session.h"
 #include "dump_builder.h"
 #include "fake_host.h"
+#include "system_calls.h"
 #include "temp_dir.h"
 
 namespace cw {
@@ -218,7 +219,8 @@ TEST_F(RestoreRunTest, LinksAreReadButNeverRestoredInPlace) {
   const Dump cut = test::Sliced(ds, 300 * kKiB);
   test::WriteBytes(dir / "elsewhere/real.nds", cut);
   std::filesystem::create_directories(dir / "roms");
-  std::filesystem::create_symlink(dir / "elsewhere/real.nds", dir / "roms/link.nds");
+  CW_MAKE_LINK_OR_SKIP(
+      std::filesystem::create_symlink(dir / "elsewhere/real.nds", dir / "roms/link.nds"));
   session.AddRom(dir / "roms/link.nds", static_cast<std::int64_t>(cut.size()));
   session.RestoreRun(catalogue, false);
   EXPECT_THAT(host.RunBody(),

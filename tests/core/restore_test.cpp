@@ -2,14 +2,13 @@
 // writing it (in place, into a copy), byte for byte, with every failure leaving the image as it
 // was.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
-#include <csignal>
 #include <filesystem>
 
 #include "core/platform/file_io.h"
 #include "core/run/restore.h"
 #include "dump_builder.h"
+#include "system_calls.h"
 #include "temp_dir.h"
 
 namespace cw {
@@ -137,6 +136,7 @@ TEST_F(RestoreTest, FailuresLeaveTheImageAsItWas) {
   EXPECT_EQ(PadInPlace(image, stale), PadResult::Changed);
   EXPECT_EQ(test::ReadBytes(image), cut);
 
+#ifndef _WIN32  // Windows has no file size limit for a process
   // A full disk: the file size limit stops the write half way through the padding.
   std::signal(SIGXFSZ, SIG_IGN);
   rlimit old{};
@@ -148,6 +148,7 @@ TEST_F(RestoreTest, FailuresLeaveTheImageAsItWas) {
   EXPECT_THROW(PadIntoCopy(image, dest, good), std::system_error);
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &old), 0);
   EXPECT_EQ(test::ReadBytes(image), cut);
+#endif
 
   EXPECT_FALSE(std::filesystem::exists(dest));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "out"), {}), 0);

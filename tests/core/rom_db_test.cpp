@@ -11,6 +11,7 @@
 
 #include "core/base/format_size.h"
 #include "core/platform/tag_text.h"
+#include "system_calls.h"
 #include "temp_dir.h"
 #include "zlib_compress.h"
 
@@ -180,7 +181,13 @@ TEST_F(RomDbTest, OverrideWithoutNodes) {
 }
 
 TEST_F(RomDbTest, UnreadableOverrideOrDamagedDataOpensEmpty) {
+#ifdef _WIN32
+  // A list another program holds open with no sharing.
+  const test::HeldExclusively held(dir_ / "ADVANsCEne_NDScrc.xml");
+  ASSERT_TRUE(held.ok());
+#else
   std::filesystem::create_symlink("/proc/self/clear_refs", dir_ / "ADVANsCEne_NDScrc.xml");
+#endif
   RomDatabase db = LoadRomDatabase(dir_.path().string());
   EXPECT_NE(db.error, "");
   EXPECT_EQ(db.caption, "RomsDB");

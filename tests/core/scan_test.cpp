@@ -1,8 +1,5 @@
-#include <dirent.h>
-#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <climits>
 #include <filesystem>
@@ -16,6 +13,7 @@
 #include "core/run/rom_session.h"
 #include "fake_host.h"
 #include "image_builder.h"
+#include "system_calls.h"
 #include "temp_dir.h"
 
 namespace cw {
@@ -74,7 +72,7 @@ TEST_F(ScanTest, FolderFilesComeFirstThenEachSubfolder) {
   Touch(".hidden.gba");
   Touch("sub/e.3ds");
   Touch(".roms/f.nds");
-  fs::create_directory_symlink(dir / "sub", dir / "linked");
+  CW_MAKE_LINK_OR_SKIP(fs::create_directory_symlink(dir / "sub", dir / "linked"));
 
   session.AppSettings().ScanInsideZips = false;
   session.ScanFolder(dir.str());
@@ -228,6 +226,9 @@ TEST_F(ScanTest, CommandLinePathsEachGetTheirClosingLines) {
 // A FIFO, a socket or a device named by the user is no image and is not read (a FIFO would block):
 // it is an error line, in drops and in start-up paths alike, even under an image's name.
 TEST_F(ScanTest, PathsThatAreNeitherFileNorFolderAreErrors) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no FIFOs and no /dev/null";
+#else
   Touch("b.gba");
   ASSERT_EQ(::mkfifo((dir / "pipe.gba").c_str(), 0600), 0);
   const std::string link = dir / "null.nds";
@@ -243,6 +244,7 @@ TEST_F(ScanTest, PathsThatAreNeitherFileNorFolderAreErrors) {
   session.AddCommandLinePaths({dir / "pipe.gba"});
   EXPECT_THAT(host.log, ElementsAre("ERROR: Not a file or folder: " + (dir / "pipe.gba"),
                                     "Files dragged Scan Finished.", "1 roms found"));
+#endif
 }
 
 TEST(FindFilesTest, OptionsOfTheWalk) {
@@ -282,6 +284,7 @@ TEST(FindFilesTest, OptionsOfTheWalk) {
   EXPECT_THAT(run(o), ElementsAre(dir / "b.nds"));
 }
 
+#ifndef _WIN32
 // The names of a folder in the order the system lists them.
 std::vector<std::string> ListingOrder(const std::string& folder) {
   std::vector<std::string> names;
@@ -290,11 +293,15 @@ std::vector<std::string> ListingOrder(const std::string& folder) {
   if (d != nullptr) ::closedir(d);
   return names;
 }
+#endif
 
 // Every kind of entry, with the kinds given by the listing and, as on file systems whose listings
 // do not give them, asked of each entry: the same files with the same sizes, each folder's own in
 // its listing order, then its subfolders in theirs.
 TEST(FindFilesTest, EveryKindOfEntryWhetherOrNotTheListingGivesIt) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no FIFOs";
+#else
   test::TempDir dir;
   test::WriteImage(dir / "a.nds", 5);
   test::WriteImage(dir / "B.GBA", 7);
@@ -369,6 +376,7 @@ TEST(FindFilesTest, EveryKindOfEntryWhetherOrNotTheListingGivesIt) {
     EXPECT_THAT(handed, ElementsAreArray(wantList)) << c.ignoreEntryTypes << c.includeSystem;
     EXPECT_THAT(handedSizes, ElementsAreArray(wantSizes));
   }
+#endif
 }
 
 // A large folder is read with events running in between (the window stays usable while the walk
@@ -496,6 +504,7 @@ TEST(RomListTest, FilterIgnoresLetterCaseInEveryScript) {
   EXPECT_EQ(session.RomList().size(), 5u);
 }
 
+#ifndef _WIN32
 // Removes a folder tree that may be deeper than a path can name, walking it by descriptors.
 void RemoveDeepTree(int parentFd, const char* name) {
   const int fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
@@ -517,9 +526,14 @@ void RemoveDeepTree(int parentFd, const char* name) {
   }
   ::unlinkat(parentFd, name, AT_REMOVEDIR);
 }
+#endif
 
 // A folder the walk cannot open is one error line naming it and why, instead of a silent gap.
 TEST_F(ScanTest, FoldersThatCannotBeOpenedAreReported) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the chain of folders deeper than a path is made through folder descriptors, "
+                  "which Windows does not have";
+#else
   Touch("top.gba");
   // A chain of folders longer than a path may be: made and removed through descriptors.
   const std::string part(200, 'd');
@@ -560,6 +574,7 @@ TEST_F(ScanTest, FoldersThatCannotBeOpenedAreReported) {
   }
   EXPECT_THAT(errors, UnorderedElementsAreArray(want));
   EXPECT_THAT(Names(session.RomList()), Contains("top.gba"));
+#endif
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "core/platform/tag_text.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <stdexcept>
@@ -10,6 +9,7 @@
 
 #include "core/platform/user_store.h"
 #include "file_user_store.h"
+#include "system_calls.h"
 #include "temp_dir.h"
 
 namespace cw {
@@ -321,8 +321,14 @@ TEST(TagText, LoadFromFileMissingAndUnreadable) {
   xml.LoadFromFile(dir.str());  // a folder is no file
   EXPECT_EQ(xml.Data(), "");
 
-  // A file that exists but cannot be opened for reading (root included).
+  // A file that exists but cannot be opened for reading (root included): on Windows one another
+  // program holds open with no sharing.
+#ifdef _WIN32
+  const test::HeldExclusively held(dir / "locked.xml");
+  ASSERT_TRUE(held.ok());
+#else
   std::filesystem::create_symlink("/proc/self/clear_refs", dir / "locked.xml");
+#endif
   EXPECT_THROW(xml.LoadFromFile(dir / "locked.xml"), std::runtime_error);
 }
 

@@ -1,13 +1,8 @@
 // What the trim run must never do to the user's files: unpack or copy over them, write two results
 // to one name, work on an image another run holds, cut without the backup asked for, cut through a
 // link, write a stopped entry, leave temporary files behind, or let a name forge log lines.
-#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <sys/xattr.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -23,6 +18,7 @@
 #include "dump_builder.h"
 #include "fake_host.h"
 #include "image_builder.h"
+#include "system_calls.h"
 #include "temp_dir.h"
 
 namespace cw {
@@ -56,6 +52,24 @@ class WritingArchives : public ArchiveHandler {
   }
 };
 
+#ifdef _WIN32
+// Holds the lock another run working on a file or folder would hold: on Windows the platform
+// layer's own (locks there are mandatory, so one of the test's making could block every read).
+class HeldLock {
+ public:
+  explicit HeldLock(const std::string& path) {
+    int error = 0;
+    const File::Mode mode = fs::is_directory(path) ? File::Mode::Folder : File::Mode::Read;
+    file_ = File::TryOpen(path, mode, true, error);
+    if (!file_.IsOpen() || file_.TryLock() != File::LockResult::Locked) {
+      throw std::runtime_error("no lock");
+    }
+  }
+
+ private:
+  File file_;
+};
+#else
 // Holds an advisory lock on a file, as another run working on it would.
 class HeldLock {
  public:
@@ -67,6 +81,7 @@ class HeldLock {
  private:
   int fd_;
 };
+#endif
 
 class TrimGuardTest : public ::testing::Test {
  protected:
@@ -90,7 +105,9 @@ TEST_F(TrimGuardTest, InPlaceUnpackNeverReplacesAFile) {
     SCOPED_TRACE(kind);
     fs::remove_all(dir / "game.gba");
     if (std::string(kind) == "file") test::WriteBytes(dir / "game.gba", own);
-    if (std::string(kind) == "dangling link") fs::create_symlink(dir / "gone", dir / "game.gba");
+    if (std::string(kind) == "dangling link") {
+      CW_MAKE_LINK_OR_SKIP(fs::create_symlink(dir / "gone", dir / "game.gba"));
+    }
     if (std::string(kind) == "folder") fs::create_directory(dir / "game.gba");
     session.Clear();
     session.AddPackedRom(dir / "set.zip", "game.gba", 4096, PackTypes::packZIP);
@@ -124,7 +141,7 @@ TEST_F(TrimGuardTest, InPlaceUnpackNeverReplacesAFile) {
 // of the user's is never an earlier result, whatever the options say, for trim and for restore.
 TEST_F(TrimGuardTest, OutputFolderThatIsTheSourceFolderNeverUnpacksOverAnImage) {
   test::WriteImage(dir / "set.zip", 100);
-  fs::create_directory_symlink(dir.path(), dir / "link");
+  CW_MAKE_LINK_OR_SKIP(fs::create_directory_symlink(dir.path(), dir / "link"));
   fs::create_directory(dir / "sub");
   const std::vector<std::uint8_t> own(5000, 0x77);
   test::WriteBytes(dir / "game.gba", own);
@@ -250,7 +267,10 @@ TEST_F(TrimGuardTest, SecondImageOfOneResultNameIsRefused) {
 // A backup is made or nothing is cut: whatever else stands at the backup's name (a folder, a pipe,
 // a dangling link, the image itself under a second name) is an error, not a backup.
 TEST_F(TrimGuardTest, BackupNameTakenByWhatIsNoBackupCutsNothing) {
-  const std::vector<std::pair<const char*, std::function<void(const std::string&)>>> cases = {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no FIFOs";
+#else
+  const std::vector<std::pair<const char*, std::function<void(const std::string&)> > > cases = {
       {"dangling link", [&](const std::string& bak) { fs::create_symlink(dir / "gone", bak); }},
       {"folder", [](const std::string& bak) { fs::create_directory(bak); }},
       {"pipe", [](const std::string& bak) { ASSERT_EQ(::mkfifo(bak.c_str(), 0644), 0); }},
@@ -273,6 +293,7 @@ TEST_F(TrimGuardTest, BackupNameTakenByWhatIsNoBackupCutsNothing) {
     EXPECT_EQ(session.counters().ErrorsCount, 1u);
     EXPECT_EQ(fs::file_size(dir / "a.gba"), 4096u);
   }
+#endif
 }
 
 // A backup made for a cut that then fails goes again; one that was there before stays.
@@ -301,6 +322,10 @@ TEST_F(TrimGuardTest, BackupOfAFailedCutIsRemoved) {
 // A backup is the image as it was: owner, group, permissions, extended attributes and times. A
 // copy in an output folder keeps the image's permissions, so a private image stays private.
 TEST_F(TrimGuardTest, BackupsAndCopiesKeepWhatTheImageHad) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows files have no owner, group, permission bits or extended attributes "
+                  "of this kind";
+#else
   WriteGba(dir / "a.gba", 4096, 100);
   fs::permissions(dir / "a.gba",
                   fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
@@ -356,6 +381,7 @@ TEST_F(TrimGuardTest, BackupsAndCopiesKeepWhatTheImageHad) {
   session.RestoreRun(catalogue, true);
   ASSERT_EQ(::stat((dir / "restored/b.nds").c_str(), &copy), 0);
   EXPECT_EQ(copy.st_mode & 07777, 0600u);
+#endif
 }
 
 // An image that another run holds is left to it, whether plain or unpacked.
@@ -476,7 +502,7 @@ TEST_F(TrimGuardTest, EveryCutInPlaceKeepsTheBackupAskedFor) {
 TEST_F(TrimGuardTest, LinksAreReadButNeverCutInPlace) {
   WriteGba(dir / "elsewhere/real.gba", 4096, 100);
   fs::create_directory(dir / "roms");
-  fs::create_symlink(dir / "elsewhere/real.gba", dir / "roms/link.gba");
+  CW_MAKE_LINK_OR_SKIP(fs::create_symlink(dir / "elsewhere/real.gba", dir / "roms/link.gba"));
   session.AddRom(dir / "roms/link.gba", 4096);
   session.AppSettings().BackupRoms = true;
   session.TrimRun();
@@ -560,10 +586,13 @@ TEST_F(TrimGuardTest, LeftoverTemporaryFilesAreRemovedUnlessHeld) {
 // killed run left, and only those: a folder must prove itself ours by our marker, and be free. A
 // user's folder that merely looks like one stays with everything in it.
 TEST_F(TrimGuardTest, LeftoverScratchFoldersAreRemovedOnlyWhenProvenOursAndFree) {
+#ifdef _WIN32
+  if (!test::CanMakeLinks(dir.path())) GTEST_SKIP() << test::kNoLinks;
+#endif
   const fs::path tmp = dir / "tmp";
   fs::create_directory(tmp);
   const auto marker = [](const fs::path& folder, const std::string& text) {
-    test::WriteBytes(folder / kScratchMarkerName,
+    test::WriteBytes((folder / kScratchMarkerName).string(),
                      std::vector<std::uint8_t>(text.begin(), text.end()));
   };
   const std::string ours = kScratchMarkerText;
@@ -592,23 +621,23 @@ TEST_F(TrimGuardTest, LeftoverScratchFoldersAreRemovedOnlyWhenProvenOursAndFree)
   fs::create_directory(dir / "elsewhere");
   for (const auto& c : cases) {
     fs::create_directory(tmp / c.name);
-    test::WriteImage(tmp / c.name / "x.gba", 10);
+    test::WriteImage((tmp / c.name / "x.gba").string(), 10);
     fs::create_directory(tmp / c.name / "src");
-    test::WriteImage(tmp / c.name / "src" / "main.cpp", 10);
+    test::WriteImage((tmp / c.name / "src" / "main.cpp").string(), 10);
     c.make(tmp / c.name);
   }
-  const HeldLock held(tmp / "cartwhittler-z9Y8x7");
-  const char* saved = std::getenv("TMPDIR");
+  const HeldLock held((tmp / "cartwhittler-z9Y8x7").string());
+  const char* saved = std::getenv(test::kTempFolderVariable);
   const std::string savedValue = saved != nullptr ? saved : "";
-  ::setenv("TMPDIR", tmp.c_str(), 1);
+  test::SetEnv(test::kTempFolderVariable, tmp.string());
   test::WriteImage(dir / "set.zip", 100);
   session.AddPackedRom(dir / "set.zip", "x.gba", 4096, PackTypes::packZIP);
   session.SetDryRun(true);
   session.TrimRun();
   if (saved != nullptr) {
-    ::setenv("TMPDIR", savedValue.c_str(), 1);
+    test::SetEnv(test::kTempFolderVariable, savedValue);
   } else {
-    ::unsetenv("TMPDIR");
+    test::UnsetEnv(test::kTempFolderVariable);
   }
   EXPECT_THAT(host.RunBody(), ElementsAre("Would trim 3.90 KB: x.gba"));
   std::size_t kept = 0;
@@ -628,9 +657,9 @@ TEST_F(TrimGuardTest, LeftoverScratchFoldersAreRemovedOnlyWhenProvenOursAndFree)
 // The folder a run unpacks into is locked and marked while it exists, and gone afterwards.
 TEST(EntryScratchTest, FolderIsLockedAndMarkedWhileItExists) {
   test::TempDir tmp;
-  const char* saved = std::getenv("TMPDIR");
+  const char* saved = std::getenv(test::kTempFolderVariable);
   const std::string savedValue = saved != nullptr ? saved : "";
-  ::setenv("TMPDIR", tmp.path().c_str(), 1);
+  test::SetEnv(test::kTempFolderVariable, tmp.path().string());
   std::string folder;  // with a trailing '/'
   {
     EntryScratch scratch;
@@ -645,9 +674,9 @@ TEST(EntryScratchTest, FolderIsLockedAndMarkedWhileItExists) {
     EXPECT_TRUE(fs::exists(folder + kScratchMarkerName));
   }
   if (saved != nullptr) {
-    ::setenv("TMPDIR", savedValue.c_str(), 1);
+    test::SetEnv(test::kTempFolderVariable, savedValue);
   } else {
-    ::unsetenv("TMPDIR");
+    test::UnsetEnv(test::kTempFolderVariable);
   }
   EXPECT_FALSE(fs::exists(folder));
 }

@@ -1,13 +1,8 @@
-#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
-#include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 
 #include "core/base/format_size.h"
@@ -15,6 +10,7 @@
 #include "core/run/rom_session.h"
 #include "fake_host.h"
 #include "image_builder.h"
+#include "system_calls.h"
 #include "temp_dir.h"
 
 namespace cw {
@@ -35,6 +31,9 @@ std::vector<std::string> FilesIn(const fs::path& dir) {
   return names;
 }
 
+#ifdef _WIN32
+constexpr const char* kNoFileSizeLimit = "Windows has no file size limit for a process";
+#else
 // Raises the file size limit for the test's scope, so that writes past it fail with EFBIG.
 class FileSizeLimit {
  public:
@@ -50,6 +49,7 @@ class FileSizeLimit {
  private:
   rlimit saved_{};
 };
+#endif
 
 class TrimRunTest : public ::testing::Test {
  protected:
@@ -154,7 +154,7 @@ TEST_F(TrimRunTest, ImageInsideTheOutputFolder) {
 TEST_F(TrimRunTest, SameFolderIsDecidedByIdentityNotSpelling) {
   fs::create_directory(dir / "roms");
   fs::create_directory(dir / "ROMS");
-  fs::create_directory_symlink(dir / "roms", dir / "link");
+  CW_MAKE_LINK_OR_SKIP(fs::create_directory_symlink(dir / "roms", dir / "link"));
   WriteGba(dir / "roms/a.gba", 4096, 100);
   WriteGba(dir / "roms/b.gba", 4096, 200);
   Add(dir / "roms/a.gba");
@@ -197,6 +197,9 @@ TEST_F(TrimRunTest, FailedBackupLeavesNoBackupAndTheImageWhole) {
   WriteGba(dir / "a.gba", 256 * 1024, 300);
   Add(dir / "a.gba");
   session.AppSettings().BackupRoms = true;
+#ifdef _WIN32
+  GTEST_SKIP() << kNoFileSizeLimit;
+#else
   {
     const FileSizeLimit limit(64 * 1024);
     session.TrimRun();
@@ -207,6 +210,7 @@ TEST_F(TrimRunTest, FailedBackupLeavesNoBackupAndTheImageWhole) {
   EXPECT_THAT(FilesIn(dir.path()), ElementsAre("a.gba"));
   EXPECT_EQ(session.counters().ErrorsCount, 1u);
   EXPECT_EQ(session.counters().TotalSavings, 0);
+#endif
 }
 
 TEST_F(TrimRunTest, FailedCopyIsRemovedAndCountedAsAnError) {
@@ -217,6 +221,9 @@ TEST_F(TrimRunTest, FailedCopyIsRemovedAndCountedAsAnError) {
   Add(dir / "b.gba");
   session.AppSettings().FolderMode = FolderMode::OutputFolder;
   session.AppSettings().WriteFolder = dir / "out";
+#ifdef _WIN32
+  GTEST_SKIP() << kNoFileSizeLimit;
+#else
   {
     const FileSizeLimit limit(64 * 1024);
     session.TrimRun();
@@ -230,14 +237,24 @@ TEST_F(TrimRunTest, FailedCopyIsRemovedAndCountedAsAnError) {
   EXPECT_EQ(session.counters().TotalSavings, 4096 - 10);
   EXPECT_EQ(session.counters().CopiesCount, 1u);
   EXPECT_EQ(session.counters().CopiesSmaller, 4096 - 10);
+#endif
 }
 
-// Makes a file unwritable for the test's scope: read-only, and immutable when running as root
-// (whom permission bits do not stop). `ok` is false when neither can be arranged.
+// Makes a file unwritable for the test's scope: read-only (on Windows its read-only attribute),
+// and immutable when running as root (whom permission bits do not stop). `ok` is false when
+// neither can be arranged.
 class Unwritable {
  public:
   explicit Unwritable(const std::string& path) : path_(path) {
     fs::permissions(path_, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+#ifdef _WIN32
+    // Where the attribute does not stop a writer (Wine run by root), nothing can be arranged.
+    ok = !std::fstream(path_, std::ios::in | std::ios::out | std::ios::binary).is_open();
+  }
+  ~Unwritable() {
+    fs::permissions(path_, fs::perms::owner_all);
+  }
+#else
     if (::geteuid() != 0) {
       ok = true;
       return;
@@ -261,6 +278,7 @@ class Unwritable {
     }
     fs::permissions(path_, fs::perms::owner_all);
   }
+#endif
   bool ok = false;
 
  private:

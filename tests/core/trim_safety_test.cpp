@@ -2,8 +2,6 @@
 // that change under the run, paths through linked folders.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +12,7 @@
 #include "core/run/rom_session.h"
 #include "fake_host.h"
 #include "image_builder.h"
+#include "system_calls.h"
 #include "temp_dir.h"
 
 namespace cw {
@@ -39,6 +38,9 @@ class WorkingFolder {
 
 // A pipe never ends for a reader waiting on a writer: it must not be taken as an image at all.
 TEST(TrimSafetyTest, PipesNamedLikeImagesAreNeverOpened) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no FIFOs";
+#else
   test::TempDir dir;
   ASSERT_EQ(::mkfifo((dir / "pipe.nds").c_str(), 0644), 0);
   test::FakeHost host;
@@ -53,6 +55,7 @@ TEST(TrimSafetyTest, PipesNamedLikeImagesAreNeverOpened) {
   session.AppSettings().BackupRoms = true;
   session.TrimRun();
   EXPECT_THAT(host.RunBody(), ElementsAre("ERROR(2): File doesn't exist: " + (dir / "pipe.nds")));
+#endif
 }
 
 // In the output-folder mode a copy never touches the source, even when the output folder already
@@ -65,7 +68,7 @@ TEST(TrimSafetyTest, LinkToTheSourceInTheOutputFolderIsReplacedNotCut) {
     if (hardLink) {
       fs::create_hard_link(dir / "in/a.gba", dir / "out/a.gba");
     } else {
-      fs::create_symlink(dir / "in/a.gba", dir / "out/a.gba");
+      CW_MAKE_LINK_OR_SKIP(fs::create_symlink(dir / "in/a.gba", dir / "out/a.gba"));
     }
     test::FakeHost host;
     RomSession session(host);
@@ -151,13 +154,13 @@ class ScopedEnv {
  public:
   ScopedEnv(const char* name, const char* value) : name_(name) {
     if (const char* old = std::getenv(name)) saved_ = old;
-    ::setenv(name, value, 1);
+    test::SetEnv(name, value);
   }
   ~ScopedEnv() {
     if (saved_) {
-      ::setenv(name_, saved_->c_str(), 1);
+      test::SetEnv(name_, *saved_);
     } else {
-      ::unsetenv(name_);
+      test::UnsetEnv(name_);
     }
   }
 
@@ -179,7 +182,7 @@ TEST(TrimSafetyTest, DryRunUnpacksOnlyIntoAPrivateFolder) {
   // A temporary folder setting that names no folder falls back to the system's.
   for (const std::string& tmp : {dir / "no-such-folder", dir / "scratch"}) {
     host.log.clear();
-    const ScopedEnv env("TMPDIR", tmp.c_str());
+    const ScopedEnv env(test::kTempFolderVariable, tmp.c_str());
     session.TrimRun();
     EXPECT_THAT(host.RunBody(), ElementsAre("Would trim 3.90 KB: x.gba")) << tmp;
     EXPECT_FALSE(fs::exists(dir / "x.gba")) << tmp;
@@ -195,7 +198,7 @@ TEST(TrimSafetyTest, RelativePathThroughALinkedFolderNamesWhatTheShellMeans) {
   WriteGba(dir / "real/a.gba", 4096, 100);
   fs::create_directories(dir / "real/sub");
   WriteGba(dir / "a.gba", 8192, 100);
-  fs::create_directory_symlink(dir / "real/sub", dir / "link");
+  CW_MAKE_LINK_OR_SKIP(fs::create_directory_symlink(dir / "real/sub", dir / "link"));
   test::FakeHost host;
   RomSession session(host);
   {

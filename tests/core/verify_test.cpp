@@ -4,9 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <openssl/evp.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -20,6 +17,7 @@
 #include "core/run/rom_session.h"
 #include "dump_builder.h"
 #include "fake_host.h"
+#include "system_calls.h"
 #include "temp_dir.h"
 
 namespace cw {
@@ -214,10 +212,12 @@ TEST(RomCatalogueTest, DatFilesThatCannotBeReadAreErrors) {
     const char* message;
   };
   test::TempDir dir;
-  const Case cases[] = {
+  const std::vector<Case> cases = {
       {"missing", dir / "missing.dat", "Cannot read DAT file: "},
+#ifndef _WIN32  // no /proc on Windows
       // Opens, then fails to read.
       {"a read error", "/proc/self/mem", "Cannot read DAT file: /proc/self/mem: "},
+#endif
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -234,6 +234,9 @@ TEST(RomCatalogueTest, DatFilesThatCannotBeReadAreErrors) {
 
 // A DAT unpacked on the fly (`--dat <(zcat x.dat.gz)`) comes through a pipe, read as it comes.
 TEST(RomCatalogueTest, ADatThroughAPipeIsRead) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no FIFOs";
+#else
   test::TempDir dir;
   const std::string fifo = dir / "pipe.dat";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -246,6 +249,7 @@ TEST(RomCatalogueTest, ADatThroughAPipeIsRead) {
   EXPECT_NO_THROW(cat.AddDat(fifo));
   writer.join();
   EXPECT_EQ(cat.EntryCount(), 1u);
+#endif
 }
 
 // A DAT of one game whose name is `mib` MiB long.
@@ -281,7 +285,11 @@ TEST(RomCatalogueTest, ATagBeyondAnyDatsIsRefused) {
 #define CW_TEST_UNDER_SANITIZER 1
 #endif
 #endif
-#ifndef CW_TEST_UNDER_SANITIZER
+#ifdef _WIN32
+TEST(RomCatalogueTest, ADatBeyondMemoryIsAnError) {
+  GTEST_SKIP() << "Windows has no fork and no address space limit for a process";
+}
+#elif !defined(CW_TEST_UNDER_SANITIZER)
 // A DAT whose one tag is larger than the room left is an error, not an abort: a child process
 // with a small address space reads it.
 TEST(RomCatalogueTest, ADatBeyondMemoryIsAnError) {

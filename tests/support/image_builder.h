@@ -1,10 +1,13 @@
 #pragma once
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <unistd.h>
+#endif
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -32,6 +35,18 @@ inline std::vector<std::uint8_t> Filled(std::size_t n, std::uint8_t value) {
 inline void WriteImage(const std::string& path, std::uint64_t size,
                        const std::vector<Patch>& patches = {}) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+#ifdef _WIN32
+  std::ofstream(path, std::ios::binary | std::ios::trunc).close();
+  std::error_code error;
+  std::filesystem::resize_file(path, size, error);
+  std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
+  for (const Patch& p : patches) {
+    f.seekp(static_cast<std::streamoff>(p.offset));
+    f.write(reinterpret_cast<const char*>(p.bytes.data()),
+            static_cast<std::streamsize>(p.bytes.size()));
+  }
+  if (error || !f) throw std::runtime_error("cannot write " + path);
+#else
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (fd < 0) throw std::runtime_error("cannot create " + path);
   bool ok = ::ftruncate(fd, static_cast<off_t>(size)) == 0;
@@ -41,6 +56,7 @@ inline void WriteImage(const std::string& path, std::uint64_t size,
   }
   ::close(fd);
   if (!ok) throw std::runtime_error("cannot write " + path);
+#endif
 }
 
 // A DS image of `size` bytes whose header states `used` bytes, with `wifi` at the used size.

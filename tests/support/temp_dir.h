@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -12,9 +13,20 @@ namespace cw::test {
 class TempDir {
  public:
   TempDir() {
+#ifdef _WIN32
+    const std::filesystem::path base = std::filesystem::temp_directory_path();
+    std::random_device random;
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+      std::string name = "cwtest-";
+      for (int i = 0; i < 6; ++i) name += "abcdefghijklmnopqrstuvwxyz0123456789"[random() % 36];
+      if (std::filesystem::create_directory(base / name)) path_ = base / name;
+    }
+    if (path_.empty()) throw std::runtime_error("cannot make a temporary folder");
+#else
     std::string pattern = (std::filesystem::temp_directory_path() / "cwtest-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
+#endif
   }
   ~TempDir() {
     std::error_code ec;
@@ -26,13 +38,26 @@ class TempDir {
   TempDir& operator=(const TempDir&) = delete;
 
   const std::filesystem::path& path() const { return path_; }
-  // The folder's path with a trailing '/'.
-  std::string str() const { return path_.string() + "/"; }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+  // The folder's path with a trailing delimiter ('/', or '\\' on Windows).
+  std::string str() const { return (path_ / "").string(); }
+  // A path inside the folder ("roms/a.gba"), spelled with this system's delimiter, as the program
+  // joins the paths it finds.
+  std::string operator/(const std::string& name) const {
+    return (path_ / name).make_preferred().string();
+  }
 
  private:
   std::filesystem::path path_;
 };
+
+// `folder` + the delimiter + `name`: a path as the program joins it, with '\\' on Windows.
+inline std::string JoinPath(const std::string& folder, const std::string& name) {
+#ifdef _WIN32
+  return folder + '\\' + name;
+#else
+  return folder + '/' + name;
+#endif
+}
 
 inline void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());

@@ -257,25 +257,36 @@ std::string AsciiUpper(std::string_view s) {
   return out;
 }
 
+namespace {
+
+// The position of the last delimiter in `path`, npos when it has none.
+std::size_t LastDelimiter(std::string_view path) {
+  return kPathDelimiter == '/' ? path.rfind('/') : path.find_last_of("/\\");
+}
+
+}  // namespace
+
 std::string ExtractFileExt(std::string_view path) {
-  const auto pos = path.find_last_of("./");
-  if (pos == std::string_view::npos || path[pos] != '.') return {};
+  const auto pos = path.rfind('.');
+  if (pos == std::string_view::npos) return {};
+  const auto delimiter = LastDelimiter(path);
+  if (delimiter != std::string_view::npos && delimiter > pos) return {};
   return std::string(path.substr(pos));
 }
 
 std::string ExtractFileName(std::string_view path) {
-  const auto pos = path.rfind('/');
+  const auto pos = LastDelimiter(path);
   return std::string(pos == std::string_view::npos ? path : path.substr(pos + 1));
 }
 
 std::string ExtractFilePath(std::string_view path) {
-  const auto pos = path.rfind('/');
+  const auto pos = LastDelimiter(path);
   return pos == std::string_view::npos ? std::string() : std::string(path.substr(0, pos + 1));
 }
 
 std::string IncludeTrailingPathDelimiter(std::string_view path) {
   std::string out(path);
-  if (out.empty() || out.back() != '/') out += '/';
+  if (out.empty() || !IsPathDelimiter(out.back())) out += kPathDelimiter;
   return out;
 }
 

@@ -60,13 +60,24 @@ std::string AsciiUpper(std::string_view s);
 // shows it. A search folds both texts and looks for one inside the other.
 std::string FoldCase(std::string_view utf8);
 
-// Name helpers on UTF-8 paths with '/' as the delimiter.
+// Name helpers on UTF-8 paths with '/' as the delimiter (on Windows '\\' as well).
+// The delimiter this system writes: '/', or '\\' on Windows.
+#ifdef _WIN32
+constexpr char kPathDelimiter = '\\';
+#else
+constexpr char kPathDelimiter = '/';
+#endif
+// Whether `c` separates the parts of a path here.
+constexpr bool IsPathDelimiter(char c) {
+  return c == '/' || (kPathDelimiter == '\\' && c == '\\');
+}
 // Extension of the name part, from its last dot on (dot included); empty when there is none.
 std::string ExtractFileExt(std::string_view path);
 // The part after the last delimiter.
 std::string ExtractFileName(std::string_view path);
 // The part up to and including the last delimiter (empty when there is none).
 std::string ExtractFilePath(std::string_view path);
+// The path with a delimiter at its end (kPathDelimiter added when it has none).
 std::string IncludeTrailingPathDelimiter(std::string_view path);
 
 // Whole-number text of a millisecond count with two zero decimals, e.g. "1534.00".

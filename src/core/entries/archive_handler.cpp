@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "core/base/text_util.h"
+#include "core/platform/paths.h"
 
 namespace cw {
 namespace {
@@ -60,6 +61,18 @@ PackTypes PackTypeForName(const std::string& name) {
   return PackTypes::packNone;
 }
 
+std::string EntryNameProblem(const std::string& name) {
+  std::size_t start = 0;
+  while (start < name.size()) {
+    std::size_t end = name.find('/', start);
+    if (end == std::string::npos) end = name.size();
+    std::string problem = NameProblem(std::string_view(name.data() + start, end - start));
+    if (!problem.empty()) return problem;
+    start = end + 1;
+  }
+  return {};
+}
+
 bool IsSafeEntryName(const std::string& name) {
   if (name.empty() || name.front() == '/') return false;
   if (name.find('\\') != std::string::npos || name.find('\0') != std::string::npos) return false;
@@ -72,7 +85,7 @@ bool IsSafeEntryName(const std::string& name) {
     if (part == "..") return false;
     start = end + 1;
   }
-  return name.back() != '/';
+  return name.back() != '/' && EntryNameProblem(name).empty();
 }
 
 }  // namespace cw

@@ -138,7 +138,11 @@ std::optional<std::string> UnpackResultLine(const UnpackResult& result,
 PackTypes PackTypeForName(const std::string& name);
 
 // A name taken from an archive that stays inside the folder it is unpacked to: relative, no ".."
-// part, no backslash, drive letter or NUL ("." parts and doubled slashes lead nowhere else).
+// part, no backslash, drive letter or NUL ("." parts and doubled slashes lead nowhere else), and
+// no part that the system would refuse or write under another name (EntryNameProblem).
 bool IsSafeEntryName(const std::string& name);
+// Why the system refuses a part of an entry's name (NameProblem of its first such part); empty
+// when it refuses none.
+std::string EntryNameProblem(const std::string& name);
 
 }  // namespace cw

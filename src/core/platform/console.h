@@ -12,6 +12,9 @@ namespace cw {
 bool IsTerminal(std::FILE* stream);
 // The width in columns of the terminal `stream` writes to; 0 when it is none or does not say.
 int TerminalWidth(std::FILE* stream);
+// Readies the standard streams for our text: nothing here; on Windows they write bytes as they
+// are (no CR before LF) and a console takes UTF-8 and terminal sequences.
+void PrepareConsole();
 // A closed pipe makes a write fail with an error instead of ending the program.
 void IgnoreBrokenPipe();
 // A file size limit makes a write fail with an error instead of ending the program.
@@ -34,7 +37,8 @@ class StopRequests {
   static void Raise();
   static void Clear();
   // A handle an event loop can watch: it becomes readable when a request comes (a descriptor
-  // here); -1 when there is none. DrainWakeHandle empties it again.
+  // here; an event that becomes set on Windows); -1 when there is none. DrainWakeHandle empties
+  // it again.
   std::intptr_t WakeHandle() const;
   void DrainWakeHandle() const;
 };

@@ -13,14 +13,20 @@ std::string ProgramFolder();
 // when neither that nor HOME is set. Given with a trailing '/'; it need not exist.
 std::string UserDataFolder();
 
+// The folder Windows keeps the user's data of programs in: %LOCALAPPDATA%\Cartwhittler\ (with a
+// trailing delimiter; empty when unset or not absolute). Empty on other systems, which follow
+// the XDG rules instead.
+std::string LocalAppDataFolder();
+
 // The system's folders for the program's data files, in order: each absolute entry of
 // $XDG_DATA_DIRS (/usr/local/share:/usr/share when it is unset or empty) + "/cartwhittler/".
 // A package ships its files in /usr/share/cartwhittler.
 std::vector<std::string> SystemDataFolders();
 
 // The folders where data files (the ROM list that replaces the built-in one, DAT files) are
-// looked up, first match first: the user's data folder, the system's data folders, then beside
-// the program. Folders with a trailing '/', each once; a folder that cannot be told is left out.
+// looked up, first match first: on Windows the LocalAppDataFolder, then the user's data folder,
+// the system's data folders, then beside the program. Folders with a trailing '/', each once; a
+// folder that cannot be told is left out.
 std::vector<std::string> DataSearchFolders(const std::string& programFolder);
 
 // Lines for a help text saying where data files are looked up, with the folders as they are

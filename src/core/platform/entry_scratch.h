@@ -20,7 +20,7 @@ class EntryScratch {
   EntryScratch& operator=(const EntryScratch&) = delete;
   ~EntryScratch() {
     std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+    if (!path_.empty()) std::filesystem::remove_all(FsPath(path_), ec);
   }
 
   // Makes the folder under the temporary folder ($TMPDIR, else /tmp), locked and marked as ours,
@@ -40,8 +40,8 @@ class EntryScratch {
     }
     return lock_.Held() && MarkScratchFolder(path_);
   }
-  // The folder with a trailing '/'.
-  std::string folder() const { return path_ + "/"; }
+  // The folder with a trailing delimiter.
+  std::string folder() const { return path_ + kPathDelimiter; }
 
  private:
   std::string path_;

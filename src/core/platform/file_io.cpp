@@ -9,7 +9,7 @@
 namespace cw {
 
 void ThrowErrno(int err) {
-  throw std::system_error(err, std::generic_category());
+  throw std::system_error(err, PlatformErrorCategory());
 }
 
 std::string FileIdentity::Text() const {
@@ -55,15 +55,40 @@ std::int64_t FileSizeOrZero(const std::string& path) {
   return info ? info->size : 0;
 }
 
+namespace {
+
+// "/" here; on Windows also "C:\" and a network share's "\\server\share\".
+bool IsRootFolder(std::string_view folder) {
+  if (folder.size() == 1) return IsPathDelimiter(folder[0]);
+  if (kPathDelimiter == '/') return false;
+  if (folder.size() == 3 && folder[1] == ':') return IsPathDelimiter(folder[2]);
+  if (folder.size() < 3 || !IsPathDelimiter(folder[0]) || !IsPathDelimiter(folder[1])) {
+    return false;
+  }
+  int delimiters = 0;
+  for (std::size_t i = 2; i + 1 < folder.size(); ++i) delimiters += IsPathDelimiter(folder[i]);
+  return delimiters <= 1;
+}
+
+}  // namespace
+
+bool IsAbsolutePath(std::string_view path) {
+  if (kPathDelimiter == '/') return path.starts_with('/');
+  // A drive and its root folder, or a network share; "\foo" and "C:foo" depend on the current
+  // folder of a drive.
+  if (path.size() >= 3 && path[1] == ':' && IsPathDelimiter(path[2])) return true;
+  return path.size() >= 2 && IsPathDelimiter(path[0]) && IsPathDelimiter(path[1]);
+}
+
 std::string AbsolutePath(const std::string& path) {
-  if (path.empty() || path.front() == '/') return path;
+  if (path.empty() || IsAbsolutePath(path)) return path;
   std::error_code ec;
-  const std::filesystem::path abs = std::filesystem::absolute(path, ec);
+  const std::filesystem::path abs = std::filesystem::absolute(FsPath(path), ec);
   if (ec) return path;
   // The tidy spelling, unless a ".." after a linked folder makes it name something other than
   // what the system finds under the plain one.
-  const std::string tidy = abs.lexically_normal().string();
-  const std::string plain = abs.string();
+  const std::string tidy = FsText(abs.lexically_normal());
+  const std::string plain = FsText(abs);
   const bool plainExists = StatPath(plain).has_value();
   const bool tidyExists = StatPath(tidy).has_value();
   if ((plainExists || tidyExists) && !SameFileIdentity(plain, tidy)) return plain;
@@ -79,18 +104,45 @@ bool SameFileIdentity(const std::string& a, const std::string& b) {
 
 std::string PlaceKey(const std::string& path) {
   std::string folder = ExtractFilePath(path);
-  std::filesystem::path rest = ExtractFileName(path);
+  std::filesystem::path rest = FsPath(ExtractFileName(path));
   for (;;) {
     const auto info = StatPath(folder.empty() ? "." : folder);
     if (info && info->kind == PathKind::Folder) {
       // Below the folder nothing exists, so no link can lead elsewhere: spelling decides there.
-      return info->identity.Text() + '/' + rest.lexically_normal().string();
+      return info->identity.Text() + '/' + FsText(rest.lexically_normal());
     }
-    if (folder.empty() || folder == "/") return path;
-    const std::string parent = folder.substr(0, folder.size() - 1);  // without its last '/'
-    rest = std::filesystem::path(ExtractFileName(parent)) / rest;
+    if (folder.empty() || IsRootFolder(folder)) return path;
+    const std::string parent = folder.substr(0, folder.size() - 1);  // without its last delimiter
+    rest = FsPath(ExtractFileName(parent)) / rest;
     folder = ExtractFilePath(parent);
   }
+}
+
+namespace {
+
+constexpr char kTempMarker[] = ".cwpart-";
+constexpr std::size_t kTempRandom = 6;  // the X characters mkstemp replaces
+
+}  // namespace
+
+std::string TempFilePattern(const std::string& finalPath) {
+  // A hidden name beside the destination, so the rename stays on one file system. Long names are
+  // shortened to keep within the name length limit.
+  std::string name = ExtractFileName(finalPath);
+  if (name.size() > 180) name.resize(180);
+  return ExtractFilePath(finalPath) + "." + name + kTempMarker + std::string(kTempRandom, 'X');
+}
+
+bool IsTempFileName(std::string_view name) {
+  const std::size_t marker = sizeof kTempMarker - 1;
+  if (name.size() < 1 + marker + kTempRandom || name.front() != '.') return false;
+  const std::string_view tail = name.substr(name.size() - kTempRandom);
+  if (name.substr(name.size() - kTempRandom - marker, marker) != kTempMarker) return false;
+  for (const char c : tail) {
+    const bool alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (!alnum) return false;
+  }
+  return true;
 }
 
 FileLock::Result FileLock::TryLock(const std::string& path) {

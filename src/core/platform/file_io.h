@@ -70,13 +70,16 @@ class File {
   void Lock() const;
 
  private:
-  friend struct NativeFile;  // the system's side (posix/native_file.h)
+  friend struct NativeFile;  // the system's side (posix/ or win32/native_file.h)
   static constexpr std::intptr_t kNoHandle = -1;
   explicit File(std::intptr_t handle) : handle_(handle) {}
   std::intptr_t Release();
   std::intptr_t handle_ = kNoHandle;
 };
 
+// The category of the errors the platform layer throws: errno values with the system's texts
+// (the generic category here; on Windows it also says when another program holds a file open).
+const std::error_category& PlatformErrorCategory();
 [[noreturn]] void ThrowErrno(int err);
 
 // The path names an existing folder (symbolic links followed). Never raises.

@@ -5,11 +5,9 @@
 
 namespace cw {
 std::string LogFileBytes(const std::vector<std::string>& lines) {
-#ifdef _WIN32
-  constexpr char kLineEnd[] = "\r\n";
-#else
+  // LF on every system: a log read on Windows (Notepad reads LF since 2018) is the same bytes
+  // as one written on Linux.
   constexpr char kLineEnd[] = "\n";
-#endif
   std::string out;
   for (const std::string& line : lines) {
     out += line;

@@ -9,7 +9,7 @@
 namespace cw {
 
 // The bytes of a saved log: each line in UTF-8 (every character kept), followed by the
-// platform's line end (LF; CR LF on Windows). No byte-order mark.
+// line end LF, on every system. No byte-order mark.
 std::string LogFileBytes(const std::vector<std::string>& lines);
 
 // `path` with `extension` (".txt") appended when its file name has no extension of its own.

@@ -3,8 +3,10 @@
 // Path functions of the platform layer (see file_identity.h).
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/platform/file_identity.h"
@@ -47,6 +49,23 @@ bool IsWritable(const std::string& path);
 // Makes what is in the folder's listing reach the disk (a name just given). Throws
 // std::system_error on failure.
 void SyncFolder(const std::string& folder);
+
+// Whether the path names its place without the current folder: "/..." here; on Windows a drive
+// and its root ("C:\...", "C:/...") or a network share ("\\server\share\...").
+bool IsAbsolutePath(std::string_view path);
+
+// UTF-8 text as a path of the standard library and back, never through the system's narrow code
+// page (which on Windows need not be UTF-8).
+std::filesystem::path FsPath(std::string_view utf8);
+std::string FsText(const std::filesystem::path& path);
+
+// Why Windows would refuse a file named `name` (one part of a path, UTF-8), or would give the file
+// another name than this: a device's name ("CON", "nul.txt", "COM1"...), one of the characters
+// <>:"/\|?* or a control character, or a dot or a space at its end. Empty when it takes it.
+std::string WindowsNameProblem(std::string_view name);
+// Why this system refuses to write a file named `name`: WindowsNameProblem on Windows; empty
+// here, where the system itself answers for the rest (a name with '/' is no one name).
+std::string NameProblem(std::string_view name);
 
 // The system's folder for temporary files ($TMPDIR, else /tmp), as the system spells it.
 std::string TempFolder();

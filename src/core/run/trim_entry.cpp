@@ -221,8 +221,11 @@ bool RomSession::ChooseOutput(RomFile& e) {
 
 bool RomSession::UnpackEntry(RomFile& e, EntryScratch& scratch) {
   if (!IsSafeEntryName(e.FileName)) {
-    // Unpacking it would write outside the output folder.
-    LogOutcome(MakeOutcome(OutcomeKind::Error, OutcomeReason::UnsafeName, ImageText(e)));
+    // Unpacking it would write outside the output folder, or to a name the system refuses or
+    // changes (then the reason follows).
+    const std::string problem = EntryNameProblem(e.FileName);
+    LogOutcome(MakeOutcome(OutcomeKind::Error, OutcomeReason::UnsafeName,
+                           problem.empty() ? ImageText(e) : ImageText(e) + " (" + problem + ")"));
     return false;
   }
   // Beside the archive the user's own files live: an unpack never replaces one of them, also when

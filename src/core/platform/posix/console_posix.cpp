@@ -48,6 +48,8 @@ int TerminalWidth(std::FILE* stream) {
   return ::ioctl(::fileno(stream), TIOCGWINSZ, &ws) == 0 ? ws.ws_col : 0;
 }
 
+void PrepareConsole() {}
+
 void IgnoreBrokenPipe() {
   ::signal(SIGPIPE, SIG_IGN);
 }

@@ -22,6 +22,10 @@ int Fd(std::intptr_t handle) {
 
 }  // namespace
 
+const std::error_category& PlatformErrorCategory() {
+  return std::generic_category();
+}
+
 PathInfo InfoOfStat(const struct stat& st) {
   PathInfo info;
   if (S_ISREG(st.st_mode)) {

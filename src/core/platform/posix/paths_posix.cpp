@@ -105,6 +105,10 @@ std::string MakeTempFolder(const std::string& base, const std::string& prefix) {
   return ::mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
 }
 
+std::string LocalAppDataFolder() {
+  return {};
+}
+
 std::string ProgramFolder() {
   std::error_code ec;
   const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);

@@ -20,7 +20,6 @@
 namespace cw {
 namespace {
 
-constexpr char kTempMarker[] = ".cwpart-";
 constexpr std::size_t kTempRandom = 6;  // the X characters mkstemp replaces
 
 // Identity of an open file and of what a path names now (links followed).
@@ -49,26 +48,6 @@ int LockOwnStale(const std::string& path, bool folder) {
 }
 
 }  // namespace
-
-std::string TempFilePattern(const std::string& finalPath) {
-  // A hidden name beside the destination, so the rename stays on one file system. Long names are
-  // shortened to keep within the name length limit.
-  std::string name = ExtractFileName(finalPath);
-  if (name.size() > 180) name.resize(180);
-  return ExtractFilePath(finalPath) + "." + name + kTempMarker + std::string(kTempRandom, 'X');
-}
-
-bool IsTempFileName(std::string_view name) {
-  const std::size_t marker = sizeof kTempMarker - 1;
-  if (name.size() < 1 + marker + kTempRandom || name.front() != '.') return false;
-  const std::string_view tail = name.substr(name.size() - kTempRandom);
-  if (name.substr(name.size() - kTempRandom - marker, marker) != kTempMarker) return false;
-  for (const char c : tail) {
-    const bool alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    if (!alnum) return false;
-  }
-  return true;
-}
 
 std::vector<std::string> RemoveStaleTempFiles(const std::string& folder) {
   std::vector<std::string> removed;
