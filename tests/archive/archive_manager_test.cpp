@@ -119,7 +119,7 @@ class ArchiveManagerTest : public ::testing::TestWithParam<Kind> {
         continue;
       }
       if (!it->is_directory()) {
-        files.push_back(std::filesystem::relative(it->path(), dir.path()).string());
+        files.push_back(std::filesystem::relative(it->path(), dir.path()).generic_string());
       }
     }
     std::sort(files.begin(), files.end());
