@@ -54,7 +54,7 @@ class ArchiveManagerTest : public ::testing::TestWithParam<Kind> {
     session.SetArchiveHandler(&manager);
     session.AppSettings().ScanInsideZips = true;
     session.AppSettings().FolderMode = FolderMode::OutputFolder;
-    session.AppSettings().WriteFolder = out + "/";
+    session.AppSettings().WriteFolder = test::JoinPath(out, "");
     session.AppSettings().SkipExistingRomss = false;
   }
 
@@ -92,7 +92,7 @@ class ArchiveManagerTest : public ::testing::TestWithParam<Kind> {
       test::WriteBytes(staging + "/" + name, data);
       list += " " + test::Quote(name);
     }
-    const std::string archive = in + "/" + stem + ".7z";
+    const std::string archive = test::JoinPath(in, stem + ".7z");
     std::filesystem::remove(archive);
     EXPECT_EQ(test::Run("cd " + test::Quote(staging) + " && 7z a -bd -spf -psecret " +
                         test::Quote(archive) + list),
@@ -100,7 +100,7 @@ class ArchiveManagerTest : public ::testing::TestWithParam<Kind> {
     return archive;
   }
   std::string Write(const std::string& name, const Bytes& bytes) {
-    const std::string path = in + "/" + name;
+    const std::string path = test::JoinPath(in, name);
     test::WriteBytes(path, bytes);
     return path;
   }
@@ -119,7 +119,7 @@ class ArchiveManagerTest : public ::testing::TestWithParam<Kind> {
         continue;
       }
       if (!it->is_directory()) {
-        files.push_back(std::filesystem::relative(it->path(), dir.path()).string());
+        files.push_back(std::filesystem::relative(it->path(), dir.path()).generic_string());
       }
     }
     std::sort(files.begin(), files.end());
@@ -169,7 +169,7 @@ TEST_P(ArchiveManagerTest, TrimUnpacksReplacingAnOldFileAndTrims) {
   ASSERT_EQ(session.RomList().size(), 1u);
   const std::string name = session.RomList()[0].FileName;
   EXPECT_EQ(name, GetParam() == Kind::Zip ? "roms/big.gba" : "big.gba");
-  test::WriteBytes(out + "/" + name, Bytes(100, 7));  // an old result is replaced
+  test::WriteBytes(test::JoinPath(out, name), Bytes(100, 7));  // an old result is replaced
 
   int pumpsAtStart = 0;
   host.onPump = [&](int n) {
@@ -180,7 +180,8 @@ TEST_P(ArchiveManagerTest, TrimUnpacksReplacingAnOldFileAndTrims) {
 
   EXPECT_THAT(host.log, Contains("Trimmed 4.00 MB: " + name));
   EXPECT_EQ(session.counters().ErrorsCount, 0u);
-  EXPECT_EQ(test::ReadBytes(out + "/" + name), Bytes(image.begin(), image.begin() + 2 * kMiB));
+  EXPECT_EQ(test::ReadBytes(test::JoinPath(out, name)),
+            Bytes(image.begin(), image.begin() + 2 * kMiB));
   // The list keeps the entry as found (the archive's), with what the run told of it.
   EXPECT_EQ(session.RomList()[0].PackedFile, archive);
   EXPECT_EQ(session.RomList()[0].Outcome.Kind, OutcomeKind::Trimmed);
@@ -249,11 +250,11 @@ TEST_P(ArchiveManagerTest, FailedUnpackOverAnOlderFileIsReportedAndLeavesItAlone
   session.ScanFolder(in);
   ASSERT_EQ(session.RomList().size(), 1u);
   const Bytes older = GbaImage();
-  test::WriteBytes(out + "/secret.gba", older);
+  test::WriteBytes(test::JoinPath(out, "secret.gba"), older);
   session.TrimRun();
   EXPECT_THAT(host.log, Contains("Unpack failed: " + archive + " [secret.gba]"));
   EXPECT_EQ(session.counters().ErrorsCount, 1u);
-  EXPECT_TRUE(test::ReadBytes(out + "/secret.gba") == older);
+  EXPECT_TRUE(test::ReadBytes(test::JoinPath(out, "secret.gba")) == older);
   EXPECT_THAT(FilesWritten(), ElementsAre("out/secret.gba"));
 }
 
@@ -310,7 +311,7 @@ TEST_P(ArchiveManagerTest, NameTakenWhileUnpackingBesideTheArchiveIsLeftAlone) {
   ASSERT_EQ(session.RomList().size(), 1u);
   session.AppSettings().FolderMode = FolderMode::InPlace;
   manager.SetPumpInterval(std::chrono::milliseconds(0));
-  const std::string target = in + "/race.gba";
+  const std::string target = test::JoinPath(in, "race.gba");
   const Bytes theirs(300, 9);
   host.onPump = [&](int) {
     if (!std::filesystem::exists(target) && !host.statusTexts.empty() &&
@@ -351,7 +352,8 @@ TEST_P(ArchiveManagerTest, EntriesThatShareANameAreUnpackedEachAsItself) {
   EXPECT_THAT(host.RunBody(),
               ElementsAre(secondFirst ? "Trimmed 4.00 MB: x.gba" : "Trimmed 1.00 MB: x.gba"));
   const Bytes& expected = secondFirst ? first : second;
-  EXPECT_EQ(test::ReadBytes(out + "/x.gba"), Bytes(expected.begin(), expected.begin() + 2 * kMiB));
+  EXPECT_EQ(test::ReadBytes(test::JoinPath(out, "x.gba")),
+            Bytes(expected.begin(), expected.begin() + 2 * kMiB));
 }
 
 // Verify names an archived image by its path inside the archive: two entries of one name in
@@ -402,17 +404,17 @@ class ZipFoldersTest : public ::testing::Test {
 
 TEST_F(ZipFoldersTest, EntryInFoldersIsUnpackedIntoTheSameFoldersBesideTheArchive) {
   const Bytes image = GbaImage();
-  const std::string archive = in + "/set.zip";
+  const std::string archive = test::JoinPath(in, "set.zip");
   test::WriteBytes(archive, test::BuildZip({{"roms/deep/a.gba", image}}));
   session.ScanFolder(in);
   session.TrimRun();
   EXPECT_THAT(host.log, Contains("Trimmed 4.00 MB: roms/deep/a.gba"));
-  EXPECT_EQ(std::filesystem::file_size(in + "/roms/deep/a.gba"), 2 * kMiB);
+  EXPECT_EQ(std::filesystem::file_size(test::JoinPath(in, "roms/deep/a.gba")), 2 * kMiB);
 }
 
 // Names some tools write ("./" in front, doubled slashes) stay inside the folder and are unpacked.
 TEST_F(ZipFoldersTest, DotAndEmptyFolderPartsAreHarmless) {
-  const std::string archive = in + "/set.zip";
+  const std::string archive = test::JoinPath(in, "set.zip");
   test::WriteBytes(archive,
                    test::BuildZip({{"./roms/a.gba", GbaImage()}, {"roms//b.gba", GbaImage()}}));
   session.ScanFolder(in);
@@ -420,15 +422,16 @@ TEST_F(ZipFoldersTest, DotAndEmptyFolderPartsAreHarmless) {
   EXPECT_THAT(host.log, Contains("Trimmed 4.00 MB: ./roms/a.gba"));
   EXPECT_THAT(host.log, Contains("Trimmed 4.00 MB: roms//b.gba"));
   EXPECT_EQ(session.counters().ErrorsCount, 0u);
-  EXPECT_EQ(std::filesystem::file_size(in + "/roms/a.gba"), 2 * kMiB);
-  EXPECT_EQ(std::filesystem::file_size(in + "/roms/b.gba"), 2 * kMiB);
+  EXPECT_EQ(std::filesystem::file_size(test::JoinPath(in, "roms/a.gba")), 2 * kMiB);
+  EXPECT_EQ(std::filesystem::file_size(test::JoinPath(in, "roms/b.gba")), 2 * kMiB);
 }
 
 TEST_F(ZipFoldersTest, FolderThatIsALinkIsNotFollowed) {
   const std::string elsewhere = dir / "elsewhere";
   std::filesystem::create_directories(elsewhere);
-  CW_MAKE_LINK_OR_SKIP(std::filesystem::create_directory_symlink(elsewhere, in + "/roms"));
-  const std::string archive = in + "/set.zip";
+  CW_MAKE_LINK_OR_SKIP(
+      std::filesystem::create_directory_symlink(elsewhere, test::JoinPath(in, "roms")));
+  const std::string archive = test::JoinPath(in, "set.zip");
   test::WriteBytes(archive, test::BuildZip({{"roms/a.gba", GbaImage()}}));
   session.ScanFolder(in);
   session.TrimRun();
@@ -439,19 +442,19 @@ TEST_F(ZipFoldersTest, FolderThatIsALinkIsNotFollowed) {
 }
 
 TEST_F(ZipFoldersTest, FoldersMadeForAFailedUnpackAreRemovedAgain) {
-  const std::string archive = in + "/set.zip";
+  const std::string archive = test::JoinPath(in, "set.zip");
   test::WriteBytes(archive, test::BuildZip({{"new/deeper/a.gba", GbaImage(), 8, 1}}));
   session.ScanFolder(in);
   session.TrimRun();
-  EXPECT_FALSE(std::filesystem::exists(in + "/new"));
+  EXPECT_FALSE(std::filesystem::exists(test::JoinPath(in, "new")));
   EXPECT_EQ(session.counters().ErrorsCount, 1u);
 }
 
 TEST_F(ZipFoldersTest, ArchivesThatCannotBeReadAddNothing) {
-  const std::string rar = in + "/bad.rar";
+  const std::string rar = test::JoinPath(in, "bad.rar");
   test::WriteBytes(rar, Bytes(300, 'x'));
-  test::WriteBytes(in + "/bad.zip", Bytes(300, 'x'));
-  test::WriteBytes(in + "/bad.7z", Bytes(300, 'x'));
+  test::WriteBytes(test::JoinPath(in, "bad.zip"), Bytes(300, 'x'));
+  test::WriteBytes(test::JoinPath(in, "bad.7z"), Bytes(300, 'x'));
   session.ScanFolder(in);
 #ifndef _WIN32  // Windows has no FIFOs
   // Pipes (a scan skips them, a drop does not) are not opened, which would wait for a writer.

@@ -168,7 +168,11 @@ TEST_F(ArchiveRefusalTest, ArchivesCutShortGiveADamagedEntry) {
     std::filesystem::remove_all(in);
     std::filesystem::create_directories(in);
     for (const auto& [name, fixture] : c.links) {
+#ifdef _WIN32  // links need a privilege there: a copy serves as well
+      std::filesystem::copy_file(Fixture(fixture), in + "/" + name);
+#else
       std::filesystem::create_symlink(Fixture(fixture), in + "/" + name);
+#endif
     }
     const std::string archive = in + "/" + c.links[0].first;
     UnpackRequest request;

@@ -63,6 +63,16 @@ class RarAccessTest : public ::testing::Test {
   const std::string out = dir / "out";
 };
 
+// A fixture volume put into a set's folder: linked, or on Windows (where links need a privilege)
+// copied.
+void LinkOrCopy(const std::string& fixture, const std::string& to) {
+#ifdef _WIN32
+  std::filesystem::copy_file(fixture, to);
+#else
+  std::filesystem::create_symlink(fixture, to);
+#endif
+}
+
 TEST_F(RarAccessTest, ListsNamesWithOrWithoutTheirFoldersAndSizes) {
   const std::string path = Write("a.rar", BuildStoredRar({{"roms/a.nds", Bytes(3000, 1)},
                                                           {"game.NDS", Bytes(10, 2)},
@@ -334,8 +344,8 @@ TEST_F(RarAccessTest, DataShorterThanListedIsDamaged) {
   const std::string set = dir / "set";
   std::filesystem::create_directory(set);
   for (int part : {1, 2}) {
-    std::filesystem::create_symlink(Fixture("rar5-vols.part" + std::to_string(part) + ".rar"),
-                                    set + "/v.part" + std::to_string(part) + ".rar");
+    LinkOrCopy(Fixture("rar5-vols.part" + std::to_string(part) + ".rar"),
+               set + "/v.part" + std::to_string(part) + ".rar");
   }
   const struct {
     const char* what;
@@ -353,7 +363,7 @@ TEST_F(RarAccessTest, DataShorterThanListedIsDamaged) {
     EXPECT_THAT(OutContents(), IsEmpty()) << c.what;
   }
   // The whole set unpacks, checked against the CRC-32 its last part records.
-  std::filesystem::create_symlink(Fixture("rar5-vols.part3.rar"), set + "/v.part3.rar");
+  LinkOrCopy(Fixture("rar5-vols.part3.rar"), set + "/v.part3.rar");
   ASSERT_TRUE(RarExtractFile(set + "/v.part1.rar", "bigfile.txt", out, ""));
   EXPECT_EQ(std::filesystem::file_size(out + "/bigfile.txt"), 205000u);
 }

@@ -11,6 +11,7 @@
 #include "fixtures.h"
 #include "image_builder.h"
 #include "run_process.h"
+#include "system_calls.h"
 #include "temp_dir.h"
 
 namespace cw {
@@ -113,7 +114,7 @@ TEST(Cli, OutputFolderThatIsTheSourceFolderNeverUnpacksOverAnImage) {
   test::WriteBytes(dir / "src/game.zip",
                    test::BuildZip({{"game.gba", test::ReadBytes(dir / "packed.gba")}}));
   fs::create_directory(dir / "src/sub");
-  fs::create_directory_symlink(dir / "src", dir / "link");
+  CW_MAKE_LINK_OR_SKIP(fs::create_directory_symlink(dir / "src", dir / "link"));
   for (const std::string& out : {dir / "src", dir / "link", dir / "src/./sub/.."}) {
     for (const char* command : {"trim", "restore"}) {
       SCOPED_TRACE(std::string(command) + " --output " + out);
@@ -148,11 +149,13 @@ TEST(Cli, DryRunFilterAndList) {
   r = Cli({"list", "--filter", "B.G", dir.str()});
   EXPECT_THAT(r.OutLines(), ElementsAre("GBA\t" + (dir / "b.gba") + "\t8192"));
 
+#ifndef _WIN32  // Windows refuses control characters in names
   // A tab or line break in a name cannot split a row.
   test::TempDir odd;
   WriteGba(odd / "t\tx\ny.gba", 4096, 100);
   r = Cli({"list", odd.str()});
   EXPECT_THAT(r.OutLines(), ElementsAre("GBA\t" + odd.str() + "t\\tx\\ny.gba\t4096"));
+#endif
 
   r = Cli({"trim", "--dry-run", "--filter", ".gba", dir.str()});
   EXPECT_EQ(r.exitCode, 0);
@@ -281,7 +284,13 @@ TEST(Cli, InfoShowsTheHeaderOfEachKindOfImage) {
 // none can forge a line ("Rom Size: 9") or reach the terminal as a control sequence.
 TEST(Cli, InfoEscapesTextsFromTheImage) {
   test::TempDir dir;
+#ifdef _WIN32  // Windows refuses control characters in names
+  const std::string path = dir / "a.nds";
+  const std::string shownName = "a.nds";
+#else
   const std::string path = dir / "a\x1B[31m.nds";
+  const std::string shownName = "a\\x1B[31m.nds";
+#endif
   const std::string title = "\nRom Size: 9";
   // English title: 'E', then 0x9D, which the code page leaves as the C1 control U+009D.
   test::WriteImage(path, 0x4000,
@@ -293,7 +302,7 @@ TEST(Cli, InfoEscapesTextsFromTheImage) {
   EXPECT_EQ(r.exitCode, 0) << r.err;
   const auto lines = r.OutLines();
   ASSERT_EQ(lines.size(), 50u) << r.out;
-  EXPECT_EQ(lines[0], "a\\x1B[31m.nds");
+  EXPECT_EQ(lines[0], shownName);
   EXPECT_EQ(lines[3], "Game Tittle: \\nRom Size: 9");
   EXPECT_EQ(lines[4], "Game Code: AB\\x1BC");
   EXPECT_EQ(lines[45], "English Title: E\\u009D");

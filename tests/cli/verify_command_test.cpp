@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <nlohmann/json.hpp>
+
 #include "archive_builders.h"
 #include "dump_builder.h"
 #include "run_process.h"
@@ -74,8 +76,8 @@ TEST_F(VerifyCommandTest, VerifyPrintsOneLinePerImageAndFailsOnAMismatch) {
   fs::remove(dir / "in/b.nds");
   r = Cli({"verify", "--json", "--dat", dir / "data/cartwhittler/gba.dat", dir / "in/c.gba"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.out, "[\n  {\"type\":\"GBA\",\"file\":\"" + (dir / "in/c.gba") +
-                       "\",\"entry\":null,\"size\":524288,\"state\":\"verified\",\"title\":\"Gba "
+  EXPECT_EQ(r.out, "[\n  {\"type\":\"GBA\",\"file\":" + nlohmann::json(dir / "in/c.gba").dump() +
+                       ",\"entry\":null,\"size\":524288,\"state\":\"verified\",\"title\":\"Gba "
                        "Game (Europe)\",\"crc\":\"" +
                        test::HexUpper(test::ZlibCrc(gba)) +
                        "\",\"from_archive_records\":false}\n]\n");
@@ -122,7 +124,7 @@ TEST_F(VerifyCommandTest, VerifyReadsArchivedImagesUnlessQuick) {
   }
   const std::string crc = test::HexUpper(test::ZlibCrc(gba));
   const auto line = [&](const std::string& state, const std::string& zip) {
-    return state + "\t" + (dir / "in") + "/" + zip + " [g.gba]\tGba Game (Europe)\t" + crc;
+    return state + "\t" + test::JoinPath(dir / "in", zip) + " [g.gba]\tGba Game (Europe)\t" + crc;
   };
   auto r = Cli({"verify", "--dat", "gba.dat", dir / "in/good.zip"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
