@@ -32,11 +32,6 @@ test::ProcessResult Cli(const std::vector<std::string>& args,
   return test::RunProcess(CW_CLI_PATH, args, {"LC_ALL=C"}, onOutput);
 }
 
-// Where Ctrl-C cannot be sent (a Windows test run with no console, as under Wine), the child is
-// ended instead and the test skipped.
-constexpr const char* kNoConsoleEvents =
-    "no console here to send Ctrl-C through (GenerateConsoleCtrlEvent needs a shared console)";
-
 const std::regex kDuration(R"(Trimming took \d+\.00 mseconds\.)");
 
 TEST(Cli, HelpAndVersion) {
@@ -329,7 +324,7 @@ TEST(Cli, InterruptStopsTheRun) {
                          sent = true;
                        }
                      });
-  if (undeliverable) GTEST_SKIP() << kNoConsoleEvents;
+  if (undeliverable) GTEST_SKIP() << test::kNoConsoleEvents;
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_THAT(r.OutLines(),
               AllOf(Contains("Halt Requested. Stopping Operations..."),
@@ -404,7 +399,7 @@ TEST(Cli, InterruptDuringTheLastEntryIsNotReportedAsFinished) {
       sent = true;
     }
   });
-  if (undeliverable) GTEST_SKIP() << kNoConsoleEvents;
+  if (undeliverable) GTEST_SKIP() << test::kNoConsoleEvents;
   EXPECT_EQ(r.exitCode, 1);
   for (const std::string& line : r.OutLines()) {
     EXPECT_THAT(line, Not(HasSubstr("Processing Finished.")));

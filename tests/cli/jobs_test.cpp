@@ -3,7 +3,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
 #include <map>
 
@@ -22,7 +21,7 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 
 test::ProcessResult Cli(const std::vector<std::string>& args,
-                        const std::function<void(const std::string&, pid_t)>& onOutput = {}) {
+                        const test::OutputCallback& onOutput = {}) {
   return test::RunProcess(CW_CLI_PATH, args, {"LC_ALL=C"}, onOutput);
 }
 
@@ -139,12 +138,14 @@ TEST(CliJobs, AStoppedRunLeavesNothingHalfWrittenAndCountsWhatItTold) {
     std::vector<std::string> args{"trim", "--jobs", "4", dir / "in"};
     if (!inPlace) args.insert(args.begin() + 3, {"--output", dir / "out"});
     bool sent = false;
-    const auto r = Cli(args, [&](const std::string& out, pid_t pid) {
+    bool undeliverable = false;
+    const auto r = Cli(args, [&](const std::string& out, const test::Child& child) {
       if (!sent && out.find("Trimmed ") != std::string::npos) {
-        ::kill(pid, SIGINT);
+        undeliverable = !test::Interrupt(child) && test::Kill(child);
         sent = true;
       }
     });
+    if (undeliverable) GTEST_SKIP() << test::kNoConsoleEvents;
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_THAT(r.OutLines(), Not(Contains("Processing Finished.")));
     EXPECT_EQ(TempFilesUnder(dir.path()), 0u);

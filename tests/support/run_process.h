@@ -62,6 +62,11 @@ struct Child {
 
 using OutputCallback = std::function<void(const std::string& out, const Child& child)>;
 
+// Where Ctrl-C cannot be sent (a Windows test run with no console, as under Wine), a test ends the
+// child instead and skips with this reason.
+inline constexpr const char* kNoConsoleEvents =
+    "no console here to send Ctrl-C through (GenerateConsoleCtrlEvent needs a shared console)";
+
 #ifdef _WIN32
 
 // The exit code a child gets from Kill (what a shell shows for a process killed by SIGKILL).
