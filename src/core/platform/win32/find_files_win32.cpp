@@ -155,8 +155,12 @@ bool Walker::Take(const std::string& path, Kind kind, std::int64_t size) {
   if (kind == Kind::Special && !o.includeSystem) return false;
   if (isDir) size = 0;
   if (o.matchSize && size != o.size) return false;
-  list.push_back(path);
-  if (o.addSizes) sizes.push_back(size);
+  if (o.onFound) {
+    o.onFound(std::string(path), size);
+  } else {
+    list.push_back(path);
+    if (o.addSizes) sizes.push_back(size);
+  }
   if (!o.stopAtFirst) return false;
   stop = true;
   return true;
