@@ -4,7 +4,10 @@
 # they make of it: list and verify (JSON and lines), trim into a folder, trim in place with
 # backups, restore into a folder and in place. Every file written must be the same byte for
 # byte, and every output and log line the same once the path separators and the elapsed times
-# are made alike. Any difference fails (exit 1) and is shown.
+# are made alike. Neither program sorts a folder's listing (Wine gives its names sorted, ext4 in
+# its own order), so the lines of an output are compared as a set, each line byte for byte; no
+# two images of the folder take the same result name, so that the order never decides which
+# one is written. Any difference fails (exit 1) and is shown.
 #   scripts/windows/compare.sh WINDOWS-EXE LINUX-CLI
 # The images and archives come from the shared fixtures ($CW_FIXTURES_DIR, default
 # ../shared/fixtures beside the checkout) and are copied into a temporary folder. Without
@@ -65,16 +68,19 @@ pad "$sub/自作 埋め.3ds" 1048576                                     # 3DS, 
 cp "$fixtures/gba/memory.gba" "$tmp/stage/メモリ.gba"
 cp "$sub/ロックレスラー 埋め.nds" "$tmp/stage/ゲーム.nds"
 cp "$fixtures/gba/thumb.gba" "$tmp/stage/thumb.gba"
+cp "$fixtures/gba/thumb.gba" "$tmp/stage/サム.gba"
+cp "$sub/ロックレスラー 埋め.nds" "$tmp/stage/ゲーム二.nds"
 cp "$fixtures/gba/nes.gba" "$tmp/stage/nes.gba"
 (cd "$tmp/stage" && zip -q -X "$src/まとめ.zip" メモリ.gba ゲーム.nds)
-(cd "$tmp/stage" && 7z a -bd -bso0 -bsp0 "$sub/アーカイブ.7z" ゲーム.nds thumb.gba)
+(cd "$tmp/stage" && 7z a -bd -bso0 -bsp0 "$sub/アーカイブ.7z" ゲーム二.nds サム.gba)
 python3 "$root/bench/make_stored_rar.py" "$src/保存.rar" "$tmp/stage/nes.gba" "$tmp/stage/thumb.gba"
 # The fixtures' own archives: no images in them, Unicode names, sub-folders, solid.
 cp "$fixtures/zip/src.zip" "$fixtures/7z/umlaut-solid.7z" "$fixtures/rar/unicode.rar" \
   "$fixtures/rar/rar5-subdirs.rar" "$sub/"
 
 # A DAT naming two of the images, with the SHA-1 of one and the MD5 of the other, so that
-# verify and restore also match dumps by their hashes.
+# verify and restore also match dumps by their hashes. Each is the only copy of its dump in the
+# folder: copies would all be restored under the DAT's one name.
 dat_rom() {
   python3 - "$1" "$2" "$3" <<'PY'
 import hashlib, sys, zlib
@@ -89,7 +95,7 @@ PY
   echo '<?xml version="1.0" encoding="UTF-8"?>'
   echo '<datafile><header><name>比較</name></header>'
   dat_rom "$src/こんにちは.gba" "こんにちは.gba" sha1
-  dat_rom "$sub/ロックレスラー 埋め.nds" "ロックレスラー.nds" md5
+  dat_rom "$sub/腕.gba" "腕.gba" md5
   echo '</datafile>'
 } >"$tmp/比較.dat"
 
@@ -120,6 +126,11 @@ for side in linux windows; do
   run "$side" trim-output trim --output trimmed work
   run "$side" trim trim --backup work
   run "$side" verify-trimmed verify --dat 比較.dat work
+  # An archive trimmed in place keeps its entries beside their trimmed copies, which would take
+  # the same names in the restore folder: the restore runs over the trimmed images alone.
+  mkdir "$tmp/run/archives"
+  find "$tmp/run/work" -type f \( -name '*.zip' -o -name '*.rar' -o -name '*.7z' \) \
+    -exec mv -t "$tmp/run/archives" {} +
   run "$side" restore-known restore --dat 比較.dat --output restored work
   run "$side" restore restore --unverified work
   run "$side" verify-restored verify --json --dat 比較.dat work
@@ -127,10 +138,12 @@ for side in linux windows; do
 done
 
 # Only the path separators and the elapsed times may differ (and the drive letter Wine gives
-# the root folder). In JSON a backslash is written twice.
+# the root folder). In JSON a backslash is written twice. The lines come sorted, and a JSON
+# list's items without their commas, as which item comes last is the folder's order.
 normalise() {
   sed -E -e 's#\\\\#/#g' -e 's#\\#/#g' -e 's#(^|[^[:alnum:]])Z:/#\1/#g' \
-    -e 's/took [0-9]+[.,]00 mseconds/took N mseconds/' -e 's/took [0-9]+ ms\./took N ms./' "$1"
+    -e 's/took [0-9]+[.,]00 mseconds/took N mseconds/' -e 's/took [0-9]+ ms\./took N ms./' \
+    -e 's/^(  \{.*\}),$/\1/' "$1" | LC_ALL=C sort
 }
 
 failed=0
@@ -141,7 +154,7 @@ for f in "$tmp/linux/out/"*; do
     failed=1
   fi
 done
-for tree in work trimmed restored; do
+for tree in work archives trimmed restored; do
   if ! diff -u --label "linux/$tree" --label "windows/$tree" \
        <(cd "$tmp/linux/$tree" && find . -type f | LC_ALL=C sort) \
        <(cd "$tmp/windows/$tree" && find . -type f | LC_ALL=C sort); then
@@ -153,7 +166,7 @@ for tree in work trimmed restored; do
   done < <(cd "$tmp/linux/$tree" && find . -type f | LC_ALL=C sort)
 done
 
-files="$(cd "$tmp/linux" && find work trimmed restored -type f | wc -l)"
+files="$(cd "$tmp/linux" && find work archives trimmed restored -type f | wc -l)"
 if [ "$failed" = 0 ]; then
   echo "compare: the same on Linux and under Wine: $(wc -l <"$tmp/linux/out/status") commands," \
     "$files files written or changed"

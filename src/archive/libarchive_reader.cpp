@@ -8,12 +8,41 @@
 #include <cstdio>
 #include <new>
 
+#include "core/base/text_decode.h"
 #include "core/base/text_util.h"
 
 namespace cw {
 namespace {
 
 constexpr std::size_t kReadBlock = 1 << 20;
+
+// Bytes that are no UTF-8 are taken as Windows-1252 characters.
+std::string BytesAsText(std::string bytes) {
+  return SanitizeUtf8(bytes) == bytes ? bytes : AnsiToUtf8(bytes);
+}
+
+#ifdef _WIN32
+// The entry's name from its UTF-16 form. MinGW's C library has no UTF-8 locale, so the narrow
+// names libarchive makes through it lose every character outside ASCII. A name that libarchive
+// keeps as bytes (RAR names in UTF-8 or in the archiver's code page) it widens byte by byte:
+// those bytes are taken as the POSIX side takes them.
+bool WideEntryPath(archive_entry* entry, std::string& path) {
+  const wchar_t* w = archive_entry_pathname_w(entry);
+  if (w == nullptr) return false;
+  std::string units;
+  std::string bytes;
+  bool byteWise = true;
+  for (; *w != L'\0'; ++w) {
+    const auto u = static_cast<std::uint16_t>(*w);
+    units.push_back(static_cast<char>(u & 0xFF));
+    units.push_back(static_cast<char>(u >> 8));
+    bytes.push_back(static_cast<char>(u & 0xFF));
+    if (u > 0xFF) byteWise = false;
+  }
+  path = byteWise ? BytesAsText(std::move(bytes)) : Utf16ToUtf8(units, false);
+  return true;
+}
+#endif
 
 }  // namespace
 
@@ -178,13 +207,14 @@ std::int64_t LibArchiveReader::HeaderPosition() const {
 }
 
 std::string EntryPath(archive_entry* entry) {
+#ifdef _WIN32
+  if (std::string wide; WideEntryPath(entry, wide)) return wide;
+#endif
   const char* s = archive_entry_pathname_utf8(entry);
   if (s == nullptr) s = archive_entry_pathname(entry);
   if (s == nullptr) return {};
-  std::string path(s);
   // A RAR name stored without its Unicode form comes as the archiver's 8-bit bytes.
-  if (SanitizeUtf8(path) != path) path = AnsiToUtf8(path);
-  return path;
+  return BytesAsText(s);
 }
 
 std::string BaseName(std::string_view path) {

@@ -3,10 +3,12 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/platform/console.h"
+
 namespace cw::cli {
 
 bool OutputSink::Check(bool ok) {
-  if (!ok && error_ == 0) error_ = errno != 0 ? errno : EIO;
+  if (!ok && error_ == 0) error_ = StreamWriteError(errno != 0 ? errno : EIO);
   return error_ == 0;
 }
 

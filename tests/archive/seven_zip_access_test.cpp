@@ -84,6 +84,8 @@ TEST_F(SevenZipTest, UnreadableArchivesListNothing) {
   sz.OnListfile = [&](const SevenZipItem& item) { names.push_back(item.Filename); };
   EXPECT_EQ(sz.List(), 1);
   EXPECT_THAT(names, ElementsAre("t\xC3\xA4st.txt"));
+  // ... and found by that name.
+  EXPECT_EQ(sz.Extract(sz.GetIndexByBaseName("t\xC3\xA4st.txt"), out + "/x"), 0);
 }
 
 TEST_F(SevenZipTest, FindsItemsByWholePathOrByNameWithoutFolders) {

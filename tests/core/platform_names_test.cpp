@@ -53,8 +53,14 @@ TEST(PlatformNames, AnArchiveEntryThatWindowsWouldRefuseIsNotUnpackedThere) {
     EXPECT_EQ(IsSafeEntryName(name), !kWindows);
     EXPECT_EQ(EntryNameProblem(name).empty(), !kWindows);
   }
-  EXPECT_TRUE(IsSafeEntryName("folder/game.nds"));
-  EXPECT_EQ(EntryNameProblem("folder/game.nds"), "");
+  // "." parts name no file of their own; ".." is refused everywhere, with no system's reason.
+  for (const char* name : {"folder/game.nds", "./roms/a.gba", "roms/./a.gba"}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(IsSafeEntryName(name));
+    EXPECT_EQ(EntryNameProblem(name), "");
+  }
+  EXPECT_FALSE(IsSafeEntryName("../a.gba"));
+  EXPECT_EQ(EntryNameProblem("../a.gba"), "");
   if (kWindows) {
     EXPECT_EQ(EntryNameProblem("ok/nul.txt/x.nds"), "Windows keeps the name \"nul\" for a device");
   }

@@ -145,8 +145,10 @@ class DatReader {
       fed_ += piece;
       // Text between tags streams through, but expat holds a tag (or a comment) whole until its
       // end, and scans it again with every piece: one that never ends would take all memory.
-      const XML_Index at = XML_GetCurrentByteIndex(parser_);
-      if (at >= 0 && fed_ - at > kMaxToken) {
+      // Some builds of expat tell no position between two calls (-1): then the last element's.
+      XML_Index at = XML_GetCurrentByteIndex(parser_);
+      if (at < 0) at = lastEvent_;
+      if (fed_ - at > kMaxToken) {
         throw CatalogueError("Not a DAT file (a tag of over 16 MiB at line " + Line() +
                              "): " + source_);
       }
@@ -184,6 +186,7 @@ class DatReader {
 
   static void XMLCALL Start(void* self, const XML_Char* name, const XML_Char** attributes) {
     auto* r = static_cast<DatReader*>(self);
+    r->lastEvent_ = std::max<XML_Index>(XML_GetCurrentByteIndex(r->parser_), 0);
     try {
       r->OnStart(name, attributes);
     } catch (const std::bad_alloc&) {
@@ -195,6 +198,7 @@ class DatReader {
 
   static void XMLCALL End(void* self, const XML_Char* /*name*/) {
     auto* r = static_cast<DatReader*>(self);
+    r->lastEvent_ = std::max<XML_Index>(XML_GetCurrentByteIndex(r->parser_), 0);
     if (--r->depth_ == 1) r->inGame_ = false;
   }
 
@@ -250,6 +254,7 @@ class DatReader {
   static constexpr XML_Index kMaxToken = XML_Index{16} << 20;
   std::string error_;
   XML_Index fed_ = 0;
+  XML_Index lastEvent_ = 0;  // where the last element's start or end tag began
   int depth_ = 0;
   bool rootSeen_ = false;
   bool inGame_ = false;

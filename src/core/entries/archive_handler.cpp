@@ -66,7 +66,9 @@ std::string EntryNameProblem(const std::string& name) {
   while (start < name.size()) {
     std::size_t end = name.find('/', start);
     if (end == std::string::npos) end = name.size();
-    std::string problem = NameProblem(std::string_view(name.data() + start, end - start));
+    const std::string_view part(name.data() + start, end - start);
+    // "." and ".." name no file of their own (IsSafeEntryName refuses a ".." part).
+    std::string problem = (part == "." || part == "..") ? std::string() : NameProblem(part);
     if (!problem.empty()) return problem;
     start = end + 1;
   }

@@ -141,8 +141,8 @@ PackTypes PackTypeForName(const std::string& name);
 // part, no backslash, drive letter or NUL ("." parts and doubled slashes lead nowhere else), and
 // no part that the system would refuse or write under another name (EntryNameProblem).
 bool IsSafeEntryName(const std::string& name);
-// Why the system refuses a part of an entry's name (NameProblem of its first such part); empty
-// when it refuses none.
+// Why the system refuses a part of an entry's name (NameProblem of its first such part, "." and
+// ".." parts aside); empty when it refuses none.
 std::string EntryNameProblem(const std::string& name);
 
 }  // namespace cw

@@ -1,11 +1,13 @@
 #include "core/entries/found_list.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
 #include <utility>
 
 #include "core/base/text_util.h"
+#include "core/platform/paths.h"
 
 namespace cw {
 
@@ -15,15 +17,21 @@ std::string ExtensionTag(std::string_view name) {
 }
 
 std::string NormalPath(const std::string& path) {
-  // One look after each '/': no doubled slash, no "." or ".." part.
+  // Windows takes '/' and '\\' alike: its keys spell every delimiter its own way.
+  std::string spelled = path;
+  if (kPathDelimiter != '/') std::replace(spelled.begin(), spelled.end(), '/', kPathDelimiter);
+  // One look after each delimiter: no doubled one, no "." or ".." part.
+  const std::string_view p = spelled;
+  static constexpr char dot[] = {'.', kPathDelimiter, '\0'};
+  static constexpr char dotDot[] = {'.', '.', kPathDelimiter, '\0'};
   bool plain = true;
-  const std::string_view p = path;
-  for (std::size_t i = p.find('/'); plain && i != std::string_view::npos; i = p.find('/', i + 1)) {
+  for (std::size_t i = p.find(kPathDelimiter); plain && i != std::string_view::npos;
+       i = p.find(kPathDelimiter, i + 1)) {
     const std::string_view rest = p.substr(i + 1);
-    plain = !rest.starts_with('/') && rest != "." && !rest.starts_with("./") && rest != ".." &&
-            !rest.starts_with("../");
+    plain = !rest.starts_with(kPathDelimiter) && rest != "." && !rest.starts_with(dot) &&
+            rest != ".." && !rest.starts_with(dotDot);
   }
-  return plain ? path : std::filesystem::path(path).lexically_normal().string();
+  return plain ? spelled : FsText(FsPath(spelled).lexically_normal());
 }
 
 // ---- shared paths ------------------------------------------------------------------------------

@@ -16,8 +16,8 @@ namespace cw {
 // The extension of a name upper-cased without its dot (RomFile::RomTypeStr, PackTypeStr).
 std::string ExtensionTag(std::string_view name);
 
-// A path spelled without "." parts or doubled slashes; paths that have none are returned as they
-// are, without the cost of normalising.
+// A path spelled without "." parts or doubled slashes (on Windows with every delimiter '\\');
+// paths that have none are returned as they are, without the cost of normalising.
 std::string NormalPath(const std::string& path);
 
 // Paths that many entries share (a folder, an archive), each kept once and known by a number:

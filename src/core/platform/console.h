@@ -17,6 +17,9 @@ int TerminalWidth(std::FILE* stream);
 void PrepareConsole();
 // A closed pipe makes a write fail with an error instead of ending the program.
 void IgnoreBrokenPipe();
+// The errno value of a failed write to a stream, given the C library's `crtError`: that same
+// value here; on Windows, where the C library calls a closed pipe EINVAL, EPIPE for that.
+int StreamWriteError(int crtError);
 // A file size limit makes a write fail with an error instead of ending the program.
 void IgnoreFileSizeLimit();
 

@@ -54,6 +54,10 @@ void IgnoreBrokenPipe() {
   ::signal(SIGPIPE, SIG_IGN);
 }
 
+int StreamWriteError(int crtError) {
+  return crtError;
+}
+
 void IgnoreFileSizeLimit() {
   ::signal(SIGXFSZ, SIG_IGN);
 }

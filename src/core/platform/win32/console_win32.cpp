@@ -2,6 +2,9 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <cerrno>
+#include <cstdlib>
+
 #include <atomic>
 
 #include "core/platform/console.h"
@@ -66,6 +69,14 @@ void PrepareConsole() {
 
 // Writing to a closed pipe fails with an error on Windows and never ends the program.
 void IgnoreBrokenPipe() {}
+
+// The C library knows no error for a pipe whose reader has gone (ERROR_NO_DATA, under Wine
+// ERROR_PIPE_NOT_CONNECTED) and calls it EINVAL; the system's own error, which it keeps in
+// _doserrno, says what it was.
+int StreamWriteError(int crtError) {
+  if (crtError != EINVAL) return crtError;
+  return ErrnoOf(static_cast<DWORD>(_doserrno)) == EPIPE ? EPIPE : crtError;
+}
 
 // Windows has no file size limit that ends a program.
 void IgnoreFileSizeLimit() {}

@@ -172,11 +172,18 @@ void SyncFolder(const std::string& folder) {
 std::string TempFolder() {
   wchar_t buf[MAX_PATH + 2];
   const DWORD n = ::GetTempPathW(MAX_PATH + 2, buf);
-  if (n == 0 || n > MAX_PATH + 1) return "C:\\Windows\\Temp";
-  std::wstring wide(buf, n);
-  // Without its trailing separator, as the POSIX side gives it (a root keeps its own).
-  if (wide.size() > 3 && wide.back() == L'\\') wide.pop_back();
-  return Utf8(wide);
+  if (n > 0 && n <= MAX_PATH + 1) {
+    std::wstring wide(buf, n);
+    // Without its trailing separator, as the POSIX side gives it (a root keeps its own).
+    if (wide.size() > 3 && wide.back() == L'\\') wide.pop_back();
+    // GetTempPathW gives %TMP% whether or not it exists; the POSIX side takes only a folder
+    // that does, else its system's own.
+    std::string path = Utf8(wide);
+    if (DirectoryExistsQuiet(path)) return path;
+  }
+  const UINT w = ::GetWindowsDirectoryW(buf, MAX_PATH + 2);
+  if (w == 0 || w > MAX_PATH + 1) return "C:\\Windows\\Temp";
+  return Utf8(std::wstring_view(buf, w)) + "\\Temp";
 }
 
 std::string MakeTempFolder(const std::string& base, const std::string& prefix) {

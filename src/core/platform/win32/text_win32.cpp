@@ -123,6 +123,7 @@ int ErrnoOf(DWORD error) {
       return ENOTSUP;
     case ERROR_BROKEN_PIPE:
     case ERROR_NO_DATA:
+    case ERROR_PIPE_NOT_CONNECTED:
       return EPIPE;
     case ERROR_CANT_RESOLVE_FILENAME:
       return ELOOP;
