@@ -521,7 +521,7 @@ TEST_F(TrimRunTest, RenameRules) {
     session.DoRenameFile(dir / c.before);
     if (c.after == nullptr) {
       EXPECT_THAT(host.log, IsEmpty()) << c.before;
-      EXPECT_TRUE(fs::exists(dir / c.before)) << c.before;
+      EXPECT_TRUE(fs::exists(test::Utf8Path(dir / c.before))) << c.before;
     } else {
       EXPECT_THAT(host.log,
                   ElementsAre(std::string("Rename succesful: ") + c.before + " -> " + c.after));
