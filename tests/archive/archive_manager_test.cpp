@@ -15,6 +15,7 @@
 #include "fake_host.h"
 #include "system_calls.h"
 #include "temp_dir.h"
+#include "text_match.h"
 
 namespace cw {
 namespace {
@@ -217,8 +218,9 @@ TEST_P(ArchiveManagerTest, HostileNamesNeverWriteOutsideTheOutputFolder) {
     EXPECT_EQ(session.counters().ErrorsCount, 6u);
     for (const RomFile& e : session.RomList()) {
       // The log shows control characters in names escaped.
-      EXPECT_THAT(host.log, Contains("ERROR: Unsafe name in archive, not unpacked: " +
-                                     e.PackedFile + " [" + EscapeControlChars(e.FileName) + "]"));
+      EXPECT_THAT(host.log, Contains(test::RefusalLine(
+                                "ERROR: Unsafe name in archive, not unpacked: " + e.PackedFile +
+                                " [" + EscapeControlChars(e.FileName) + "]")));
     }
     EXPECT_THAT(FilesWritten(), IsEmpty());
   } else {

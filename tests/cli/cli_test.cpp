@@ -168,10 +168,19 @@ TEST(Cli, ListRowsAndLogLinesKeepTheirOrderInOneStream) {
   WriteGba(dir / "a/x.gba", 4096, 100);
   WriteGba(dir / "b/y.gba", 8192, 100);
   const std::string missing = dir / "missing";
+#ifdef _WIN32  // no shell here: both streams go into one file
+  const std::string output = dir / "output.txt";
+  test::ProcessResult r;
+  r.exitCode = test::WaitProcess(test::StartProcess(
+      CW_CLI_PATH, {"list", dir / "a", missing, dir / "b"}, {"LC_ALL=C"}, output));
+  const std::vector<std::uint8_t> written = test::ReadBytes(output);
+  r.out.assign(written.begin(), written.end());
+#else
   const auto r = test::RunProcess("/bin/sh",
                                   {"-c", "exec \"$0\" list \"$1\" \"$2\" \"$3\" 2>&1", CW_CLI_PATH,
                                    dir / "a", missing, dir / "b"},
                                   {"LC_ALL=C"});
+#endif
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_THAT(
       r.OutLines(),

@@ -44,7 +44,7 @@ std::map<std::string, std::vector<std::uint8_t>> Tree(const fs::path& root) {
   std::map<std::string, std::vector<std::uint8_t>> files;
   for (const auto& e : fs::recursive_directory_iterator(root)) {
     if (e.is_regular_file()) {
-      files[fs::relative(e.path(), root).string()] = test::ReadBytes(e.path().string());
+      files[fs::relative(e.path(), root).generic_string()] = test::ReadBytes(e.path().string());
     }
   }
   return files;
@@ -67,21 +67,21 @@ std::vector<std::uint8_t> GbaBytes(std::size_t size, std::size_t dataEnd, std::u
 // A folder of every kind: DS, GBA and 3DS images, a ZIP of several entries, two images whose
 // results take one name, and images the run refuses (an unknown 3DS format, a GBA that is no
 // image, a DS image whose header tells more than it holds).
-void MakeMixedFolder(const fs::path& src) {
+void MakeMixedFolder(const std::string& src) {
   for (int i = 0; i < 12; ++i) {
-    test::WriteGba(src / ("gba/" + std::to_string(i) + ".gba"), 65536 + 4096 * i, 20000 + 999 * i);
+    test::WriteGba(src + ("/gba/" + std::to_string(i) + ".gba"), 65536 + 4096 * i, 20000 + 999 * i);
   }
-  test::WriteNds(src / "nds/game.nds", 1 << 20, 300000);
-  test::WriteNds(src / "nds/short.nds", 4096, 300000);
-  test::WriteBytes(src / "3ds/game.3ds", test::CtrDump(1 << 20, 400000));
-  test::WriteImage(src / "3ds/bad.3ds", 4096, {{0x100, {'n', 'c', 's', 'd'}}});
-  test::WriteBytes(src / "gba/empty.gba", std::vector<std::uint8_t>(64, 0xFF));
-  test::WriteGba(src / "a/dup.gba", 32768, 1000);
-  test::WriteGba(src / "b/dup.gba", 32768, 2000);
-  test::WriteBytes(src / "zip/set.zip", test::BuildZip({{"z1.gba", GbaBytes(40000, 3000, 0x11)},
-                                                        {"z2.gba", GbaBytes(50000, 7000, 0x22)},
-                                                        {"dup.gba", GbaBytes(30000, 500, 0x33)},
-                                                        {"z3.nds", test::CtrDump(8192, 4096)}}));
+  test::WriteNds(src + "/nds/game.nds", 1 << 20, 300000);
+  test::WriteNds(src + "/nds/short.nds", 4096, 300000);
+  test::WriteBytes(src + "/3ds/game.3ds", test::CtrDump(1 << 20, 400000));
+  test::WriteImage(src + "/3ds/bad.3ds", 4096, {{0x100, {'n', 'c', 's', 'd'}}});
+  test::WriteBytes(src + "/gba/empty.gba", std::vector<std::uint8_t>(64, 0xFF));
+  test::WriteGba(src + "/a/dup.gba", 32768, 1000);
+  test::WriteGba(src + "/b/dup.gba", 32768, 2000);
+  test::WriteBytes(src + "/zip/set.zip", test::BuildZip({{"z1.gba", GbaBytes(40000, 3000, 0x11)},
+                                                         {"z2.gba", GbaBytes(50000, 7000, 0x22)},
+                                                         {"dup.gba", GbaBytes(30000, 500, 0x33)},
+                                                         {"z3.nds", test::CtrDump(8192, 4096)}}));
 }
 
 TEST(CliJobs, ManyJobsGiveWhatOneGivesLineForLine) {
@@ -89,7 +89,7 @@ TEST(CliJobs, ManyJobsGiveWhatOneGivesLineForLine) {
   MakeMixedFolder(dir / "src");
   std::map<std::string, test::ProcessResult> trim, restore;
   for (const std::string jobs : {"1", "4"}) {
-    const fs::path out = dir / ("out" + jobs);
+    const std::string out = dir / ("out" + jobs);
     fs::create_directory(out);
     trim[jobs] = Cli({"trim", "--jobs", jobs, "--output", out, dir / "src"});
     restore[jobs] = Cli({"restore", "--jobs", jobs, "--unverified", out});

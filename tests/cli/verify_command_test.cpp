@@ -13,6 +13,7 @@
 #include "run_process.h"
 #include "system_calls.h"
 #include "temp_dir.h"
+#include "text_match.h"
 
 namespace cw {
 namespace {
@@ -201,8 +202,8 @@ TEST_F(VerifyCommandTest, RestoreInPlaceAndIntoAFolder) {
   const std::vector<std::string> lines = r.OutLines();
   ASSERT_GE(lines.size(), 6u);
   EXPECT_THAT(lines[lines.size() - 6],
-              ::testing::MatchesRegex(
-                  R"(Restored: 0, already full: 1, skipped: 0, errors: 0, took [0-9]+ ms\.)"));
+              test::PrefixNumberSuffix("Restored: 0, already full: 1, skipped: 0, errors: 0, took ",
+                                       " ms."));
   EXPECT_THAT(std::vector<std::string>(lines.end() - 5, lines.end()),
               ElementsAre("Restored: 0", "Errors: 0", "Files skipped: 0", "Files Processed: 1/1",
                           "Already full: 1"));

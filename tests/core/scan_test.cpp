@@ -127,6 +127,9 @@ TEST_F(ScanTest, RowsAreHandedOnAsTheWalkFindsThem) {
 // A walk decides by the name and by the listing's kind before it asks anything of an entry:
 // pipes, whatever their names, and links that lead nowhere are passed over without a word.
 TEST_F(ScanTest, EntriesThatAreNoImagesPassSilently) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no FIFOs";
+#else
   Touch("a.nds");
   for (const char* name : {"song.mp3", "game.nds", "noext"}) {
     ASSERT_EQ(::mkfifo((dir / name).c_str(), 0600), 0);
@@ -138,6 +141,7 @@ TEST_F(ScanTest, EntriesThatAreNoImagesPassSilently) {
   EXPECT_EQ(session.ScanProblems(), 0u);
   EXPECT_THAT(host.log,
               ElementsAre("File Scan Started.", "File Scan Finished.", "1 roms in the list."));
+#endif
 }
 
 TEST_F(ScanTest, ArchivesAreCountedAndExaminedOnlyWhenAsked) {

@@ -713,12 +713,16 @@ TEST(LogTextTest, ControlCharactersAreShownEscaped) {
 // Every log line passes one place, so no name can break a line in the window, the terminal or a
 // saved log; the file on disk keeps its real name.
 TEST_F(TrimGuardTest, NamesCannotForgeLogLines) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows refuses control characters in names";
+#else
   const std::string name = "a\nERROR: forged\r.gba";
   WriteGba(dir / name, 4096, 100);
   Add(dir / name);
   session.TrimRun();
   EXPECT_THAT(host.RunBody(), ElementsAre("Trimmed 3.90 KB: a\\nERROR: forged\\r.gba"));
   EXPECT_EQ(fs::file_size(dir / name), 100u);
+#endif
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "image_builder.h"
 #include "system_calls.h"
 #include "temp_dir.h"
+#include "text_match.h"
 
 namespace cw {
 namespace {
@@ -390,12 +391,13 @@ TEST_F(TrimRunTest, MissingFilesAndFolders) {
   session.AddPackedRom(dir / "set.zip", "../x.nds", 4096, PackTypes::packZIP);
 
   session.TrimRun();
-  EXPECT_THAT(host.RunBody(), ElementsAre("Trimmed 3.90 KB: a.gba",
-                                          "ERROR(2): File doesn't exist: " + (dir / "gone.nds"),
-                                          "ERROR: File doesn't exist: " + (dir / "gone.zip"),
-                                          "Unpack failed: " + (dir / "set.zip") + " [x.nds]",
-                                          "ERROR: Unsafe name in archive, not unpacked: " +
-                                              (dir / "set.zip") + " [../x.nds]"));
+  EXPECT_THAT(
+      host.RunBody(),
+      ElementsAre("Trimmed 3.90 KB: a.gba", "ERROR(2): File doesn't exist: " + (dir / "gone.nds"),
+                  "ERROR: File doesn't exist: " + (dir / "gone.zip"),
+                  "Unpack failed: " + (dir / "set.zip") + " [x.nds]",
+                  test::RefusalLine("ERROR: Unsafe name in archive, not unpacked: " +
+                                    (dir / "set.zip") + " [../x.nds]")));
   EXPECT_EQ(session.counters().ErrorsCount, 4u);
 
   session.AppSettings().FolderMode = FolderMode::OutputFolder;
@@ -519,7 +521,7 @@ TEST_F(TrimRunTest, RenameRules) {
     session.DoRenameFile(dir / c.before);
     if (c.after == nullptr) {
       EXPECT_THAT(host.log, IsEmpty()) << c.before;
-      EXPECT_TRUE(fs::exists(dir / c.before)) << c.before;
+      EXPECT_TRUE(fs::exists(test::Utf8Path(dir / c.before))) << c.before;
     } else {
       EXPECT_THAT(host.log,
                   ElementsAre(std::string("Rename succesful: ") + c.before + " -> " + c.after));

@@ -12,8 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "core/image/image_digest.h"
 #include "core/catalogue/rom_db.h"
+#include "core/image/image_digest.h"
+#include "utf8_path.h"
 
 namespace cw::test {
 
@@ -138,7 +139,7 @@ inline std::string LogiqxDat(const std::vector<DatGame>& games) {
 }
 
 inline void WriteText(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+  std::ofstream(Utf8Path(path), std::ios::binary | std::ios::trunc) << text;
 }
 
 }  // namespace cw::test

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "utf8_path.h"
+
 namespace cw::test {
 
 // Bytes to place at an offset of an image.
@@ -34,12 +36,13 @@ inline std::vector<std::uint8_t> Filled(std::size_t n, std::uint8_t value) {
 // patches written over them.
 inline void WriteImage(const std::string& path, std::uint64_t size,
                        const std::vector<Patch>& patches = {}) {
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::filesystem::create_directories(Utf8Path(path).parent_path());
 #ifdef _WIN32
-  std::ofstream(path, std::ios::binary | std::ios::trunc).close();
+  const std::filesystem::path wide = Utf8Path(path);
+  std::ofstream(wide, std::ios::binary | std::ios::trunc).close();
   std::error_code error;
-  std::filesystem::resize_file(path, size, error);
-  std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
+  std::filesystem::resize_file(wide, size, error);
+  std::fstream f(wide, std::ios::binary | std::ios::in | std::ios::out);
   for (const Patch& p : patches) {
     f.seekp(static_cast<std::streamoff>(p.offset));
     f.write(reinterpret_cast<const char*>(p.bytes.data()),

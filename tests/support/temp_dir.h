@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "utf8_path.h"
+
 namespace cw::test {
 
 // A fresh folder under the system's temporary folder, removed with everything in it at the end.
@@ -37,9 +39,13 @@ class TempDir {
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
 
-  const std::filesystem::path& path() const { return path_; }
+  const std::filesystem::path& path() const {
+    return path_;
+  }
   // The folder's path with a trailing delimiter ('/', or '\\' on Windows).
-  std::string str() const { return (path_ / "").string(); }
+  std::string str() const {
+    return (path_ / "").string();
+  }
   // A path inside the folder ("roms/a.gba"), spelled with this system's delimiter, as the program
   // joins the paths it finds.
   std::string operator/(const std::string& name) const {
@@ -60,13 +66,13 @@ inline std::string JoinPath(const std::string& folder, const std::string& name) 
 }
 
 inline void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  std::filesystem::create_directories(Utf8Path(path).parent_path());
+  std::ofstream f(Utf8Path(path), std::ios::binary | std::ios::trunc);
   f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 inline std::vector<std::uint8_t> ReadBytes(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
+  std::ifstream f(Utf8Path(path), std::ios::binary);
   return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
 
