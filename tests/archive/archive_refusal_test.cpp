@@ -170,6 +170,9 @@ TEST_F(ArchiveRefusalTest, ArchivesCutShortGiveADamagedEntry) {
     for (const auto& [name, fixture] : c.links) {
 #ifdef _WIN32  // links need a privilege there: a copy serves as well
       std::filesystem::copy_file(Fixture(fixture), in + "/" + name);
+      // The fixtures are read-only, and Windows removes no read-only file: the copy may go.
+      std::filesystem::permissions(in + "/" + name, std::filesystem::perms::owner_write,
+                                   std::filesystem::perm_options::add);
 #else
       std::filesystem::create_symlink(Fixture(fixture), in + "/" + name);
 #endif
