@@ -21,20 +21,19 @@ constexpr std::int64_t kMaxFullSize = std::int64_t{4} << 30;
 
 std::optional<ImageDigest> ReadImageDigest(const File& f, std::int64_t fillFrom,
                                            const ReadProgress& progress) {
-  ImageDigest d;
-  d.Size = f.Size();
+  const std::int64_t size = f.Size();
   f.AdviseSequential();
   const std::unique_ptr<std::uint8_t[]> buf(new std::uint8_t[kBlock]);
-  const bool checkFill = fillFrom >= 0 && fillFrom < d.Size;
+  const bool checkFill = fillFrom >= 0 && fillFrom < size;
   int fill = -1;  // the tail's value so far; -1 before its first byte
   bool uniform = true;
+  DigestBuilder digest;
   std::int64_t at = 0;
-  while (at < d.Size) {
-    const auto want = static_cast<std::size_t>(std::min<std::int64_t>(kBlock, d.Size - at));
+  while (at < size) {
+    const auto want = static_cast<std::size_t>(std::min<std::int64_t>(kBlock, size - at));
     const std::size_t got = f.ReadAt(at, buf.get(), want);
     if (got != want) ThrowErrno(EIO);  // the file shrank meanwhile
-    if (at == 0) std::memcpy(d.Head.data(), buf.get(), std::min(got, d.Head.size()));
-    d.Crc = Crc32Update(d.Crc, buf.get(), got);
+    digest.Add(buf.get(), got);
     if (checkFill && uniform && at + static_cast<std::int64_t>(got) > fillFrom) {
       const std::size_t start = fillFrom > at ? static_cast<std::size_t>(fillFrom - at) : 0;
       if (fill < 0) fill = buf[start];
@@ -43,8 +42,9 @@ std::optional<ImageDigest> ReadImageDigest(const File& f, std::int64_t fillFrom,
                             [value](std::uint8_t b) { return b == value; });
     }
     at += static_cast<std::int64_t>(got);
-    if (progress && !progress(at, d.Size)) return std::nullopt;
+    if (progress && !progress(at, size)) return std::nullopt;
   }
+  ImageDigest d = digest.Digest();
   if (checkFill && uniform) d.TailFill = static_cast<std::uint8_t>(fill);
   return d;
 }

@@ -1,12 +1,51 @@
-// The portable part of the file layer, over the system's side in posix/.
+// The portable part of the file layer, over the system's side in posix/ or win32/.
 #include "core/platform/file_io.h"
 
 #include <cstring>
 #include <filesystem>
 
 #include "core/base/text_util.h"
+#include "core/platform/paths.h"
 
 namespace cw {
+
+// The handle's own part; each system closes it its way (Close).
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    Close();
+    handle_ = other.Release();
+  }
+  return *this;
+}
+
+File::~File() {
+  Close();
+}
+
+std::intptr_t File::Release() {
+  const std::intptr_t handle = handle_;
+  handle_ = kNoHandle;
+  return handle;
+}
+
+TempFile::~TempFile() {
+  Discard();
+}
+
+void TempFile::Commit() {
+  CommitWith(true);
+}
+
+void TempFile::CommitNoReplace() {
+  CommitWith(false);
+}
+
+void SyncFolder(const std::string& folder) {
+  int error = 0;
+  const File dir = File::TryOpen(folder.empty() ? "." : folder, File::Mode::Folder, true, error);
+  if (!dir.IsOpen()) ThrowErrno(error);
+  dir.Sync();
+}
 
 void ThrowErrno(int err) {
   throw std::system_error(err, PlatformErrorCategory());

@@ -17,15 +17,20 @@ void AddArchiveListing(RomSession& session, const std::string& archivePath,
   }
 }
 
-UnpackResult UnpackEntryInto(RomSession& session, ArchiveHandler& archives, const RomFile& e,
-                             const std::string& folder, bool replaceExisting) {
+UnpackRequest EntryRequest(const RomFile& e) {
   UnpackRequest request;
   request.kind = e.PackType;
   request.archivePath = e.PackedFile;
   request.entryName = e.FileName;
   request.entryIndex = e.EntryIndex;
-  request.destFolder = folder;
   request.entrySize = e.RomSize;
+  return request;
+}
+
+UnpackResult UnpackEntryInto(RomSession& session, ArchiveHandler& archives, const RomFile& e,
+                             const std::string& folder, bool replaceExisting) {
+  UnpackRequest request = EntryRequest(e);
+  request.destFolder = folder;
   request.replaceExisting = replaceExisting;
   SessionUnpackObserver observer(session);
   return archives.ExtractRom(request, observer);

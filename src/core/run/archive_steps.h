@@ -34,6 +34,9 @@ class SessionUnpackObserver final : public ArchiveObserver {
 void AddArchiveListing(RomSession& session, const std::string& archivePath,
                        const ArchiveListing& listing);
 
+// Which entry of its archive `e` is, for an unpack or a read (no target folder).
+UnpackRequest EntryRequest(const RomFile& e);
+
 // The unpack of archive entry `e` into `folder`.
 UnpackResult UnpackEntryInto(RomSession& session, ArchiveHandler& archives, const RomFile& e,
                              const std::string& folder, bool replaceExisting);

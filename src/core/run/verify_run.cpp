@@ -348,12 +348,7 @@ std::optional<VerifyOutcome> RomSession::VerifyStep::ReadZipped(const RomFile& e
     const VerifyOutcome foretold = DecideImage(catalogue_, e.RomType, *listed);
     if (IsHashedMatch(foretold)) hasher.emplace(foretold.Hashes);
   }
-  UnpackRequest request;
-  request.kind = e.PackType;
-  request.archivePath = e.PackedFile;
-  request.entryName = e.FileName;
-  request.entryIndex = e.EntryIndex;
-  request.entrySize = e.RomSize;
+  const UnpackRequest request = EntryRequest(e);
   s.ShowStepStatus(MakeMessage(CoreMessage::Id::Unpacking, {e.FileName}));
   DigestBuilder digest;
   SessionUnpackObserver observer(s);

@@ -44,24 +44,6 @@ PathInfo InfoOfStat(const struct stat& st) {
   return info;
 }
 
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    Close();
-    handle_ = other.Release();
-  }
-  return *this;
-}
-
-File::~File() {
-  Close();
-}
-
-std::intptr_t File::Release() {
-  const std::intptr_t handle = handle_;
-  handle_ = kNoHandle;
-  return handle;
-}
-
 void File::Close() {
   if (handle_ != kNoHandle) {
     ::close(Fd(handle_));

@@ -86,13 +86,6 @@ bool IsWritable(const std::string& path) {
   return ::access(path.c_str(), W_OK) == 0;
 }
 
-void SyncFolder(const std::string& folder) {
-  int error = 0;
-  const File dir = File::TryOpen(folder.empty() ? "." : folder, File::Mode::Folder, true, error);
-  if (!dir.IsOpen()) ThrowErrno(error);
-  dir.Sync();
-}
-
 std::string TempFolder() {
   std::error_code ec;
   std::string base = std::filesystem::temp_directory_path(ec).string();

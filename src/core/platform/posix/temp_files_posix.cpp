@@ -152,18 +152,6 @@ TempFile::TempFile(const std::string& finalPath) : finalPath_(finalPath) {
   ::fchmod(NativeFile::Fd(file_), 0666 & ~mask);
 }
 
-TempFile::~TempFile() {
-  Discard();
-}
-
-void TempFile::Commit() {
-  CommitWith(true);
-}
-
-void TempFile::CommitNoReplace() {
-  CommitWith(false);
-}
-
 void TempFile::CommitWith(bool replace) {
   if (done_) return;
   // The close reports late write errors; a second descriptor of the same open file keeps the lock

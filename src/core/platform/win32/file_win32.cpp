@@ -138,24 +138,6 @@ File NativeFile::Adopt(HANDLE handle, bool folder) {
   return File(reinterpret_cast<std::intptr_t>(own));
 }
 
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    Close();
-    handle_ = other.Release();
-  }
-  return *this;
-}
-
-File::~File() {
-  Close();
-}
-
-std::intptr_t File::Release() {
-  const std::intptr_t handle = handle_;
-  handle_ = kNoHandle;
-  return handle;
-}
-
 void File::Close() {
   if (handle_ == kNoHandle) return;
   Win32File* own = Own(handle_);

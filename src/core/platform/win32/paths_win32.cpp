@@ -162,13 +162,6 @@ bool IsWritable(const std::string& path) {
   return ::GetLastError() == ERROR_SHARING_VIOLATION;
 }
 
-void SyncFolder(const std::string& folder) {
-  int error = 0;
-  const File dir = File::TryOpen(folder.empty() ? "." : folder, File::Mode::Folder, true, error);
-  if (!dir.IsOpen()) ThrowErrno(error);
-  dir.Sync();
-}
-
 std::string TempFolder() {
   wchar_t buf[MAX_PATH + 2];
   const DWORD n = ::GetTempPathW(MAX_PATH + 2, buf);

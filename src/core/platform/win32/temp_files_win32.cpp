@@ -169,18 +169,6 @@ TempFile::TempFile(const std::string& finalPath) : finalPath_(finalPath) {
   }
 }
 
-TempFile::~TempFile() {
-  Discard();
-}
-
-void TempFile::Commit() {
-  CommitWith(true);
-}
-
-void TempFile::CommitNoReplace() {
-  CommitWith(false);
-}
-
 void TempFile::CommitWith(bool replace) {
   if (done_) return;
   // The file stays open, and locked, until it has its name: it is open for others to rename and
