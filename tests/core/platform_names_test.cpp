@@ -146,6 +146,14 @@ TEST(PlatformNames, OnePlaceHasOneKeyHoweverItsPathIsSpelt) {
     EXPECT_EQ(PlaceKey(folder.path() + "/sub/new/game.nds"), key);
   }
   EXPECT_NE(PlaceKey(sub + d + "new" + d + "other.nds"), key);
+  // Keys from a kept folder's key are the same, folder after folder, existing or not.
+  PlaceKeys places;
+  for (const std::string& path :
+       {sub + d + "a.nds", sub + d + "b.nds", sub + d + "new" + d + "game.nds", sub + d + "c.nds",
+        sub + d + "x" + d + ".." + d + "new" + d + "game.nds", folder.path() + d + "top.nds",
+        sub + d + "." + d + "d.nds"}) {
+    EXPECT_EQ(places.Of(path), PlaceKey(path)) << path;
+  }
   // AbsolutePath leaves an absolute path alone and gives one for a relative one.
   EXPECT_EQ(AbsolutePath(sub), sub);
   EXPECT_TRUE(IsAbsolutePath(AbsolutePath("relative.nds")));

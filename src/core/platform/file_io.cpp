@@ -157,6 +157,18 @@ std::string PlaceKey(const std::string& path) {
   }
 }
 
+std::string PlaceKeys::Of(const std::string& path) {
+  std::string folder = ExtractFilePath(path);
+  if (folder.empty() || folderKey_.empty() || folder != folder_) {
+    folderKey_.clear();
+    const auto info = folder.empty() ? std::nullopt : StatPath(folder);
+    if (!info || info->kind != PathKind::Folder) return PlaceKey(path);
+    folder_ = std::move(folder);
+    folderKey_ = info->identity.Text();
+  }
+  return folderKey_ + '/' + FsText(FsPath(ExtractFileName(path)).lexically_normal());
+}
+
 namespace {
 
 constexpr char kTempMarker[] = ".cwpart-";

@@ -102,6 +102,17 @@ bool SameFileIdentity(const std::string& a, const std::string& b);
 // nearest existing folder and the rest of the path below that folder. Two spellings of one place
 // (a linked folder, "." and ".." parts, doubled slashes) give one key.
 std::string PlaceKey(const std::string& path);
+// PlaceKey for many paths that mostly share a folder, one after another: the key of the last
+// folder looked at is kept, so a run over a folder's entries stats the folder once. For keys that
+// only order work: a folder replaced meanwhile keeps its old key here.
+class PlaceKeys {
+ public:
+  std::string Of(const std::string& path);
+
+ private:
+  std::string folder_;
+  std::string folderKey_;  // empty while no folder is kept
+};
 
 // The name pattern of every temporary file the program writes: "." + the final name (cut to 180
 // bytes) + ".cwpart-" + six characters that mkstemp fills in, beside the final file.

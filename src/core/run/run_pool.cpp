@@ -32,6 +32,8 @@ struct RomSession::RowWork {
   std::atomic<std::int64_t> bytes{0};
   std::int64_t size = 0;
   std::exception_ptr failure;
+  // Taken off the queue after a stop: never started, so nothing of it is told.
+  bool skipped = false;
 };
 
 thread_local RomSession::RowWork* RomSession::rowWork_ = nullptr;
@@ -89,6 +91,9 @@ unsigned RomSession::Jobs() const {
 
 // The workers, and which entry of the run goes to which when: the entries in the walk's order,
 // each started once no entry before it that shares a name with it is still waiting or running.
+// Entries are queued well ahead of the workers and the run's thread is woken for a batch of
+// finished ones, not for each: a collection of small images costs a handful of thread switches
+// per batch rather than several per image.
 class RomSession::RowPool {
  public:
   RowPool(RomSession& session, RunStep& step, unsigned jobs);
@@ -102,19 +107,22 @@ class RomSession::RowPool {
     std::size_t row = 0;
     State state = State::Waiting;
     bool keyed = false;
-    std::vector<std::string> keys;
+    // Hashes of the names it touches on disk: two entries that share one never run at once (a
+    // hash that two names share only makes them wait for each other).
+    std::vector<std::uint64_t> keys;
     std::unique_ptr<RowWork> work;
   };
 
-  // Starts the waiting entries that may start, as long as a worker is free.
+  // Queues the waiting entries that may start, up to the window's worth.
   void Dispatch();
-  // Waits until a worker has finished an entry, or `wait` has passed; frees their names.
+  // Waits until the workers have finished a batch of entries (or all they had), or `wait` has
+  // passed; frees their names.
   void AwaitFinished(std::chrono::milliseconds wait);
   // The next entry to commit, once it is done; with `stopped`, entries never started are passed.
   Slot* NextToCommit(bool stopped);
   void Committed(Slot& slot);
   bool AllCommitted() const { return next_ == slots_.size(); }
-  std::size_t Running() const { return running_; }
+  std::size_t Running() const { return queued_; }
   std::int64_t TotalBytes() const { return totalBytes_; }
   std::int64_t BytesDone() const;
   // The row the next commit is of, if any.
@@ -122,8 +130,8 @@ class RomSession::RowPool {
 
  private:
   void Work(ArchiveHandler* archives);
-  const std::vector<std::string>& KeysOf(Slot& slot);
-  bool KeysFree(const std::vector<std::string>& keys) const;
+  const std::vector<std::uint64_t>& KeysOf(Slot& slot);
+  bool KeysFree(const std::vector<std::uint64_t>& keys) const;
   void Start(Slot& slot);
 
   RomSession& session_;
@@ -132,11 +140,13 @@ class RomSession::RowPool {
   const std::size_t window_;
   bool ownArchives_ = false;
   std::vector<Slot> slots_;
-  std::size_t next_ = 0;  // the first slot not committed
-  std::size_t running_ = 0;
+  std::size_t next_ = 0;    // the first slot not committed
+  std::size_t queued_ = 0;  // queued or running
+
   std::int64_t totalBytes_ = 0;
   std::int64_t committedBytes_ = 0;
-  std::unordered_map<std::string, std::size_t> heldKeys_;
+  std::unordered_map<std::uint64_t, std::size_t> heldKeys_;
+  PlaceKeys places_;
 
   // Shared with the workers.
   std::mutex mutex_;
@@ -144,13 +154,15 @@ class RomSession::RowPool {
   std::condition_variable doneReady_;
   std::deque<RowWork*> todo_;
   std::vector<RowWork*> finished_;
+  std::size_t wanted_ = 1;  // finished entries that are worth waking the run's thread for
+  std::size_t idle_ = 0;    // workers waiting for work
   bool closing_ = false;
   std::vector<std::unique_ptr<ArchiveHandler>> handlers_;
   std::vector<std::thread> threads_;
 };
 
 RomSession::RowPool::RowPool(RomSession& session, RunStep& step, unsigned jobs)
-    : session_(session), step_(step), jobs_(jobs), window_(std::max<std::size_t>(16, 8 * jobs)) {
+    : session_(session), step_(step), jobs_(jobs), window_(std::max<std::size_t>(64, 16 * jobs)) {
   for (std::size_t place = 0; place < session.shown_.size(); ++place) {
     const std::size_t row = session.runOrder_[place];
     if (!session.RowInRun(row)) continue;
@@ -158,7 +170,7 @@ RomSession::RowPool::RowPool(RomSession& session, RunStep& step, unsigned jobs)
     slot.place = place;
     slot.row = row;
     slots_.push_back(std::move(slot));
-    totalBytes_ += std::max<std::int64_t>(session.ShownEntry(row).RomSize, 0);
+    totalBytes_ += std::max<std::int64_t>(session.ShownSize(row), 0);
   }
   // Each worker unpacks with an archive layer of its own where the layer can give one; else the
   // one layer is used by one entry at a time.
@@ -189,77 +201,88 @@ void RomSession::RowPool::Work(ArchiveHandler* archives) {
     RowWork* w = nullptr;
     {
       std::unique_lock<std::mutex> lock(mutex_);
+      ++idle_;
       todoReady_.wait(lock, [this] { return closing_ || !todo_.empty(); });
+      --idle_;
       if (closing_) return;
       w = todo_.front();
       todo_.pop_front();
     }
     w->archives = archives;
     rowWork_ = w;
+    w->skipped = session_.haltRequested_;
     try {
-      step_.Entry(w->row);
-      session_.RemoveUnusedBackup();
+      if (!w->skipped) {
+        step_.Entry(w->row);
+        session_.RemoveUnusedBackup();
+      }
     } catch (...) {
       w->failure = std::current_exception();
     }
     rowWork_ = nullptr;
+    bool wake = false;
     {
       const std::lock_guard<std::mutex> lock(mutex_);
       finished_.push_back(w);
+      wake = finished_.size() >= wanted_ || todo_.empty();
     }
-    doneReady_.notify_all();
+    if (wake) doneReady_.notify_one();
   }
 }
 
-const std::vector<std::string>& RomSession::RowPool::KeysOf(Slot& slot) {
+const std::vector<std::uint64_t>& RomSession::RowPool::KeysOf(Slot& slot) {
   if (slot.keyed) return slot.keys;
   slot.keyed = true;
   const RomFile e = session_.ShownEntry(slot.row);
-  std::vector<std::string>& keys = slot.keys;
-  if (e.IsPacked && !ownArchives_) keys.emplace_back("archives");
+  std::vector<std::uint64_t>& keys = slot.keys;
+  const auto add = [&keys](const std::string& key) {
+    const std::uint64_t hash = std::hash<std::string>{}(key);
+    if (std::find(keys.begin(), keys.end(), hash) == keys.end()) keys.push_back(hash);
+  };
+  if (e.IsPacked && !ownArchives_) add("archives");
   // A verify writes nothing: its entries share no name on disk.
   if (!step_.Writes()) return keys;
   const CartwhittlerSettings& options = session_.runOptions_;
   const std::string result = OutputFolderFor(options, e) + e.FileName;
-  keys.push_back("name:" + PlaceKey(result));
+  add("name:" + places_.Of(result));
   const std::string bare = NameWithoutSceneNumber(ExtractFileName(result));
   if (options.RemoveSceneNumbers && !bare.empty()) {
-    keys.push_back("name:" + PlaceKey(ExtractFilePath(result) + bare));
+    add("name:" + places_.Of(ExtractFilePath(result) + bare));
   }
   if (!e.IsPacked) {
-    keys.push_back("name:" + PlaceKey(e.FileFullPath));
+    if (result != e.FileFullPath) add("name:" + places_.Of(e.FileFullPath));
     // A second name of the same file is the same image.
-    if (const auto info = StatPath(e.FileFullPath)) keys.push_back("file:" + info->identity.Text());
+    if (const auto info = StatPath(e.FileFullPath)) add("file:" + info->identity.Text());
   }
   return keys;
 }
 
-bool RomSession::RowPool::KeysFree(const std::vector<std::string>& keys) const {
+bool RomSession::RowPool::KeysFree(const std::vector<std::uint64_t>& keys) const {
   return std::none_of(keys.begin(), keys.end(),
-                      [this](const std::string& key) { return heldKeys_.count(key) != 0; });
+                      [this](std::uint64_t key) { return heldKeys_.count(key) != 0; });
 }
 
 void RomSession::RowPool::Dispatch() {
   // The names of entries that wait keep later entries of the same names waiting behind them.
-  std::unordered_map<std::string, std::size_t> waiting;
+  std::unordered_map<std::uint64_t, std::size_t> waiting;
   const std::size_t end = std::min(slots_.size(), next_ + window_);
-  for (std::size_t i = next_; i < end && running_ < jobs_; ++i) {
+  for (std::size_t i = next_; i < end && queued_ < window_; ++i) {
     Slot& slot = slots_[i];
     if (slot.state != State::Waiting) continue;
-    const std::vector<std::string>& keys = KeysOf(slot);
-    const bool free = KeysFree(keys) &&
-                      std::none_of(keys.begin(), keys.end(),
-                                   [&](const std::string& key) { return waiting.count(key) != 0; });
+    const std::vector<std::uint64_t>& keys = KeysOf(slot);
+    const bool free =
+        KeysFree(keys) && std::none_of(keys.begin(), keys.end(),
+                                       [&](std::uint64_t key) { return waiting.count(key) != 0; });
     if (free) {
       Start(slot);
     } else {
-      for (const std::string& key : keys) ++waiting[key];
+      for (const std::uint64_t key : keys) ++waiting[key];
     }
   }
 }
 
 void RomSession::RowPool::Start(Slot& slot) {
-  for (const std::string& key : slot.keys) ++heldKeys_[key];
+  for (const std::uint64_t key : slot.keys) ++heldKeys_[key];
   slot.state = State::Running;
   slot.work = std::make_unique<RowWork>();
   RowWork& w = *slot.work;
@@ -267,27 +290,40 @@ void RomSession::RowPool::Start(Slot& slot) {
   w.row = slot.row;
   w.entry = session_.ShownEntry(slot.row);
   w.size = std::max<std::int64_t>(w.entry.RomSize, 0);
-  ++running_;
+  ++queued_;
+  bool idle = false;
   {
     const std::lock_guard<std::mutex> lock(mutex_);
     todo_.push_back(&w);
+    idle = idle_ != 0;
   }
-  todoReady_.notify_one();
+  if (idle) todoReady_.notify_one();
 }
 
 void RomSession::RowPool::AwaitFinished(std::chrono::milliseconds wait) {
   std::vector<RowWork*> finished;
   {
     std::unique_lock<std::mutex> lock(mutex_);
-    doneReady_.wait_for(lock, wait, [this] { return !finished_.empty(); });
+    // Half the queue finished is a batch: the other half keeps the workers busy meanwhile.
+    wanted_ = std::max<std::size_t>(1, queued_ / 2);
+    if (queued_ != 0) {
+      doneReady_.wait_for(lock, wait, [this] {
+        return finished_.size() >= wanted_ || (!finished_.empty() && todo_.empty());
+      });
+    }
     finished.swap(finished_);
   }
   for (RowWork* w : finished) {
     const auto slot = std::find_if(slots_.begin() + static_cast<std::ptrdiff_t>(next_),
                                    slots_.end(), [w](const Slot& s) { return s.work.get() == w; });
-    slot->state = State::Done;
-    --running_;
-    for (const std::string& key : slot->keys) {
+    --queued_;
+    if (w->skipped) {
+      slot->state = State::Waiting;
+      slot->work.reset();
+    } else {
+      slot->state = State::Done;
+    }
+    for (const std::uint64_t key : slot->keys) {
       const auto held = heldKeys_.find(key);
       if (--held->second == 0) heldKeys_.erase(held);
     }
@@ -308,6 +344,7 @@ void RomSession::RowPool::Committed(Slot& slot) {
   committedBytes_ += slot.work->size;
   slot.state = State::Committed;
   slot.work.reset();
+  std::vector<std::uint64_t>().swap(slot.keys);
   ++next_;
 }
 
