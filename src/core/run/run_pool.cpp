@@ -132,7 +132,8 @@ class RomSession::RowPool {
   void Work(ArchiveHandler* archives);
   const std::vector<std::uint64_t>& KeysOf(Slot& slot);
   bool KeysFree(const std::vector<std::uint64_t>& keys) const;
-  void Start(Slot& slot);
+  // Makes the slot's work, holding its names; Dispatch queues it.
+  RowWork* Start(Slot& slot);
 
   RomSession& session_;
   RunStep& step_;
@@ -265,6 +266,7 @@ bool RomSession::RowPool::KeysFree(const std::vector<std::uint64_t>& keys) const
 void RomSession::RowPool::Dispatch() {
   // The names of entries that wait keep later entries of the same names waiting behind them.
   std::unordered_map<std::uint64_t, std::size_t> waiting;
+  std::vector<RowWork*> started;
   const std::size_t end = std::min(slots_.size(), next_ + window_);
   for (std::size_t i = next_; i < end && queued_ < window_; ++i) {
     Slot& slot = slots_[i];
@@ -274,14 +276,27 @@ void RomSession::RowPool::Dispatch() {
         KeysFree(keys) && std::none_of(keys.begin(), keys.end(),
                                        [&](std::uint64_t key) { return waiting.count(key) != 0; });
     if (free) {
-      Start(slot);
+      started.push_back(Start(slot));
     } else {
       for (const std::uint64_t key : keys) ++waiting[key];
     }
   }
+  if (started.empty()) return;
+  // Queued at once, so that a worker woken for the first does not sleep again before the next.
+  std::size_t idle = 0;
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    todo_.insert(todo_.end(), started.begin(), started.end());
+    idle = idle_;
+  }
+  if (idle > 1 && started.size() > 1) {
+    todoReady_.notify_all();
+  } else if (idle != 0) {
+    todoReady_.notify_one();
+  }
 }
 
-void RomSession::RowPool::Start(Slot& slot) {
+RomSession::RowWork* RomSession::RowPool::Start(Slot& slot) {
   for (const std::uint64_t key : slot.keys) ++heldKeys_[key];
   slot.state = State::Running;
   slot.work = std::make_unique<RowWork>();
@@ -291,13 +306,7 @@ void RomSession::RowPool::Start(Slot& slot) {
   w.entry = session_.ShownEntry(slot.row);
   w.size = std::max<std::int64_t>(w.entry.RomSize, 0);
   ++queued_;
-  bool idle = false;
-  {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    todo_.push_back(&w);
-    idle = idle_ != 0;
-  }
-  if (idle) todoReady_.notify_one();
+  return &w;
 }
 
 void RomSession::RowPool::AwaitFinished(std::chrono::milliseconds wait) {
