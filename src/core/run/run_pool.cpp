@@ -234,15 +234,16 @@ void RomSession::RowPool::Work(ArchiveHandler* archives) {
 const std::vector<std::uint64_t>& RomSession::RowPool::KeysOf(Slot& slot) {
   if (slot.keyed) return slot.keys;
   slot.keyed = true;
-  const RomFile e = session_.ShownEntry(slot.row);
   std::vector<std::uint64_t>& keys = slot.keys;
   const auto add = [&keys](const std::string& key) {
     const std::uint64_t hash = std::hash<std::string>{}(key);
     if (std::find(keys.begin(), keys.end(), hash) == keys.end()) keys.push_back(hash);
   };
-  if (e.IsPacked && !ownArchives_) add("archives");
+  const bool packed = session_.found_[session_.shown_[slot.row]].archive != SharedPaths::kNone;
+  if (packed && !ownArchives_) add("archives");
   // A verify writes nothing: its entries share no name on disk.
   if (!step_.Writes()) return keys;
+  const RomFile e = session_.ShownEntry(slot.row);
   const CartwhittlerSettings& options = session_.runOptions_;
   const std::string result = OutputFolderFor(options, e) + e.FileName;
   add("name:" + places_.Of(result));
