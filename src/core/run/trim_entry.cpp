@@ -473,8 +473,10 @@ bool RomSession::IsListedSource(const std::string& path) {
   const std::lock_guard<std::mutex> lock(resultsMutex_);
   if (!sourcePlaces_) {
     sourcePlaces_.emplace();
+    // The list is in the walk's order: most images share the folder of the one before.
+    PlaceKeys places;
     for (std::size_t i = 0; i < found_.size(); ++i) {
-      if (!found_[i].IsPacked()) sourcePlaces_->insert(PlaceKey(found_.FullPath(i)));
+      if (!found_[i].IsPacked()) sourcePlaces_->insert(places.Of(found_.FullPath(i)));
     }
   }
   return sourcePlaces_->count(PlaceKey(path)) != 0;
