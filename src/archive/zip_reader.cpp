@@ -175,6 +175,9 @@ bool MeasureDeflated(const File& file, std::int64_t dataPos, std::uint64_t& comp
   std::vector<unsigned char> in(kInflateInputBlock);
   std::vector<unsigned char> out(kInflateOutputBlock);
   std::int64_t pos = dataPos;
+  // Counted here: zlib's own totals are a C long, 32 bits on Windows.
+  std::uint64_t read = 0;
+  std::uint64_t made = 0;
   for (;;) {
     if (s.zs.avail_in == 0) {
       const std::size_t got = file.ReadAt(pos, in.data(), in.size());
@@ -185,13 +188,16 @@ bool MeasureDeflated(const File& file, std::int64_t dataPos, std::uint64_t& comp
     }
     s.zs.next_out = out.data();
     s.zs.avail_out = static_cast<uInt>(out.size());
+    const uInt availIn = s.zs.avail_in;
     const int ret = inflate(&s.zs, Z_NO_FLUSH);
+    read += availIn - s.zs.avail_in;
+    made += out.size() - s.zs.avail_out;
     if (ret == Z_STREAM_END) break;
     if (ret != Z_OK && ret != Z_BUF_ERROR) return false;
     if (ret == Z_BUF_ERROR && s.zs.avail_in != 0) return false;
   }
-  compressed = s.zs.total_in;
-  uncompressed = s.zs.total_out;
+  compressed = read;
+  uncompressed = made;
   return true;
 }
 
