@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <map>
+#include <thread>
 
 #include "core/catalogue/rom_catalogue.h"
 #include "core/run/rom_session.h"
@@ -135,6 +136,29 @@ TEST_F(ParallelRunTest, FourJobsShowWhatOneShows) {
     }
   }
   EXPECT_EQ(files[1], files[0]);
+}
+
+// With one job per core, entries too small to be worth handing to workers are worked on by the
+// run's own thread, one after another; big ones go to the workers.
+TEST_F(ParallelRunTest, OnePerCoreHandsOnlyBigEntriesToWorkers) {
+  if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one processor core";
+  for (const bool big : {false, true}) {
+    const std::string in = dir / (big ? "big" : "small");
+    for (int i = 0; i < 4; ++i) {
+      const std::uint64_t size = big ? (64u << 20) : 65536u;
+      test::WriteImage(in + "/" + std::to_string(i) + ".gba", size, {{0, {0x01, 0x02}}});
+    }
+    test::FakeHost host;
+    RomSession session(host);
+    session.SetJobs(0);
+    session.AddCommandLinePaths({in});
+    bool workers = false;
+    host.onPump = [&](int) { workers = workers || session.ProgressInBytes(); };
+    session.TrimRun();
+    EXPECT_EQ(workers, big) << in;
+    EXPECT_EQ(session.counters().ErrorsCount, 0u) << in;
+    EXPECT_GT(session.counters().TotalSavings, 0) << in;
+  }
 }
 
 // Stop pressed once the first entries are told: the workers end, no temporary file stays, and the

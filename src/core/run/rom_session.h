@@ -103,8 +103,9 @@ class RomSession {
   std::string ShownFile(std::size_t row) const;
   bool HaltRequested() const { return haltRequested_; }
   // How many entries a trim, restore or verify run works on at once: 1 (the default) one after
-  // another; 0 one per processor core. Whatever the number, the log, the counters and the rows'
-  // outcomes come out as one at a time would give them.
+  // another; 0 one per processor core, except for a run of small entries (see WorthWorkers).
+  // Whatever the number, the log, the counters and the rows' outcomes come out as one at a time
+  // would give them.
   void SetJobs(unsigned jobs) { jobs_ = jobs; }
   unsigned Jobs() const;
   // The run under way counts its whole-run bar in bytes (several entries are worked on at once)
@@ -246,6 +247,9 @@ class RomSession {
   // The same walk with several entries worked on at once, on `jobs` threads (run_pool.cpp).
   class RowPool;
   bool WalkRowsParallel(RunStep& step, unsigned jobs);
+  // Whether the run's entries are, on average, big enough that working on several at once pays
+  // for handing them to workers and their outcomes back.
+  bool WorthWorkers(const RunStep& step) const;
   // One entry worked on by a worker thread: its own copy of the entry, and what its work tells
   // the session (log lines, outcomes, counts, boxes), kept to be applied in the list's order.
   struct RowWork;

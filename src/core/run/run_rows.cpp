@@ -1,5 +1,6 @@
 // The run loop every run over the shown rows goes through, and the start and count of the runs
 // that write (see run_step.h).
+#include <algorithm>
 #include <chrono>
 
 #include "core/run/run_step.h"
@@ -46,7 +47,10 @@ void RomSession::RunRows(RunStep& step) {
 }
 
 bool RomSession::WalkRows(RunStep& step) {
-  if (const unsigned jobs = Jobs(); jobs > 1) return WalkRowsParallel(step, jobs);
+  // A number of jobs the user chose is kept; one per core only where it pays.
+  if (const unsigned jobs = Jobs(); jobs > 1 && (jobs_ != 0 || WorthWorkers(step))) {
+    return WalkRowsParallel(step, jobs);
+  }
   // The rows in the order they are shown; the bar and the counts count places of the walk.
   const std::size_t count = ShownCount();
   for (std::size_t place = 0; place < count; ++place) {
@@ -65,6 +69,21 @@ bool RomSession::WalkRows(RunStep& step) {
   }
   // A stop seen inside the last entry ended that entry; the run is no finished run either.
   return !haltRequested_;
+}
+
+bool RomSession::WorthWorkers(const RunStep& step) const {
+  // Handing an entry to a worker and its outcome back costs about what reading 256 KiB does;
+  // the run's own share of each entry (its name, its line) stays on the run's thread either way.
+  constexpr std::int64_t kSmallEntry = 256 * 1024;
+  std::int64_t bytes = 0;
+  std::int64_t rows = 0;
+  for (std::size_t place = 0; place < ShownCount(); ++place) {
+    const std::size_t row = runOrder_[place];
+    if (!RowInRun(row)) continue;
+    bytes += std::max<std::int64_t>(step.WorkBytes(*this, row), 0);
+    ++rows;
+  }
+  return rows > 1 && bytes / rows >= kSmallEntry;
 }
 
 bool RomSession::TrimRunning() const {

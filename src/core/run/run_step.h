@@ -30,6 +30,11 @@ class RomSession::RunStep {
   virtual void Reached(std::size_t place) { (void)place; }
   // The work on shown row `row`, one the run takes.
   virtual void Entry(std::size_t row) = 0;
+  // About how many bytes Entry(row) reads or writes: the image's size unless the step knows
+  // better. It decides whether entries are worth handing to workers (RomSession::SetJobs).
+  virtual std::int64_t WorkBytes(const RomSession& session, std::size_t row) const {
+    return session.ShownSize(row);
+  }
   // After the last entry of a run that was not stopped: before the window is idle again.
   virtual void Finish() {}
   // Then, once it is idle: the closing lines, with the run's time in milliseconds.

@@ -268,6 +268,13 @@ class RomSession::VerifyStep final : public RomSession::RunStep {
     return MakeMessage(CoreMessage::Id::Verifying, {e.FileName});
   }
   void Entry(std::size_t row) override;
+  // A quick verify of a ZIP entry reads its header only.
+  std::int64_t WorkBytes(const RomSession& session, std::size_t row) const override {
+    if (quick_ && session.found_[session.shown_[row]].pack == PackTypes::packZIP) {
+      return static_cast<std::int64_t>(std::tuple_size_v<decltype(ImageDigest::Head)>);
+    }
+    return session.ShownSize(row);
+  }
 
  private:
   // What the image's bytes (or its archive's records) say; nothing when it could not be read or
