@@ -64,14 +64,6 @@ TEST(TrimSafetyTest, PipesNamedLikeImagesAreNeverOpened) {
 TEST(TrimSafetyTest, LinkToTheSourceInTheOutputFolderIsReplacedNotCut) {
   // One case at a time, so that a case that skips does not leave out the next one.
   const auto check = [](bool hardLink) {
-#ifdef _WIN32
-    // The run holds its lock on the source until the copy has its name. Windows replaces a name
-    // whose file others hold open (and let others remove) by a rename with POSIX semantics; Wine
-    // refuses to replace any open file, and the copy fails there (cleanly: nothing is lost).
-    const bool underWine = hardLink && test::WineVersion() != nullptr;
-#else
-    const bool underWine = false;
-#endif
     test::TempDir dir;
     fs::create_directory(dir / "out");
     WriteGba(dir / "in/a.gba", 4096, 100);
@@ -88,7 +80,11 @@ TEST(TrimSafetyTest, LinkToTheSourceInTheOutputFolderIsReplacedNotCut) {
     session.AppSettings().SkipExistingRomss = false;
 
     session.TrimRun();
-    if (underWine) {
+#ifdef _WIN32
+    // The run holds its lock on the source until the copy has its name. Windows replaces a name
+    // whose file others hold open (and let others remove) by a rename with POSIX semantics; Wine
+    // refuses to replace any open file, and the copy fails there (cleanly: nothing is lost).
+    if (hardLink && test::WineVersion() != nullptr) {
       // A clear error, and both names still lead to the whole image.
       EXPECT_THAT(host.RunBody(), ElementsAre("ERROR: Copy failed: " + (dir / "out/a.gba") +
                                               ": The file is in use by another program"));
@@ -98,6 +94,7 @@ TEST(TrimSafetyTest, LinkToTheSourceInTheOutputFolderIsReplacedNotCut) {
       GTEST_SKIP() << "Wine " << test::WineVersion()
                    << " cannot replace a name whose file is open (Windows can)";
     }
+#endif
     EXPECT_THAT(host.RunBody(), ElementsAre("Trimmed 3.90 KB: a.gba")) << hardLink;
     EXPECT_EQ(fs::file_size(dir / "in/a.gba"), 4096u) << hardLink;
     EXPECT_FALSE(fs::is_symlink(dir / "out/a.gba")) << hardLink;
