@@ -84,9 +84,9 @@ for suite in core archive cli; do
   else
     summary+=("$suite: $result: no tests ran")
   fi
-  # Tests with a failed run that are not among the failed at the end.
+  # Tests with a failed run (not a skip) that are not among the failed at the end.
   retried="$(comm -23 \
-    <(sed -n -E 's/^.*Test +#[0-9]+: ([^ ]+) .*\*\*\*.*$/\1/p' "$log" | sort -u) \
+    <(sed -n -E '/\*\*\*Skipped/!s/^.*Test +#[0-9]+: ([^ ]+) .*\*\*\*.*$/\1/p' "$log" | sort -u) \
     <(sed -n '/The following tests FAILED:/,$p' "$log" |
       sed -n -E 's/^[[:space:]]+[0-9]+ - ([^ ]+).*$/\1/p' | sort -u) | paste -sd ' ' -)"
   if [ -n "$retried" ]; then summary+=("  $suite: passed only when run again: $retried"); fi
