@@ -58,8 +58,8 @@ if ! /usr/lib/wine/wineserver -p >"$tmp/wineboot.log" 2>&1 ||
   exit 1
 fi
 
-# A test that fails is run once more: a Wine process now and then dies as it starts, before the
-# test's first line. The summary names every test that passed only the second time, and the
+# A test that fails is run once more: under Wine a test program has failed at its start, before
+# the test's first line. The summary names every test that passed only the second time, and the
 # failed first run stays in the log above it.
 status=0
 summary=()
