@@ -40,7 +40,10 @@ if [ "${CW_WIN_COMPARE:-1}" = 1 ] && [ -z "$linux_cli" ]; then
   linux_cli="$build/linux/src/cli/cartwhittler-cli"
 fi
 
-# A throwaway Wine prefix; one wineserver kept running for all the test programs.
+# A throwaway Wine prefix; one wineserver kept running for all the test programs. It is told to
+# stay before wineboot starts it (a running server cannot be told so): otherwise it and Wine's own
+# services stop whenever no test runs for two seconds and start again under the next test, whose
+# output pipe they then hold, and a test that starts while they stop can fail without a word.
 tmp="$(mktemp -d)"
 export WINEPREFIX="$tmp/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 cleanup() {
@@ -48,16 +51,22 @@ cleanup() {
   rm -rf "$tmp"
 }
 trap cleanup EXIT
-/usr/lib/wine/wine64 wineboot --init >"$tmp/wineboot.log" 2>&1 ||
-  { cat "$tmp/wineboot.log" >&2; exit 1; }
-/usr/lib/wine/wineserver -p || true  # fails when wineboot's server is still there
+mkdir "$WINEPREFIX"
+if ! /usr/lib/wine/wineserver -p >"$tmp/wineboot.log" 2>&1 ||
+   ! /usr/lib/wine/wine64 wineboot --init >>"$tmp/wineboot.log" 2>&1; then
+  cat "$tmp/wineboot.log" >&2
+  exit 1
+fi
 
+# A test that fails is run once more: under Wine a test program has failed at its start, before
+# the test's first line. The summary names every test that passed only the second time, and the
+# failed first run stays in the log above it.
 status=0
 summary=()
 for suite in core archive cli; do
   log="$tmp/ctest-$suite.log"
   if ctest --test-dir "$build" -L "^$suite\$" --output-on-failure --parallel "$jobs" \
-       --timeout 600 >"$log" 2>&1; then
+       --timeout 600 --repeat until-pass:2 >"$log" 2>&1; then
     result="passed"
   else
     result="FAILED"
@@ -75,6 +84,12 @@ for suite in core archive cli; do
   else
     summary+=("$suite: $result: no tests ran")
   fi
+  # Tests with a failed run (not a skip) that are not among the failed at the end.
+  retried="$(comm -23 \
+    <(sed -n -E '/\*\*\*Skipped/!s/^.*Test +#[0-9]+: ([^ ]+) .*\*\*\*.*$/\1/p' "$log" | sort -u) \
+    <(sed -n '/The following tests FAILED:/,$p' "$log" |
+      sed -n -E 's/^[[:space:]]+[0-9]+ - ([^ ]+).*$/\1/p' | sort -u) | paste -sd ' ' -)"
+  if [ -n "$retried" ]; then summary+=("  $suite: passed only when run again: $retried"); fi
 done
 
 if [ "${CW_WIN_COMPARE:-1}" = 1 ]; then

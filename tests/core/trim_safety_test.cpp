@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 
 #include "core/entries/archive_handler.h"
@@ -61,7 +62,8 @@ TEST(TrimSafetyTest, PipesNamedLikeImagesAreNeverOpened) {
 // In the output-folder mode a copy never touches the source, even when the output folder already
 // holds a link to it under the same name.
 TEST(TrimSafetyTest, LinkToTheSourceInTheOutputFolderIsReplacedNotCut) {
-  for (const bool hardLink : {true, false}) {
+  // One case at a time, so that a case that skips does not leave out the next one.
+  const auto check = [](bool hardLink) {
     test::TempDir dir;
     fs::create_directory(dir / "out");
     WriteGba(dir / "in/a.gba", 4096, 100);
@@ -78,11 +80,28 @@ TEST(TrimSafetyTest, LinkToTheSourceInTheOutputFolderIsReplacedNotCut) {
     session.AppSettings().SkipExistingRomss = false;
 
     session.TrimRun();
+#ifdef _WIN32
+    // The run holds its lock on the source until the copy has its name. Windows replaces a name
+    // whose file others hold open (and let others remove) by a rename with POSIX semantics; Wine
+    // refuses to replace any open file, and the copy fails there (cleanly: nothing is lost).
+    if (hardLink && test::WineVersion() != nullptr) {
+      // A clear error, and both names still lead to the whole image.
+      EXPECT_THAT(host.RunBody(), ElementsAre("ERROR: Copy failed: " + (dir / "out/a.gba") +
+                                              ": The file is in use by another program"));
+      EXPECT_EQ(fs::file_size(dir / "in/a.gba"), 4096u);
+      EXPECT_EQ(fs::file_size(dir / "out/a.gba"), 4096u);
+      EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()), 1);
+      GTEST_SKIP() << "Wine " << test::WineVersion()
+                   << " cannot replace a name whose file is open (Windows can)";
+    }
+#endif
     EXPECT_THAT(host.RunBody(), ElementsAre("Trimmed 3.90 KB: a.gba")) << hardLink;
     EXPECT_EQ(fs::file_size(dir / "in/a.gba"), 4096u) << hardLink;
     EXPECT_FALSE(fs::is_symlink(dir / "out/a.gba")) << hardLink;
     EXPECT_EQ(fs::file_size(dir / "out/a.gba"), 100u) << hardLink;
-  }
+  };
+  check(true);
+  check(false);
 }
 
 // The image shrinks after its calculator has read it (another program writes it): cutting it to

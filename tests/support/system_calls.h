@@ -97,6 +97,17 @@ class HeldExclusively {
   HANDLE handle_ = INVALID_HANDLE_VALUE;
 };
 
+// The version of Wine the tests run under, or nullptr on Windows itself. Only for skipping what
+// Wine lacks and Windows has; ntdll exports the name only under Wine.
+inline const char* WineVersion() {
+  const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+  if (ntdll == nullptr) return nullptr;
+  const FARPROC proc = ::GetProcAddress(ntdll, "wine_get_version");
+  if (proc == nullptr) return nullptr;
+  // Through void(*)(), the one cast between function types GCC does not warn about.
+  return reinterpret_cast<const char* (*)()>(reinterpret_cast<void (*)()>(proc))();
+}
+
 // Whether symbolic links can be made in `folder`.
 inline bool CanMakeLinks(const std::filesystem::path& folder) {
   std::error_code error;

@@ -29,6 +29,18 @@ int RefusalErrno(DWORD error, const std::wstring& target) {
   return ::GetLastError() == ERROR_SHARING_VIOLATION ? EBUSY : ErrnoOf(error);
 }
 
+// Whether others hold `path` open: then it cannot be opened without sharing.
+bool HeldOpen(const std::wstring& path) {
+  const HANDLE h =
+      ::CreateFileW(path.c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h != INVALID_HANDLE_VALUE) {
+    ::CloseHandle(h);
+    return false;
+  }
+  return ::GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
 // Renames the open file `from` to `to` with POSIX semantics: a target that others hold open (and
 // let others remove) is replaced all the same, as on a POSIX system. Windows 10 1607 and later on
 // NTFS; false where the system or the file system does not offer it.
@@ -135,6 +147,9 @@ int RenameReplace(const std::string& from, const std::string& to) {
   if (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION) {
     DWORD posixError = 0;
     if (PosixRename(wideFrom, wideTo, posixError)) return 0;
+    // Where that is not offered (some file systems, Wine), an open target is in use, not
+    // forbidden.
+    if (HeldOpen(wideTo)) return EBUSY;
   }
   return RefusalErrno(error, wideTo);
 }
