@@ -267,9 +267,8 @@ constexpr char kOptionsHelp[] = R"(Options:
   --dry-run                decide and log as usual, but change nothing on disk
   --jobs N                 trim, verify, restore: work on N images at once
                            (default: one per processor core, or one at a
-                           time when the images average under 256 KiB; 1
-                           works on one after another); the log is in the
-                           list's order
+                           time for small images; 1 works on one after
+                           another); the log is in the list's order
   --json                   list, verify: print one JSON array
   --human                  list: sizes as the window shows them (4.00 KB)
   --help                   show this text

@@ -30,10 +30,12 @@ class RomSession::RunStep {
   virtual void Reached(std::size_t place) { (void)place; }
   // The work on shown row `row`, one the run takes.
   virtual void Entry(std::size_t row) = 0;
-  // About how many bytes Entry(row) reads or writes: the image's size unless the step knows
-  // better. It decides whether entries are worth handing to workers (RomSession::SetJobs).
+  // About how much work Entry(row) is, in bytes of a file read: the image's size, and eight
+  // times that for an image in an archive (inflating costs about that much more), unless the step
+  // knows better. It decides whether entries are worth handing to workers (RomSession::SetJobs).
   virtual std::int64_t WorkBytes(const RomSession& session, std::size_t row) const {
-    return session.ShownSize(row);
+    const bool packed = session.found_[session.shown_[row]].IsPacked();
+    return session.ShownSize(row) * (packed ? 8 : 1);
   }
   // After the last entry of a run that was not stopped: before the window is idle again.
   virtual void Finish() {}

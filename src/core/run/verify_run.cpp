@@ -273,7 +273,7 @@ class RomSession::VerifyStep final : public RomSession::RunStep {
     if (quick_ && session.found_[session.shown_[row]].pack == PackTypes::packZIP) {
       return static_cast<std::int64_t>(std::tuple_size_v<decltype(ImageDigest::Head)>);
     }
-    return session.ShownSize(row);
+    return RunStep::WorkBytes(session, row);
   }
 
  private:
