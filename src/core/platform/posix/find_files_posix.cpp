@@ -9,29 +9,24 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
-#include <string_view>
 
 #include "core/base/text_util.h"
+#include "core/platform/folder_walk.h"
 
 namespace cw {
 namespace {
 
-enum class Kind { File, Directory, LinkToDirectory, Special };
+using walk_detail::Kind;
+using walk_detail::kPumpEvery;
 
-// Events run every this many entries while one folder is read: a folder of 100,000 files must not
-// hold the window for the whole of it.
-constexpr std::size_t kPumpEvery = 128;
+// One walk, each folder read through its descriptor: kinds from the listing, statuses relative to
+// the folder.
+class Walker final : public walk_detail::FolderWalk {
+ public:
+  using FolderWalk::FolderWalk;
+  void Walk(const std::string& folder) override;
 
-// What one walk needs of its options, worked out once instead of once per entry.
-struct Walker {
-  std::vector<std::string>& list;
-  const FindFilesOptions& o;
-  std::vector<std::int64_t>& sizes;
-  bool& stop;
-  const std::function<void()>& pump;
-  std::string lowerExtensions;
-  bool anyName;
-
+ private:
   // An entry's kind, and its status where that was read for it.
   struct Found {
     Kind kind = Kind::Special;
@@ -39,7 +34,6 @@ struct Walker {
     struct stat st {};
   };
 
-  void Walk(const std::string& folder);
   bool NameTaken(const char* name, std::size_t length) const;
   // The kind of entry `e` of the folder open as `dirFd`; nothing when it went meanwhile, or is a
   // link (dangling or not taken).
@@ -61,31 +55,16 @@ Kind KindOfMode(mode_t mode) {
 
 // The tests that need only the name, so that a file of no interest costs no system call.
 bool Walker::NameTaken(const char* name, std::size_t length) const {
-  if (name[0] == '.' && !o.includeHidden) return false;
-  if (!anyName && ::fnmatch(o.mask.c_str(), name, FNM_PERIOD | FNM_CASEFOLD) != 0) return false;
-  if (o.extensions.empty()) return true;
-  // The extension runs from the last dot on; the text must hold it somewhere, in any case.
-  const char* dot = static_cast<const char*>(::memrchr(name, '.', length));
-  if (dot == nullptr) return false;
-  const std::size_t extLength = length - static_cast<std::size_t>(dot - name);
-  if (extLength > lowerExtensions.size()) return false;
-  char ext[64];
-  if (extLength > sizeof ext) {
-    return lowerExtensions.find(AsciiLower(std::string_view(dot, extLength))) != std::string::npos;
-  }
-  for (std::size_t i = 0; i < extLength; ++i) {
-    const char ch = dot[i];
-    ext[i] = ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
-  }
-  return std::string_view(lowerExtensions).find(std::string_view(ext, extLength)) !=
-         std::string_view::npos;
+  if (name[0] == '.' && !o_.includeHidden) return false;
+  if (!anyName_ && ::fnmatch(o_.mask.c_str(), name, FNM_PERIOD | FNM_CASEFOLD) != 0) return false;
+  return ExtensionTaken(name, length);
 }
 
 std::optional<Walker::Found> Walker::KindOf(int dirFd, const dirent* e, bool taken) const {
   const char* name = e->d_name;
   // The kind from the listing where the file system gives it; else from the entry itself.
   // A link is followed only where it could be taken: a link to a folder is never entered.
-  unsigned char type = o.ignoreEntryTypes ? static_cast<unsigned char>(DT_UNKNOWN) : e->d_type;
+  unsigned char type = o_.ignoreEntryTypes ? static_cast<unsigned char>(DT_UNKNOWN) : e->d_type;
   Found f;
   if (type == DT_UNKNOWN) {
     if (::fstatat(dirFd, name, &f.st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;  // gone
@@ -120,44 +99,27 @@ std::optional<Walker::Found> Walker::KindOf(int dirFd, const dirent* e, bool tak
 
 bool Walker::Take(int dirFd, const std::string& folder, const char* name, std::size_t length,
                   Found& found) {
-  const Kind kind = found.kind;
-  const bool isDir = kind == Kind::Directory || kind == Kind::LinkToDirectory;
-  if (isDir && !o.includeDirectories) return false;
-  if (kind == Kind::Special && !o.includeSystem) return false;
-
+  if (!KindTaken(found.kind)) return false;
   // The size as listed, of the file a link names; a folder counts 0, and so does a file that
   // went away since it was listed.
   std::int64_t size = 0;
-  if (!isDir && (o.matchSize || o.addSizes)) {
+  const bool isDir = found.kind == Kind::Directory || found.kind == Kind::LinkToDirectory;
+  if (!isDir && (o_.matchSize || o_.addSizes)) {
     if (found.haveStat || ::fstatat(dirFd, name, &found.st, 0) == 0) size = found.st.st_size;
   }
-  if (o.matchSize && size != o.size) return false;
   std::string path;
   path.reserve(folder.size() + length);
   path.append(folder).append(name, length);
-  if (o.onFound) {
-    o.onFound(std::move(path), size);
-  } else {
-    list.push_back(std::move(path));
-    if (o.addSizes) sizes.push_back(size);
-  }
-  if (!o.stopAtFirst) return false;
-  stop = true;
-  return true;
+  return Deliver(std::move(path), size);
 }
 
-// `folder` ends with a path delimiter.
 void Walker::Walk(const std::string& folder) {
-  stop = false;
-  if (pump) pump();
+  stop_ = false;
+  if (pump_) pump_();
 
   DIR* dir = ::opendir(folder.c_str());
   if (dir == nullptr) {
-    const int err = errno;
-    if (o.onUnreadable && err != ENOENT && err != ENOTDIR) {
-      o.onUnreadable(folder.size() > 1 ? folder.substr(0, folder.size() - 1) : folder, err);
-    }
-    if (!o.recursive) stop = true;
+    Unreadable(folder, errno);
     return;
   }
   const int dirFd = ::dirfd(dir);
@@ -169,11 +131,11 @@ void Walker::Walk(const std::string& folder) {
   while (const dirent* e = ::readdir(dir)) {
     const char* name = e->d_name;
     if (IsDotOrDotDot(name)) continue;
-    if (pump && ++seen % kPumpEvery == 0) pump();
+    if (pump_ && ++seen % kPumpEvery == 0) pump_();
     const std::size_t length = std::strlen(name);
     const bool taken = NameTaken(name, length);
     // Folders whose name begins with a dot are not entered.
-    const bool mayEnter = o.recursive && name[0] != '.';
+    const bool mayEnter = o_.recursive && name[0] != '.';
     if (!taken && !mayEnter) continue;
 
     std::optional<Found> found = KindOf(dirFd, e, taken);
@@ -191,15 +153,7 @@ void Walker::Walk(const std::string& folder) {
     }
   }
   ::closedir(dir);
-
-  if (!o.recursive) {
-    stop = true;
-    return;
-  }
-  for (const std::string& sub : subfolders) {
-    if (stop) return;
-    Walk(sub);
-  }
+  WalkSubfolders(subfolders);
 }
 
 }  // namespace
@@ -207,14 +161,7 @@ void Walker::Walk(const std::string& folder) {
 void FindFiles(std::vector<std::string>& list, const std::string& folder,
                const FindFilesOptions& options, std::vector<std::int64_t>& sizes, bool& stop,
                const std::function<void()>& pump) {
-  Walker walker{list,
-                options,
-                sizes,
-                stop,
-                pump,
-                AsciiLower(options.extensions),
-                options.mask == "*.*" || options.mask == "*"};
-  walker.Walk(IncludeTrailingPathDelimiter(folder));
+  Walker(list, options, sizes, stop, pump).Walk(IncludeTrailingPathDelimiter(folder));
 }
 
 }  // namespace cw

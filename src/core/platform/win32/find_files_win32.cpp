@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/base/text_util.h"
+#include "core/platform/folder_walk.h"
 #include "core/platform/paths.h"
 #include "core/platform/win32/native_file.h"
 
@@ -17,10 +18,8 @@ bool IsDotOrDotDot(const wchar_t* n);
 
 namespace {
 
-enum class Kind { File, Directory, LinkToDirectory, Special };
-
-// Events run every this many entries while one folder is read.
-constexpr std::size_t kPumpEvery = 128;
+using walk_detail::Kind;
+using walk_detail::kPumpEvery;
 
 char FoldAscii(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -102,32 +101,25 @@ bool MaskMatches(std::string_view mask, std::string_view name, bool atStart = tr
   return name.empty();
 }
 
-struct Walker {
-  std::vector<std::string>& list;
-  const FindFilesOptions& o;
-  std::vector<std::int64_t>& sizes;
-  bool& stop;
-  const std::function<void()>& pump;
-  std::string lowerExtensions;
-  bool anyName;
+// One walk, each folder read in one listing whose entries carry their kind and size.
+class Walker final : public walk_detail::FolderWalk {
+ public:
+  using FolderWalk::FolderWalk;
+  void Walk(const std::string& folder) override;
 
-  void Walk(const std::string& folder);
+ private:
   bool NameTaken(const std::string& name) const;
   // The kind and size of a listed entry; nothing for a link that is not taken or leads nowhere.
   std::optional<Kind> KindOf(const std::string& path, const WIN32_FIND_DATAW& data, bool taken,
                              std::int64_t& size) const;
-  bool Take(const std::string& path, Kind kind, std::int64_t size);
 };
 
 // Hidden entries are those whose name begins with a dot, as on POSIX systems; the hidden
 // attribute is not looked at, so the same names are taken on both.
 bool Walker::NameTaken(const std::string& name) const {
-  if (name[0] == '.' && !o.includeHidden) return false;
-  if (!anyName && !MaskMatches(o.mask, name)) return false;
-  if (o.extensions.empty()) return true;
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string::npos) return false;
-  return lowerExtensions.find(AsciiLower(std::string_view(name).substr(dot))) != std::string::npos;
+  if (name[0] == '.' && !o_.includeHidden) return false;
+  if (!anyName_ && !MaskMatches(o_.mask, name)) return false;
+  return ExtensionTaken(name.data(), name.size());
 }
 
 std::optional<Kind> Walker::KindOf(const std::string& path, const WIN32_FIND_DATAW& data,
@@ -149,68 +141,43 @@ std::optional<Kind> Walker::KindOf(const std::string& path, const WIN32_FIND_DAT
   return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? Kind::Directory : Kind::File;
 }
 
-bool Walker::Take(const std::string& path, Kind kind, std::int64_t size) {
-  const bool isDir = kind == Kind::Directory || kind == Kind::LinkToDirectory;
-  if (isDir && !o.includeDirectories) return false;
-  if (kind == Kind::Special && !o.includeSystem) return false;
-  if (isDir) size = 0;
-  if (o.matchSize && size != o.size) return false;
-  if (o.onFound) {
-    o.onFound(std::string(path), size);
-  } else {
-    list.push_back(path);
-    if (o.addSizes) sizes.push_back(size);
-  }
-  if (!o.stopAtFirst) return false;
-  stop = true;
-  return true;
-}
-
 // `folder` ends with a path delimiter.
 void Walker::Walk(const std::string& folder) {
-  stop = false;
-  if (pump) pump();
+  stop_ = false;
+  if (pump_) pump_();
 
   WIN32_FIND_DATAW data;
   int err = 0;
   const HANDLE find = FindFirst(folder, data, err);
   if (find == INVALID_HANDLE_VALUE) {
-    if (err != 0 && o.onUnreadable && err != ENOENT && err != ENOTDIR) {
-      o.onUnreadable(folder.size() > 1 ? folder.substr(0, folder.size() - 1) : folder, err);
-    }
-    if (!o.recursive) stop = true;
+    Unreadable(folder, err);
     return;
   }
   std::vector<std::string> subfolders;
   std::size_t seen = 0;
   do {
     if (IsDotOrDotDot(data.cFileName)) continue;
-    if (pump && ++seen % kPumpEvery == 0) pump();
+    if (pump_ && ++seen % kPumpEvery == 0) pump_();
     const std::string name = Utf8(data.cFileName);
     const bool taken = NameTaken(name);
     // Folders whose name begins with a dot are not entered.
-    const bool mayEnter = o.recursive && name[0] != '.';
+    const bool mayEnter = o_.recursive && name[0] != '.';
     if (!taken && !mayEnter) continue;
-    const std::string path = folder + name;
+    std::string path = folder + name;
     std::int64_t size = 0;
     const std::optional<Kind> kind = KindOf(path, data, taken, size);
     if (!kind) continue;
     if (mayEnter && *kind == Kind::Directory) subfolders.push_back(path + kPathDelimiter);
-    if (taken && Take(path, *kind, size)) {
+    if (!taken || !KindTaken(*kind)) continue;
+    // A folder counts 0.
+    if (*kind == Kind::Directory || *kind == Kind::LinkToDirectory) size = 0;
+    if (Deliver(std::move(path), size)) {
       ::FindClose(find);
       return;
     }
   } while (::FindNextFileW(find, &data));
   ::FindClose(find);
-
-  if (!o.recursive) {
-    stop = true;
-    return;
-  }
-  for (const std::string& sub : subfolders) {
-    if (stop) return;
-    Walk(sub);
-  }
+  WalkSubfolders(subfolders);
 }
 
 }  // namespace
@@ -218,14 +185,7 @@ void Walker::Walk(const std::string& folder) {
 void FindFiles(std::vector<std::string>& list, const std::string& folder,
                const FindFilesOptions& options, std::vector<std::int64_t>& sizes, bool& stop,
                const std::function<void()>& pump) {
-  Walker walker{list,
-                options,
-                sizes,
-                stop,
-                pump,
-                AsciiLower(options.extensions),
-                options.mask == "*.*" || options.mask == "*"};
-  walker.Walk(IncludeTrailingPathDelimiter(folder));
+  Walker(list, options, sizes, stop, pump).Walk(IncludeTrailingPathDelimiter(folder));
 }
 
 }  // namespace cw
