@@ -1,6 +1,8 @@
 // The portable part of the file layer, over the system's side in posix/ or win32/.
 #include "core/platform/file_io.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 
@@ -155,6 +157,18 @@ std::string PlaceKey(const std::string& path) {
     rest = FsPath(ExtractFileName(parent)) / rest;
     folder = ExtractFilePath(parent);
   }
+}
+
+void CopyContent(const File& in, std::int64_t size, const File& out) {
+  std::int64_t copied = 0;
+  constexpr std::size_t kChunk = 8u << 20;
+  while (copied < size) {
+    const auto want = static_cast<std::size_t>(std::min<std::int64_t>(kChunk, size - copied));
+    const std::size_t got = CopyRange(in, copied, out, want);
+    if (got == 0) ThrowErrno(EIO);  // the source shrank while being copied
+    copied += static_cast<std::int64_t>(got);
+  }
+  if (in.Size() != size) ThrowErrno(EIO);
 }
 
 std::string PlaceKeys::Of(const std::string& path) {

@@ -203,5 +203,8 @@ void KeepPermissionsOf(const File& source, const File& out);
 // Copies up to `count` bytes from `in` at `offset` to the current position of `out`; returns the
 // bytes copied (fewer only at the end of the input). Uses in-kernel copying where it can.
 std::size_t CopyRange(const File& in, std::int64_t offset, const File& out, std::size_t count);
+// Copies the `size` bytes of `in` to the current position of `out`. Throws std::system_error
+// (EIO) when `in` shrank or grew meanwhile: it is then not the file that was copied.
+void CopyContent(const File& in, std::int64_t size, const File& out);
 
 }  // namespace cw

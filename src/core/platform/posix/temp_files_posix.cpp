@@ -279,16 +279,7 @@ void CopyWholeFile(const std::string& source, const std::string& dest) {
   if (::fstat(NativeFile::Fd(in), &st) != 0) ThrowErrno(errno);
   TempFile out(dest);
   const std::int64_t size = st.st_size;
-  std::int64_t copied = 0;
-  constexpr std::size_t kChunk = 8u << 20;
-  while (copied < size) {
-    const auto want = static_cast<std::size_t>(std::min<std::int64_t>(kChunk, size - copied));
-    const std::size_t got = CopyRange(in, copied, out.file(), want);
-    if (got == 0) ThrowErrno(EIO);  // the source shrank while being copied
-    copied += static_cast<std::int64_t>(got);
-  }
-  // A source that grew (or was cut and grew again) meanwhile is not the file that was copied.
-  if (in.Size() != size) ThrowErrno(EIO);
+  CopyContent(in, size, out.file());
   // The owner first: a change of owner clears the set-user and set-group bits. Only root may give
   // a file away; others keep at least the group where they belong to it.
   const bool ownerKept =

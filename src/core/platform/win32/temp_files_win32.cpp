@@ -215,16 +215,7 @@ void CopyWholeFile(const std::string& source, const std::string& dest) {
   const File in = File::OpenRead(source);
   const std::int64_t size = in.Size();
   TempFile out(dest);
-  std::int64_t copied = 0;
-  constexpr std::size_t kChunk = 8u << 20;
-  while (copied < size) {
-    const auto want = static_cast<std::size_t>(std::min<std::int64_t>(kChunk, size - copied));
-    const std::size_t got = CopyRange(in, copied, out.file(), want);
-    if (got == 0) ThrowErrno(EIO);  // the source shrank while being copied
-    copied += static_cast<std::int64_t>(got);
-  }
-  // A source that grew (or was cut and grew again) meanwhile is not the file that was copied.
-  if (in.Size() != size) ThrowErrno(EIO);
+  CopyContent(in, size, out.file());
   // The times and attributes of the source; a file system that refuses them leaves the copy
   // whole all the same. The read-only attribute comes last, once nothing more is written.
   FILE_BASIC_INFO basic{};
