@@ -66,9 +66,9 @@ QVariant RomListModel::data(const QModelIndex& index, int role) const {
     case SortRole:
       // Sizes sort as numbers; a row without a new size sorts before every number.
       if (column == SizeColumn) return qlonglong(session_.ShownSize(row));
-      if (column == NewSizeColumn || column == SavingColumn) {
+      if (column == NewSizeColumn) return qlonglong(session_.ShownOutcome(row).NewSize);
+      if (column == SavingColumn) {
         const RomOutcome& o = session_.ShownOutcome(row);
-        if (column == NewSizeColumn) return qlonglong(o.NewSize);
         return qlonglong(o.NewSize < 0 ? -1 : o.Saving);
       }
       return Text(row, column);

@@ -98,7 +98,9 @@ class RomSession {
   // The parts of shown row `row` that the list's cells show, without making the whole entry.
   const RomOutcome& ShownOutcome(std::size_t row) const { return found_.Outcome(shown_[row]); }
   const std::string& ShownTitle(std::size_t row) const { return found_.Title(shown_[row]); }
-  std::int64_t ShownSize(std::size_t row) const { return found_[shown_[row]].size; }
+  std::int64_t ShownSize(std::size_t row) const { return ShownFound(row).size; }
+  // Shown row `row` as the found list keeps it: name, size, kinds, folder and archive.
+  const FoundEntry& ShownFound(std::size_t row) const { return found_[shown_[row]]; }
   // The file the row is: the image, or the archive that holds it.
   std::string ShownFile(std::size_t row) const;
   bool HaltRequested() const { return haltRequested_; }

@@ -239,8 +239,7 @@ const std::vector<std::uint64_t>& RomSession::RowPool::KeysOf(Slot& slot) {
     const std::uint64_t hash = std::hash<std::string>{}(key);
     if (std::find(keys.begin(), keys.end(), hash) == keys.end()) keys.push_back(hash);
   };
-  const bool packed = session_.found_[session_.shown_[slot.row]].archive != SharedPaths::kNone;
-  if (packed && !ownArchives_) add("archives");
+  if (session_.ShownFound(slot.row).IsPacked() && !ownArchives_) add("archives");
   // A verify writes nothing: its entries share no name on disk.
   if (!step_.Writes()) return keys;
   const RomFile e = session_.ShownEntry(slot.row);

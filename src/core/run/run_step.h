@@ -34,8 +34,8 @@ class RomSession::RunStep {
   // times that for an image in an archive (inflating costs about that much more), unless the step
   // knows better. It decides whether entries are worth handing to workers (RomSession::SetJobs).
   virtual std::int64_t WorkBytes(const RomSession& session, std::size_t row) const {
-    const bool packed = session.found_[session.shown_[row]].IsPacked();
-    return session.ShownSize(row) * (packed ? 8 : 1);
+    const FoundEntry& found = session.ShownFound(row);
+    return found.size * (found.IsPacked() ? 8 : 1);
   }
   // After the last entry of a run that was not stopped: before the window is idle again.
   virtual void Finish() {}

@@ -270,7 +270,7 @@ class RomSession::VerifyStep final : public RomSession::RunStep {
   void Entry(std::size_t row) override;
   // A quick verify of a ZIP entry reads its header only.
   std::int64_t WorkBytes(const RomSession& session, std::size_t row) const override {
-    if (quick_ && session.found_[session.shown_[row]].pack == PackTypes::packZIP) {
+    if (quick_ && session.ShownFound(row).pack == PackTypes::packZIP) {
       return static_cast<std::int64_t>(std::tuple_size_v<decltype(ImageDigest::Head)>);
     }
     return RunStep::WorkBytes(session, row);
