@@ -221,17 +221,25 @@ ArchiveListing ArchiveManager::ScanZipFile(const std::string& archivePath) {
   ArchiveListing listing;
   try {
     ZipArchive.Open(archivePath);
+    std::vector<std::string> names;
+    names.reserve(ZipArchive.Entries().size());
     std::int64_t index = 0;
     for (const TKAZipEntriesEntry& entry : ZipArchive.Entries()) {
-      std::string name = ZipArchive.GetUnicodeFilename(entry);
-      if (Utf8Length(name) >= 5) {
-        listing.entries.push_back({std::move(name),
+      names.push_back(ZipArchive.GetUnicodeFilename(entry));
+      if (Utf8Length(names.back()) >= 5) {
+        listing.entries.push_back({names.back(),
                                    {},
                                    static_cast<std::int64_t>(entry.SizeUncompressed()),
                                    index,
                                    PackTypes::packZIP});
       }
       ++index;
+    }
+    // A verify of these entries reads the same directory: it is kept for it, when it can be.
+    try {
+      if (!names.empty()) KeepZipDirectory(archivePath, std::move(names));
+    } catch (const std::exception&) {
+      zipDirectory_ = ZipDirectory();
     }
   } catch (const std::exception& e) {
     // An archive that cannot be read adds nothing; the scan goes on.
@@ -407,7 +415,32 @@ UnpackResult ArchiveManager::Extract7zRom(const UnpackRequest& request, Progress
   return result;
 }
 
+void ArchiveManager::KeepZipDirectory(const std::string& archivePath,
+                                      std::vector<std::string> names) {
+  zipDirectory_ = ZipDirectory();
+  ZipDirectory read;
+  read.path = archivePath;
+  read.identity = ZipArchive.OpenedFileInfo();
+  // Entries found without a central directory may keep their CRC after their data.
+  read.hasCentralDirectory = ZipArchive.HasCentralDirectory();
+  read.entries = ZipArchive.TakeEntries();
+  read.names = std::move(names);
+  zipDirectory_ = std::move(read);
+}
+
+void ArchiveManager::RunStarts() {
+  zipDirectory_.checkedAt.reset();
+}
+
 ArchiveManager::ZipDirectory& ArchiveManager::ZipDirectoryOf(const std::string& archivePath) {
+  // The path is looked at again at the start of each run and then every so often, not for each
+  // entry: a verify of a large archive's records would spend most of its time on it.
+  constexpr auto kRecheck = std::chrono::milliseconds(50);
+  const auto now = std::chrono::steady_clock::now();
+  if (zipDirectory_.path == archivePath && zipDirectory_.checkedAt &&
+      now - *zipDirectory_.checkedAt < kRecheck) {
+    return zipDirectory_;
+  }
   int error = 0;
   const auto info = StatPath(archivePath, true, &error);
   if (!info) throw std::system_error(error, std::generic_category());
@@ -415,27 +448,24 @@ ArchiveManager::ZipDirectory& ArchiveManager::ZipDirectoryOf(const std::string& 
   const PathInfo& kept = zipDirectory_.identity;
   if (zipDirectory_.path == archivePath && kept.identity == st.identity && kept.size == st.size &&
       kept.modifiedNs == st.modifiedNs && kept.changedNs == st.changedNs) {
+    zipDirectory_.checkedAt = now;
     return zipDirectory_;
   }
   zipDirectory_ = ZipDirectory();
   try {
     ZipArchive.Open(archivePath);
-    ZipDirectory read;
-    read.path = archivePath;
-    read.identity = st;
-    // Entries found without a central directory may keep their CRC after their data.
-    read.hasCentralDirectory = ZipArchive.HasCentralDirectory();
-    read.entries = ZipArchive.Entries();
-    read.names.reserve(read.entries.size());
-    for (const TKAZipEntriesEntry& entry : read.entries) {
-      read.names.push_back(ZipArchive.GetUnicodeFilename(entry));
+    std::vector<std::string> names;
+    names.reserve(ZipArchive.Entries().size());
+    for (const TKAZipEntriesEntry& entry : ZipArchive.Entries()) {
+      names.push_back(ZipArchive.GetUnicodeFilename(entry));
     }
-    zipDirectory_ = std::move(read);
+    KeepZipDirectory(archivePath, std::move(names));
   } catch (...) {
     ZipArchive.Close();
     throw;
   }
   ZipArchive.Close();
+  zipDirectory_.checkedAt = now;
   return zipDirectory_;
 }
 
@@ -463,13 +493,13 @@ std::optional<ImageDigest> ArchiveManager::EntryDigest(PackTypes kind,
     ImageDigest d;
     d.Size = entry.SizeUncompressed();
     d.Crc = entry.Crc32();
-    if (!dir.file) {
+    if (!dir.heads) {
       File f = File::OpenRead(archivePath);
       // Replaced since its directory was read: the unpack will tell.
       if (f.Identity() != dir.identity.identity) return std::nullopt;
-      dir.file.emplace(std::move(f));
+      dir.heads = std::make_unique<ZipHeadReader>(std::move(f));
     }
-    if (TKAZip::ReadEntryHead(*dir.file, entry, d.Head.data(), d.Head.size())) return d;
+    if (dir.heads->Read(entry, d.Head.data(), d.Head.size())) return d;
   } catch (const std::exception&) {
     // Unpacking the entry reports what is wrong with the archive.
   }

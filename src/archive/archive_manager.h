@@ -27,6 +27,7 @@ class ArchiveManager final : public ArchiveHandler {
   std::optional<ImageDigest> EntryDigest(PackTypes kind, const std::string& archivePath,
                                          const std::string& entryName,
                                          std::int64_t entryIndex) override;
+  void RunStarts() override;
 
   // How often an unpack lets pending events run (and so sees a stop request); tests shorten it.
   void SetPumpInterval(std::chrono::milliseconds interval) { pumpInterval_ = interval; }
@@ -46,18 +47,23 @@ class ArchiveManager final : public ArchiveHandler {
   // The item of the 7z archive that Extract7zRom means; -1 when there is none.
   int FindSevenZipItem(const std::string& entryName, std::int64_t entryIndex);
 
-  // The directory of the ZIP archive EntryDigest read last, kept while the file is unchanged: a
-  // verify asks for its entries one after another.
+  // The directory of the ZIP archive scanned or asked for last, kept while the file is unchanged:
+  // a verify asks for its entries one after another.
   struct ZipDirectory {
     std::string path;
     PathInfo identity;
     bool hasCentralDirectory = false;
     std::vector<TKAZipEntriesEntry> entries;
     std::vector<std::string> names;
+    // When the path was last seen to name that same file; never, for a run that has not looked.
+    std::optional<std::chrono::steady_clock::time_point> checkedAt;
     // The archive kept open for reading entries' heads, one after another, once one was read;
     // the same file as `identity` names.
-    std::optional<File> file;
+    std::unique_ptr<ZipHeadReader> heads;
   };
+  // Keeps the directory of the archive ZipArchive has open (read from `archivePath`), with the
+  // names of its entries.
+  void KeepZipDirectory(const std::string& archivePath, std::vector<std::string> names);
   // Reads the directory of `archivePath` unless the one kept is still that file's.
   ZipDirectory& ZipDirectoryOf(const std::string& archivePath);
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <system_error>
+#include <utility>
 
 #include "archive/crc32.h"
 #include "core/base/byte_order.h"
@@ -596,39 +597,99 @@ bool TKAZip::ReadEntry(const TKAZipEntriesEntry& entry, const BlockSink& sink) {
   return true;
 }
 
-bool TKAZip::ReadEntryHead(const File& f, const TKAZipEntriesEntry& entry, std::uint8_t* head,
-                           std::size_t size) {
+PathInfo TKAZip::OpenedFileInfo() const {
+  if (reader_ == nullptr) throw ZipError("No archive is open");
+  return reader_->FZipStream.Info();
+}
+
+std::vector<TKAZipEntriesEntry> TKAZip::TakeEntries() {
+  if (reader_ == nullptr) return {};
+  return std::exchange(reader_->FEntries, {});
+}
+
+// Only as much is inflated as a head needs, so a block the size of an inflate input block holds
+// the local headers and heads of many small entries.
+struct ZipHeadReader::Inflater {
+  InflateStream stream;
+};
+
+ZipHeadReader::ZipHeadReader(File archive) : file_(std::move(archive)) {}
+
+ZipHeadReader::~ZipHeadReader() = default;
+
+std::size_t ZipHeadReader::View(std::int64_t offset, std::size_t count,
+                                const unsigned char*& data) {
+  const bool held = offset >= blockAt_ &&
+                    offset - blockAt_ + static_cast<std::int64_t>(count) <=
+                        static_cast<std::int64_t>(blockLength_);
+  if (!held) {
+    if (block_.size() < std::max(count, kInflateInputBlock)) {
+      block_.resize(std::max(count, kInflateInputBlock));
+    }
+    blockAt_ = offset;
+    blockLength_ = 0;  // kept empty should the read throw
+    blockLength_ = file_.ReadAt(offset, block_.data(), block_.size());
+  }
+  const auto skip = static_cast<std::size_t>(offset - blockAt_);
+  data = block_.data() + skip;
+  return std::min(count, blockLength_ - std::min(skip, blockLength_));
+}
+
+bool ZipHeadReader::Read(const TKAZipEntriesEntry& entry, std::uint8_t* head, std::size_t size) {
   const TCentralDirectoryFile& cd = entry.FCentralDirectoryFile;
   if (!entry.IsSupported()) return false;
-  TLocalFile local;
   const auto at = static_cast<std::int64_t>(cd.RelativeOffsetOfLocalHeader);
-  if (!ReadLocalHeader(f, at, local)) return false;
-  const std::int64_t data = at + static_cast<std::int64_t>(kLocalFixedSize) + local.FilenameLength +
-                            local.ExtraFieldLength;
-  const std::size_t want =
-      static_cast<std::size_t>(std::min<std::uint64_t>(size, cd.UncompressedSize));
-  if (cd.CompressionMethod == 0) return f.ReadAt(data, head, want) == want;
-
-  // Only as much is inflated as the head needs.
-  InflateStream s;
-  std::vector<unsigned char> in(4096);
-  std::int64_t inAt = data;
+  const unsigned char* h = nullptr;
+  if (View(at, kLocalFixedSize, h) != kLocalFixedSize || LoadLe32(h) != kLocalSignature) {
+    return false;
+  }
+  const std::int64_t data = at + static_cast<std::int64_t>(kLocalFixedSize) + LoadLe16(h + 26) +
+                            LoadLe16(h + 28);
+  const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(size, cd.UncompressedSize));
   const std::int64_t inEnd = data + static_cast<std::int64_t>(cd.CompressedSize);
-  s.zs.next_out = head;
-  s.zs.avail_out = static_cast<uInt>(want);
-  while (s.zs.avail_out > 0) {
-    if (s.zs.avail_in == 0) {
-      const auto n = static_cast<std::size_t>(std::min<std::int64_t>(4096, inEnd - inAt));
-      if (n == 0 || f.ReadAt(inAt, in.data(), n) != n) return false;
-      inAt += static_cast<std::int64_t>(n);
-      s.zs.next_in = in.data();
-      s.zs.avail_in = static_cast<uInt>(n);
+  std::int64_t inAt = data;
+  // The bytes of the entry's data from `inAt` on, as many as one view gives.
+  const auto next = [&](const unsigned char*& p) {
+    const auto n = static_cast<std::size_t>(
+        std::min<std::int64_t>(static_cast<std::int64_t>(kInflateInputBlock), inEnd - inAt));
+    const std::size_t got = n == 0 ? 0 : View(inAt, n, p);
+    inAt += static_cast<std::int64_t>(got);
+    return got;
+  };
+  if (cd.CompressionMethod == 0) {
+    std::size_t done = 0;
+    while (done < want) {
+      const unsigned char* p = nullptr;
+      const std::size_t got = next(p);
+      if (got == 0) return false;
+      const std::size_t take = std::min(got, want - done);
+      std::memcpy(head + done, p, take);
+      done += take;
     }
-    const int rc = inflate(&s.zs, Z_NO_FLUSH);
+    return true;
+  }
+  if (!inflater_) {
+    inflater_ = std::make_unique<Inflater>();
+  } else if (inflateReset(&inflater_->stream.zs) != Z_OK) {
+    return false;
+  }
+  z_stream& zs = inflater_->stream.zs;
+  zs.next_out = head;
+  zs.avail_out = static_cast<uInt>(want);
+  zs.avail_in = 0;
+  while (zs.avail_out > 0) {
+    if (zs.avail_in == 0) {
+      const unsigned char* p = nullptr;
+      const std::size_t got = next(p);
+      if (got == 0) return false;
+      zs.next_in = const_cast<unsigned char*>(p);
+      zs.avail_in = static_cast<uInt>(got);
+    }
+    const int rc = inflate(&zs, Z_NO_FLUSH);
     if (rc == Z_STREAM_END) break;
     if (rc != Z_OK) return false;
   }
-  return s.zs.avail_out == 0;
+  return zs.avail_out == 0;
 }
 
 bool TKAZip::Reader::OverlapsAnother(const TKAZipEntriesEntry& entry, std::uint64_t dataEnd) const {

@@ -113,10 +113,10 @@ class TKAZip {
   using BlockSink = std::function<void(const unsigned char* data, std::size_t size)>;
   bool ReadEntry(const TKAZipEntriesEntry& entry, const BlockSink& sink);
 
-  // The first `size` bytes (or fewer, the whole entry) of a supported entry of the archive at
-  // `archivePath`, without unpacking the rest; false when they cannot be read.
-  static bool ReadEntryHead(const File& archive, const TKAZipEntriesEntry& entry,
-                            std::uint8_t* head, std::size_t size);
+  // The status of the open archive's file (what Entries() was read from). Throws when none is open.
+  PathInfo OpenedFileInfo() const;
+  // Hands over the entries read (Entries() is then empty).
+  std::vector<TKAZipEntriesEntry> TakeEntries();
 
   TOnDecompressFile OnDecompressFile;
   // Told the bytes written so far after every block of an unpack, stored or deflated.
@@ -132,6 +132,33 @@ class TKAZip {
   // The open archive and what its parse found.
   class Reader;
   std::unique_ptr<Reader> reader_;
+};
+
+// Reads the first bytes of entries of one archive, one entry after another: the file is read in
+// blocks, so entries that lie together share a read, and one inflater serves every entry.
+class ZipHeadReader {
+ public:
+  explicit ZipHeadReader(File archive);
+  ~ZipHeadReader();
+  ZipHeadReader(const ZipHeadReader&) = delete;
+  ZipHeadReader& operator=(const ZipHeadReader&) = delete;
+
+  const File& Archive() const { return file_; }
+  // The first `size` bytes (or fewer, the whole entry) of a supported entry, without unpacking
+  // the rest; false when they cannot be read. Throws std::system_error for file errors.
+  bool Read(const TKAZipEntriesEntry& entry, std::uint8_t* head, std::size_t size);
+
+ private:
+  // Up to `count` bytes at `offset`, from the block held or from a new one read there; fewer
+  // only at the end of the file.
+  std::size_t View(std::int64_t offset, std::size_t count, const unsigned char*& data);
+
+  struct Inflater;
+  File file_;
+  std::vector<unsigned char> block_;
+  std::int64_t blockAt_ = 0;
+  std::size_t blockLength_ = 0;
+  std::unique_ptr<Inflater> inflater_;
 };
 
 }  // namespace cw

@@ -47,6 +47,15 @@ void CliHost::ProcessEvents() {
     interrupted_ = true;
     if (session_ != nullptr) session_->Stop();
   }
+  // Rows held in their buffer go out once they have waited a moment: a run followed through a
+  // pipe stays current while the next entry takes its time.
+  if (rows_ != nullptr) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastRowsFlush_ >= std::chrono::milliseconds(100)) {
+      rows_->Flush();
+      lastRowsFlush_ = now;
+    }
+  }
   DrawProgress(false);
 }
 

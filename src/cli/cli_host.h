@@ -62,6 +62,7 @@ class CliHost final : public RunHost {
   std::int64_t totalPos_ = 0;
   std::int64_t totalMax_ = 0;
   std::chrono::steady_clock::time_point lastDraw_{};
+  std::chrono::steady_clock::time_point lastRowsFlush_ = std::chrono::steady_clock::now();
 };
 
 }  // namespace cw::cli

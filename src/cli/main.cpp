@@ -174,8 +174,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   const CliOptions& o = *parsed.options;
-  if (o.command == Command::List) {
-    // Rows in large blocks: one write per row would cost a system call each.
+  if (o.command == Command::List || (o.command == Command::Verify && !cw::IsTerminal(stdout))) {
+    // Rows in large blocks: one write per row would cost a system call each. Rows held back
+    // longer than a moment are sent on while the run goes on (CliHost::ProcessEvents).
     static char rows[1 << 16];
     std::setvbuf(stdout, rows, _IOFBF, sizeof rows);
   } else {

@@ -125,6 +125,29 @@ TEST_F(EntryVerifyTest, EachZipEntryIsAnsweredAsItselfFromTheArchiveAsItIsNow) {
   EXPECT_FALSE(Unpacked());
 }
 
+// The heads of many small entries are read in shared blocks of the file: each entry's game code
+// must still be its own, wherever its header and data fall against a block's end.
+TEST_F(EntryVerifyTest, HeadsOfManySmallEntriesAreEachTheirOwn) {
+  std::vector<test::ZipItem> items;
+  std::map<std::string, std::string> expected;
+  const std::string zip = dir / "many.zip";
+  for (unsigned i = 0; i < 600; ++i) {
+    const bool listedCode = i % 3 == 0;
+    const std::string code = listedCode ? "ABCE" : "Z" + std::to_string(100 + i % 900);
+    const test::Dump image = test::Sliced(test::DsDump(code.c_str(), 0, 2048, 0xFF, i + 7),
+                                          520 + (i % 11) * 37);
+    const std::string name = "e" + std::to_string(i) + std::string(i % 13, '_') + ".nds";
+    items.emplace_back(name, image, static_cast<std::uint16_t>(i % 2 == 0 ? 8 : 0));
+    expected[zip + " [" + name + "]"] =
+        listedCode ? "mismatch 1234 - Zipped (listed)" : "unknown  (listed)";
+  }
+  test::WriteBytes(zip, test::BuildZip(items));
+  ASSERT_GT(std::filesystem::file_size(zip), 4u * 64 * kKiB);
+  session.AddRom(zip, 1);
+  EXPECT_EQ(Verify(true), expected);
+  EXPECT_FALSE(Unpacked());
+}
+
 TEST_F(EntryVerifyTest, OtherArchivesAreUnpackedIntoAFolderThatGoesAway) {
   const std::string scratch = dir / "tmp";
   std::filesystem::create_directories(scratch);

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -219,6 +221,57 @@ TEST_F(RomDbTest, BuildWithoutAListSaysSo) {
   EXPECT_TRUE(db.noListAvailable);
   EXPECT_EQ(db.caption, "RomsDB: 0 roms.");
   EXPECT_EQ(db.label, "Rom list by ADVANsCEne ver. 1940");
+}
+
+}  // namespace
+
+namespace test {
+// Made by the ROM list's build step from the samples in data/.
+std::optional<std::span<const BuiltInRelease>> IndexedSample();
+std::optional<std::span<const BuiltInRelease>> IndexedAccents();
+}  // namespace test
+
+namespace {
+
+// What the build step worked out of a list is what the loader reads of each release.
+void ExpectSameReleases(std::span<const BuiltInRelease> built, const RomDatabase& read) {
+  ASSERT_EQ(built.size(), read.entries.size());
+  for (std::size_t i = 0; i < built.size(); ++i) {
+    const BuiltInRelease& b = built[i];
+    const NDSRomDBType& r = read.entries[i];
+    SCOPED_TRACE("release " + std::to_string(i) + ": " + r.Title);
+    EXPECT_EQ(b.releaseNumber, r.ReleaseNumber);
+    EXPECT_EQ(b.romSize, r.RomSize);
+    EXPECT_EQ(b.title, r.Title);
+    EXPECT_EQ(b.serial, r.Serial);
+    EXPECT_EQ(b.hasCrc ? std::optional<std::uint32_t>(b.crc) : std::nullopt, r.RomCRC);
+  }
+}
+
+TEST(RomListIndex, BuildStepReadsTheListAsTheLoaderDoes) {
+  // Item names in any letter case, CDATA, hexadecimal and out-of-range numbers, a value running
+  // into a nested tag, CRCs of the wrong length or digits, a node inside a title, a node cut off.
+  TagText xml;
+  xml.LoadFromStream(ReadText(CW_INDEX_SAMPLE), TextEncoding::Ansi);
+  const RomDatabase read = ReadRomDatabase(xml);
+  ASSERT_EQ(read.entries.size(), 8u);
+  const auto built = test::IndexedSample();
+  ASSERT_TRUE(built.has_value());
+  ExpectSameReleases(*built, read);
+  EXPECT_STREQ((*built)[0].title, "Plain &amp; \"Quoted\" \\Back\\ ?\?=");
+  EXPECT_EQ((*built)[1].releaseNumber, 0x1Fu);
+
+  // Text the loader would convert is left to it.
+  EXPECT_FALSE(test::IndexedAccents().has_value());
+}
+
+TEST_F(RomDbTest, BuiltInReleasesAreWhatTheListReads) {
+  const auto built = BuiltInReleases();
+  ASSERT_TRUE(built.has_value());
+  ExpectSameReleases(*built, LoadRomDatabase(dir_.path().string()));
+  if (CW_ROMLIST_EMBEDDED) {
+    EXPECT_GT(built->size(), 1000u);
+  }
 }
 
 TEST(InflateZlib, ManyBlocks) {

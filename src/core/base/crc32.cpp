@@ -95,7 +95,7 @@ bool HasClmul() {
 constexpr std::uint32_t kReflectedPoly = 0xEDB88320u;
 constexpr std::uint32_t kOne = 0x80000000u;
 
-std::uint32_t MulModP(std::uint32_t a, std::uint32_t b) {
+constexpr std::uint32_t MulModP(std::uint32_t a, std::uint32_t b) {
   std::uint32_t product = 0;
   for (std::uint32_t bit = kOne; bit != 0 && a != 0; bit >>= 1) {
     if ((a & bit) != 0) {
@@ -130,9 +130,12 @@ struct RunTable {
   std::uint32_t shift[8][256];  // x^(8 * v * 256^k) mod P
   std::uint32_t crc[8][256];    // the CRC of v * 256^k bytes of the fill
 
-  explicit RunTable(std::uint8_t fill) {
+  constexpr explicit RunTable(std::uint8_t fill) : shift{}, crc{} {
     std::uint32_t s = kOne >> 8;  // x^8: one byte
-    std::uint32_t c = ZlibCrc(0, &fill, 1);
+    // The CRC of the one byte, bit by bit.
+    std::uint32_t c = 0xFFFFFFFFu ^ fill;
+    for (int i = 0; i < 8; ++i) c = (c & 1u) != 0 ? (c >> 1) ^ kReflectedPoly : c >> 1;
+    c ^= 0xFFFFFFFFu;
     for (int k = 0; k < 8; ++k) {
       shift[k][0] = kOne;
       crc[k][0] = 0;
@@ -146,16 +149,18 @@ struct RunTable {
   }
 };
 
+// The two fills of real images, worked out when the program is built.
+constexpr RunTable kZeroRuns(0x00);
+constexpr RunTable kFFRuns(0xFF);
+
 }  // namespace
 
 std::uint32_t Crc32AppendRun(std::uint32_t crc, std::uint64_t count, std::uint8_t fill) {
-  // The two fills of real images are kept; any other is worked out on the spot.
-  static const auto zeros = std::make_unique<RunTable>(0x00);
-  static const auto ones = std::make_unique<RunTable>(0xFF);
+  // Any fill but the two of real images is worked out on the spot.
   std::unique_ptr<RunTable> other;
-  const RunTable* table = zeros.get();
+  const RunTable* table = &kZeroRuns;
   if (fill == 0xFF) {
-    table = ones.get();
+    table = &kFFRuns;
   } else if (fill != 0x00) {
     other = std::make_unique<RunTable>(fill);
     table = other.get();

@@ -304,19 +304,35 @@ const char* VerifyStateText(VerifyState state) {
 }
 
 std::string ReleaseTitle(const NDSRomDBType& release) {
+  return ReleaseTitle(release.ReleaseNumber, release.Title);
+}
+
+std::string ReleaseTitle(std::uint32_t releaseNumber, std::string_view storedTitle) {
   char number[16];
-  std::snprintf(number, sizeof number, "%.4u", static_cast<unsigned>(release.ReleaseNumber));
-  return std::string(number) + " - " + DecodeXmlEntities(release.Title);
+  std::snprintf(number, sizeof number, "%.4u", static_cast<unsigned>(releaseNumber));
+  return std::string(number) + " - " + DecodeXmlEntities(storedTitle);
+}
+
+void RomCatalogue::AddRelease(std::uint32_t releaseNumber, std::string_view storedTitle,
+                              std::string_view serial, std::uint32_t romSize,
+                              std::optional<std::uint32_t> crc) {
+  const std::string title = ReleaseTitle(releaseNumber, storedTitle);
+  const std::string_view code = GameCodeOfSerial(serial);
+  if (!code.empty()) releaseByGameCode_.emplace(code, title);
+  if (crc && romSize > 0) Add(AddTitle(title), static_cast<std::int64_t>(romSize), *crc, {});
 }
 
 void RomCatalogue::AddBuiltInList(const std::vector<NDSRomDBType>& releases) {
   for (const NDSRomDBType& r : releases) {
-    const std::string title = ReleaseTitle(r);
-    const std::string_view code = GameCodeOfSerial(r.Serial);
-    if (!code.empty()) releaseByGameCode_.emplace(code, title);
-    if (r.RomCRC && r.RomSize > 0) {
-      Add(AddTitle(title), static_cast<std::int64_t>(r.RomSize), *r.RomCRC, {});
-    }
+    AddRelease(r.ReleaseNumber, r.Title, r.Serial, r.RomSize, r.RomCRC);
+  }
+  SortSizes();
+}
+
+void RomCatalogue::AddBuiltInList(std::span<const BuiltInRelease> releases) {
+  for (const BuiltInRelease& r : releases) {
+    AddRelease(r.releaseNumber, r.title, r.serial, r.romSize,
+               r.hasCrc ? std::optional<std::uint32_t>(r.crc) : std::nullopt);
   }
   SortSizes();
 }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -76,6 +77,8 @@ class RomCatalogue {
   // The releases of the built-in list that carry a CRC; their serials also tell a DS image's
   // release by its game code.
   void AddBuiltInList(const std::vector<NDSRomDBType>& releases);
+  // The same from what the build worked out of the list.
+  void AddBuiltInList(std::span<const BuiltInRelease> releases);
   // A Logiqx DAT file, or every .dat, .xml and .zip file directly inside a folder (in name order).
   // A .zip file's DATs are read by `archives`; without it a .zip is refused. A file is read as a
   // stream: of each game only its name and its roms' size, CRC-32, SHA-1 and MD5 are kept. Throws
@@ -115,6 +118,9 @@ class RomCatalogue {
     std::uint32_t length = 0;
   };
 
+  void AddRelease(std::uint32_t releaseNumber, std::string_view storedTitle,
+                  std::string_view serial, std::uint32_t romSize,
+                  std::optional<std::uint32_t> crc);
   friend class DatReader;
   friend class DatStream;
   void AddDatFile(const std::string& path, const DatArchiveReader& archives);
@@ -168,5 +174,7 @@ class DatStream {
 // The release number with at least four digits and the title: "0042 - Title". Entity references
 // of the list's text are decoded.
 std::string ReleaseTitle(const NDSRomDBType& release);
+// The same from a release number and a title as the list stores it.
+std::string ReleaseTitle(std::uint32_t releaseNumber, std::string_view storedTitle);
 
 }  // namespace cw

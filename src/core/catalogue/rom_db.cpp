@@ -22,13 +22,6 @@ namespace {
 
 constexpr std::size_t kInflateBlock = 32 * 1024;
 
-int HexDigitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 struct InflateEnd {
   void operator()(z_stream* s) const { inflateEnd(s); }
 };
@@ -91,26 +84,6 @@ std::string RomListMissingText(const std::vector<std::string>& folders) {
          " and open the list again.";
 }
 
-std::optional<std::uint32_t> RomCrcOfNode(std::string_view nodeData) {
-  constexpr std::string_view kTag = "<romCRC";
-  const std::size_t at = nodeData.find(kTag);
-  if (at == std::string_view::npos || at + kTag.size() >= nodeData.size()) return std::nullopt;
-  const char next = nodeData[at + kTag.size()];
-  if (next != '>' && next != ' ' && next != '\t') return std::nullopt;
-  const std::size_t open = nodeData.find('>', at + kTag.size());
-  if (open == std::string_view::npos) return std::nullopt;
-  const std::size_t close = nodeData.find('<', open);
-  const std::string_view value = nodeData.substr(open + 1, close - open - 1);
-  if (value.size() != 8) return std::nullopt;
-  std::uint32_t crc = 0;
-  for (const char c : value) {
-    const int digit = HexDigitValue(c);
-    if (digit < 0) return std::nullopt;
-    crc = crc << 4 | static_cast<std::uint32_t>(digit);
-  }
-  return crc;
-}
-
 namespace {
 
 // A whole decimal number, nothing for anything else.
@@ -155,17 +128,18 @@ RomDatabase ReadRomDatabase(TagText& xml) {
   return db;
 }
 
+std::string FindRomListOverride(const std::vector<std::string>& folders) {
+  for (const std::string& folder : folders) {
+    const std::string path = RomListOverridePath(folder);
+    if (DirectoryExistsQuiet(folder) && FileExists(path)) return path;
+  }
+  return {};
+}
+
 RomDatabase LoadRomDatabase(const std::vector<std::string>& folders, std::string_view embeddedZ) {
   try {
     TagText xml;
-    std::string overridePath;
-    for (const std::string& folder : folders) {
-      const std::string path = RomListOverridePath(folder);
-      if (DirectoryExistsQuiet(folder) && FileExists(path)) {
-        overridePath = path;
-        break;
-      }
-    }
+    const std::string overridePath = FindRomListOverride(folders);
     bool fromFile = false;
     bool noList = false;
     if (!overridePath.empty()) {

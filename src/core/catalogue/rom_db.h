@@ -4,9 +4,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/base/tag_rules.h"
 
 namespace cw {
 
@@ -56,12 +59,29 @@ struct RomDatabase {
 // The built-in list as a zlib stream; empty in a build made without the list.
 std::string_view EmbeddedRomListZ();
 
+// What a verify takes of one release of the built-in list, worked out from the list when the
+// program was built: the values ReadRomDatabase reads.
+struct BuiltInRelease {
+  std::uint32_t releaseNumber;
+  std::uint32_t romSize;
+  bool hasCrc;
+  std::uint32_t crc;
+  const char* title;  // as stored, entities not decoded
+  const char* serial;
+};
+// The built-in list's releases in list order (none in a build made without the list); nothing
+// when the build could not work them out (a list that is not plain ASCII): the list is then read.
+std::optional<std::span<const BuiltInRelease>> BuiltInReleases();
+
 // Inflates a zlib stream (32 KiB at a time). Throws std::runtime_error with zlib's message when
 // the data is damaged or ends early.
 std::string InflateZlib(std::string_view z);
 
 // The path of the override file in the program's folder.
 std::string RomListOverridePath(const std::string& programFolder);
+
+// The override file in the first of `folders` that holds one; empty when none does.
+std::string FindRomListOverride(const std::vector<std::string>& folders);
 
 // Loads the list as the database window does when it opens: the override file in the first of
 // `folders` that holds one (DataSearchFolders gives them), else the built-in list. Never throws;
@@ -76,10 +96,6 @@ RomDatabase LoadRomDatabase(const std::string& programFolder, std::string_view e
 // Reads the configuration's datVersion and every game from a loaded document into captions and
 // entries.
 RomDatabase ReadRomDatabase(TagText& xml);
-
-// The value of the first <romCRC ...> element of a game node (it carries attributes, so item
-// lookups do not find it): 8 hex digits, or nothing.
-std::optional<std::uint32_t> RomCrcOfNode(std::string_view nodeData);
 
 // "RomsDB: <count> roms."
 std::string RomsDbCaption(std::size_t count);

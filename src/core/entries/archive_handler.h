@@ -110,6 +110,10 @@ class ArchiveHandler {
     return {UnpackResult::Status::Failed, ArchiveFailure::Unspecified, {}};
   }
 
+  // A run over the list begins: what the handler kept of an archive is checked against the file
+  // again before the run uses it.
+  virtual void RunStarts() {}
+
   // The size, CRC-32 and first bytes of the entry (named as for ExtractRom) as the archive's own
   // directory records them, without unpacking it; nothing when the archive keeps no such record
   // (then unpack to check).

@@ -16,56 +16,7 @@ namespace {
 constexpr std::string_view kCDataOpen = "<![CDATA[";
 constexpr std::string_view kCDataClose = "]]>";
 
-void EraseFirst(std::string& s, std::string_view what) {
-  const std::size_t at = s.find(what);
-  if (at != std::string::npos) s.erase(at, what.size());
-}
-
-// Plain ASCII reads the same in every encoding the loaders take (the built-in list is ASCII).
-bool IsAscii(std::string_view s) {
-  unsigned char any = 0;
-  for (char c : s) any |= static_cast<unsigned char>(c);
-  return any < 0x80;
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 }  // namespace
-
-std::optional<std::int32_t> StrToInt32(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size() && s[i] == ' ') ++i;
-  bool negative = false;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
-    negative = s[i] == '-';
-    ++i;
-  }
-  bool hex = false;
-  if (i < s.size() && s[i] == '$') {
-    hex = true;
-    i += 1;
-  } else if (i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
-    hex = true;
-    i += 2;
-  }
-  if (i >= s.size()) return std::nullopt;
-  std::uint64_t magnitude = 0;
-  const std::uint64_t limit = hex ? 0xFFFFFFFFu : (negative ? 0x80000000u : 0x7FFFFFFFu);
-  for (; i < s.size(); ++i) {
-    const int d = hex ? HexDigit(s[i]) : (s[i] >= '0' && s[i] <= '9' ? s[i] - '0' : -1);
-    if (d < 0) return std::nullopt;
-    magnitude = magnitude * (hex ? 16 : 10) + static_cast<std::uint64_t>(d);
-    if (magnitude > limit) return std::nullopt;
-  }
-  auto bits = static_cast<std::uint32_t>(magnitude);
-  if (negative) bits = 0u - bits;
-  return static_cast<std::int32_t>(bits);
-}
 
 TagText::TagText(const std::string& fileName) {
   if (!fileName.empty()) LoadFromFile(fileName);
@@ -91,7 +42,8 @@ void TagText::LoadFromFile(const std::string& path) {
 }
 
 void TagText::LoadFromStream(std::string bytes, TextEncoding encoding) {
-  if (IsAscii(bytes)) {
+  // Plain ASCII reads the same in every encoding the loaders take (the built-in list is ASCII).
+  if (tag_rules::IsAscii(bytes)) {
     data_ = std::move(bytes);
   } else {
     data_ = encoding == TextEncoding::Ansi ? AnsiToUtf8(bytes) : SanitizeUtf8(bytes);
@@ -119,20 +71,8 @@ bool TagText::SetMainNode(std::string_view it) {
   if (data_.empty()) return false;
   entryNode_ = "<" + std::string(it) + ">";
   exitNode_ = "</" + std::string(it) + ">";
-  std::size_t open = data_.find(entryNode_);
-  while (open != std::string::npos) {
-    const std::size_t start = open + entryNode_.size();
-    ++nodes_;
-    nodeLocsStart_.push_back(start);
-    const std::size_t close = data_.find(exitNode_, start);
-    if (close == std::string::npos) {
-      nodeLocsEnd_.push_back(start);  // counted, with empty content
-      break;
-    }
-    nodeLocsEnd_.push_back(close);
-    // The next opening tag is looked for from the node's last content character on.
-    open = data_.find(entryNode_, close == 0 ? 0 : close - 1);
-  }
+  tag_rules::FindNodes(data_, entryNode_, exitNode_, nodeLocsStart_, nodeLocsEnd_);
+  nodes_ = static_cast<std::uint32_t>(nodeLocsStart_.size());
   return nodes_ > 0;
 }
 
@@ -152,31 +92,17 @@ bool TagText::LoadNode(std::int64_t itm) {
   const std::size_t end = nodeLocsEnd_[k];
   nodeData_.assign(data_, start, end > start ? end - start : 0);
   nodeDataLower_.assign(nodeData_);
-  AsciiLowerInPlace(nodeDataLower_);
+  tag_rules::FoldAscii(nodeDataLower_);
   return true;
 }
 
 std::optional<std::string_view> TagText::LocateItem(std::string_view item) const {
   if (data_.empty()) return std::nullopt;
-  const std::string tag = "<" + AsciiLower(item) + ">";
-  const std::size_t at = nodeDataLower_.find(tag);
-  if (at == std::string::npos) return std::nullopt;
-  const std::size_t close = nodeDataLower_.find("</", at);
-  if (close == std::string::npos) return std::nullopt;
-  const std::size_t start = at + tag.size();
-  // A tag that itself begins with "</" ends before its own end: the value is empty.
-  if (close <= start) return std::string_view();
-  return std::string_view(nodeData_).substr(start, close - start);
+  return tag_rules::LocateItem(nodeData_, nodeDataLower_, item);
 }
 
 std::string TagText::GetItem(std::string_view item) const {
-  const auto found = LocateItem(item);
-  if (!found) return {};
-  std::string value(*found);
-  if (value == "<![CDATA[]]>") return {};
-  EraseFirst(value, kCDataOpen);
-  EraseFirst(value, kCDataClose);
-  return value;
+  return tag_rules::ItemText(LocateItem(item));
 }
 
 std::int32_t TagText::GetItemInt(std::string_view item) const {

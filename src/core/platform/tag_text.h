@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/base/tag_rules.h"
+
 namespace cw {
 
 class UserStore;
@@ -55,7 +57,7 @@ class TagText {
   void CloseNode() {}
   // The item's value with a CDATA wrapper removed; empty when missing.
   std::string GetItem(std::string_view item) const;
-  // The item's value as an integer (see StrToInt32); 0 when missing or not an integer.
+  // The item's value as an integer (see StrToInt32 in tag_rules.h); 0 when missing or not an integer.
   std::int32_t GetItemInt(std::string_view item) const;
   // dataValue := (value == "1") when the item exists, else defaultValue.
   void ReadBool(std::string_view item, bool& dataValue, bool defaultValue) const;
@@ -99,12 +101,5 @@ class TagText {
   std::string nodeData_;
   std::string nodeDataLower_;  // nodeData_ with A-Z folded, for the item search
 };
-
-// Integer text as GetItemInt reads it: leading spaces, an optional sign, then decimal digits or
-// hexadecimal digits after "$" or "0x" (or "0X"); nothing may follow. Decimal values must fit a
-// signed 32-bit integer; hexadecimal ones may use all 32 bits and are taken as two's complement
-// ("$FFFFFFFF" is -1). Anything else (empty text, a lone sign, other characters, trailing
-// spaces) gives no value.
-std::optional<std::int32_t> StrToInt32(std::string_view s);
 
 }  // namespace cw

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "core/entries/archive_handler.h"
 #include "core/run/run_step.h"
 
 namespace cw {
@@ -26,6 +27,7 @@ void RomSession::RunRows(RunStep& step) {
   SetProgressPosition(ProgressBar::Total, 0);
   SetProgressMaximum(ProgressBar::Total, lastIndex);
   step.Start();
+  if (archives_ != nullptr) archives_->RunStarts();
   const auto start = std::chrono::steady_clock::now();
 
   const bool finished = WalkRows(step);

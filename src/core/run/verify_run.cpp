@@ -235,6 +235,11 @@ std::string BuildCatalogue(RomCatalogue& catalogue, const std::vector<std::strin
   const DatArchiveReader zipped = archives ? ZippedDatReader(*archives) : DatArchiveReader();
   // The DATs first: a dump both know is named as the DAT the user chose names it.
   for (const std::string& dat : dats) catalogue.AddDat(dat, zipped);
+  // The releases the build worked out of the built-in list spare reading the whole list.
+  if (const auto builtIn = BuiltInReleases(); builtIn && FindRomListOverride(dataFolders).empty()) {
+    catalogue.AddBuiltInList(*builtIn);
+    return {};
+  }
   RomDatabase db = LoadRomDatabase(dataFolders);
   catalogue.AddBuiltInList(db.entries);
   return db.error;
