@@ -55,9 +55,16 @@ bool LoadCatalogue(const CliOptions& options, RomCatalogue& catalogue) {
 // as the log writes them.
 std::string VerifyLine(const RomFile& entry, std::uint32_t crc) {
   const RomOutcome& o = entry.Outcome;
-  return std::string(VerifyKindText(o.Kind)) + (o.Listed ? "-listed" : "") + "\t" +
-         EscapeControlChars(VerifyPathText(entry)) + "\t" + EscapeControlChars(o.Title) + "\t" +
-         CrcText(crc);
+  // Made in one piece: a quick verify of a large archive writes a line every few microseconds.
+  std::string line(VerifyKindText(o.Kind));
+  if (o.Listed) line += "-listed";
+  line += '\t';
+  AppendEscapedControlChars(line, VerifyPathText(entry));
+  line += '\t';
+  AppendEscapedControlChars(line, o.Title);
+  line += '\t';
+  line += CrcText(crc);
+  return line;
 }
 
 int RunVerify(const CliOptions& options) {

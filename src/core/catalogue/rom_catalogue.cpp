@@ -473,6 +473,7 @@ void RomCatalogue::Add(TitleRef title, std::int64_t size, std::uint32_t crc,
   dumps_.push_back(dump);
   sizes_.push_back(size);
   *slot = {crc, position + 1};
+  crcSeen_[(crc & 0xFFFF) >> 6] |= std::uint64_t{1} << (crc & 63);
 }
 
 RomCatalogue::Slot* RomCatalogue::FreeSlot(std::int64_t size, std::uint32_t crc) {
@@ -490,7 +491,9 @@ void RomCatalogue::SortSizes() {
 }
 
 const RomCatalogue::Dump* RomCatalogue::Find(std::int64_t size, std::uint32_t crc) const {
-  if (index_.empty()) return nullptr;
+  // Most look-ups of a cut image's paddings find nothing: the low bits of the CRC tell most of
+  // them without a look into the table.
+  if ((crcSeen_[(crc & 0xFFFF) >> 6] & std::uint64_t{1} << (crc & 63)) == 0) return nullptr;
   const std::size_t mask = index_.size() - 1;
   for (std::size_t i = SlotOf(size, crc, mask);; i = (i + 1) & mask) {
     const Slot& slot = index_[i];

@@ -146,6 +146,8 @@ class RomCatalogue {
   std::vector<Dump> dumps_;
   std::string titles_;  // every title, one after another
   std::vector<Slot> index_;
+  // Bit k set when a dump's CRC-32 has k as its low 16 bits.
+  std::array<std::uint64_t, 1024> crcSeen_{};
   // The sizes of the dumps, each once, ascending (after SortSizes; Add appends unsorted): the
   // candidate full sizes of a cut image are the sizes above its own, each one look-up in index_.
   std::vector<std::int64_t> sizes_;

@@ -400,7 +400,7 @@ bool RomSession::WalkRowsParallel(RunStep& step, unsigned jobs) {
       pool.Committed(*slot);
     }
     SetProgressPosition(ProgressBar::Total, pool.BytesDone());
-    if (const auto row = pool.NextRow()) host_.ShowStatus(step.WorkingText(ShownEntry(*row)));
+    if (const auto row = pool.NextRow()) host_.ShowStatus(step.WorkingText(ShownFound(*row).name));
     host_.ProcessEvents();
   }
   if (!haltRequested_) return true;

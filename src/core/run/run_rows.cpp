@@ -59,7 +59,7 @@ bool RomSession::WalkRows(RunStep& step) {
     const std::size_t row = runOrder_[place];
     SetProgressPosition(ProgressBar::Total, static_cast<std::int64_t>(place));
     step.Reached(place);
-    host_.ShowStatus(step.WorkingText(ShownEntry(row)));
+    host_.ShowStatus(step.WorkingText(ShownFound(row).name));
     host_.ProcessEvents();
     if (haltRequested_) return false;
     if (!RowInRun(row)) continue;
@@ -92,8 +92,8 @@ bool RomSession::TrimRunning() const {
   return runStep_ != nullptr && runStep_->Writes();
 }
 
-CoreMessage RomSession::WriteStep::WorkingText(const RomFile& e) const {
-  return MakeMessage(CoreMessage::Id::Processing, {e.FileName});
+CoreMessage RomSession::WriteStep::WorkingText(const std::string& fileName) const {
+  return MakeMessage(CoreMessage::Id::Processing, {fileName});
 }
 
 void RomSession::WriteStep::Start() {

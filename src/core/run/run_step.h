@@ -22,8 +22,8 @@ class RomSession::RunStep {
   virtual ~RunStep() = default;
   // Whether the run writes images (trim, restore): it then counts in RunCounters.
   virtual bool Writes() const = 0;
-  // The status text while `e` is worked on.
-  virtual CoreMessage WorkingText(const RomFile& e) const = 0;
+  // The status text while the entry of that file name is worked on.
+  virtual CoreMessage WorkingText(const std::string& fileName) const = 0;
   // Once the rows are taken and the window is busy, before the first entry.
   virtual void Start() {}
   // At each place of the walk (counting from 0), whether or not its row is in the run.
@@ -50,7 +50,7 @@ class RomSession::WriteStep : public RomSession::RunStep {
   // `restore`: the counters are a restore's (RunCounters::Restore).
   WriteStep(RomSession& session, bool restore) : session_(session), restore_(restore) {}
   bool Writes() const override { return true; }
-  CoreMessage WorkingText(const RomFile& e) const override;
+  CoreMessage WorkingText(const std::string& fileName) const override;
   void Start() override;
   void Reached(std::size_t place) override;
   void Finish() override;

@@ -269,8 +269,8 @@ class RomSession::VerifyStep final : public RomSession::RunStep {
              bool quick)
       : session_(session), catalogue_(catalogue), onResult_(onResult), quick_(quick) {}
   bool Writes() const override { return false; }
-  CoreMessage WorkingText(const RomFile& e) const override {
-    return MakeMessage(CoreMessage::Id::Verifying, {e.FileName});
+  CoreMessage WorkingText(const std::string& fileName) const override {
+    return MakeMessage(CoreMessage::Id::Verifying, {fileName});
   }
   void Entry(std::size_t row) override;
   // A quick verify of a ZIP entry reads its header only.
@@ -312,7 +312,7 @@ void RomSession::VerifyStep::Entry(std::size_t row) {
   }
   if (outcome) result.Outcome = std::move(*outcome);
   // Kept and handed on in the list's order, from the run's own thread.
-  session_.OnLoopThread([this, row, e = std::move(e), result]() mutable {
+  session_.OnLoopThread([this, row, e = std::move(e), result = std::move(result)]() mutable {
     result.Entry = &e;
     session_.KeepVerifyResult(row, e, result);
     onResult_(result);
