@@ -196,7 +196,7 @@ UnpackResult ArchiveManager::ReadEntry(const UnpackRequest& request, const Block
   ZipArchive.OnBlockWritten = [&](std::int64_t) { progress.CheckStop(); };
   UnpackResult result = Failed(ArchiveFailure::Unspecified);
   try {
-    ZipArchive.Open(request.archivePath);
+    OpenZipFor(request.archivePath);
     if (const TKAZipEntriesEntry* found = FindZipEntry(request.entryName, request.entryIndex)) {
       const auto hand = [&](const unsigned char* data, std::size_t size) {
         if (!consume(reinterpret_cast<const char*>(data), size)) throw UnpackStopped{};
@@ -211,7 +211,8 @@ UnpackResult ArchiveManager::ReadEntry(const UnpackRequest& request, const Block
   } catch (const std::exception& e) {
     result = Failed(ArchiveFailure::ZipError, e.what());
   }
-  ZipArchive.Close();
+  // The archive stays open for the run's next entry, after a read that went through.
+  if (!inRun_ || !result.done()) CloseZip();
   ZipArchive.OnDecompressFile = nullptr;
   ZipArchive.OnBlockWritten = nullptr;
   return result;
@@ -220,6 +221,7 @@ UnpackResult ArchiveManager::ReadEntry(const UnpackRequest& request, const Block
 ArchiveListing ArchiveManager::ScanZipFile(const std::string& archivePath) {
   ArchiveListing listing;
   try {
+    CloseZip();
     ZipArchive.Open(archivePath);
     std::vector<std::string> names;
     names.reserve(ZipArchive.Entries().size());
@@ -246,7 +248,7 @@ ArchiveListing ArchiveManager::ScanZipFile(const std::string& archivePath) {
     listing.failure = ArchiveFailure::ZipError;
     listing.reason = e.what();
   }
-  ZipArchive.Close();
+  CloseZip();
   return listing;
 }
 
@@ -320,6 +322,7 @@ UnpackResult ArchiveManager::ExtractZipRom(const UnpackRequest& request, Progres
   std::vector<std::string> created;
   UnpackResult result = Failed(ArchiveFailure::Unspecified);
   try {
+    CloseZip();
     ZipArchive.Open(request.archivePath);
     if (const TKAZipEntriesEntry* found = FindZipEntry(request.entryName, request.entryIndex)) {
       // An entry stored in folders goes into the same folders under the destination.
@@ -328,7 +331,7 @@ UnpackResult ArchiveManager::ExtractZipRom(const UnpackRequest& request, Progres
       if (ZipArchive.SaveToFile(*found, folder + request.entryName)) {
         result = Finished(UnpackResult::Status::Done);
       }
-      ZipArchive.Close();
+      CloseZip();
       progress.Finish();
     }
   } catch (const ZipDamagedEntry&) {
@@ -340,7 +343,7 @@ UnpackResult ArchiveManager::ExtractZipRom(const UnpackRequest& request, Progres
   } catch (const std::exception& e) {
     result = Failed(ArchiveFailure::ZipError, e.what());
   }
-  ZipArchive.Close();
+  CloseZip();
   ZipArchive.OnDecompressFile = nullptr;
   ZipArchive.OnBlockWritten = nullptr;
   if (!result.done()) RemoveCreatedFolders(created);
@@ -430,29 +433,62 @@ void ArchiveManager::KeepZipDirectory(const std::string& archivePath,
 
 void ArchiveManager::RunStarts() {
   zipDirectory_.checkedAt.reset();
+  openZip_.checkedAt.reset();
+  inRun_ = true;
+}
+
+void ArchiveManager::RunEnds() {
+  // Nothing is held open between runs.
+  inRun_ = false;
+  zipDirectory_.heads.reset();
+  CloseZip();
+}
+
+bool ArchiveManager::StillNames(const std::string& path, KeptArchive& kept) {
+  // The path is looked at again at the start of each run and then every so often, not for each
+  // entry: a verify of a large archive would spend much of its time on it.
+  constexpr auto kRecheck = std::chrono::milliseconds(50);
+  if (kept.path.empty() || kept.path != path) return false;
+  const auto now = std::chrono::steady_clock::now();
+  if (kept.checkedAt && now - *kept.checkedAt < kRecheck) return true;
+  int error = 0;
+  const auto info = StatPath(path, true, &error);
+  if (!info) throw std::system_error(error, std::generic_category());
+  const PathInfo& st = *info;
+  const PathInfo& was = kept.identity;
+  if (was.identity != st.identity || was.size != st.size || was.modifiedNs != st.modifiedNs ||
+      was.changedNs != st.changedNs) {
+    return false;
+  }
+  kept.checkedAt = now;
+  return true;
+}
+
+void ArchiveManager::CloseZip() {
+  ZipArchive.Close();
+  openZip_ = KeptArchive();
+}
+
+void ArchiveManager::OpenZipFor(const std::string& archivePath) {
+  if (StillNames(archivePath, openZip_)) return;
+  CloseZip();
+  ZipArchive.Open(archivePath);
+  try {
+    openZip_.identity = ZipArchive.OpenedFileInfo();
+    openZip_.path = archivePath;
+    openZip_.checkedAt = std::chrono::steady_clock::now();
+  } catch (const std::exception&) {
+    // Nothing could be read from it: nothing is kept.
+    openZip_ = KeptArchive();
+  }
 }
 
 ArchiveManager::ZipDirectory& ArchiveManager::ZipDirectoryOf(const std::string& archivePath) {
-  // The path is looked at again at the start of each run and then every so often, not for each
-  // entry: a verify of a large archive's records would spend most of its time on it.
-  constexpr auto kRecheck = std::chrono::milliseconds(50);
+  if (StillNames(archivePath, zipDirectory_)) return zipDirectory_;
   const auto now = std::chrono::steady_clock::now();
-  if (zipDirectory_.path == archivePath && zipDirectory_.checkedAt &&
-      now - *zipDirectory_.checkedAt < kRecheck) {
-    return zipDirectory_;
-  }
-  int error = 0;
-  const auto info = StatPath(archivePath, true, &error);
-  if (!info) throw std::system_error(error, std::generic_category());
-  const PathInfo& st = *info;
-  const PathInfo& kept = zipDirectory_.identity;
-  if (zipDirectory_.path == archivePath && kept.identity == st.identity && kept.size == st.size &&
-      kept.modifiedNs == st.modifiedNs && kept.changedNs == st.changedNs) {
-    zipDirectory_.checkedAt = now;
-    return zipDirectory_;
-  }
   zipDirectory_ = ZipDirectory();
   try {
+    CloseZip();
     ZipArchive.Open(archivePath);
     std::vector<std::string> names;
     names.reserve(ZipArchive.Entries().size());
@@ -461,10 +497,10 @@ ArchiveManager::ZipDirectory& ArchiveManager::ZipDirectoryOf(const std::string& 
     }
     KeepZipDirectory(archivePath, std::move(names));
   } catch (...) {
-    ZipArchive.Close();
+    CloseZip();
     throw;
   }
-  ZipArchive.Close();
+  CloseZip();
   zipDirectory_.checkedAt = now;
   return zipDirectory_;
 }

@@ -28,6 +28,7 @@ class ArchiveManager final : public ArchiveHandler {
                                          const std::string& entryName,
                                          std::int64_t entryIndex) override;
   void RunStarts() override;
+  void RunEnds() override;
 
   // How often an unpack lets pending events run (and so sees a stop request); tests shorten it.
   void SetPumpInterval(std::chrono::milliseconds interval) { pumpInterval_ = interval; }
@@ -47,16 +48,31 @@ class ArchiveManager final : public ArchiveHandler {
   // The item of the 7z archive that Extract7zRom means; -1 when there is none.
   int FindSevenZipItem(const std::string& entryName, std::int64_t entryIndex);
 
+  // An archive something is kept of while its path names the same unchanged file.
+  struct KeptArchive {
+    std::string path;  // empty: nothing kept
+    PathInfo identity;
+    // When the path was last seen to name that same file; never, for a run that has not looked.
+    std::optional<std::chrono::steady_clock::time_point> checkedAt;
+  };
+  // Whether `path` still names the archive `kept` is of: looked at again at the start of each run
+  // and then every 50 ms, not for each entry. Throws std::system_error when it cannot be looked at.
+  static bool StillNames(const std::string& path, KeptArchive& kept);
+
+  // ZipArchive as ReadEntry left it open, for the run's next entry of the same archive.
+  KeptArchive openZip_;
+  bool inRun_ = false;  // between RunStarts and RunEnds
+  // Opens `archivePath` in ZipArchive unless it is open there still; throws as TKAZip::Open.
+  void OpenZipFor(const std::string& archivePath);
+  // Closes ZipArchive, whoever opened it.
+  void CloseZip();
+
   // The directory of the ZIP archive scanned or asked for last, kept while the file is unchanged:
   // a verify asks for its entries one after another.
-  struct ZipDirectory {
-    std::string path;
-    PathInfo identity;
+  struct ZipDirectory : KeptArchive {
     bool hasCentralDirectory = false;
     std::vector<TKAZipEntriesEntry> entries;
     std::vector<std::string> names;
-    // When the path was last seen to name that same file; never, for a run that has not looked.
-    std::optional<std::chrono::steady_clock::time_point> checkedAt;
     // The archive kept open for reading entries' heads, one after another, once one was read;
     // the same file as `identity` names.
     std::unique_ptr<ZipHeadReader> heads;

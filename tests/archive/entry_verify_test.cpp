@@ -105,24 +105,30 @@ TEST_F(EntryVerifyTest, EachZipEntryIsAnsweredAsItselfFromTheArchiveAsItIsNow) {
   test::Dump altered = cut;
   altered[0x2000] ^= 1;
   const std::string zip = dir / "twins.zip";
-  const auto verifyStates = [&] {
+  const auto verifyStates = [&](bool quick) {
     std::vector<std::string> states;
     session.VerifyRun(
         catalogue,
         [&](const VerifyResult& r) {
           states.push_back(!r.Unreadable ? VerifyStateText(r.Outcome.State) : "error");
         },
-        true);
+        quick);
     return states;
   };
+  const std::vector<std::string> inOrder{"verified-trimmed", "mismatch"};
+  const std::vector<std::string> swapped{"mismatch", "verified-trimmed"};
   test::WriteBytes(zip, test::BuildZip({{"x.nds", cut, 0}, {"x.nds", altered, 0}}));
   session.AddRom(zip, 1);
   ASSERT_EQ(session.RomList().size(), 2u);
-  EXPECT_EQ(verifyStates(), (std::vector<std::string>{"verified-trimmed", "mismatch"}));
-  // The same length and names, the other order.
-  test::WriteBytes(zip, test::BuildZip({{"x.nds", altered, 0}, {"x.nds", cut, 0}}));
-  EXPECT_EQ(verifyStates(), (std::vector<std::string>{"mismatch", "verified-trimmed"}));
-  EXPECT_FALSE(Unpacked());
+  // From the records and from the bytes, each run right after the archive was rewritten with the
+  // same length and names in the other order.
+  for (const bool quick : {true, false}) {
+    SCOPED_TRACE(quick ? "quick" : "reading");
+    test::WriteBytes(zip, test::BuildZip({{"x.nds", cut, 0}, {"x.nds", altered, 0}}));
+    EXPECT_EQ(verifyStates(quick), inOrder);
+    test::WriteBytes(zip, test::BuildZip({{"x.nds", altered, 0}, {"x.nds", cut, 0}}));
+    EXPECT_EQ(verifyStates(quick), swapped);
+  }
 }
 
 // The heads of many small entries are read in shared blocks of the file: each entry's game code

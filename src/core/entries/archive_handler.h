@@ -113,6 +113,8 @@ class ArchiveHandler {
   // A run over the list begins: what the handler kept of an archive is checked against the file
   // again before the run uses it.
   virtual void RunStarts() {}
+  // The run has ended: the handler lets go of any archive it held open for it.
+  virtual void RunEnds() {}
 
   // The size, CRC-32 and first bytes of the entry (named as for ExtractRom) as the archive's own
   // directory records them, without unpacking it; nothing when the archive keeps no such record

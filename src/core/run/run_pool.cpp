@@ -179,6 +179,7 @@ RomSession::RowPool::RowPool(RomSession& session, RunStep& step, unsigned jobs)
   for (unsigned i = 0; i < jobs && ownArchives_; ++i) {
     handlers_.push_back(session.archives_->NewHandler());
     ownArchives_ = handlers_.back() != nullptr;
+    if (ownArchives_) handlers_.back()->RunStarts();
   }
   if (!ownArchives_) handlers_.clear();
   for (unsigned i = 0; i < jobs; ++i) {

@@ -18,6 +18,7 @@ void RomSession::RunRows(RunStep& step) {
   struct StepReset {
     RomSession& session;
     ~StepReset() {
+      if (session.archives_ != nullptr) session.archives_->RunEnds();
       session.runStep_ = nullptr;
       session.workingRow_.reset();
       session.progressInBytes_ = false;
