@@ -47,33 +47,30 @@ cw_build_step_tool(cw_index_tool cw_romlist_index
 set(CW_EMBED_TOOL "${cw_embed_tool}" CACHE INTERNAL "The build step that embeds a file")
 set(CW_INDEX_TOOL "${cw_index_tool}" CACHE INTERNAL "The build step that indexes the ROM list")
 
-# cw_embed_zlib_source(<output.cpp> <input or -> <namespace> <function>)
-function(cw_embed_zlib_source output input ns function)
-  set(deps ${CW_EMBED_TOOL})
+# cw_generated_source(<tool> <verb> <output.cpp> <input or -> <namespace> <function>): runs one of
+# the build steps above on a file (or on none) to make a C++ source.
+function(cw_generated_source tool verb output input ns function)
+  set(deps ${tool})
   if(NOT input STREQUAL "-")
     list(APPEND deps "${input}")
   endif()
   add_custom_command(
     OUTPUT "${output}"
-    COMMAND ${CW_EMBED_TOOL} "${input}" "${output}" ${ns} ${function}
+    COMMAND ${tool} "${input}" "${output}" ${ns} ${function}
     DEPENDS ${deps}
-    COMMENT "Embedding ${function}"
+    COMMENT "${verb} ${function}"
     VERBATIM)
+endfunction()
+
+# cw_embed_zlib_source(<output.cpp> <input or -> <namespace> <function>): the file as a zlib stream.
+function(cw_embed_zlib_source output input ns function)
+  cw_generated_source(${CW_EMBED_TOOL} Embedding "${output}" "${input}" ${ns} ${function})
 endfunction()
 
 # cw_romlist_index_source(<output.cpp> <input or -> <namespace> <function>): the releases of a ROM
 # list as a table (see romlist_index.cpp).
 function(cw_romlist_index_source output input ns function)
-  set(deps ${CW_INDEX_TOOL})
-  if(NOT input STREQUAL "-")
-    list(APPEND deps "${input}")
-  endif()
-  add_custom_command(
-    OUTPUT "${output}"
-    COMMAND ${CW_INDEX_TOOL} "${input}" "${output}" ${ns} ${function}
-    DEPENDS ${deps}
-    COMMENT "Indexing ${function}"
-    VERBATIM)
+  cw_generated_source(${CW_INDEX_TOOL} Indexing "${output}" "${input}" ${ns} ${function})
 endfunction()
 
 if(EXISTS "${CW_ROMLIST_XML}")
