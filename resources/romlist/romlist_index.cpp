@@ -107,9 +107,9 @@ int main(int argc, char** argv) {
   if (releases && !releases->empty()) {
     src << "namespace {\n\nconstexpr cw::BuiltInRelease kReleases[] = {\n";
     for (const Release& r : *releases) {
-      src << "    {" << r.releaseNumber << "u, " << r.romSize << "u, "
-          << (r.crc ? "true" : "false") << ", " << (r.crc ? *r.crc : 0u) << "u, "
-          << Literal(r.title) << ", " << Literal(r.serial) << "},\n";
+      src << "    {" << r.releaseNumber << "u, " << r.romSize << "u, " << (r.crc ? "true" : "false")
+          << ", " << (r.crc ? *r.crc : 0u) << "u, " << Literal(r.title) << ", " << Literal(r.serial)
+          << "},\n";
     }
     src << "};\n\n}  // namespace\n\n";
   }

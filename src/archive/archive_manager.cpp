@@ -424,10 +424,12 @@ void ArchiveManager::KeepZipDirectory(const std::string& archivePath,
   ZipDirectory read;
   read.path = archivePath;
   read.identity = ZipArchive.OpenedFileInfo();
+  auto listing = std::make_shared<ZipListing>();
   // Entries found without a central directory may keep their CRC after their data.
-  read.hasCentralDirectory = ZipArchive.HasCentralDirectory();
-  read.entries = ZipArchive.TakeEntries();
-  read.names = std::move(names);
+  listing->hasCentralDirectory = ZipArchive.HasCentralDirectory();
+  listing->entries = ZipArchive.TakeEntries();
+  listing->names = std::move(names);
+  read.listing = std::move(listing);
   zipDirectory_ = std::move(read);
 }
 
@@ -512,19 +514,20 @@ std::optional<ImageDigest> ArchiveManager::EntryDigest(PackTypes kind,
   if (kind != PackTypes::packZIP) return std::nullopt;
   try {
     ZipDirectory& dir = ZipDirectoryOf(archivePath);
-    if (!dir.hasCentralDirectory) return std::nullopt;
+    if (!dir.listing || !dir.listing->hasCentralDirectory) return std::nullopt;
+    const ZipListing& listing = *dir.listing;
     // As the unpack finds it: the entry at its listed position while it has that name, or
     // without a position the first of that name.
-    std::size_t found = dir.entries.size();
+    std::size_t found = listing.entries.size();
     if (entryIndex >= 0) {
       const auto at = static_cast<std::uint64_t>(entryIndex);
-      if (at < dir.entries.size() && dir.names[at] == entryName) found = at;
+      if (at < listing.entries.size() && listing.names[at] == entryName) found = at;
     } else {
-      found = static_cast<std::size_t>(std::find(dir.names.begin(), dir.names.end(), entryName) -
-                                       dir.names.begin());
+      found = static_cast<std::size_t>(
+          std::find(listing.names.begin(), listing.names.end(), entryName) - listing.names.begin());
     }
-    if (found == dir.entries.size()) return std::nullopt;
-    const TKAZipEntriesEntry& entry = dir.entries[found];
+    if (found == listing.entries.size()) return std::nullopt;
+    const TKAZipEntriesEntry& entry = listing.entries[found];
     if (!entry.IsSupported()) return std::nullopt;
     ImageDigest d;
     d.Size = entry.SizeUncompressed();
@@ -546,6 +549,11 @@ std::unique_ptr<ArchiveHandler> ArchiveManager::NewHandler() const {
   // Each handler keeps its own open archives: one per thread.
   auto other = std::make_unique<ArchiveManager>();
   other->pumpInterval_ = pumpInterval_;
+  // The directory read last is shared, not read again; the other handler looks at the file
+  // itself before it uses it.
+  other->zipDirectory_.path = zipDirectory_.path;
+  other->zipDirectory_.identity = zipDirectory_.identity;
+  other->zipDirectory_.listing = zipDirectory_.listing;
   return other;
 }
 

@@ -69,10 +69,14 @@ class ArchiveManager final : public ArchiveHandler {
 
   // The directory of the ZIP archive scanned or asked for last, kept while the file is unchanged:
   // a verify asks for its entries one after another.
-  struct ZipDirectory : KeptArchive {
+  // What a ZIP archive's directory lists; never changed once read, so handlers share it.
+  struct ZipListing {
     bool hasCentralDirectory = false;
     std::vector<TKAZipEntriesEntry> entries;
     std::vector<std::string> names;
+  };
+  struct ZipDirectory : KeptArchive {
+    std::shared_ptr<const ZipListing> listing;  // never null once read
     // The archive kept open for reading entries' heads, one after another, once one was read;
     // the same file as `identity` names.
     std::unique_ptr<ZipHeadReader> heads;

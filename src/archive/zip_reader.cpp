@@ -619,9 +619,8 @@ ZipHeadReader::~ZipHeadReader() = default;
 
 std::size_t ZipHeadReader::View(std::int64_t offset, std::size_t count,
                                 const unsigned char*& data) {
-  const bool held = offset >= blockAt_ &&
-                    offset - blockAt_ + static_cast<std::int64_t>(count) <=
-                        static_cast<std::int64_t>(blockLength_);
+  const bool held = offset >= blockAt_ && offset - blockAt_ + static_cast<std::int64_t>(count) <=
+                                              static_cast<std::int64_t>(blockLength_);
   if (!held) {
     if (block_.size() < std::max(count, kInflateInputBlock)) {
       block_.resize(std::max(count, kInflateInputBlock));
@@ -643,8 +642,8 @@ bool ZipHeadReader::Read(const TKAZipEntriesEntry& entry, std::uint8_t* head, st
   if (View(at, kLocalFixedSize, h) != kLocalFixedSize || LoadLe32(h) != kLocalSignature) {
     return false;
   }
-  const std::int64_t data = at + static_cast<std::int64_t>(kLocalFixedSize) + LoadLe16(h + 26) +
-                            LoadLe16(h + 28);
+  const std::int64_t data =
+      at + static_cast<std::int64_t>(kLocalFixedSize) + LoadLe16(h + 26) + LoadLe16(h + 28);
   const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(size, cd.UncompressedSize));
   const std::int64_t inEnd = data + static_cast<std::int64_t>(cd.CompressedSize);
   std::int64_t inAt = data;

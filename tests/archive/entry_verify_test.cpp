@@ -140,8 +140,8 @@ TEST_F(EntryVerifyTest, HeadsOfManySmallEntriesAreEachTheirOwn) {
   for (unsigned i = 0; i < 600; ++i) {
     const bool listedCode = i % 3 == 0;
     const std::string code = listedCode ? "ABCE" : "Z" + std::to_string(100 + i % 900);
-    const test::Dump image = test::Sliced(test::DsDump(code.c_str(), 0, 2048, 0xFF, i + 7),
-                                          520 + (i % 11) * 37);
+    const test::Dump image =
+        test::Sliced(test::DsDump(code.c_str(), 0, 2048, 0xFF, i + 7), 520 + (i % 11) * 37);
     const std::string name = "e" + std::to_string(i) + std::string(i % 13, '_') + ".nds";
     items.emplace_back(name, image, static_cast<std::uint16_t>(i % 2 == 0 ? 8 : 0));
     expected[zip + " [" + name + "]"] =
@@ -150,8 +150,25 @@ TEST_F(EntryVerifyTest, HeadsOfManySmallEntriesAreEachTheirOwn) {
   test::WriteBytes(zip, test::BuildZip(items));
   ASSERT_GT(std::filesystem::file_size(zip), 4u * 64 * kKiB);
   session.AddRom(zip, 1);
-  EXPECT_EQ(Verify(true), expected);
+  // With a core to spare the records are read and decided ahead on a second thread; on one job
+  // they are not. The answers are the same.
+  for (const unsigned jobs : {0u, 1u}) {
+    SCOPED_TRACE("jobs " + std::to_string(jobs));
+    session.SetJobs(jobs);
+    EXPECT_EQ(Verify(true), expected);
+  }
   EXPECT_FALSE(Unpacked());
+
+  // A stop part way ends the run there, the thread reading ahead with it.
+  session.SetJobs(0);
+  const int pumped = host.pumps;
+  host.onPump = [&](int pump) {
+    if (pump == pumped + 100) session.Stop();
+  };
+  const auto seen = Verify(true);
+  EXPECT_GT(seen.size(), 50u);
+  EXPECT_LT(seen.size(), 200u);
+  for (const auto& [entry, answer] : seen) EXPECT_EQ(answer, expected.at(entry)) << entry;
 }
 
 TEST_F(EntryVerifyTest, OtherArchivesAreUnpackedIntoAFolderThatGoesAway) {

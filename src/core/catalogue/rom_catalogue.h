@@ -119,8 +119,7 @@ class RomCatalogue {
   };
 
   void AddRelease(std::uint32_t releaseNumber, std::string_view storedTitle,
-                  std::string_view serial, std::uint32_t romSize,
-                  std::optional<std::uint32_t> crc);
+                  std::string_view serial, std::uint32_t romSize, std::optional<std::uint32_t> crc);
   friend class DatReader;
   friend class DatStream;
   void AddDatFile(const std::string& path, const DatArchiveReader& archives);

@@ -57,7 +57,8 @@ class TagText {
   void CloseNode() {}
   // The item's value with a CDATA wrapper removed; empty when missing.
   std::string GetItem(std::string_view item) const;
-  // The item's value as an integer (see StrToInt32 in tag_rules.h); 0 when missing or not an integer.
+  // The item's value as an integer (see StrToInt32 in tag_rules.h); 0 when missing or not an
+  // integer.
   std::int32_t GetItemInt(std::string_view item) const;
   // dataValue := (value == "1") when the item exists, else defaultValue.
   void ReadBool(std::string_view item, bool& dataValue, bool defaultValue) const;

@@ -252,6 +252,8 @@ class RomSession {
   // Whether the run's entries are, on average, big enough that working on several at once pays
   // for handing them to workers and their outcomes back.
   bool WorthWorkers(const RunStep& step) const;
+  // Whether WalkRows hands the run's entries to workers.
+  bool WalksInParallel(const RunStep& step) const;
   // One entry worked on by a worker thread: its own copy of the entry, and what its work tells
   // the session (log lines, outcomes, counts, boxes), kept to be applied in the list's order.
   struct RowWork;

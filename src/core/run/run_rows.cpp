@@ -50,10 +50,7 @@ void RomSession::RunRows(RunStep& step) {
 }
 
 bool RomSession::WalkRows(RunStep& step) {
-  // A number of jobs the user chose is kept; one per core only where it pays.
-  if (const unsigned jobs = Jobs(); jobs > 1 && (jobs_ != 0 || WorthWorkers(step))) {
-    return WalkRowsParallel(step, jobs);
-  }
+  if (WalksInParallel(step)) return WalkRowsParallel(step, Jobs());
   // The rows in the order they are shown; the bar and the counts count places of the walk.
   const std::size_t count = ShownCount();
   for (std::size_t place = 0; place < count; ++place) {
@@ -72,6 +69,11 @@ bool RomSession::WalkRows(RunStep& step) {
   }
   // A stop seen inside the last entry ended that entry; the run is no finished run either.
   return !haltRequested_;
+}
+
+bool RomSession::WalksInParallel(const RunStep& step) const {
+  // A number of jobs the user chose is kept; one per core only where it pays.
+  return Jobs() > 1 && (jobs_ != 0 || WorthWorkers(step));
 }
 
 bool RomSession::WorthWorkers(const RunStep& step) const {

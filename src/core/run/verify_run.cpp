@@ -4,11 +4,14 @@
 #include "core/run/verify_run.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <string_view>
 #include <system_error>
+#include <thread>
 
 #include "core/base/text_util.h"
 #include "core/catalogue/dump_match.h"
@@ -261,6 +264,105 @@ void RomSession::KeepVerifyResult(std::size_t row, RomFile& e, const VerifyResul
   if (outcomeEntry_ == row) outcomeTold_ = true;
 }
 
+namespace {
+
+// A quick verify of many zipped entries, one at a time: while the run's thread handles an entry
+// (its outcome kept, its line written), a second thread reads the records and heads of the
+// entries after it, with an archive layer of its own, and decides them just as the step would.
+// It stays at most kAhead entries ahead, so its memory does not grow with the archive.
+class RecordsAhead {
+ public:
+  struct Item {
+    std::string archive;
+    std::string name;
+    std::int64_t index = -1;
+    RomTypes type = RomTypes::romNone;
+  };
+
+  RecordsAhead(std::unique_ptr<ArchiveHandler> archives, const RomCatalogue& catalogue,
+               std::vector<Item> items)
+      : archives_(std::move(archives)),
+        catalogue_(catalogue),
+        items_(std::move(items)),
+        ring_(kAhead),
+        thread_([this] { Work(); }) {}
+
+  ~RecordsAhead() {
+    stop_.store(true);
+    taken_.fetch_add(kAhead);
+    taken_.notify_all();
+    thread_.join();
+  }
+  RecordsAhead(const RecordsAhead&) = delete;
+  RecordsAhead& operator=(const RecordsAhead&) = delete;
+
+  // The decision for item `k` (asked for in ascending order), as EntryDigest and DecideImage
+  // give it; nothing where the records could not tell.
+  std::optional<VerifyOutcome> Take(std::size_t k) {
+    while (k >= ready_) {
+      ready_ = published_.load(std::memory_order_acquire);
+      if (k < ready_) break;
+      published_.wait(ready_, std::memory_order_acquire);
+    }
+    std::optional<VerifyOutcome> out = std::move(ring_[k % kAhead]);
+    ring_[k % kAhead].reset();
+    // The other thread hears of the taken ones a chunk at a time: one wake-up per chunk at most.
+    if (k + 1 >= told_ + kChunk) {
+      told_ = k + 1;
+      taken_.store(told_, std::memory_order_release);
+      taken_.notify_one();
+    }
+    return out;
+  }
+
+ private:
+  static constexpr std::size_t kAhead = 1024;
+  static constexpr std::size_t kChunk = 64;
+
+  void Work() {
+    archives_->RunStarts();
+    for (std::size_t k = 0; k < items_.size(); ++k) {
+      for (std::size_t taken = taken_.load(std::memory_order_acquire); k >= taken + kAhead;
+           taken = taken_.load(std::memory_order_acquire)) {
+        if (stop_.load()) return;
+        taken_.wait(taken, std::memory_order_acquire);
+      }
+      if (stop_.load()) return;
+      std::optional<VerifyOutcome> out;
+      try {
+        const Item& item = items_[k];
+        if (const auto digest =
+                archives_->EntryDigest(PackTypes::packZIP, item.archive, item.name, item.index)) {
+          out = DecideImage(catalogue_, item.type, *digest);
+        }
+      } catch (...) {
+        // The run's own thread reads the entry instead.
+        out.reset();
+      }
+      ring_[k % kAhead] = std::move(out);
+      // Decisions are told a chunk at a time, and the last ones at once.
+      if ((k + 1) % kChunk == 0 || k + 1 == items_.size()) {
+        published_.store(k + 1, std::memory_order_release);
+        published_.notify_one();
+      }
+    }
+    archives_->RunEnds();
+  }
+
+  std::unique_ptr<ArchiveHandler> archives_;
+  const RomCatalogue& catalogue_;
+  const std::vector<Item> items_;
+  std::vector<std::optional<VerifyOutcome>> ring_;
+  std::atomic<std::size_t> published_{0};  // items decided, told a chunk at a time
+  std::size_t ready_ = 0;                  // what the run's thread last saw of it
+  std::size_t told_ = 0;                   // what the run's thread last told in taken_
+  std::atomic<std::size_t> taken_{0};      // items the run's thread is done with, by chunks
+  std::atomic<bool> stop_{false};
+  std::thread thread_;  // last: started once the rest is ready
+};
+
+}  // namespace
+
 // The verify run's step: each entry read and decided against the catalogue, its result kept on
 // it and handed on; nothing is written, counted or summed up (the callers tally the results).
 class RomSession::VerifyStep final : public RomSession::RunStep {
@@ -272,6 +374,7 @@ class RomSession::VerifyStep final : public RomSession::RunStep {
   CoreMessage WorkingText(const std::string& fileName) const override {
     return MakeMessage(CoreMessage::Id::Verifying, {fileName});
   }
+  void Start() override;
   void Entry(std::size_t row) override;
   // A quick verify of a ZIP entry reads its header only.
   std::int64_t WorkBytes(const RomSession& session, std::size_t row) const override {
@@ -293,7 +396,32 @@ class RomSession::VerifyStep final : public RomSession::RunStep {
   const RomCatalogue& catalogue_;
   const VerifyResultSink& onResult_;
   bool quick_;
+  // In a quick verify of many zipped entries on more than one core: their decisions, made ahead.
+  std::unique_ptr<RecordsAhead> ahead_;
+  std::vector<std::size_t> aheadItem_;  // each shown row's item there; kNoItem for none
+  static constexpr std::size_t kNoItem = static_cast<std::size_t>(-1);
 };
+
+void RomSession::VerifyStep::Start() {
+  RomSession& s = session_;
+  // Worth a thread only for many entries, and only where the walk works on one at a time.
+  constexpr std::size_t kEnoughEntries = 256;
+  if (!quick_ || s.archives_ == nullptr || s.Jobs() < 2 || s.WalksInParallel(*this)) return;
+  std::vector<RecordsAhead::Item> items;
+  std::vector<std::size_t> itemOf(s.ShownCount(), kNoItem);
+  for (std::size_t place = 0; place < s.ShownCount(); ++place) {
+    const std::size_t row = s.runOrder_[place];
+    const FoundEntry& f = s.ShownFound(row);
+    if (!s.RowInRun(row) || f.pack != PackTypes::packZIP || !f.IsPacked()) continue;
+    itemOf[row] = items.size();
+    items.push_back({s.found_.Archive(s.shown_[row]), f.name, f.entryIndex, f.type});
+  }
+  if (items.size() < kEnoughEntries) return;
+  std::unique_ptr<ArchiveHandler> archives = s.archives_->NewHandler();
+  if (!archives) return;
+  aheadItem_ = std::move(itemOf);
+  ahead_ = std::make_unique<RecordsAhead>(std::move(archives), catalogue_, std::move(items));
+}
 
 void RomSession::VerifyStep::Entry(std::size_t row) {
   RomFile e = session_.RowEntry(row);
@@ -325,7 +453,14 @@ std::optional<VerifyOutcome> RomSession::VerifyStep::Decide(const RomFile& e,
   std::optional<ImageDigest> listed;
   ArchiveHandler* archives = s.RowArchives();
   if (quick_ && e.IsPacked && archives != nullptr) {
-    listed = archives->EntryDigest(e.PackType, e.PackedFile, e.FileName, e.EntryIndex);
+    if (ahead_ && s.Working() == nullptr && aheadItem_[result.Row] != kNoItem) {
+      if (std::optional<VerifyOutcome> decided = ahead_->Take(aheadItem_[result.Row])) {
+        result.FromArchiveRecords = true;
+        return decided;
+      }
+    } else {
+      listed = archives->EntryDigest(e.PackType, e.PackedFile, e.FileName, e.EntryIndex);
+    }
   }
   if (listed) {
     // Only the records: no stronger hash can be checked without the bytes.
