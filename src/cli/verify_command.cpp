@@ -53,18 +53,17 @@ bool LoadCatalogue(const CliOptions& options, RomCatalogue& catalogue) {
 
 // One line of four tab-separated fields; tabs and line breaks inside a name or title are written
 // as the log writes them.
-std::string VerifyLine(const RomFile& entry, std::uint32_t crc) {
+void MakeVerifyLine(std::string& line, const RomFile& entry, std::uint32_t crc) {
   const RomOutcome& o = entry.Outcome;
   // Made in one piece: a quick verify of a large archive writes a line every few microseconds.
-  std::string line(VerifyKindText(o.Kind));
+  line.assign(VerifyKindText(o.Kind));
   if (o.Listed) line += "-listed";
   line += '\t';
-  AppendEscapedControlChars(line, VerifyPathText(entry));
+  AppendVerifyPathText(line, entry, AppendEscapedControlChars);
   line += '\t';
   AppendEscapedControlChars(line, o.Title);
   line += '\t';
   line += CrcText(crc);
-  return line;
 }
 
 int RunVerify(const CliOptions& options) {
@@ -75,6 +74,7 @@ int RunVerify(const CliOptions& options) {
   RomSession& session = command.session();
   VerifyTally tally;
   JsonObject array = JsonObject::array();
+  std::string line;  // each image's line, made in the same room
   if (!command.Stopped()) {
     session.VerifyRun(
         catalogue,
@@ -96,7 +96,8 @@ int RunVerify(const CliOptions& options) {
             array.push_back(std::move(o));
           } else {
             // Written as each image is done: a long verify shows its progress in a pipe.
-            command.out().WriteLine(VerifyLine(*r.Entry, r.Outcome.Crc));
+            MakeVerifyLine(line, *r.Entry, r.Outcome.Crc);
+            command.out().WriteLine(line);
           }
         },
         options.quick);

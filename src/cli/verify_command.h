@@ -23,7 +23,7 @@ int RunRestore(const CliOptions& options);
 
 // verify's line for one verified image, read from the outcome it keeps: STATE, PATH, TITLE, CRC
 // separated by tabs. STATE ends in "-listed" when the result comes from the archive's records
-// (verify --quick).
-std::string VerifyLine(const RomFile& entry, std::uint32_t crc);
+// (verify --quick). Made into `line` (emptied first), whose room serves line after line.
+void MakeVerifyLine(std::string& line, const RomFile& entry, std::uint32_t crc);
 
 }  // namespace cw::cli

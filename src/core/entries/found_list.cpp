@@ -110,20 +110,38 @@ void FoundList::GrowKeys(std::size_t entries) {
 }
 
 bool FoundList::Add(const RomFile& e) {
+  if (e.IsPacked) {
+    return AddPacked(e.FileName, e.RomSize, e.RomType, e.PackType, e.FilePath, e.PackedFile,
+                     e.EntryIndex, e.EntryPath);
+  }
   FoundEntry f;
   f.name = e.FileName;
   f.size = e.RomSize;
   f.type = e.RomType;
   f.pack = e.PackType;
   f.folder = paths_.Intern(e.FilePath);
-  if (e.IsPacked) {
-    f.archive = paths_.Intern(e.PackedFile);
-    f.entryIndex = e.EntryIndex;
-    if (!e.EntryPath.empty()) {
-      f.details = std::make_unique<FoundDetails>();
-      f.details->entryPath = e.EntryPath;
-    }
+  return Take(std::move(f));
+}
+
+bool FoundList::AddPacked(std::string name, std::int64_t size, RomTypes type, PackTypes pack,
+                          std::string_view folder, std::string_view archive,
+                          std::int64_t entryIndex, std::string_view entryPath) {
+  FoundEntry f;
+  f.name = std::move(name);
+  f.size = size;
+  f.type = type;
+  f.pack = pack;
+  f.folder = paths_.Intern(folder);
+  f.archive = paths_.Intern(archive);
+  f.entryIndex = entryIndex;
+  if (!entryPath.empty()) {
+    f.details = std::make_unique<FoundDetails>();
+    f.details->entryPath = entryPath;
   }
+  return Take(std::move(f));
+}
+
+bool FoundList::Take(FoundEntry&& f) {
   entries_.push_back(std::move(f));
   if (InsertKey(entries_.size() - 1)) return true;
   entries_.pop_back();

@@ -75,6 +75,11 @@ class FoundList {
   // Takes `e` in (its FilePath, FileName, PackedFile, EntryPath, EntryIndex, sizes and kinds)
   // unless an entry of the same identity (EntryKey) is there already; false then.
   bool Add(const RomFile& e);
+  // The same for an image inside the archive `archive` (in folder `folder`), made of its parts;
+  // `entryPath` empty when it is the name alone.
+  bool AddPacked(std::string name, std::int64_t size, RomTypes type, PackTypes pack,
+                 std::string_view folder, std::string_view archive, std::int64_t entryIndex,
+                 std::string_view entryPath);
   std::size_t size() const { return entries_.size(); }
   bool empty() const { return entries_.empty(); }
   const FoundEntry& operator[](std::size_t i) const { return entries_[i]; }
@@ -100,6 +105,8 @@ class FoundList {
   // Puts entry `i` in the key table unless an entry of its key is there; false then.
   bool InsertKey(std::size_t i);
   void GrowKeys(std::size_t entries);
+  // Keeps `f` unless an entry of its identity is there already; false then.
+  bool Take(FoundEntry&& f);
   FoundDetails& Details(std::size_t i);
   void RebuildKeys();
 

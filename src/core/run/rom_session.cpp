@@ -52,6 +52,15 @@ void RomSession::AddPackedRom(const std::string& pkFile, const std::string& rom,
                               const std::string& entryPath) {
   const RomTypes type = RomTypeForName(rom);
   if (type == RomTypes::romNone) return;
+  if (!onFound_) {
+    // Nothing shows the rows as they are found: only the list's own record of the entry is made
+    // (an archive of many images is taken in quickly).
+    if (found_.AddPacked(rom, rSize, type, packedType, ExtractFilePath(pkFile), pkFile, entryIndex,
+                         entryPath != rom ? std::string_view(entryPath) : std::string_view())) {
+      shown_.push_back(static_cast<std::uint32_t>(found_.size() - 1));
+    }
+    return;
+  }
   RomFile e;
   e.RomType = type;
   e.RomTypeStr = ExtensionTag(rom);

@@ -48,10 +48,23 @@ void VerifyTally::Add(const VerifyResult& result) {
   }
 }
 
-std::string VerifyPathText(const RomFile& entry) {
+void AppendVerifyPathText(std::string& out, const RomFile& entry, TextAppender append) {
+  if (!entry.IsPacked) {
+    append(out, entry.FileFullPath);
+    return;
+  }
   // An entry by its path inside the archive: two entries of one name in different folders are two
   // images, and their lines must say which is which.
-  return entry.IsPacked ? entry.PackedFile + " [" + EntryPathText(entry) + "]" : entry.FileFullPath;
+  append(out, entry.PackedFile);
+  append(out, " [");
+  append(out, EntryPathText(entry));
+  append(out, "]");
+}
+
+std::string VerifyPathText(const RomFile& entry) {
+  std::string out;
+  AppendVerifyPathText(out, entry, [](std::string& o, std::string_view piece) { o.append(piece); });
+  return out;
 }
 
 namespace {
