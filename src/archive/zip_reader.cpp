@@ -637,6 +637,9 @@ std::size_t ZipHeadReader::View(std::int64_t offset, std::size_t count,
 bool ZipHeadReader::Read(const TKAZipEntriesEntry& entry, std::uint8_t* head, std::size_t size) {
   const TCentralDirectoryFile& cd = entry.FCentralDirectoryFile;
   if (!entry.IsSupported()) return false;
+  // Offsets and sizes come from the archive: none may reach past what a file offset can hold.
+  constexpr std::uint64_t kFar = std::uint64_t{1} << 62;
+  if (cd.RelativeOffsetOfLocalHeader >= kFar || cd.CompressedSize >= kFar) return false;
   const auto at = static_cast<std::int64_t>(cd.RelativeOffsetOfLocalHeader);
   const unsigned char* h = nullptr;
   if (View(at, kLocalFixedSize, h) != kLocalFixedSize || LoadLe32(h) != kLocalSignature) {
@@ -645,14 +648,14 @@ bool ZipHeadReader::Read(const TKAZipEntriesEntry& entry, std::uint8_t* head, st
   const std::int64_t data =
       at + static_cast<std::int64_t>(kLocalFixedSize) + LoadLe16(h + 26) + LoadLe16(h + 28);
   const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(size, cd.UncompressedSize));
-  const std::int64_t inEnd = data + static_cast<std::int64_t>(cd.CompressedSize);
   std::int64_t inAt = data;
+  std::uint64_t inLeft = cd.CompressedSize;
   // The bytes of the entry's data from `inAt` on, as many as one view gives.
   const auto next = [&](const unsigned char*& p) {
-    const auto n = static_cast<std::size_t>(
-        std::min<std::int64_t>(static_cast<std::int64_t>(kInflateInputBlock), inEnd - inAt));
+    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kInflateInputBlock, inLeft));
     const std::size_t got = n == 0 ? 0 : View(inAt, n, p);
     inAt += static_cast<std::int64_t>(got);
+    inLeft -= got;
     return got;
   };
   if (cd.CompressionMethod == 0) {
