@@ -80,8 +80,19 @@ std::vector<std::string> CreateSubfolders(const std::string& base,
         }
       } else if (error == ENOENT) {
         error = MakeFolder(path);
-        if (error != 0) throw std::system_error(error, std::generic_category(), path);
-        created.push_back(path);
+        if (error == EEXIST) {
+          // Made meanwhile, by another unpack of the same run into the same folders: taken as
+          // found, when it is a real folder.
+          const auto made = StatPath(path, false, &error);
+          if (!made) throw std::system_error(error, std::generic_category(), path);
+          if (made->kind != PathKind::Folder) {
+            throw std::system_error(ENOTDIR, std::generic_category(), path);
+          }
+        } else if (error != 0) {
+          throw std::system_error(error, std::generic_category(), path);
+        } else {
+          created.push_back(path);
+        }
       } else {
         throw std::system_error(error, std::generic_category(), path);
       }
@@ -211,7 +222,8 @@ UnpackResult ArchiveManager::ReadEntry(const UnpackRequest& request, const Block
   } catch (const std::exception& e) {
     result = Failed(ArchiveFailure::ZipError, e.what());
   }
-  // The archive stays open for the run's next entry, after a read that went through.
+  // The archive stays open for the run's next entry, after a read that went through (the run's
+  // end closes it).
   if (!inRun_ || !result.done()) CloseZip();
   ZipArchive.OnDecompressFile = nullptr;
   ZipArchive.OnBlockWritten = nullptr;
@@ -322,8 +334,7 @@ UnpackResult ArchiveManager::ExtractZipRom(const UnpackRequest& request, Progres
   std::vector<std::string> created;
   UnpackResult result = Failed(ArchiveFailure::Unspecified);
   try {
-    CloseZip();
-    ZipArchive.Open(request.archivePath);
+    OpenZipFor(request.archivePath);
     if (const TKAZipEntriesEntry* found = FindZipEntry(request.entryName, request.entryIndex)) {
       // An entry stored in folders goes into the same folders under the destination.
       created = CreateSubfolders(folder, request.entryName);
@@ -331,7 +342,6 @@ UnpackResult ArchiveManager::ExtractZipRom(const UnpackRequest& request, Progres
       if (ZipArchive.SaveToFile(*found, folder + request.entryName)) {
         result = Finished(UnpackResult::Status::Done);
       }
-      CloseZip();
       progress.Finish();
     }
   } catch (const ZipDamagedEntry&) {
@@ -343,7 +353,8 @@ UnpackResult ArchiveManager::ExtractZipRom(const UnpackRequest& request, Progres
   } catch (const std::exception& e) {
     result = Failed(ArchiveFailure::ZipError, e.what());
   }
-  CloseZip();
+  // As for ReadEntry: open for the run's next entry, after an unpack that went through.
+  if (!inRun_ || !result.done()) CloseZip();
   ZipArchive.OnDecompressFile = nullptr;
   ZipArchive.OnBlockWritten = nullptr;
   if (!result.done()) RemoveCreatedFolders(created);

@@ -59,7 +59,8 @@ class ArchiveManager final : public ArchiveHandler {
   // and then every 50 ms, not for each entry. Throws std::system_error when it cannot be looked at.
   static bool StillNames(const std::string& path, KeptArchive& kept);
 
-  // ZipArchive as ReadEntry left it open, for the run's next entry of the same archive.
+  // ZipArchive as ReadEntry or ExtractZipRom left it open, for the run's next entry of the same
+  // archive.
   KeptArchive openZip_;
   bool inRun_ = false;  // between RunStarts and RunEnds
   // Opens `archivePath` in ZipArchive unless it is open there still; throws as TKAZip::Open.

@@ -7,6 +7,9 @@
 #include <chrono>
 #include <filesystem>
 #include <set>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "archive_builders.h"
 #include "core/base/text_util.h"
@@ -426,6 +429,61 @@ TEST_F(ZipFoldersTest, DotAndEmptyFolderPartsAreHarmless) {
   EXPECT_EQ(session.counters().ErrorsCount, 0u);
   EXPECT_EQ(std::filesystem::file_size(test::JoinPath(in, "roms/a.gba")), 2 * kMiB);
   EXPECT_EQ(std::filesystem::file_size(test::JoinPath(in, "roms/b.gba")), 2 * kMiB);
+}
+
+// Two unpacks of one run into the same new folders, at once: the one that finds a folder the
+// other has just made takes it as found (and does not count it as its own to remove).
+TEST_F(ZipFoldersTest, FoldersMadeAtOnceByTwoUnpacksAreTakenByBoth) {
+  for (int round = 0; round < 50; ++round) {
+    const std::string base = dir / ("round" + std::to_string(round));
+    std::filesystem::create_directories(base);
+    std::vector<std::string> made[2];
+    std::string failed[2];
+    std::vector<std::thread> unpacks;
+    for (int k = 0; k < 2; ++k) {
+      unpacks.emplace_back([&, k] {
+        try {
+          made[k] = CreateSubfolders(base, "set/deep/x" + std::to_string(k) + ".gba");
+        } catch (const std::exception& e) {
+          failed[k] = e.what();
+        }
+      });
+    }
+    for (std::thread& t : unpacks) t.join();
+    EXPECT_EQ(failed[0] + failed[1], "") << "round " << round;
+    EXPECT_EQ(made[0].size() + made[1].size(), 2u) << "round " << round;
+    EXPECT_TRUE(std::filesystem::is_directory(base + "/set/deep"));
+  }
+}
+
+// A run keeps the archive it unpacks from open from one entry to the next; once it ends, nothing
+// holds the archive open (it may be moved, replaced or deleted).
+TEST_F(ZipFoldersTest, NoArchiveIsHeldOpenOnceTheRunHasEnded) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the open files are looked for in /proc";
+#endif
+  const std::string archive = test::JoinPath(in, "set.zip");
+  test::WriteBytes(archive, test::BuildZip({{"roms/a.gba", GbaImage()},
+                                            {"roms/b.gba", GbaImage()},
+                                            {"roms/c.gba", GbaImage()}}));
+  const auto heldOpen = [&] {
+    int held = 0;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+      std::error_code error;
+      if (std::filesystem::read_symlink(fd.path(), error) == archive) ++held;
+    }
+    return held;
+  };
+  session.ScanFolder(in);
+  RomCatalogue catalogue;
+  for (const bool quick : {true, false}) {
+    session.VerifyRun(
+        catalogue, [](const VerifyResult&) {}, quick);
+    EXPECT_EQ(heldOpen(), 0) << (quick ? "quick verify" : "verify");
+  }
+  session.TrimRun();
+  EXPECT_EQ(session.counters().ErrorsCount, 0u);
+  EXPECT_EQ(heldOpen(), 0) << "trim";
 }
 
 TEST_F(ZipFoldersTest, FolderThatIsALinkIsNotFollowed) {
