@@ -4,43 +4,34 @@
 //   embed_zlib INPUT|- OUTPUT.cpp NAMESPACE FUNCTION
 #include <zlib.h>
 
-#include <cstdio>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "build_step.h"
+
 int main(int argc, char** argv) {
-  if (argc != 5) {
-    std::cerr << "usage: embed_zlib INPUT|- OUTPUT.cpp NAMESPACE FUNCTION\n";
-    return 2;
-  }
-  const std::string input = argv[1];
-  const std::string output = argv[2];
-  const std::string ns = argv[3];
-  const std::string function = argv[4];
+  constexpr char kStep[] = "embed_zlib";
+  const auto args = build_step::ParseArgs(kStep, argc, argv);
+  if (!args) return 2;
 
   std::vector<unsigned char> packed;
-  if (input != "-") {
-    std::ifstream in(input, std::ios::binary);
-    if (!in) {
-      std::cerr << "embed_zlib: cannot read " << input << "\n";
-      return 1;
-    }
-    const std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    uLongf size = compressBound(static_cast<uLong>(raw.size()));
+  if (args->input != "-") {
+    const std::optional<std::string> raw = build_step::ReadInput(kStep, args->input);
+    if (!raw) return 1;
+    uLongf size = compressBound(static_cast<uLong>(raw->size()));
     packed.resize(size);
-    const int rc = compress2(packed.data(), &size, reinterpret_cast<const Bytef*>(raw.data()),
-                             static_cast<uLong>(raw.size()), Z_BEST_COMPRESSION);
+    const int rc = compress2(packed.data(), &size, reinterpret_cast<const Bytef*>(raw->data()),
+                             static_cast<uLong>(raw->size()), Z_BEST_COMPRESSION);
     if (rc != Z_OK) {
-      std::cerr << "embed_zlib: compression failed: " << zError(rc) << "\n";
+      std::cerr << kStep << ": compression failed: " << zError(rc) << "\n";
       return 1;
     }
     packed.resize(size);
   }
 
+  const std::string& ns = args->ns;
   std::ostringstream src;
   src << "// Generated at build time by embed_zlib; not to be edited or committed.\n"
       << "#include <string_view>\n\nnamespace {\n\nconst unsigned char kBytes[] = {";
@@ -49,16 +40,8 @@ int main(int argc, char** argv) {
     if (i % 20 == 0) src << "\n";
     src << static_cast<unsigned>(packed[i]) << ",";
   }
-  src << "\n};\n\n}  // namespace\n\nnamespace " << ns << " {\n\nstd::string_view " << function
-      << "() {\n  return {reinterpret_cast<const char*>(kBytes), " << packed.size()
-      << "u};\n}\n\n}  // namespace " << ns << "\n";
-
-  std::ofstream out(output, std::ios::binary | std::ios::trunc);
-  out << src.str();
-  out.close();
-  if (!out) {
-    std::cerr << "embed_zlib: cannot write " << output << "\n";
-    return 1;
-  }
-  return 0;
+  src << "\n};\n\n}  // namespace\n\nnamespace " << ns << " {\n\nstd::string_view "
+      << args->function << "() {\n  return {reinterpret_cast<const char*>(kBytes), "
+      << packed.size() << "u};\n}\n\n}  // namespace " << ns << "\n";
+  return build_step::WriteOutput(kStep, args->output, src.str()) ? 0 : 1;
 }

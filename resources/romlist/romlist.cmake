@@ -39,10 +39,11 @@ function(cw_build_step_tool variable name)
 endfunction()
 
 cw_build_step_tool(cw_embed_tool cw_embed_zlib SOURCE "${CMAKE_CURRENT_LIST_DIR}/embed_zlib.cpp"
-                   HOST_LIBS -lz LIBS ZLIB::ZLIB)
+                   DEPENDS "${CMAKE_CURRENT_LIST_DIR}/build_step.h" HOST_LIBS -lz LIBS ZLIB::ZLIB)
 cw_build_step_tool(cw_index_tool cw_romlist_index
                    SOURCE "${CMAKE_CURRENT_LIST_DIR}/romlist_index.cpp"
-                   DEPENDS "${PROJECT_SOURCE_DIR}/src/core/base/tag_rules.h")
+                   DEPENDS "${PROJECT_SOURCE_DIR}/src/core/base/tag_rules.h"
+                           "${CMAKE_CURRENT_LIST_DIR}/build_step.h")
 # Seen by the functions wherever they are called (the tests call them too).
 set(CW_EMBED_TOOL "${cw_embed_tool}" CACHE INTERNAL "The build step that embeds a file")
 set(CW_INDEX_TOOL "${cw_index_tool}" CACHE INTERNAL "The build step that indexes the ROM list")

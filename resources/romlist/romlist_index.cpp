@@ -8,14 +8,13 @@
 //   romlist_index INPUT|- OUTPUT.cpp NAMESPACE FUNCTION
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "build_step.h"
 #include "core/base/tag_rules.h"
 
 namespace {
@@ -77,30 +76,22 @@ std::string Literal(const std::string& s) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5) {
-    std::cerr << "usage: romlist_index INPUT|- OUTPUT.cpp NAMESPACE FUNCTION\n";
-    return 2;
-  }
-  const std::string input = argv[1];
-  const std::string output = argv[2];
-  const std::string ns = argv[3];
-  const std::string function = argv[4];
+  constexpr char kStep[] = "romlist_index";
+  const auto args = build_step::ParseArgs(kStep, argc, argv);
+  if (!args) return 2;
 
   std::optional<std::vector<Release>> releases = std::vector<Release>();
-  if (input != "-") {
-    std::ifstream in(input, std::ios::binary);
-    if (!in) {
-      std::cerr << "romlist_index: cannot read " << input << "\n";
-      return 1;
-    }
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    releases = ReadReleases(text);
+  if (args->input != "-") {
+    const std::optional<std::string> text = build_step::ReadInput(kStep, args->input);
+    if (!text) return 1;
+    releases = ReadReleases(*text);
     if (!releases) {
-      std::cerr << "romlist_index: " << input
+      std::cerr << kStep << ": " << args->input
                 << " is not plain ASCII text; the program will read the list when it runs\n";
     }
   }
 
+  const std::string& ns = args->ns;
   std::ostringstream src;
   src << "// Generated at build time by romlist_index; not to be edited or committed.\n"
       << "#include \"core/catalogue/rom_db.h\"\n\n";
@@ -114,7 +105,7 @@ int main(int argc, char** argv) {
     src << "};\n\n}  // namespace\n\n";
   }
   src << "namespace " << ns << " {\n\nstd::optional<std::span<const cw::BuiltInRelease>> "
-      << function << "() {\n";
+      << args->function << "() {\n";
   if (!releases) {
     src << "  return std::nullopt;\n";
   } else if (releases->empty()) {
@@ -124,12 +115,5 @@ int main(int argc, char** argv) {
   }
   src << "}\n\n}  // namespace " << ns << "\n";
 
-  std::ofstream out(output, std::ios::binary | std::ios::trunc);
-  out << src.str();
-  out.close();
-  if (!out) {
-    std::cerr << "romlist_index: cannot write " << output << "\n";
-    return 1;
-  }
-  return 0;
+  return build_step::WriteOutput(kStep, args->output, src.str()) ? 0 : 1;
 }

@@ -235,19 +235,16 @@ ArchiveListing ArchiveManager::ScanZipFile(const std::string& archivePath) {
   try {
     CloseZip();
     ZipArchive.Open(archivePath);
-    std::vector<std::string> names;
-    names.reserve(ZipArchive.Entries().size());
-    std::int64_t index = 0;
-    for (const TKAZipEntriesEntry& entry : ZipArchive.Entries()) {
-      names.push_back(ZipArchive.GetUnicodeFilename(entry));
-      if (Utf8Length(names.back()) >= 5) {
-        listing.entries.push_back({names.back(),
+    std::vector<std::string> names = ZipEntryNames();
+    const std::vector<TKAZipEntriesEntry>& entries = ZipArchive.Entries();
+    for (std::size_t index = 0; index < entries.size(); ++index) {
+      if (Utf8Length(names[index]) >= 5) {
+        listing.entries.push_back({names[index],
                                    {},
-                                   static_cast<std::int64_t>(entry.SizeUncompressed()),
-                                   index,
+                                   static_cast<std::int64_t>(entries[index].SizeUncompressed()),
+                                   static_cast<std::int64_t>(index),
                                    PackTypes::packZIP});
       }
-      ++index;
     }
     // A verify of these entries reads the same directory: it is kept for it, when it can be.
     try {
@@ -429,6 +426,15 @@ UnpackResult ArchiveManager::Extract7zRom(const UnpackRequest& request, Progress
   return result;
 }
 
+std::vector<std::string> ArchiveManager::ZipEntryNames() const {
+  std::vector<std::string> names;
+  names.reserve(ZipArchive.Entries().size());
+  for (const TKAZipEntriesEntry& entry : ZipArchive.Entries()) {
+    names.push_back(ZipArchive.GetUnicodeFilename(entry));
+  }
+  return names;
+}
+
 void ArchiveManager::KeepZipDirectory(const std::string& archivePath,
                                       std::vector<std::string> names) {
   zipDirectory_ = ZipDirectory();
@@ -464,9 +470,9 @@ bool ArchiveManager::StillNames(const std::string& path, KeptArchive& kept) {
   if (kept.path.empty() || kept.path != path) return false;
   const auto now = std::chrono::steady_clock::now();
   if (kept.checkedAt && now - *kept.checkedAt < kRecheck) return true;
-  int error = 0;
-  const auto info = StatPath(path, true, &error);
-  if (!info) throw std::system_error(error, std::generic_category());
+  // A path that cannot be looked at is read afresh, which reports what is wrong with it.
+  const auto info = StatPath(path, true);
+  if (!info) return false;
   const PathInfo& st = *info;
   const PathInfo& was = kept.identity;
   if (was.identity != st.identity || was.size != st.size || was.modifiedNs != st.modifiedNs ||
@@ -503,12 +509,7 @@ ArchiveManager::ZipDirectory& ArchiveManager::ZipDirectoryOf(const std::string& 
   try {
     CloseZip();
     ZipArchive.Open(archivePath);
-    std::vector<std::string> names;
-    names.reserve(ZipArchive.Entries().size());
-    for (const TKAZipEntriesEntry& entry : ZipArchive.Entries()) {
-      names.push_back(ZipArchive.GetUnicodeFilename(entry));
-    }
-    KeepZipDirectory(archivePath, std::move(names));
+    KeepZipDirectory(archivePath, ZipEntryNames());
   } catch (...) {
     CloseZip();
     throw;

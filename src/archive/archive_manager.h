@@ -56,7 +56,7 @@ class ArchiveManager final : public ArchiveHandler {
     std::optional<std::chrono::steady_clock::time_point> checkedAt;
   };
   // Whether `path` still names the archive `kept` is of: looked at again at the start of each run
-  // and then every 50 ms, not for each entry. Throws std::system_error when it cannot be looked at.
+  // and then every 50 ms, not for each entry. False when it cannot be looked at.
   static bool StillNames(const std::string& path, KeptArchive& kept);
 
   // ZipArchive as ReadEntry or ExtractZipRom left it open, for the run's next entry of the same
@@ -68,20 +68,22 @@ class ArchiveManager final : public ArchiveHandler {
   // Closes ZipArchive, whoever opened it.
   void CloseZip();
 
-  // The directory of the ZIP archive scanned or asked for last, kept while the file is unchanged:
-  // a verify asks for its entries one after another.
   // What a ZIP archive's directory lists; never changed once read, so handlers share it.
   struct ZipListing {
     bool hasCentralDirectory = false;
     std::vector<TKAZipEntriesEntry> entries;
     std::vector<std::string> names;
   };
+  // The directory of the ZIP archive scanned or asked for last, kept while the file is unchanged:
+  // a verify asks for its entries one after another.
   struct ZipDirectory : KeptArchive {
     std::shared_ptr<const ZipListing> listing;  // never null once read
     // The archive kept open for reading entries' heads, one after another, once one was read;
     // the same file as `identity` names.
     std::unique_ptr<ZipHeadReader> heads;
   };
+  // The names of the entries of the archive ZipArchive has open, as the unpack finds them.
+  std::vector<std::string> ZipEntryNames() const;
   // Keeps the directory of the archive ZipArchive has open (read from `archivePath`), with the
   // names of its entries.
   void KeepZipDirectory(const std::string& archivePath, std::vector<std::string> names);

@@ -143,7 +143,6 @@ class ZipHeadReader {
   ZipHeadReader(const ZipHeadReader&) = delete;
   ZipHeadReader& operator=(const ZipHeadReader&) = delete;
 
-  const File& Archive() const { return file_; }
   // The first `size` bytes (or fewer, the whole entry) of a supported entry, without unpacking
   // the rest; false when they cannot be read. Throws std::system_error for file errors.
   bool Read(const TKAZipEntriesEntry& entry, std::uint8_t* head, std::size_t size);

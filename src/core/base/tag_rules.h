@@ -13,18 +13,20 @@
 
 namespace cw {
 
+// The value of a hexadecimal digit (either letter case); -1 for any other character.
+constexpr int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
 // Integer text as GetItemInt reads it: leading spaces, an optional sign, then decimal digits or
 // hexadecimal digits after "$" or "0x" (or "0X"); nothing may follow. Decimal values must fit a
 // signed 32-bit integer; hexadecimal ones may use all 32 bits and are taken as two's complement
 // ("$FFFFFFFF" is -1). Anything else (empty text, a lone sign, other characters, trailing
 // spaces) gives no value.
 inline std::optional<std::int32_t> StrToInt32(std::string_view s) {
-  const auto hexDigit = [](char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
   std::size_t i = 0;
   while (i < s.size() && s[i] == ' ') ++i;
   bool negative = false;
@@ -44,7 +46,7 @@ inline std::optional<std::int32_t> StrToInt32(std::string_view s) {
   std::uint64_t magnitude = 0;
   const std::uint64_t limit = hex ? 0xFFFFFFFFu : (negative ? 0x80000000u : 0x7FFFFFFFu);
   for (; i < s.size(); ++i) {
-    const int d = hex ? hexDigit(s[i]) : (s[i] >= '0' && s[i] <= '9' ? s[i] - '0' : -1);
+    const int d = hex ? HexDigitValue(s[i]) : (s[i] >= '0' && s[i] <= '9' ? s[i] - '0' : -1);
     if (d < 0) return std::nullopt;
     magnitude = magnitude * (hex ? 16 : 10) + static_cast<std::uint64_t>(d);
     if (magnitude > limit) return std::nullopt;
@@ -69,10 +71,7 @@ inline std::optional<std::uint32_t> RomCrcOfNode(std::string_view nodeData) {
   if (value.size() != 8) return std::nullopt;
   std::uint32_t crc = 0;
   for (const char c : value) {
-    int digit = -1;
-    if (c >= '0' && c <= '9') digit = c - '0';
-    if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+    const int digit = HexDigitValue(c);
     if (digit < 0) return std::nullopt;
     crc = crc << 4 | static_cast<std::uint32_t>(digit);
   }

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "core/base/format_size.h"
+#include "core/base/tag_rules.h"
 
 namespace cw {
 namespace {
@@ -216,9 +217,7 @@ std::size_t Utf8Length(std::string_view s) {
 }
 
 void AsciiLowerInPlace(std::string& s) {
-  for (char& ch : s) {
-    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-  }
+  tag_rules::FoldAscii(s);
 }
 
 std::string AsciiLower(std::string_view s) {

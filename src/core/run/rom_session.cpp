@@ -52,29 +52,14 @@ void RomSession::AddPackedRom(const std::string& pkFile, const std::string& rom,
                               const std::string& entryPath) {
   const RomTypes type = RomTypeForName(rom);
   if (type == RomTypes::romNone) return;
-  if (!onFound_) {
-    // Nothing shows the rows as they are found: only the list's own record of the entry is made
-    // (an archive of many images is taken in quickly).
-    if (found_.AddPacked(rom, rSize, type, packedType, ExtractFilePath(pkFile), pkFile, entryIndex,
-                         entryPath != rom ? std::string_view(entryPath) : std::string_view())) {
-      shown_.push_back(static_cast<std::uint32_t>(found_.size() - 1));
-    }
+  if (!found_.AddPacked(rom, rSize, type, packedType, ExtractFilePath(pkFile), pkFile, entryIndex,
+                        entryPath != rom ? std::string_view(entryPath) : std::string_view())) {
     return;
   }
-  RomFile e;
-  e.RomType = type;
-  e.RomTypeStr = ExtensionTag(rom);
-  e.PackType = packedType;
-  e.PackTypeStr = ExtensionTag(pkFile);
-  e.RomSize = rSize;
-  e.IsPacked = true;
-  e.PackedFile = pkFile;
-  e.FilePath = ExtractFilePath(pkFile);
-  e.FileFullPath = e.FilePath + rom;
-  e.FileName = rom;
-  if (entryPath != rom) e.EntryPath = entryPath;
-  e.EntryIndex = entryIndex;
-  Append(std::move(e));
+  shown_.push_back(static_cast<std::uint32_t>(found_.size() - 1));
+  // The whole entry is made only where rows are shown as they are found: an archive of many
+  // images is taken in quickly.
+  if (onFound_) onFound_(found_.Entry(found_.size() - 1));
 }
 
 void RomSession::Append(RomFile&& entry) {

@@ -279,6 +279,18 @@ void RomSession::KeepVerifyResult(std::size_t row, RomFile& e, const VerifyResul
 
 namespace {
 
+// The decision for an archived image from its archive's records alone (a quick verify); nothing
+// when the archive keeps no record of it.
+std::optional<VerifyOutcome> RecordsVerdict(ArchiveHandler& archives, const RomCatalogue& catalogue,
+                                            PackTypes kind, const std::string& archivePath,
+                                            const std::string& entryName, std::int64_t entryIndex,
+                                            RomTypes type) {
+  const std::optional<ImageDigest> listed =
+      archives.EntryDigest(kind, archivePath, entryName, entryIndex);
+  if (!listed) return std::nullopt;
+  return DecideImage(catalogue, type, *listed);
+}
+
 // A quick verify of many zipped entries, one at a time: while the run's thread handles an entry
 // (its outcome kept, its line written), a second thread reads the records and heads of the
 // entries after it, with an archive layer of its own, and decides them just as the step would.
@@ -344,10 +356,8 @@ class RecordsAhead {
       std::optional<VerifyOutcome> out;
       try {
         const Item& item = items_[k];
-        if (const auto digest =
-                archives_->EntryDigest(PackTypes::packZIP, item.archive, item.name, item.index)) {
-          out = DecideImage(catalogue_, item.type, *digest);
-        }
+        out = RecordsVerdict(*archives_, catalogue_, PackTypes::packZIP, item.archive, item.name,
+                             item.index, item.type);
       } catch (...) {
         // The run's own thread reads the entry instead.
         out.reset();
@@ -463,22 +473,18 @@ void RomSession::VerifyStep::Entry(std::size_t row) {
 std::optional<VerifyOutcome> RomSession::VerifyStep::Decide(const RomFile& e,
                                                             VerifyResult& result) {
   RomSession& s = session_;
-  std::optional<ImageDigest> listed;
   ArchiveHandler* archives = s.RowArchives();
   if (quick_ && e.IsPacked && archives != nullptr) {
-    if (ahead_ && s.Working() == nullptr && aheadItem_[result.Row] != kNoItem) {
-      if (std::optional<VerifyOutcome> decided = ahead_->Take(aheadItem_[result.Row])) {
-        result.FromArchiveRecords = true;
-        return decided;
-      }
-    } else {
-      listed = archives->EntryDigest(e.PackType, e.PackedFile, e.FileName, e.EntryIndex);
-    }
-  }
-  if (listed) {
     // Only the records: no stronger hash can be checked without the bytes.
-    result.FromArchiveRecords = true;
-    return DecideImage(catalogue_, e.RomType, *listed);
+    std::optional<VerifyOutcome> listed =
+        ahead_ && aheadItem_[result.Row] != kNoItem
+            ? ahead_->Take(aheadItem_[result.Row])
+            : RecordsVerdict(*archives, catalogue_, e.PackType, e.PackedFile, e.FileName,
+                             e.EntryIndex, e.RomType);
+    if (listed) {
+      result.FromArchiveRecords = true;
+      return listed;
+    }
   }
   if (!e.IsPacked) {
     s.UndoInterruptedRestoreOf(e.FileFullPath);
