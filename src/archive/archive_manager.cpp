@@ -237,8 +237,11 @@ ArchiveListing ArchiveManager::ScanZipFile(const std::string& archivePath) {
     ZipArchive.Open(archivePath);
     std::vector<std::string> names = ZipEntryNames();
     const std::vector<TKAZipEntriesEntry>& entries = ZipArchive.Entries();
+    listing.entries.reserve(entries.size());
     for (std::size_t index = 0; index < entries.size(); ++index) {
-      if (Utf8Length(names[index]) >= 5) {
+      // Five characters or more. The names are well-formed UTF-8 (four bytes a character at
+      // most): their first twenty bytes tell.
+      if (Utf8Length(std::string_view(names[index]).substr(0, 20)) >= 5) {
         listing.entries.push_back({names[index],
                                    {},
                                    static_cast<std::int64_t>(entries[index].SizeUncompressed()),

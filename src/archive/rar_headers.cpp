@@ -237,7 +237,7 @@ RarMainHeader ReadRarMainHeader(const std::string& archivePath) {
       std::size_t digits = 0;
       const bool first = SplitPartName(archivePath, stem, digits, part)
                              ? part == 1
-                             : AsciiLower(ExtractFileExt(archivePath)) == ".rar";
+                             : IsAsciiLowerOf(FileExtView(archivePath), ".rar");
       m.laterVolume = m.volume && (flags & kRar4FirstVolume) == 0 && !first;
       return m;
     }

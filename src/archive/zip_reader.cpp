@@ -277,7 +277,7 @@ class TKAZip::Reader {
   void ReadZip64EndOfCentralDir();
   bool ReadCentralDirectory();
   void ScanLocalHeaders(std::int64_t fileSize);
-  void AddEntry(const TCentralDirectoryFile& record);
+  void AddEntry(TCentralDirectoryFile&& record);
 
   std::int64_t FEndOfCentralDirPos = -1;
   TEndOfCentralDir FEndOfCentralDir;
@@ -438,7 +438,7 @@ bool TKAZip::Reader::ReadCentralDirectory() {
     }
     ApplyZip64Extra(r.ExtraField, r.UncompressedSize, r.CompressedSize,
                     &r.RelativeOffsetOfLocalHeader);
-    AddEntry(r);
+    AddEntry(std::move(r));
   }
   return true;
 }
@@ -503,7 +503,7 @@ void TKAZip::Reader::ScanLocalHeaders(std::int64_t fileSize) {
     r.RelativeOffsetOfLocalHeader = static_cast<std::uint64_t>(pos);
     r.FileName = std::move(local.FileName);
     r.ExtraField = std::move(local.ExtraField);
-    AddEntry(r);
+    AddEntry(std::move(r));
     FEntries.back().FDamaged = damaged;
     ++FLocalHeaderNumFiles;
     if (damaged) return;
@@ -511,11 +511,11 @@ void TKAZip::Reader::ScanLocalHeaders(std::int64_t fileSize) {
   }
 }
 
-void TKAZip::Reader::AddEntry(const TCentralDirectoryFile& record) {
+void TKAZip::Reader::AddEntry(TCentralDirectoryFile&& record) {
   TKAZipEntriesEntry e;
-  e.FCentralDirectoryFile = record;
   e.FIsEncrypted = (record.GeneralPurposeBitFlag & 0x01) != 0;
   e.FIsFolder = (record.ExternalFileAttributes & 0x10) != 0;
+  e.FCentralDirectoryFile = std::move(record);
   FEntries.push_back(std::move(e));
 }
 
@@ -611,6 +611,9 @@ std::vector<TKAZipEntriesEntry> TKAZip::TakeEntries() {
 // the local headers and heads of many small entries.
 struct ZipHeadReader::Inflater {
   InflateStream stream;
+  // Where the head is inflated: room for zlib's fast path (258 bytes to spare) through the whole
+  // head, which is copied out of it.
+  std::vector<unsigned char> out;
 };
 
 ZipHeadReader::ZipHeadReader(File archive) : file_(std::move(archive)) {}
@@ -675,11 +678,15 @@ bool ZipHeadReader::Read(const TKAZipEntriesEntry& entry, std::uint8_t* head, st
   } else if (inflateReset(&inflater_->stream.zs) != Z_OK) {
     return false;
   }
+  constexpr std::size_t kFastPathRoom = 258;
+  std::vector<unsigned char>& out = inflater_->out;
+  if (out.size() < want + kFastPathRoom) out.resize(want + kFastPathRoom);
   z_stream& zs = inflater_->stream.zs;
-  zs.next_out = head;
-  zs.avail_out = static_cast<uInt>(want);
+  zs.next_out = out.data();
+  zs.avail_out = static_cast<uInt>(out.size());
   zs.avail_in = 0;
-  while (zs.avail_out > 0) {
+  const auto made = [&] { return out.size() - zs.avail_out; };
+  while (made() < want) {
     if (zs.avail_in == 0) {
       const unsigned char* p = nullptr;
       const std::size_t got = next(p);
@@ -691,7 +698,9 @@ bool ZipHeadReader::Read(const TKAZipEntriesEntry& entry, std::uint8_t* head, st
     if (rc == Z_STREAM_END) break;
     if (rc != Z_OK) return false;
   }
-  return zs.avail_out == 0;
+  if (made() < want) return false;
+  std::memcpy(head, out.data(), want);
+  return true;
 }
 
 bool TKAZip::Reader::OverlapsAnother(const TKAZipEntriesEntry& entry, std::uint64_t dataEnd) const {

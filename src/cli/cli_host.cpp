@@ -61,7 +61,7 @@ void CliHost::ProcessEvents() {
 
 void CliHost::ShowStatus(const CoreMessage& status) {
   // A scan tells one per file: its text is only made where it is shown.
-  if (progressOnErr_) SetStatusText(status.English());
+  if (ShowsStatus()) SetStatusText(status.English());
 }
 
 void CliHost::SetStatusText(const std::string& text) {

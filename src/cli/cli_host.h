@@ -37,6 +37,8 @@ class CliHost final : public RunHost {
   void ClearLog() override {}
   void ShowCounters(const std::array<std::string, 5>& captions) override { captions_ = captions; }
   void ShowStatus(const CoreMessage& status) override;
+  // Only with the progress line on a terminal.
+  bool ShowsStatus() const override { return progressOnErr_; }
   void SetStatusText(const std::string& text) override;
   void SetProgress(ProgressBar bar, std::int64_t position, std::int64_t maximum) override;
   void ProcessEvents() override;

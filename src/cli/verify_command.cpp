@@ -15,10 +15,16 @@
 namespace cw::cli {
 namespace {
 
+// Eight upper-case hex digits, made by hand: a quick verify writes one every few microseconds.
+void AppendCrcText(std::string& out, std::uint32_t crc) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  for (int shift = 28; shift >= 0; shift -= 4) out += kHex[(crc >> shift) & 0xF];
+}
+
 std::string CrcText(std::uint32_t crc) {
-  char buf[9];
-  std::snprintf(buf, sizeof buf, "%08X", crc);
-  return buf;
+  std::string text;
+  AppendCrcText(text, crc);
+  return text;
 }
 
 // A DAT named on the command line: as given, else in the folders where the user keeps data files.
@@ -59,11 +65,12 @@ void MakeVerifyLine(std::string& line, const RomFile& entry, std::uint32_t crc) 
   line.assign(VerifyKindText(o.Kind));
   if (o.Listed) line += "-listed";
   line += '\t';
-  AppendVerifyPathText(line, entry, AppendEscapedControlChars);
+  // The image the outcome names: its path, or its archive's and its path inside.
+  AppendEscapedControlChars(line, o.Subject);
   line += '\t';
   AppendEscapedControlChars(line, o.Title);
   line += '\t';
-  line += CrcText(crc);
+  AppendCrcText(line, crc);
 }
 
 int RunVerify(const CliOptions& options) {

@@ -248,6 +248,12 @@ std::string FoldCase(std::string_view utf8) {
   return out;
 }
 
+bool IsAsciiLowerOf(std::string_view s, std::string_view lower) {
+  return std::equal(s.begin(), s.end(), lower.begin(), lower.end(), [](char a, char b) {
+    return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
+  });
+}
+
 std::string AsciiUpper(std::string_view s) {
   std::string out(s);
   for (char& ch : out) {
@@ -265,12 +271,17 @@ std::size_t LastDelimiter(std::string_view path) {
 
 }  // namespace
 
+std::string_view FileExtView(std::string_view path) {
+  // From the end back to the last dot, unless a delimiter comes first.
+  for (std::size_t i = path.size(); i-- > 0;) {
+    if (path[i] == '.') return path.substr(i);
+    if (IsPathDelimiter(path[i])) break;
+  }
+  return {};
+}
+
 std::string ExtractFileExt(std::string_view path) {
-  const auto pos = path.rfind('.');
-  if (pos == std::string_view::npos) return {};
-  const auto delimiter = LastDelimiter(path);
-  if (delimiter != std::string_view::npos && delimiter > pos) return {};
-  return std::string(path.substr(pos));
+  return std::string(FileExtView(path));
 }
 
 std::string ExtractFileName(std::string_view path) {
@@ -278,9 +289,13 @@ std::string ExtractFileName(std::string_view path) {
   return std::string(pos == std::string_view::npos ? path : path.substr(pos + 1));
 }
 
-std::string ExtractFilePath(std::string_view path) {
+std::string_view FilePathView(std::string_view path) {
   const auto pos = LastDelimiter(path);
-  return pos == std::string_view::npos ? std::string() : std::string(path.substr(0, pos + 1));
+  return pos == std::string_view::npos ? std::string_view() : path.substr(0, pos + 1);
+}
+
+std::string ExtractFilePath(std::string_view path) {
+  return std::string(FilePathView(path));
 }
 
 std::string IncludeTrailingPathDelimiter(std::string_view path) {

@@ -53,6 +53,8 @@ std::size_t Utf8Length(std::string_view s);
 std::string AsciiLower(std::string_view s);
 void AsciiLowerInPlace(std::string& s);
 std::string AsciiUpper(std::string_view s);
+// Whether `s` with its ASCII letters lower-cased is `lower`.
+bool IsAsciiLowerOf(std::string_view s, std::string_view lower);
 
 // The text folded for a search that ignores letter case in every script: Unicode full case
 // folding ("Émeraude" and "ÉMERAUDE" give "émeraude", "Straße" gives "strasse"), composed (NFC)
@@ -73,10 +75,14 @@ constexpr bool IsPathDelimiter(char c) {
 }
 // Extension of the name part, from its last dot on (dot included); empty when there is none.
 std::string ExtractFileExt(std::string_view path);
+// The same, as a part of `path`.
+std::string_view FileExtView(std::string_view path);
 // The part after the last delimiter.
 std::string ExtractFileName(std::string_view path);
 // The part up to and including the last delimiter (empty when there is none).
 std::string ExtractFilePath(std::string_view path);
+// The same, as a part of `path`.
+std::string_view FilePathView(std::string_view path);
 // The path with a delimiter at its end (kPathDelimiter added when it has none).
 std::string IncludeTrailingPathDelimiter(std::string_view path);
 

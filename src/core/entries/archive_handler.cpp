@@ -54,10 +54,10 @@ std::optional<std::string> UnpackResultLine(const UnpackResult& result,
 }
 
 PackTypes PackTypeForName(const std::string& name) {
-  const std::string ext = AsciiLower(ExtractFileExt(name));
-  if (ext == ".zip") return PackTypes::packZIP;
-  if (ext == ".rar") return PackTypes::packRAR;
-  if (ext == ".7z") return PackTypes::pack7Zip;
+  const std::string_view ext = FileExtView(name);
+  if (IsAsciiLowerOf(ext, ".zip")) return PackTypes::packZIP;
+  if (IsAsciiLowerOf(ext, ".rar")) return PackTypes::packRAR;
+  if (IsAsciiLowerOf(ext, ".7z")) return PackTypes::pack7Zip;
   return PackTypes::packNone;
 }
 

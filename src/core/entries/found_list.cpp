@@ -12,8 +12,8 @@
 namespace cw {
 
 std::string ExtensionTag(std::string_view name) {
-  const std::string ext = ExtractFileExt(name);
-  return ext.empty() ? std::string() : AsciiUpper(std::string_view(ext).substr(1));
+  const std::string_view ext = FileExtView(name);
+  return ext.empty() ? std::string() : AsciiUpper(ext.substr(1));
 }
 
 std::string NormalPath(const std::string& path) {

@@ -52,7 +52,7 @@ void RomSession::AddPackedRom(const std::string& pkFile, const std::string& rom,
                               const std::string& entryPath) {
   const RomTypes type = RomTypeForName(rom);
   if (type == RomTypes::romNone) return;
-  if (!found_.AddPacked(rom, rSize, type, packedType, ExtractFilePath(pkFile), pkFile, entryIndex,
+  if (!found_.AddPacked(rom, rSize, type, packedType, FilePathView(pkFile), pkFile, entryIndex,
                         entryPath != rom ? std::string_view(entryPath) : std::string_view())) {
     return;
   }

@@ -262,9 +262,17 @@ class RomSession {
   // The entry a worker works on, on its thread; null on the run's own thread.
   RowWork* Working() const;
   // On a worker: keeps `apply` for when the entry is committed, and true. Otherwise false.
-  bool DeferToCommit(const std::function<void()>& apply);
-  // `apply` now on the run's thread, or on a worker when the entry is committed.
-  void OnLoopThread(const std::function<void()>& apply);
+  bool DeferToCommit(std::function<void()> apply);
+  // `apply` now on the run's thread, or on a worker when the entry is committed. On the run's
+  // thread it is called as it stands: nothing is copied or wrapped for an entry's every result.
+  template <typename Apply>
+  void OnLoopThread(Apply&& apply) {
+    if (Working() == nullptr) {
+      apply();
+    } else {
+      DeferToCommit(std::function<void()>(std::forward<Apply>(apply)));
+    }
+  }
   // A copy of the entry of shown row `row` for the step to work on: a worker's was taken when
   // its work started, as the list may change on the run's thread meanwhile.
   RomFile RowEntry(std::size_t row) const;

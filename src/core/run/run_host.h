@@ -36,6 +36,8 @@ class RunHost {
   // The core's status texts and message boxes come as values: a host that shows English shows
   // their English text, a translated window translates them by their id.
   virtual void ShowStatus(const CoreMessage& status) { SetStatusText(status.English()); }
+  // Whether status texts are shown at all: a run makes one per entry only for a host that does.
+  virtual bool ShowsStatus() const { return true; }
   virtual void ShowNote(const CoreMessage& message) { ShowMessage(message.English()); }
   // Whether row `row` of the shown list is selected.
   virtual bool IsRowSelected(std::size_t row) = 0;
@@ -61,6 +63,7 @@ class NullHost : public RunHost {
   void ProcessEvents() override {}
   void ShowMessage(const std::string&) override {}
   void ShowStatus(const CoreMessage&) override {}
+  bool ShowsStatus() const override { return false; }
   void ShowNote(const CoreMessage&) override {}
   bool IsRowSelected(std::size_t) override { return true; }
   void SetBusy(bool, bool) override {}

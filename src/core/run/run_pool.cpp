@@ -42,15 +42,11 @@ RomSession::RowWork* RomSession::Working() const {
   return rowWork_ != nullptr && rowWork_->session == this ? rowWork_ : nullptr;
 }
 
-bool RomSession::DeferToCommit(const std::function<void()>& apply) {
+bool RomSession::DeferToCommit(std::function<void()> apply) {
   RowWork* w = Working();
   if (w == nullptr) return false;
-  w->deferred.push_back(apply);
+  w->deferred.push_back(std::move(apply));
   return true;
-}
-
-void RomSession::OnLoopThread(const std::function<void()>& apply) {
-  if (!DeferToCommit(apply)) apply();
 }
 
 RomFile RomSession::RowEntry(std::size_t row) const {

@@ -57,7 +57,7 @@ bool RomSession::WalkRows(RunStep& step) {
     const std::size_t row = runOrder_[place];
     SetProgressPosition(ProgressBar::Total, static_cast<std::int64_t>(place));
     step.Reached(place);
-    host_.ShowStatus(step.WorkingText(ShownFound(row).name));
+    if (host_.ShowsStatus()) host_.ShowStatus(step.WorkingText(ShownFound(row).name));
     host_.ProcessEvents();
     if (haltRequested_) return false;
     if (!RowInRun(row)) continue;

@@ -48,22 +48,14 @@ void VerifyTally::Add(const VerifyResult& result) {
   }
 }
 
-void AppendVerifyPathText(std::string& out, const RomFile& entry, TextAppender append) {
-  if (!entry.IsPacked) {
-    append(out, entry.FileFullPath);
-    return;
-  }
+std::string VerifyPathText(const RomFile& entry) {
+  if (!entry.IsPacked) return entry.FileFullPath;
   // An entry by its path inside the archive: two entries of one name in different folders are two
   // images, and their lines must say which is which.
-  append(out, entry.PackedFile);
-  append(out, " [");
-  append(out, EntryPathText(entry));
-  append(out, "]");
-}
-
-std::string VerifyPathText(const RomFile& entry) {
+  const std::string& inside = EntryPathText(entry);
   std::string out;
-  AppendVerifyPathText(out, entry, [](std::string& o, std::string_view piece) { o.append(piece); });
+  out.reserve(entry.PackedFile.size() + inside.size() + 3);
+  out.append(entry.PackedFile).append(" [").append(inside).append("]");
   return out;
 }
 
@@ -294,7 +286,10 @@ std::optional<VerifyOutcome> RecordsVerdict(ArchiveHandler& archives, const RomC
 // A quick verify of many zipped entries, one at a time: while the run's thread handles an entry
 // (its outcome kept, its line written), a second thread reads the records and heads of the
 // entries after it, with an archive layer of its own, and decides them just as the step would.
-// It stays at most kAhead entries ahead, so its memory does not grow with the archive.
+// Each entry is decided by whichever thread claims it first: the run's thread decides the one it
+// needs when the other has not come to it, and while that one is still being decided it decides
+// later ones meanwhile, so neither thread waits while there is work. Decisions wait in a ring of
+// kAhead places, so the memory does not grow with the archive.
 class RecordsAhead {
  public:
   struct Item {
@@ -321,16 +316,35 @@ class RecordsAhead {
   RecordsAhead(const RecordsAhead&) = delete;
   RecordsAhead& operator=(const RecordsAhead&) = delete;
 
-  // The decision for item `k` (asked for in ascending order), as EntryDigest and DecideImage
-  // give it; nothing where the records could not tell.
-  std::optional<VerifyOutcome> Take(std::size_t k) {
-    while (k >= ready_) {
-      ready_ = published_.load(std::memory_order_acquire);
-      if (k < ready_) break;
-      published_.wait(ready_, std::memory_order_acquire);
+  // The decision for item `k` (asked for in ascending order), as RecordsVerdict gives it; nothing
+  // where the records could not tell (the entry is then read). What the run's thread decides
+  // itself it decides with `archives`, its own archive layer.
+  std::optional<VerifyOutcome> Take(std::size_t k, ArchiveHandler& archives) {
+    Slot& slot = ring_[k % kAhead];
+    const auto done = static_cast<std::uint32_t>(k + 1);
+    std::optional<VerifyOutcome> out;
+    for (;;) {
+      std::size_t next = next_.load(std::memory_order_acquire);
+      // Not begun: decided here. Items skipped on the way (a caller may) are claimed with it.
+      if (next <= k) {
+        if (!next_.compare_exchange_weak(next, k + 1)) continue;
+        out = Decide(k, archives);
+        break;
+      }
+      std::uint32_t seen = slot.done.load(std::memory_order_acquire);
+      if (seen == done) {
+        out = std::move(slot.out);
+        slot.out.reset();
+        break;
+      }
+      // Being decided by the other thread: a later one is decided here meanwhile, in its place in
+      // the ring (free: every item before `k` has been taken).
+      if (next < k + kAhead && next < items_.size()) {
+        if (next_.compare_exchange_weak(next, next + 1)) Publish(next, Decide(next, archives));
+        continue;
+      }
+      slot.done.wait(seen, std::memory_order_acquire);
     }
-    std::optional<VerifyOutcome> out = std::move(ring_[k % kAhead]);
-    ring_[k % kAhead].reset();
     // The other thread hears of the taken ones a chunk at a time: one wake-up per chunk at most.
     if (k + 1 >= told_ + kChunk) {
       told_ = k + 1;
@@ -344,30 +358,40 @@ class RecordsAhead {
   static constexpr std::size_t kAhead = 1024;
   static constexpr std::size_t kChunk = 64;
 
+  struct Slot {
+    std::optional<VerifyOutcome> out;
+    std::atomic<std::uint32_t> done{0};  // the item's number plus one once `out` holds it
+  };
+
+  std::optional<VerifyOutcome> Decide(std::size_t k, ArchiveHandler& archives) const {
+    try {
+      const Item& item = items_[k];
+      return RecordsVerdict(archives, catalogue_, PackTypes::packZIP, item.archive, item.name,
+                            item.index, item.type);
+    } catch (...) {
+      // The run's thread reads the entry instead.
+      return std::nullopt;
+    }
+  }
+
+  void Publish(std::size_t k, std::optional<VerifyOutcome> out) {
+    Slot& slot = ring_[k % kAhead];
+    slot.out = std::move(out);
+    slot.done.store(static_cast<std::uint32_t>(k + 1), std::memory_order_release);
+    slot.done.notify_one();
+  }
+
   void Work() {
     archives_->RunStarts();
-    for (std::size_t k = 0; k < items_.size(); ++k) {
+    for (std::size_t k = next_.load(std::memory_order_acquire); k < items_.size();
+         k = next_.load(std::memory_order_acquire)) {
       for (std::size_t taken = taken_.load(std::memory_order_acquire); k >= taken + kAhead;
            taken = taken_.load(std::memory_order_acquire)) {
         if (stop_.load()) return;
         taken_.wait(taken, std::memory_order_acquire);
       }
       if (stop_.load()) return;
-      std::optional<VerifyOutcome> out;
-      try {
-        const Item& item = items_[k];
-        out = RecordsVerdict(*archives_, catalogue_, PackTypes::packZIP, item.archive, item.name,
-                             item.index, item.type);
-      } catch (...) {
-        // The run's own thread reads the entry instead.
-        out.reset();
-      }
-      ring_[k % kAhead] = std::move(out);
-      // Decisions are told a chunk at a time, and the last ones at once.
-      if ((k + 1) % kChunk == 0 || k + 1 == items_.size()) {
-        published_.store(k + 1, std::memory_order_release);
-        published_.notify_one();
-      }
+      if (next_.compare_exchange_weak(k, k + 1)) Publish(k, Decide(k, *archives_));
     }
     archives_->RunEnds();
   }
@@ -375,11 +399,10 @@ class RecordsAhead {
   std::unique_ptr<ArchiveHandler> archives_;
   const RomCatalogue& catalogue_;
   const std::vector<Item> items_;
-  std::vector<std::optional<VerifyOutcome>> ring_;
-  std::atomic<std::size_t> published_{0};  // items decided, told a chunk at a time
-  std::size_t ready_ = 0;                  // what the run's thread last saw of it
-  std::size_t told_ = 0;                   // what the run's thread last told in taken_
-  std::atomic<std::size_t> taken_{0};      // items the run's thread is done with, by chunks
+  std::vector<Slot> ring_;
+  std::atomic<std::size_t> next_{0};   // the first item no thread has claimed
+  std::size_t told_ = 0;               // what the run's thread last told in taken_
+  std::atomic<std::size_t> taken_{0};  // items the run's thread is done with, by chunks
   std::atomic<bool> stop_{false};
   std::thread thread_;  // last: started once the rest is ready
 };
@@ -478,7 +501,7 @@ std::optional<VerifyOutcome> RomSession::VerifyStep::Decide(const RomFile& e,
     // Only the records: no stronger hash can be checked without the bytes.
     std::optional<VerifyOutcome> listed =
         ahead_ && aheadItem_[result.Row] != kNoItem
-            ? ahead_->Take(aheadItem_[result.Row])
+            ? ahead_->Take(aheadItem_[result.Row], *archives)
             : RecordsVerdict(*archives, catalogue_, e.PackType, e.PackedFile, e.FileName,
                              e.EntryIndex, e.RomType);
     if (listed) {

@@ -37,9 +37,6 @@ struct VerifyTally {
 // How verify names an image: its full path, or for an archive entry the archive's path and the
 // entry's name in brackets, as the trim run's lines do.
 std::string VerifyPathText(const RomFile& entry);
-// The same appended to `out`, each piece through `append` (which may escape it).
-using TextAppender = void (*)(std::string& out, std::string_view piece);
-void AppendVerifyPathText(std::string& out, const RomFile& entry, TextAppender append);
 
 // The outcome a verify result leaves on its entry: Verified, VerifiedTrimmed, Mismatch (its
 // Detail the hash that differed, if any) or Unknown, Listed when taken from the archive's records;
