@@ -30,9 +30,25 @@ if(CW_HOME_PAGE_ADDRESS)
   set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${CW_HOME_PAGE_ADDRESS}")
 endif()
 # The libraries the programs link come from dpkg-shlibdeps. Qt loads the SVG support for the
-# icons as a plugin at run time, which dpkg-shlibdeps cannot see.
+# icons as a plugin at run time, and the programs load some libraries when first needed
+# (resources/late_libraries.cmake): dpkg-shlibdeps sees neither, so their packages are named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6")
+set(cw_depends "libqt6svg6")
+get_property(cw_late_files GLOBAL PROPERTY CW_LATE_LIBRARY_FILES)
+find_program(CW_DPKG_QUERY dpkg-query)
+foreach(file IN LISTS cw_late_files)
+  if(NOT CW_DPKG_QUERY)
+    message(WARNING "No dpkg-query: a Debian package made here would not depend on ${file}")
+    continue()
+  endif()
+  execute_process(COMMAND "${CW_DPKG_QUERY}" -S "${file}" OUTPUT_VARIABLE owner ERROR_QUIET
+    RESULT_VARIABLE failed)
+  if(failed OR NOT owner MATCHES "^([^:, ]+)")
+    message(FATAL_ERROR "No Debian package owns ${file}, which the programs load when needed")
+  endif()
+  string(APPEND cw_depends ", ${CMAKE_MATCH_1}")
+endforeach()
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "${cw_depends}")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
 

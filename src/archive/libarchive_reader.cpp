@@ -1,14 +1,12 @@
 #include "archive/libarchive_reader.h"
 
-#include <archive.h>
-#include <archive_entry.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <new>
 
 #include "core/base/text_decode.h"
+#include "archive/library_calls.h"
 #include "core/base/text_util.h"
 
 namespace cw {
@@ -27,7 +25,7 @@ std::string BytesAsText(std::string bytes) {
 // keeps as bytes (RAR names in UTF-8 or in the archiver's code page) it widens byte by byte:
 // those bytes are taken as the POSIX side takes them.
 bool WideEntryPath(archive_entry* entry, std::string& path) {
-  const wchar_t* w = archive_entry_pathname_w(entry);
+  const wchar_t* w = LibArchive().entry_pathname_w(entry);
   if (w == nullptr) return false;
   std::string units;
   std::string bytes;
@@ -58,7 +56,7 @@ struct LibArchiveReader::Source {
     auto* self = static_cast<Source*>(data);
     if (!self->keepGoing()) {
       self->stopped = true;
-      archive_set_error(a, ECANCELED, "Stopped");
+      LibArchive().set_error(a, ECANCELED, "Stopped");
       return ARCHIVE_FATAL;
     }
     try {
@@ -68,7 +66,7 @@ struct LibArchiveReader::Source {
       *out = self->buffer.data();
       return static_cast<la_ssize_t>(n);
     } catch (const std::system_error& e) {
-      archive_set_error(a, e.code().value(), "Read error");
+      LibArchive().set_error(a, e.code().value(), "Read error");
       return ARCHIVE_FATAL;
     }
   }
@@ -80,11 +78,11 @@ struct LibArchiveReader::Source {
       if (whence == SEEK_CUR) base = self->position;
       if (whence == SEEK_END) base = self->file.Size();
     } catch (const std::system_error& e) {
-      archive_set_error(a, e.code().value(), "Seek error");
+      LibArchive().set_error(a, e.code().value(), "Seek error");
       return ARCHIVE_FATAL;
     }
     if (offset < -base) {
-      archive_set_error(a, EINVAL, "Seek error");
+      LibArchive().set_error(a, EINVAL, "Seek error");
       return ARCHIVE_FATAL;
     }
     self->position = base + offset;
@@ -93,40 +91,40 @@ struct LibArchiveReader::Source {
 };
 
 LibArchiveReader::LibArchiveReader(ArchiveFamily family) {
-  a_ = archive_read_new();
+  a_ = LibArchive().read_new();
   if (a_ == nullptr) throw std::bad_alloc();
   if (family == ArchiveFamily::Rar) {
-    archive_read_support_format_rar(a_);
-    archive_read_support_format_rar5(a_);
+    LibArchive().read_support_format_rar(a_);
+    LibArchive().read_support_format_rar5(a_);
   } else {
-    archive_read_support_format_7zip(a_);
+    LibArchive().read_support_format_7zip(a_);
   }
 }
 
 LibArchiveReader::~LibArchiveReader() {
-  archive_read_free(a_);
+  LibArchive().read_free(a_);
 }
 
 int LibArchiveReader::Open(const std::string& path, std::function<bool()> keepGoing) {
   // A pipe or device is no archive (and opening a pipe would wait for a writer).
   const auto info = StatPath(path);
   if (info && info->kind != PathKind::File && info->kind != PathKind::Folder) {
-    archive_set_error(a_, EILSEQ, "Not a regular file");
+    LibArchive().set_error(a_, EILSEQ, "Not a regular file");
     return ARCHIVE_FATAL;
   }
   auto source = std::make_unique<Source>();
   try {
     source->file = File::OpenRead(path);
   } catch (const std::system_error& e) {
-    archive_set_error(a_, e.code().value(), "Cannot open %s", path.c_str());
+    LibArchive().set_error(a_, e.code().value(), "Cannot open %s", path.c_str());
     return ARCHIVE_FATAL;
   }
   source->keepGoing = keepGoing ? std::move(keepGoing) : [] { return true; };
   source_ = std::move(source);
-  archive_read_set_read_callback(a_, &Source::Read);
-  archive_read_set_seek_callback(a_, &Source::Seek);
-  archive_read_set_callback_data(a_, source_.get());
-  return archive_read_open1(a_);
+  LibArchive().read_set_read_callback(a_, &Source::Read);
+  LibArchive().read_set_seek_callback(a_, &Source::Seek);
+  LibArchive().read_set_callback_data(a_, source_.get());
+  return LibArchive().read_open1(a_);
 }
 
 bool LibArchiveReader::Stopped() const {
@@ -138,20 +136,20 @@ int LibArchiveReader::OpenVolumes(const std::vector<std::string>& paths) {
   for (const std::string& path : paths) {
     const auto info = StatPath(path);
     if (info && info->kind != PathKind::File) {
-      archive_set_error(a_, EILSEQ, "Not a regular file");
+      LibArchive().set_error(a_, EILSEQ, "Not a regular file");
       return ARCHIVE_FATAL;
     }
   }
   std::vector<const char*> names;
   for (const std::string& path : paths) names.push_back(path.c_str());
   names.push_back(nullptr);
-  return archive_read_open_filenames(a_, names.data(), kReadBlock);
+  return LibArchive().read_open_filenames(a_, names.data(), kReadBlock);
 }
 
 int LibArchiveReader::Next(archive_entry*& entry) {
-  int r = archive_read_next_header(a_, &entry);
+  int r = LibArchive().read_next_header(a_, &entry);
   // Retries are libarchive's own business (a header it wants read again).
-  while (r == ARCHIVE_RETRY) r = archive_read_next_header(a_, &entry);
+  while (r == ARCHIVE_RETRY) r = LibArchive().read_next_header(a_, &entry);
   return r;
 }
 
@@ -163,7 +161,7 @@ int LibArchiveReader::CopyData(const File& out,
     const void* buf = nullptr;
     std::size_t size = 0;
     la_int64_t offset = 0;
-    const int r = archive_read_data_block(a_, &buf, &size, &offset);
+    const int r = LibArchive().read_data_block(a_, &buf, &size, &offset);
     if (r == ARCHIVE_EOF) break;
     // A warning here is a damaged entry (7z reports its CRC errors so).
     if (r != ARCHIVE_OK) return r;
@@ -183,35 +181,35 @@ int LibArchiveReader::DiscardData() {
     const void* buf = nullptr;
     std::size_t size = 0;
     la_int64_t offset = 0;
-    const int r = archive_read_data_block(a_, &buf, &size, &offset);
+    const int r = LibArchive().read_data_block(a_, &buf, &size, &offset);
     if (r == ARCHIVE_EOF) return ARCHIVE_OK;
     if (r != ARCHIVE_OK) return r;
   }
 }
 
 int LibArchiveReader::Format() const {
-  return archive_format(a_);
+  return LibArchive().format(a_);
 }
 
 int LibArchiveReader::ErrorNumber() const {
-  return archive_errno(a_);
+  return LibArchive().errno_of(a_);
 }
 
 std::string LibArchiveReader::ErrorString() const {
-  const char* s = archive_error_string(a_);
+  const char* s = LibArchive().error_string(a_);
   return s != nullptr ? std::string(s) : std::string();
 }
 
 std::int64_t LibArchiveReader::HeaderPosition() const {
-  return archive_read_header_position(a_);
+  return LibArchive().read_header_position(a_);
 }
 
 std::string EntryPath(archive_entry* entry) {
 #ifdef _WIN32
   if (std::string wide; WideEntryPath(entry, wide)) return wide;
 #endif
-  const char* s = archive_entry_pathname_utf8(entry);
-  if (s == nullptr) s = archive_entry_pathname(entry);
+  const char* s = LibArchive().entry_pathname_utf8(entry);
+  if (s == nullptr) s = LibArchive().entry_pathname(entry);
   if (s == nullptr) return {};
   // A RAR name stored without its Unicode form comes as the archiver's 8-bit bytes.
   return BytesAsText(s);
@@ -223,23 +221,23 @@ std::string BaseName(std::string_view path) {
 }
 
 bool IsPlainFile(archive_entry* entry) {
-  const auto type = archive_entry_filetype(entry);
+  const auto type = LibArchive().entry_filetype(entry);
   // 7z items stored without attributes have no type at all.
   if (type != AE_IFREG && type != 0) return false;
-  if (archive_entry_hardlink(entry) != nullptr || archive_entry_symlink(entry) != nullptr) {
+  if (LibArchive().entry_hardlink(entry) != nullptr || LibArchive().entry_symlink(entry) != nullptr) {
     return false;
   }
   // A RAR5 entry that copies another one has no size and no data of its own.
-  return archive_entry_size_is_set(entry) != 0;
+  return LibArchive().entry_size_is_set(entry) != 0;
 }
 
 std::int64_t EntrySize(archive_entry* entry) {
-  return archive_entry_size_is_set(entry) != 0 ? archive_entry_size(entry) : 0;
+  return LibArchive().entry_size_is_set(entry) != 0 ? LibArchive().entry_size(entry) : 0;
 }
 
 void ApplyEntryMetadata(archive_entry* entry, const File& out) {
-  if (archive_entry_mtime_is_set(entry) == 0) return;
-  out.SetModifiedTime(archive_entry_mtime(entry), archive_entry_mtime_nsec(entry));
+  if (LibArchive().entry_mtime_is_set(entry) == 0) return;
+  out.SetModifiedTime(LibArchive().entry_mtime(entry), LibArchive().entry_mtime_nsec(entry));
 }
 
 }  // namespace cw

@@ -1,9 +1,5 @@
 #include "archive/rar_access.h"
 
-#include <archive.h>
-#include <archive_entry.h>
-#include <blake2.h>
-
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -14,6 +10,7 @@
 
 #include "archive/crc32.h"
 #include "archive/libarchive_reader.h"
+#include "archive/library_calls.h"
 #include "core/base/byte_order.h"
 #include "core/base/text_util.h"
 #include "core/platform/file_io.h"
@@ -202,7 +199,7 @@ void WriteEntry(LibArchiveReader& reader, archive_entry* entry, const std::strin
                 const RarProgressHook& progress, bool replaceExisting) {
   const bool oneFile = volumes.size() == 1;
   const std::int64_t listedSize = EntrySize(entry);
-  if (archive_entry_is_data_encrypted(entry) != 0 ||
+  if (LibArchive().entry_is_data_encrypted(entry) != 0 ||
       (oneFile && reader.Format() == ARCHIVE_FORMAT_RAR_V5 &&
        Rar5EntryIsEncrypted(archivePath, reader.HeaderPosition()))) {
     // No password is ever given; the data would come out undecoded.
@@ -220,14 +217,14 @@ void WriteEntry(LibArchiveReader& reader, archive_entry* entry, const std::strin
   std::unique_ptr<blake2sp_state> blake2;
   if (check.hasBlake2) {
     blake2 = std::make_unique<blake2sp_state>();
-    blake2sp_init(blake2.get(), check.blake2.size());
+    LibB2().sp_init(blake2.get(), check.blake2.size());
   }
   std::int64_t written = 0;
   int result = ARCHIVE_OK;
   try {
     result = reader.CopyData(out->file(), [&](const void* data, std::size_t n) {
       if (check.hasCrc) crc = Crc32Update(crc, data, n);
-      if (blake2) blake2sp_update(blake2.get(), static_cast<const std::uint8_t*>(data), n);
+      if (blake2) LibB2().sp_update(blake2.get(), static_cast<const std::uint8_t*>(data), n);
       written += static_cast<std::int64_t>(n);
       if (progress) progress(static_cast<std::int64_t>(n));
     });
@@ -242,7 +239,7 @@ void WriteEntry(LibArchiveReader& reader, archive_entry* entry, const std::strin
   }
   if (blake2) {
     std::array<std::uint8_t, 32> hash{};
-    blake2sp_final(blake2.get(), hash.data(), hash.size());
+    LibB2().sp_final(blake2.get(), hash.data(), hash.size());
     if (hash != check.blake2) throw RarDamagedEntry(RarProcessErrorText(ERAR_BAD_DATA));
   }
   ApplyEntryMetadata(entry, out->file());
@@ -351,7 +348,7 @@ bool RarExtractFile(const std::string& archivePath, const std::string& entryName
     }
     const std::string target =
         IncludeTrailingPathDelimiter(destFolder) + (destName.empty() ? entryName : destName);
-    if (archive_entry_filetype(entry) == AE_IFDIR) {
+    if (LibArchive().entry_filetype(entry) == AE_IFDIR) {
       // A folder entry is unpacked as a folder (whatever is there already stays); the caller,
       // which wants a file, finds none.
       MakeFolder(target);

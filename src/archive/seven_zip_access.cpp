@@ -1,13 +1,11 @@
 #include "archive/seven_zip_access.h"
 
-#include <archive.h>
-#include <archive_entry.h>
-
 #include <cstring>
 #include <exception>
 #include <system_error>
 
 #include "archive/libarchive_reader.h"
+#include "archive/library_calls.h"
 #include "core/platform/file_io.h"
 #include "core/base/text_util.h"
 
@@ -92,7 +90,7 @@ int TSevenZip::List() {
         item.Filename = WithoutTrailingSlash(EntryPath(entry));
         item.Fileindex = index;
         item.FileSizeU = EntrySize(entry);
-        item.IsFolder = archive_entry_filetype(entry) == AE_IFDIR;
+        item.IsFolder = LibArchive().entry_filetype(entry) == AE_IFDIR;
         if (OnListfile) {
           // A failing handler costs only its own item.
           try {
@@ -176,7 +174,7 @@ int TSevenZip::ExtractItem(int index, const std::string& target, bool replaceExi
     }
   }
   if (!IsPlainFile(entry)) return kCannotExtract;
-  if (archive_entry_is_data_encrypted(entry) != 0) return kEncrypted;
+  if (LibArchive().entry_is_data_encrypted(entry) != 0) return kEncrypted;
 
   const std::int64_t size = EntrySize(entry);
   if (size > 0 && OnPreProgress && !readPreceding) OnPreProgress(size);

@@ -2,13 +2,19 @@
 // how a file is written at an offset, locked and named, and how a stop request arrives.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <system_error>
 
 #include "core/platform/console.h"
 #include "core/platform/file_io.h"
+#ifndef _WIN32
+#include "core/platform/late_library.h"
+#endif
 #include "core/platform/paths.h"
 #include "system_calls.h"
 #include "temp_dir.h"
@@ -220,3 +226,26 @@ TEST(Platform, AStopRequestRaisesTheFlagAndWakesAnEventLoop) {
 
 }  // namespace
 }  // namespace cw
+
+#ifndef _WIN32  // the Windows build links its libraries
+// A library loaded when first needed: its functions once loaded, and errors that say what is
+// missing (a broken installation must be told, not crash a run).
+TEST(Platform, ALateLibraryGivesItsFunctionsOrSaysWhatIsMissing) {
+  const cw::LateLibrary zlib("libz.so.1");
+  const auto version = zlib.Function<const char* (*)()>("zlibVersion");
+  EXPECT_STREQ(version(), zlibVersion());
+
+  const auto failureText = [](const std::function<void()>& load) {
+    try {
+      load();
+    } catch (const std::system_error& e) {
+      return std::string(e.what());
+    }
+    return std::string("(no error)");
+  };
+  EXPECT_THAT(failureText([] { cw::LateLibrary("libcartwhittler-none.so.9"); }),
+              testing::StartsWith("Cannot load libcartwhittler-none.so.9: "));
+  EXPECT_THAT(failureText([&] { zlib.Function<void (*)()>("no_such_function_here"); }),
+              testing::StartsWith("Cannot find no_such_function_here in libz.so.1"));
+}
+#endif

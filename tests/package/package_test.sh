@@ -59,7 +59,8 @@ fi
 dpkg-deb -f "$deb" Description | awk 'length > 79 { print "FAIL: a description line is longer than 79 columns: " $0; bad = 1 } END { exit bad }' ||
   failures=$((failures + 1))
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libc6 libstdc++6 libqt6widgets6 libqt6core6 libarchive13 zlib1g libqt6svg6 libutf8proc2; do
+for lib in libc6 libstdc++6 libqt6widgets6 libqt6core6 libarchive13 zlib1g libqt6svg6 libutf8proc2 \
+  libssl3 libb2-1; do
   [[ $depends == *"$lib"* ]] || fail "Depends lacks $lib (dpkg-shlibdeps): $depends"
 done
 

@@ -1,10 +1,10 @@
 #include "core/catalogue/dump_match.h"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <memory>
 #include <new>
+
+#include "core/catalogue/crypto_calls.h"
 
 namespace cw {
 namespace {
@@ -16,13 +16,15 @@ constexpr std::size_t kBlock = 1 << 20;
 }  // namespace
 
 struct DumpHasher::Context {
-  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> md{EVP_MD_CTX_new(), &EVP_MD_CTX_free};
+  const CryptoCalls& crypto = Crypto();
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> md{crypto.MdCtxNew(), crypto.MdCtxFree};
 };
 
 DumpHasher::DumpHasher(const DumpHashes& wanted)
     : sha1_(wanted.Sha1.has_value()), ctx_(std::make_unique<Context>()) {
+  const CryptoCalls& crypto = ctx_->crypto;
   if (!ctx_->md ||
-      EVP_DigestInit_ex(ctx_->md.get(), sha1_ ? EVP_sha1() : EVP_md5(), nullptr) != 1) {
+      crypto.DigestInit(ctx_->md.get(), sha1_ ? crypto.Sha1() : crypto.Md5(), nullptr) != 1) {
     throw std::bad_alloc();
   }
 }
@@ -34,7 +36,7 @@ bool DumpHasher::Decides(const DumpHashes& hashes) const {
 }
 
 void DumpHasher::Update(const void* data, std::size_t size) {
-  EVP_DigestUpdate(ctx_->md.get(), data, size);
+  ctx_->crypto.DigestUpdate(ctx_->md.get(), data, size);
 }
 
 std::optional<std::string> DumpHasher::Finish(std::int64_t imageSize, const VerifyOutcome& outcome,
@@ -62,7 +64,7 @@ std::optional<std::string> DumpHasher::Finish(std::int64_t imageSize, const Veri
   }
   unsigned char md[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
-  EVP_DigestFinal_ex(ctx_->md.get(), md, &length);
+  ctx_->crypto.DigestFinal(ctx_->md.get(), md, &length);
   const bool same = sha1_ ? h.Sha1 && std::equal(h.Sha1->begin(), h.Sha1->end(), md)
                           : h.Md5 && std::equal(h.Md5->begin(), h.Md5->end(), md);
   return same ? std::string() : std::string(sha1_ ? "SHA-1" : "MD5");
