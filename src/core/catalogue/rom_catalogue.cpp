@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -20,7 +19,15 @@
 namespace cw {
 namespace {
 
+// A game code's four bytes as one number, the key of releaseByGameCode_.
+std::uint32_t GameCodeKey(std::string_view code) {
+  std::uint32_t key = 0;
+  for (const char c : code.substr(0, 4)) key = key << 8 | static_cast<unsigned char>(c);
+  return key;
+}
+
 // The game code of a serial: "NTR-AMFE-USA" -> "AMFE".
+
 std::string_view GameCodeOfSerial(std::string_view serial) {
   const std::size_t first = serial.find('-');
   if (first == std::string_view::npos) return {};
@@ -308,18 +315,24 @@ std::string ReleaseTitle(const NDSRomDBType& release) {
 }
 
 std::string ReleaseTitle(std::uint32_t releaseNumber, std::string_view storedTitle) {
+  // The number with at least four digits, then the title.
   char number[16];
-  std::snprintf(number, sizeof number, "%.4u", static_cast<unsigned>(releaseNumber));
-  return std::string(number) + " - " + DecodeXmlEntities(storedTitle);
+  const auto made = std::to_chars(number, number + sizeof number, releaseNumber);
+  const auto digits = static_cast<std::size_t>(made.ptr - number);
+  std::string title(digits < 4 ? 4 - digits : 0, '0');
+  title.append(number, digits).append(" - ").append(DecodeXmlEntities(storedTitle));
+  return title;
 }
 
 void RomCatalogue::AddRelease(std::uint32_t releaseNumber, std::string_view storedTitle,
                               std::string_view serial, std::uint32_t romSize,
                               std::optional<std::uint32_t> crc) {
-  const std::string title = ReleaseTitle(releaseNumber, storedTitle);
   const std::string_view code = GameCodeOfSerial(serial);
-  if (!code.empty()) releaseByGameCode_.emplace(code, title);
-  if (crc && romSize > 0) Add(AddTitle(title), static_cast<std::int64_t>(romSize), *crc, {});
+  const bool dumped = crc && romSize > 0;
+  if (code.empty() && !dumped) return;
+  const TitleRef title = AddTitle(ReleaseTitle(releaseNumber, storedTitle));
+  if (!code.empty()) releaseByGameCode_.emplace(GameCodeKey(code), title);
+  if (dumped) Add(title, static_cast<std::int64_t>(romSize), *crc, {});
 }
 
 void RomCatalogue::AddBuiltInList(const std::vector<NDSRomDBType>& releases) {
@@ -554,10 +567,10 @@ VerifyOutcome RomCatalogue::Decide(std::int64_t size, std::uint32_t crc,
     }
   }
   if (dsGameCode.size() == 4) {
-    const auto it = releaseByGameCode_.find(std::string(dsGameCode));
+    const auto it = releaseByGameCode_.find(GameCodeKey(dsGameCode));
     if (it != releaseByGameCode_.end()) {
       out.State = VerifyState::Mismatch;
-      out.Title = it->second;
+      out.Title = TitleOf(it->second);
     }
   }
   return out;

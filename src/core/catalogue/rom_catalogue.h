@@ -140,6 +140,7 @@ class RomCatalogue {
   std::string TitleOf(const Dump& dump) const {
     return titles_.substr(dump.titleAt, dump.titleLength);
   }
+  std::string TitleOf(TitleRef title) const { return titles_.substr(title.at, title.length); }
   static DumpHashes HashesOf(const Dump& dump);
 
   std::vector<Dump> dumps_;
@@ -150,7 +151,9 @@ class RomCatalogue {
   // The sizes of the dumps, each once, ascending (after SortSizes; Add appends unsorted): the
   // candidate full sizes of a cut image are the sizes above its own, each one look-up in index_.
   std::vector<std::int64_t> sizes_;
-  std::unordered_map<std::string, std::string> releaseByGameCode_;  // "AMFE" -> its title
+  // A release's title by its game code ("AMFE", its four bytes as one number); the first release
+  // of a code keeps it.
+  std::unordered_map<std::uint32_t, TitleRef> releaseByGameCode_;
 };
 
 // A DAT fed in pieces as they arrive, e.g. unpacked from an archive: Feed each piece in order,

@@ -293,16 +293,17 @@ std::optional<VerifyOutcome> RecordsVerdict(ArchiveHandler& archives, const RomC
 class RecordsAhead {
  public:
   struct Item {
-    std::string archive;
+    std::uint32_t archive = 0;  // its place in the archives' paths
     std::string name;
     std::int64_t index = -1;
     RomTypes type = RomTypes::romNone;
   };
 
   RecordsAhead(std::unique_ptr<ArchiveHandler> archives, const RomCatalogue& catalogue,
-               std::vector<Item> items)
+               std::vector<std::string> archivePaths, std::vector<Item> items)
       : archives_(std::move(archives)),
         catalogue_(catalogue),
+        archivePaths_(std::move(archivePaths)),
         items_(std::move(items)),
         ring_(kAhead),
         thread_([this] { Work(); }) {}
@@ -366,8 +367,8 @@ class RecordsAhead {
   std::optional<VerifyOutcome> Decide(std::size_t k, ArchiveHandler& archives) const {
     try {
       const Item& item = items_[k];
-      return RecordsVerdict(archives, catalogue_, PackTypes::packZIP, item.archive, item.name,
-                            item.index, item.type);
+      return RecordsVerdict(archives, catalogue_, PackTypes::packZIP, archivePaths_[item.archive],
+                            item.name, item.index, item.type);
     } catch (...) {
       // The run's thread reads the entry instead.
       return std::nullopt;
@@ -398,6 +399,7 @@ class RecordsAhead {
 
   std::unique_ptr<ArchiveHandler> archives_;
   const RomCatalogue& catalogue_;
+  const std::vector<std::string> archivePaths_;
   const std::vector<Item> items_;
   std::vector<Slot> ring_;
   std::atomic<std::size_t> next_{0};   // the first item no thread has claimed
@@ -453,20 +455,30 @@ void RomSession::VerifyStep::Start() {
   // Worth a thread only for many entries, and only where the walk works on one at a time.
   constexpr std::size_t kEnoughEntries = 256;
   if (!quick_ || s.archives_ == nullptr || s.Jobs() < 2 || s.WalksInParallel(*this)) return;
+  std::vector<std::string> archivePaths;
+  std::uint32_t lastArchive = SharedPaths::kNone;
   std::vector<RecordsAhead::Item> items;
+  items.reserve(s.ShownCount());
   std::vector<std::size_t> itemOf(s.ShownCount(), kNoItem);
   for (std::size_t place = 0; place < s.ShownCount(); ++place) {
     const std::size_t row = s.runOrder_[place];
     const FoundEntry& f = s.ShownFound(row);
     if (!s.RowInRun(row) || f.pack != PackTypes::packZIP || !f.IsPacked()) continue;
     itemOf[row] = items.size();
-    items.push_back({s.found_.Archive(s.shown_[row]), f.name, f.entryIndex, f.type});
+    // The entries of one archive come one after another: its path is kept once.
+    if (f.archive != lastArchive) {
+      lastArchive = f.archive;
+      archivePaths.push_back(s.found_.Archive(s.shown_[row]));
+    }
+    items.push_back({static_cast<std::uint32_t>(archivePaths.size() - 1), f.name, f.entryIndex,
+                     f.type});
   }
   if (items.size() < kEnoughEntries) return;
   std::unique_ptr<ArchiveHandler> archives = s.archives_->NewHandler();
   if (!archives) return;
   aheadItem_ = std::move(itemOf);
-  ahead_ = std::make_unique<RecordsAhead>(std::move(archives), catalogue_, std::move(items));
+  ahead_ = std::make_unique<RecordsAhead>(std::move(archives), catalogue_, std::move(archivePaths),
+                                          std::move(items));
 }
 
 void RomSession::VerifyStep::Entry(std::size_t row) {
