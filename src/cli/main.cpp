@@ -119,6 +119,7 @@ void ListRowLine(std::string& line, const cw::RomFile& entry, bool human) {
   line.push_back('\n');
 }
 
+// The list command; it ends the program (ScanCommand::EndProgram).
 int RunList(const CliOptions& o) {
   cw::cli::ScanCommand command(o, true);
   cw::cli::OutputSink& out = command.out();
@@ -139,7 +140,7 @@ int RunList(const CliOptions& o) {
   command.ScanPaths();
   command.session().SetOnFound(nullptr);
   if (o.json) out.Write(json.End());
-  return command.Finish();
+  cw::cli::ScanCommand::EndProgram(command.Finish());
 }
 
 int RunTrim(const CliOptions& o) {

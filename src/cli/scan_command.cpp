@@ -1,6 +1,7 @@
 #include "cli/scan_command.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "archive/archive_manager.h"
 #include "core/base/text_util.h"
@@ -67,6 +68,11 @@ void ScanCommand::ScanPaths() {
   }
   if (options_.filter) session_.SetFilterText(*options_.filter);
   host_.ClearProgress();
+}
+
+void ScanCommand::EndProgram(int status) {
+  std::fflush(nullptr);
+  std::_Exit(status);
 }
 
 bool ScanCommand::Stopped() const {

@@ -36,6 +36,11 @@ class ScanCommand {
   // Flushes standard output and gives the exit status: 1 when an error was logged or counted,
   // the work was stopped, or standard output failed (which is said on standard error), else 0.
   int Finish();
+  // Ends the program with exit status `status`, for a command that writes no files, once Finish
+  // has given it: the output still held is written, and the memory of the entries, the archives'
+  // directories and the catalogue goes back with the process instead of block by block, which for
+  // a large collection takes a noticeable part of the command's time.
+  [[noreturn]] static void EndProgram(int status);
 
  private:
   const CliOptions& options_;

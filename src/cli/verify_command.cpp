@@ -118,7 +118,7 @@ int RunVerify(const CliOptions& options) {
   if (options.quick) std::fprintf(stderr, "; %zu from archive records", tally.fromArchiveRecords);
   std::fputc('\n', stderr);
   const int status = command.Finish();
-  return status != 0 || tally.mismatch > 0 || tally.unreadable > 0 ? 1 : 0;
+  ScanCommand::EndProgram(status != 0 || tally.mismatch > 0 || tally.unreadable > 0 ? 1 : 0);
 }
 
 int RunRestore(const CliOptions& options) {

@@ -15,7 +15,8 @@ namespace cw::cli {
 bool LoadCatalogue(const CliOptions& options, RomCatalogue& catalogue);
 
 // The verify command: one line (or JSON object) per image on standard output, a summary on
-// standard error. Exit status 1 when a mismatch or a read error was found.
+// standard error. Ends the program (ScanCommand::EndProgram) with exit status 1 when a mismatch
+// or a read error was found, else 0; it returns only when the command line cannot be used (2).
 int RunVerify(const CliOptions& options);
 // The restore command: the padding put back, logged as trim logs, then the restore's summary and
 // its counters.
