@@ -104,7 +104,8 @@ int RunVerify(const CliOptions& options) {
           } else {
             // Written as each image is done: a long verify shows its progress in a pipe.
             MakeVerifyLine(line, *r.Entry, r.Outcome.Crc);
-            command.out().WriteLine(line);
+            line += '\n';
+            command.out().Write(line);
           }
         },
         options.quick);

@@ -158,10 +158,10 @@ TEST_F(UnpackResultTest, ListingFailuresGiveTheirLine) {
     RomSession session(host);
     ArchiveManager manager;
     const std::string archive = in + "/" + c.archive;
-    const ArchiveListing listing = manager.ScanArchive(PackTypeForName(archive), archive);
+    ArchiveListing listing = manager.ScanArchive(PackTypeForName(archive), archive);
     EXPECT_EQ(listing.failure, c.failure);
     EXPECT_EQ(listing.entries.size(), c.entries);
-    AddArchiveListing(session, archive, listing);
+    AddArchiveListing(session, archive, std::move(listing));
     std::vector<std::string> lines;
     if (!c.line.empty()) lines.push_back(WithArchive(c.line, archive));
     EXPECT_THAT(host.log, ElementsAreArray(lines));

@@ -703,6 +703,13 @@ TEST(LogTextTest, ControlCharactersAreShownEscaped) {
       // Their neighbours are text, and bytes that are no UTF-8 stay as they are.
       {"\xC2\xA0\xE2\x80\xA7\xE2\x80\xAA", "\xC2\xA0\xE2\x80\xA7\xE2\x80\xAA"},
       {"\x85\xC2", "\x85\xC2"},
+      // Long texts are looked at eight bytes at a time: what needs escaping at any place of a
+      // word, and after whole words of plain text.
+      {"a long line of plain text, then\ta tab", "a long line of plain text, then\\ta tab"},
+      {"seven b\x7f", "seven b\\x7F"},
+      {"eight ok\x1f, sixteen bytes ok\x01", "eight ok\\x1F, sixteen bytes ok\\x01"},
+      {"sixteen bytes..\xC2\x85 and \xE2\x80\xA8", "sixteen bytes..\\u0085 and \\u2028"},
+      {"caf\xc3\xa9 au lait, no escape at all", "caf\xc3\xa9 au lait, no escape at all"},
   };
   for (const auto& [in, out] : cases) {
     EXPECT_EQ(EscapeControlChars(in), out) << out;

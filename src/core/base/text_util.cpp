@@ -3,6 +3,7 @@
 #include <utf8proc.h>
 
 #include <algorithm>
+#include <cstring>
 #include <array>
 #include <cstdlib>
 #include <memory>
@@ -156,6 +157,16 @@ void AppendEscapedControlChars(std::string& out, std::string_view s) {
     return may;
   }();
   std::size_t plain = 0;
+  // Eight bytes at a time while none is a control character, DEL or above 0x7F.
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHigh = kOnes * 0x80;
+  for (std::uint64_t w = 0; plain + sizeof w <= s.size(); plain += sizeof w) {
+    std::memcpy(&w, s.data() + plain, sizeof w);
+    const std::uint64_t del = w ^ (kOnes * 0x7F);
+    const std::uint64_t below20 = (w - kOnes * 0x20) & ~w & kHigh;
+    const std::uint64_t isDel = (del - kOnes) & ~del & kHigh;
+    if (((w & kHigh) | below20 | isDel) != 0) break;
+  }
   while (plain < s.size() && !kMayEscape[static_cast<unsigned char>(s[plain])]) ++plain;
   out.append(s.substr(0, plain));
   for (std::size_t i = plain; i < s.size(); ++i) {

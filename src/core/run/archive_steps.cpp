@@ -5,14 +5,14 @@
 namespace cw {
 
 void AddArchiveListing(RomSession& session, const std::string& archivePath,
-                       const ArchiveListing& listing) {
+                       ArchiveListing&& listing) {
   // An archive that cannot be read adds what it listed before the failure; the scan goes on.
   if (const auto line = ArchiveFailureLine(listing.failure, listing.reason, archivePath, {})) {
     session.LogScanProblem(*line);
   }
   session.ReserveEntries(listing.entries.size());
-  for (const ArchiveEntry& entry : listing.entries) {
-    session.AddPackedRom(archivePath, entry.name, entry.size, entry.kind, entry.index,
+  for (ArchiveEntry& entry : listing.entries) {
+    session.AddPackedRom(archivePath, std::move(entry.name), entry.size, entry.kind, entry.index,
                          entry.entryPath);
   }
 }

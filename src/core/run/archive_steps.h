@@ -32,7 +32,7 @@ class SessionUnpackObserver final : public ArchiveObserver {
 
 // Says why (part of) the archive could not be read, then adds its image entries to the session.
 void AddArchiveListing(RomSession& session, const std::string& archivePath,
-                       const ArchiveListing& listing);
+                       ArchiveListing&& listing);
 
 // Which entry of its archive `e` is, for an unpack or a read (no target folder).
 UnpackRequest EntryRequest(const RomFile& e);

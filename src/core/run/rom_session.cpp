@@ -47,13 +47,14 @@ void RomSession::AddRom(std::string rom, std::int64_t rSize) {
   Append(std::move(e));
 }
 
-void RomSession::AddPackedRom(const std::string& pkFile, const std::string& rom, std::int64_t rSize,
+void RomSession::AddPackedRom(const std::string& pkFile, std::string rom, std::int64_t rSize,
                               PackTypes packedType, std::int64_t entryIndex,
                               const std::string& entryPath) {
   const RomTypes type = RomTypeForName(rom);
   if (type == RomTypes::romNone) return;
-  if (!found_.AddPacked(rom, rSize, type, packedType, FilePathView(pkFile), pkFile, entryIndex,
-                        entryPath != rom ? std::string_view(entryPath) : std::string_view())) {
+  const std::string_view inside = entryPath != rom ? std::string_view(entryPath) : std::string_view();
+  if (!found_.AddPacked(std::move(rom), rSize, type, packedType, FilePathView(pkFile), pkFile,
+                        entryIndex, inside)) {
     return;
   }
   shown_.push_back(static_cast<std::uint32_t>(found_.size() - 1));

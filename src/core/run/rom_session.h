@@ -141,7 +141,7 @@ class RomSession {
   void AddRom(std::string rom, std::int64_t rSize);
   // `entryIndex` is the entry's position in its archive's listing (-1 when unknown); `entryPath`
   // its path inside the archive when `rom` is its name alone (see RomFile::EntryPath).
-  void AddPackedRom(const std::string& pkFile, const std::string& rom, std::int64_t rSize,
+  void AddPackedRom(const std::string& pkFile, std::string rom, std::int64_t rSize,
                     PackTypes packedType, std::int64_t entryIndex = -1,
                     const std::string& entryPath = {});
   void ScanPackedFile(const std::string& fil);
