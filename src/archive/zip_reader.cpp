@@ -695,8 +695,9 @@ bool ZipHeadReader::Read(const TKAZipEntriesEntry& entry, std::uint8_t* head, st
       zs.avail_in = static_cast<uInt>(got);
     }
     const int rc = inflate(&zs, Z_NO_FLUSH);
-    if (rc == Z_STREAM_END) break;
-    if (rc != Z_OK) return false;
+    // What comes after the head (the spare room) is no concern of it: only the head's own bytes
+    // must inflate.
+    if (rc != Z_OK) break;
   }
   if (made() < want) return false;
   std::memcpy(head, out.data(), want);

@@ -133,7 +133,6 @@ class RomSession::RowPool {
 
   RomSession& session_;
   RunStep& step_;
-  const std::size_t jobs_;
   const std::size_t window_;
   bool ownArchives_ = false;
   std::vector<Slot> slots_;
@@ -159,7 +158,7 @@ class RomSession::RowPool {
 };
 
 RomSession::RowPool::RowPool(RomSession& session, RunStep& step, unsigned jobs)
-    : session_(session), step_(step), jobs_(jobs), window_(std::max<std::size_t>(64, 16 * jobs)) {
+    : session_(session), step_(step), window_(std::max<std::size_t>(64, 16 * jobs)) {
   for (std::size_t place = 0; place < session.shown_.size(); ++place) {
     const std::size_t row = session.runOrder_[place];
     if (!session.RowInRun(row)) continue;
