@@ -18,6 +18,7 @@ runs="${RUNS:-6}"
 work="$(mktemp -d "${BENCH_DIR:-/tmp}/cw-verify-bench-XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 
+echo "load before the run: $(cut -d' ' -f1-3 /proc/loadavg) (1, 5, 15 min), $(nproc) cores"
 echo "Preparing inputs in $work ..."
 python3 - "$work" <<'PY'
 import os, random, sys, zlib
@@ -142,3 +143,4 @@ sync
 "$root/bench/abba.py" --label "cartwhittler-cli verify of a 2,000-entry deflated ZIP (250 MiB unpacked) vs unzip -t" \
   --ours "'$build/src/cli/cartwhittler-cli' verify '$work/data.zip'" --ref "unzip -t '$work/data.zip'" \
   --note "both inflate every entry and check its CRC-32; ours also decides each image against the built-in list and prints a line for it"
+echo "load after the run: $(cut -d' ' -f1-3 /proc/loadavg)"
