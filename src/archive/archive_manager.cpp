@@ -239,9 +239,9 @@ ArchiveListing ArchiveManager::ScanZipFile(const std::string& archivePath) {
     const std::vector<TKAZipEntriesEntry>& entries = ZipArchive.Entries();
     listing.entries.reserve(entries.size());
     for (std::size_t index = 0; index < entries.size(); ++index) {
-      // Five characters or more. The names are well-formed UTF-8 (four bytes a character at
-      // most): their first twenty bytes tell.
-      if (Utf8Length(std::string_view(names[index]).substr(0, 20)) >= 5) {
+      // Five characters or more. The names are well-formed UTF-8, four bytes a character at
+      // most: twenty bytes are enough.
+      if (names[index].size() >= 20 || Utf8Length(names[index]) >= 5) {
         listing.entries.push_back({names[index],
                                    {},
                                    static_cast<std::int64_t>(entries[index].SizeUncompressed()),

@@ -84,10 +84,7 @@ void AppendUtf8(std::string& out, char32_t c) {
 
 std::string SanitizeUtf8(std::string_view bytes) {
   // Nearly every name is plain ASCII, which is valid as it stands.
-  if (std::all_of(bytes.begin(), bytes.end(),
-                  [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-    return std::string(bytes);
-  }
+  if (tag_rules::IsAscii(bytes)) return std::string(bytes);
   std::string out;
   out.reserve(bytes.size());
   for (std::size_t i = 0, len = 0; i < bytes.size(); i += len) {
@@ -239,9 +236,7 @@ std::string AsciiLower(std::string_view s) {
 
 std::string FoldCase(std::string_view utf8) {
   // Names are mostly ASCII: they need no table and no allocation beyond the copy.
-  if (std::all_of(utf8.begin(), utf8.end(), [](char ch) { return (ch & 0x80) == 0; })) {
-    return AsciiLower(utf8);
-  }
+  if (tag_rules::IsAscii(utf8)) return AsciiLower(utf8);
   const auto fold = [](std::string_view text, std::string& out) {
     utf8proc_uint8_t* folded = nullptr;
     const utf8proc_ssize_t n = utf8proc_map(

@@ -263,14 +263,15 @@ class RomSession {
   RowWork* Working() const;
   // On a worker: keeps `apply` for when the entry is committed, and true. Otherwise false.
   bool DeferToCommit(std::function<void()> apply);
-  // `apply` now on the run's thread, or on a worker when the entry is committed. On the run's
-  // thread it is called as it stands: nothing is copied or wrapped for an entry's every result.
-  template <typename Apply>
-  void OnLoopThread(Apply&& apply) {
+  // `apply(held...)` now on the run's thread, or on a worker when the entry is committed. The
+  // values it works on are copied only to wait for the commit: on the run's thread nothing is
+  // copied or wrapped for an entry's every result.
+  template <typename Apply, typename... Held>
+  void OnLoopThread(Apply apply, Held&... held) {
     if (Working() == nullptr) {
-      apply();
+      apply(held...);
     } else {
-      DeferToCommit(std::function<void()>(std::forward<Apply>(apply)));
+      DeferToCommit([apply, ... copies = held]() mutable { apply(copies...); });
     }
   }
   // A copy of the entry of shown row `row` for the step to work on: a worker's was taken when

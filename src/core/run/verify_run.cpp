@@ -498,11 +498,13 @@ void RomSession::VerifyStep::Entry(std::size_t row) {
   }
   if (outcome) result.Outcome = std::move(*outcome);
   // Kept and handed on in the list's order, from the run's own thread.
-  session_.OnLoopThread([this, row, e = std::move(e), result = std::move(result)]() mutable {
-    result.Entry = &e;
-    session_.KeepVerifyResult(row, e, result);
-    onResult_(result);
-  });
+  session_.OnLoopThread(
+      [this, row](RomFile& entry, VerifyResult& handed) {
+        handed.Entry = &entry;
+        session_.KeepVerifyResult(row, entry, handed);
+        onResult_(handed);
+      },
+      e, result);
 }
 
 std::optional<VerifyOutcome> RomSession::VerifyStep::Decide(const RomFile& e,
