@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <new>
 
-#include "core/base/text_decode.h"
 #include "archive/library_calls.h"
+#include "core/base/text_decode.h"
 #include "core/base/text_util.h"
 
 namespace cw {
@@ -224,7 +224,8 @@ bool IsPlainFile(archive_entry* entry) {
   const auto type = LibArchive().entry_filetype(entry);
   // 7z items stored without attributes have no type at all.
   if (type != AE_IFREG && type != 0) return false;
-  if (LibArchive().entry_hardlink(entry) != nullptr || LibArchive().entry_symlink(entry) != nullptr) {
+  if (LibArchive().entry_hardlink(entry) != nullptr ||
+      LibArchive().entry_symlink(entry) != nullptr) {
     return false;
   }
   // A RAR5 entry that copies another one has no size and no data of its own.

@@ -3,9 +3,9 @@
 #include <utf8proc.h>
 
 #include <algorithm>
-#include <cstring>
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "core/base/format_size.h"

@@ -7,20 +7,20 @@
 namespace cw {
 
 const CryptoCalls& Crypto() {
-#ifdef CW_CRYPTO_SONAME
   // A failed load throws out of the initialisation: the next call tries again.
   static const CryptoCalls calls = [] {
+#ifdef CW_CRYPTO_SONAME
     static const LateLibrary lib(CW_CRYPTO_SONAME);
-#define CW_CRYPTO_CALL(fn) lib.Function<decltype(&::fn)>(#fn)
+#define CW_CALL(fn) lib.Function<decltype(&::fn)>(#fn)
 #else
-  static const CryptoCalls calls = [] {
-#define CW_CRYPTO_CALL(fn) &::fn
+#define CW_CALL(fn) &::fn
 #endif
-    return CryptoCalls{CW_CRYPTO_CALL(EVP_MD_CTX_new),    CW_CRYPTO_CALL(EVP_MD_CTX_free),
-                       CW_CRYPTO_CALL(EVP_DigestInit_ex), CW_CRYPTO_CALL(EVP_DigestUpdate),
-                       CW_CRYPTO_CALL(EVP_DigestFinal_ex), CW_CRYPTO_CALL(EVP_sha1),
-                       CW_CRYPTO_CALL(EVP_md5)};
-#undef CW_CRYPTO_CALL
+    return CryptoCalls{
+        CW_CALL(EVP_MD_CTX_new),   CW_CALL(EVP_MD_CTX_free),    CW_CALL(EVP_DigestInit_ex),
+        CW_CALL(EVP_DigestUpdate), CW_CALL(EVP_DigestFinal_ex), CW_CALL(EVP_sha1),
+        CW_CALL(EVP_md5),
+    };
+#undef CW_CALL
   }();
   return calls;
 }

@@ -52,7 +52,8 @@ void RomSession::AddPackedRom(const std::string& pkFile, std::string rom, std::i
                               const std::string& entryPath) {
   const RomTypes type = RomTypeForName(rom);
   if (type == RomTypes::romNone) return;
-  const std::string_view inside = entryPath != rom ? std::string_view(entryPath) : std::string_view();
+  const std::string_view inside =
+      entryPath != rom ? std::string_view(entryPath) : std::string_view();
   if (!found_.AddPacked(std::move(rom), rSize, type, packedType, FilePathView(pkFile), pkFile,
                         entryIndex, inside)) {
     return;

@@ -470,8 +470,8 @@ void RomSession::VerifyStep::Start() {
       lastArchive = f.archive;
       archivePaths.push_back(s.found_.Archive(s.shown_[row]));
     }
-    items.push_back({static_cast<std::uint32_t>(archivePaths.size() - 1), f.name, f.entryIndex,
-                     f.type});
+    items.push_back(
+        {static_cast<std::uint32_t>(archivePaths.size() - 1), f.name, f.entryIndex, f.type});
   }
   if (items.size() < kEnoughEntries) return;
   std::unique_ptr<ArchiveHandler> archives = s.archives_->NewHandler();
