@@ -88,10 +88,11 @@ inline bool IsAscii(std::string_view s) {
 }
 
 // A-Z folded to a-z, nothing else: how item names match.
+constexpr char FoldAscii(char ch) {
+  return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
+}
 inline void FoldAscii(std::string& s) {
-  for (char& ch : s) {
-    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-  }
+  for (char& ch : s) ch = FoldAscii(ch);
 }
 
 // Where each node `entry` ... `exit` of the text lies: its content's first byte and the byte just

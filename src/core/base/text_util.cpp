@@ -255,9 +255,8 @@ std::string FoldCase(std::string_view utf8) {
 }
 
 bool IsAsciiLowerOf(std::string_view s, std::string_view lower) {
-  return std::equal(s.begin(), s.end(), lower.begin(), lower.end(), [](char a, char b) {
-    return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
-  });
+  return std::equal(s.begin(), s.end(), lower.begin(), lower.end(),
+                    [](char a, char b) { return tag_rules::FoldAscii(a) == b; });
 }
 
 std::string AsciiUpper(std::string_view s) {

@@ -27,7 +27,6 @@ std::uint32_t GameCodeKey(std::string_view code) {
 }
 
 // The game code of a serial: "NTR-AMFE-USA" -> "AMFE".
-
 std::string_view GameCodeOfSerial(std::string_view serial) {
   const std::size_t first = serial.find('-');
   if (first == std::string_view::npos) return {};

@@ -137,10 +137,10 @@ class RomCatalogue {
   Slot* FreeSlot(std::int64_t size, std::uint32_t crc);
   void SortSizes();
   const Dump* Find(std::int64_t size, std::uint32_t crc) const;
-  std::string TitleOf(const Dump& dump) const {
-    return titles_.substr(dump.titleAt, dump.titleLength);
-  }
   std::string TitleOf(TitleRef title) const { return titles_.substr(title.at, title.length); }
+  std::string TitleOf(const Dump& dump) const {
+    return TitleOf(TitleRef{dump.titleAt, dump.titleLength});
+  }
   static DumpHashes HashesOf(const Dump& dump);
 
   std::vector<Dump> dumps_;

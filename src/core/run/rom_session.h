@@ -254,6 +254,8 @@ class RomSession {
   bool WorthWorkers(const RunStep& step) const;
   // Whether WalkRows hands the run's entries to workers.
   bool WalksInParallel(const RunStep& step) const;
+  // The status text of shown row `row` being worked on, by either walk.
+  void ShowWorkingText(const RunStep& step, std::size_t row);
   // One entry worked on by a worker thread: its own copy of the entry, and what its work tells
   // the session (log lines, outcomes, counts, boxes), kept to be applied in the list's order.
   struct RowWork;

@@ -396,7 +396,7 @@ bool RomSession::WalkRowsParallel(RunStep& step, unsigned jobs) {
       pool.Committed(*slot);
     }
     SetProgressPosition(ProgressBar::Total, pool.BytesDone());
-    if (const auto row = pool.NextRow()) host_.ShowStatus(step.WorkingText(ShownFound(*row).name));
+    if (const auto row = pool.NextRow()) ShowWorkingText(step, *row);
     host_.ProcessEvents();
   }
   if (!haltRequested_) return true;

@@ -57,7 +57,7 @@ bool RomSession::WalkRows(RunStep& step) {
     const std::size_t row = runOrder_[place];
     SetProgressPosition(ProgressBar::Total, static_cast<std::int64_t>(place));
     step.Reached(place);
-    if (host_.ShowsStatus()) host_.ShowStatus(step.WorkingText(ShownFound(row).name));
+    ShowWorkingText(step, row);
     host_.ProcessEvents();
     if (haltRequested_) return false;
     if (!RowInRun(row)) continue;
@@ -69,6 +69,11 @@ bool RomSession::WalkRows(RunStep& step) {
   }
   // A stop seen inside the last entry ended that entry; the run is no finished run either.
   return !haltRequested_;
+}
+
+void RomSession::ShowWorkingText(const RunStep& step, std::size_t row) {
+  // Made only for a host that shows it: a run tells one for every entry.
+  if (host_.ShowsStatus()) host_.ShowStatus(step.WorkingText(ShownFound(row).name));
 }
 
 bool RomSession::WalksInParallel(const RunStep& step) const {
